@@ -1,0 +1,6 @@
+# The test build runs with AddressSanitizer and UndefinedBehaviorSanitizer;
+# any report ends the process with an error, so CTest sees a failure.
+if(VASKORINE_SANITIZE AND NOT MSVC)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()

@@ -1,0 +1,76 @@
+#include "core/platform/platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vpos::platform {
+
+namespace {
+Services& slot()
+{
+    static Services s;
+    return s;
+}
+
+template <class T>
+T& require(const std::shared_ptr<T>& p, const char* what)
+{
+    if (!p)
+        qFatal("platform service not installed: %s", what);
+    return *p;
+}
+}  // namespace
+
+Services Services::real(QString* preferencesError)
+{
+    Services s;
+    try {
+        const QString path = IniPreferences::defaultFilePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        s.preferences = std::make_shared<IniPreferences>(path);
+    } catch (const PreferencesError& e) {
+        if (preferencesError)
+            *preferencesError = QString::fromUtf8(e.what());
+        s.preferences = std::make_shared<MemoryPreferences>();
+    }
+    s.clock = std::make_shared<SystemClock>();
+    s.haptics = std::make_shared<NoHaptics>();
+    s.urlOpener = std::make_shared<DesktopUrlOpener>();
+    s.appInfo = std::make_shared<BuildAppInfo>();
+    s.appearance = std::make_shared<DesktopAppearance>();
+    s.accessToken = std::make_shared<InstallationAccessToken>();
+    return s;
+}
+
+Services Services::fakes(std::optional<QString> accessToken)
+{
+    Services s;
+    s.preferences = std::make_shared<MemoryPreferences>();
+    s.clock = std::make_shared<FakeClock>();
+    s.haptics = std::make_shared<RecordingHaptics>();
+    s.urlOpener = std::make_shared<RecordingUrlOpener>();
+    s.appInfo = std::make_shared<FixedAppInfo>();
+    s.appearance = std::make_shared<FixedAppearance>();
+    s.accessToken = std::make_shared<FixedAccessToken>(std::move(accessToken));
+    return s;
+}
+
+void install(Services services) { slot() = std::move(services); }
+const Services& current() { return slot(); }
+
+Preferences& preferences() { return require(slot().preferences, "preferences"); }
+Clock& clock() { return require(slot().clock, "clock"); }
+Haptics& haptics() { return require(slot().haptics, "haptics"); }
+UrlOpener& urlOpener() { return require(slot().urlOpener, "urlOpener"); }
+AppInfo& appInfo() { return require(slot().appInfo, "appInfo"); }
+SystemAppearance& appearance() { return require(slot().appearance, "appearance"); }
+AccessTokenSource& accessToken() { return require(slot().accessToken, "accessToken"); }
+
+ScopedPlatform::ScopedPlatform(Services services) : m_mine(services), m_previous(slot())
+{
+    slot() = std::move(services);
+}
+
+ScopedPlatform::~ScopedPlatform() { slot() = std::move(m_previous); }
+
+}  // namespace vpos::platform

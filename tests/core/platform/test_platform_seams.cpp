@@ -1,0 +1,162 @@
+#include "core/platform/platform.h"
+#include "core/utils/async.h"
+#include "core/utils/log.h"
+
+#include "test_platform.h"
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vpos;
+using namespace vpos::platform;
+using namespace std::chrono_literals;
+
+class PlatformSeamsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void iniPreferencesKeepTypesAcrossReopen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("preferences.ini"));
+        {
+            IniPreferences prefs(path);
+            prefs.setString(QStringLiteral("server_url"), QStringLiteral("https://kasse.example, zwei"));
+            prefs.setBool(QStringLiteral("device_lock_after_checkout"), true);
+            prefs.setInt(QStringLiteral("printer_port"), 9100);
+            prefs.setDouble(QStringLiteral("ratio"), 0.1);
+            prefs.setString(QStringLiteral("pos-view-mode"), QStringLiteral("grid"));
+            prefs.remove(QStringLiteral("pos-view-mode"));
+        }
+        IniPreferences prefs(path);
+        QCOMPARE(prefs.getString(QStringLiteral("server_url")), QStringLiteral("https://kasse.example, zwei"));
+        QCOMPARE(prefs.getBool(QStringLiteral("device_lock_after_checkout")), true);
+        QCOMPARE(prefs.getInt(QStringLiteral("printer_port")), 9100);
+        QCOMPARE(prefs.getDouble(QStringLiteral("ratio")), 0.1);
+        QVERIFY(!prefs.contains(QStringLiteral("pos-view-mode")));
+        QVERIFY(!prefs.getBool(QStringLiteral("server_url")).has_value());
+        QVERIFY(!prefs.getInt(QStringLiteral("missing")).has_value());
+    }
+
+    void memoryPreferencesFailOnDemand()
+    {
+        MemoryPreferences prefs;
+        prefs.setString(QStringLiteral("a"), QStringLiteral("1"));
+        QVERIFY(!prefs.getInt(QStringLiteral("a")).has_value());  // a text is not a number
+        prefs.failWrites = true;
+        QVERIFY_THROWS_EXCEPTION(PreferencesError, prefs.setString(QStringLiteral("a"), QStringLiteral("2")));
+        QCOMPARE(prefs.getString(QStringLiteral("a")), QStringLiteral("1"));
+        prefs.failReads = true;
+        QVERIFY_THROWS_EXCEPTION(PreferencesError, prefs.getString(QStringLiteral("a")));
+    }
+
+    void fakeClockFiresTimersInDeadlineOrder()
+    {
+        FakeClock clock;
+        const QDateTime start = clock.now();
+        QStringList fired;
+        std::unique_ptr<Timer> every3(clock.createTimer(nullptr));
+        std::unique_ptr<Timer> once5(clock.createTimer(nullptr));
+        once5->setSingleShot(true);
+        connect(every3.get(), &Timer::timeout, this, [&] { fired << QStringLiteral("3@") + QString::number(start.msecsTo(clock.now())); });
+        connect(once5.get(), &Timer::timeout, this, [&] { fired << QStringLiteral("5@") + QString::number(start.msecsTo(clock.now())); });
+        every3->start(3000ms);
+        once5->start(5000ms);
+        clock.advance(10000ms);
+        QCOMPARE(fired, (QStringList{"3@3000", "5@5000", "3@6000", "3@9000"}));
+        QCOMPARE(start.msecsTo(clock.now()), 10000);
+        QVERIFY(!once5->isActive());
+        every3->stop();
+        QCOMPARE(clock.activeTimerCount(), 0);
+    }
+
+    void destroyedTimerNeverFires()
+    {
+        FakeClock clock;
+        int fired = 0;
+        auto* owner = new QObject;
+        Timer* t = clock.createTimer(owner);
+        connect(t, &Timer::timeout, this, [&] { ++fired; });
+        t->start(100ms);
+        delete owner;
+        clock.advance(1000ms);
+        QCOMPARE(fired, 0);
+        QCOMPARE(clock.activeTimerCount(), 0);
+    }
+
+    void withTimeoutGivesResultOrNone()
+    {
+        FakeClock clock;
+        auto slow = [&clock]() -> QCoro::Task<int> {
+            co_await clock.delay(10s);
+            co_return 7;
+        };
+        std::optional<std::optional<int>> first, second;
+        QCoro::connect(withTimeout(slow(), 5s, clock), this, [&](std::optional<int> v) { first = v; });
+        QCoro::connect(withTimeout(slow(), 20s, clock), this, [&](std::optional<int> v) { second = v; });
+        clock.advance(5s);
+        QVERIFY(first.has_value());
+        QVERIFY(!first->has_value());
+        QVERIFY(!second.has_value());
+        clock.advance(5s);
+        QVERIFY(second.has_value());
+        QCOMPARE(second->value_or(-1), 7);
+    }
+
+    void withTimeoutPassesExceptionsOn()
+    {
+        FakeClock clock;
+        auto failing = []() -> QCoro::Task<int> {
+            throw std::runtime_error("kaputt");
+            co_return 1;
+        };
+        QString caught;
+        auto run = [&]() -> QCoro::Task<> {
+            try {
+                co_await withTimeout(failing(), 5s, clock);
+            } catch (const std::runtime_error& e) {
+                caught = QString::fromUtf8(e.what());
+            }
+        };
+        spawn(run());
+        QCOMPARE(caught, QStringLiteral("kaputt"));
+    }
+
+    void accessTokenMustBe128LowerHex()
+    {
+        QVERIFY(AccessTokenSource::isWellFormed(QString(128, QLatin1Char('a'))));
+        QVERIFY(!AccessTokenSource::isWellFormed(QString(127, QLatin1Char('a'))));
+        QVERIFY(!AccessTokenSource::isWellFormed(QString(128, QLatin1Char('A'))));
+        QVERIFY(!AccessTokenSource::isWellFormed(QString(127, QLatin1Char('a')) + QLatin1Char('g')));
+    }
+
+    void installationTokenFromFileIsNeverLogged()
+    {
+        QTemporaryDir dir;
+        const QString token = QString(128, QLatin1Char('c'));
+        QFile f(dir.filePath(QStringLiteral("access-token")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write((token + QStringLiteral("\n")).toUtf8());
+        f.close();
+        qputenv("VASKORINE_INSTALL_CONFIG_DIR", dir.path().toUtf8());
+        qunsetenv("VASKORINE_ACCESS_TOKEN");
+        QStringList lines;
+        setLogSink([&](const QString& l) { lines << l; });
+        InstallationAccessToken fromFile;
+        QCOMPARE(fromFile.token(), token);
+
+        qputenv("VASKORINE_ACCESS_TOKEN", "NOT-A-TOKEN-" + QByteArray(116, 'x'));
+        InstallationAccessToken malformed;
+        QVERIFY(!malformed.token().has_value());
+        setLogSink(nullptr);
+        qunsetenv("VASKORINE_ACCESS_TOKEN");
+        qunsetenv("VASKORINE_INSTALL_CONFIG_DIR");
+        for (const QString& l : lines) {
+            QVERIFY2(!l.contains(token) && !l.contains(QStringLiteral("NOT-A-TOKEN")), qPrintable(l));
+        }
+        QVERIFY(!lines.isEmpty());
+    }
+};
+
+QTEST_MAIN(PlatformSeamsTest)
+#include "test_platform_seams.moc"
