@@ -1,0 +1,339 @@
+#pragma once
+// The till's JSON module.
+//
+// Reading: answers of the back end are parsed once (simdjson, DOM) into an immutable
+// document, and read through `Value`, a cheap handle into that document. A Value owns
+// a share of its document, so it can be copied, stored (in a response, an exception, a
+// record) and outlive the call that parsed it. Records read themselves with
+// `RecordReader`, which is strict:
+//   - a missing required key, a null in a required field or a value of the wrong JSON
+//     type throws `FormatError`, naming the record and the key (and, for nested records,
+//     where in the answer they sit);
+//   - integer fields accept JSON integers only: 2 is fine, 2.0 and 2e0 are not;
+//   - number fields accept any JSON number and widen it to double;
+//   - optional keys may be absent or null; keys a record does not name are ignored.
+//
+// Writing: request bodies and stored JSON are nlohmann `ordered_json` objects (keys stay
+// in the order they were written; a double 12.0 is written as 12.0, an int as 12). The
+// writing helpers live in "core/json/json_writer.h"; this header only declares the
+// conversions between the two, so including it stays cheap.
+//
+//   const json::Value answer = json::parse(reply->readAll());   // throws FormatError
+//   const MapData map = MapData::fromJson(answer);               // throws FormatError
+//   json::Object body = json::object();                          // json_writer.h
+//   body["cartId"] = cartId;                                     // QString works directly
+//
+// Everything here is for the one UI thread; a Value may be read from several threads
+// at once (the document is never changed), but parsing uses a per-thread parser.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace vpos::json {
+
+// The writing side's object type (see json_writer.h).
+using Object = nlohmann::ordered_json;
+
+// A JSON answer or stored text that does not have the shape a reader expects.
+// record(): the record that was being read ("CartItem", or "JSON" for text that is not
+// JSON at all); key(): the key that failed (empty when the value itself is wrong);
+// path(): where the failing record sits inside the outer one ("carts[2].items[0]").
+// what() is a German text that screens can show behind their own prefix.
+class FormatError : public std::runtime_error {
+public:
+    FormatError(QString record, QString key, QString problem, QString path = {});
+
+    // A failure whose text is exactly `message` (for rules that define their own text).
+    static FormatError withMessage(QString record, QString key, const QString& message);
+
+    const QString& record() const { return m_record; }
+    const QString& key() const { return m_key; }
+    const QString& problem() const { return m_problem; }
+    const QString& path() const { return m_path; }
+    QString message() const { return QString::fromUtf8(what()); }
+
+    // The same failure, seen from the record that holds the failing one under `segment`
+    // ("items[3]" or "branch").
+    FormatError within(const QString& segment) const;
+
+private:
+    FormatError(QString record, QString key, QString problem, QString path, const std::string& text,
+                bool customText);
+
+    QString m_record;
+    QString m_key;
+    QString m_problem;
+    QString m_path;
+    bool m_customText = false;
+};
+
+enum class Kind { Null, Bool, Int, Double, String, Array, Object };
+
+// German name of a kind for error texts ("Ganzzahl", "Text", ...).
+QString kindName(Kind kind);
+
+class Value;
+struct Member;
+
+namespace detail {
+struct Document;
+using Raw = std::array<std::uint64_t, 2>;  // one simdjson DOM element, kept opaque here
+}  // namespace detail
+
+// A read-only view of one JSON value inside a parsed document. Copying costs one
+// reference count. A default-constructed Value is JSON null.
+class Value {
+public:
+    Value() = default;
+
+    Kind kind() const;
+    bool isNull() const { return kind() == Kind::Null; }
+    bool isBool() const { return kind() == Kind::Bool; }
+    bool isInt() const { return kind() == Kind::Int; }        // a JSON integer (no fraction, no exponent)
+    bool isDouble() const { return kind() == Kind::Double; }  // a JSON number written as a real
+    bool isNumber() const { return isInt() || isDouble(); }
+    bool isString() const { return kind() == Kind::String; }
+    bool isArray() const { return kind() == Kind::Array; }
+    bool isObject() const { return kind() == Kind::Object; }
+
+    // Typed access; the wrong kind throws FormatError (record "JSON").
+    bool toBool() const;
+    std::int64_t toInt64() const;   // integers only; out of range throws
+    int toInt() const;              // integers only, within int
+    double toDouble() const;        // any number
+    QString toString() const;
+    std::string_view stringView() const;  // UTF-8, valid while this Value (or a copy) lives
+    QStringList toStringList() const;     // an array of strings
+
+    // Arrays and objects: number of elements or members; 0 for anything else.
+    std::size_t size() const;
+
+    // Arrays: the element at `index` (linear time), or null when out of range.
+    Value at(std::size_t index) const;
+
+    // Objects: the member under `key`, or nothing when absent (or not an object).
+    std::optional<Value> find(std::string_view key) const;
+    bool contains(std::string_view key) const { return find(key).has_value(); }
+    // The member under `key`, null when absent.
+    Value operator[](std::string_view key) const;
+
+    // Iteration. Each range keeps the document alive for the duration of the loop.
+    class ArrayRange;
+    class MemberRange;
+    ArrayRange items() const;      // empty unless an array
+    MemberRange members() const;   // empty unless an object; in document order
+
+    // Compact JSON text of this value.
+    QByteArray toJsonText() const;
+    // A writable copy (keys in document order, reals stay reals).
+    Object toObject() const;
+    // A Value holding what `object` holds.
+    static Value fromObject(const Object& object);
+
+    // Same JSON value (numbers compared by kind and value; object members in order).
+    friend bool operator==(const Value& a, const Value& b);
+
+private:
+    friend class RecordReader;
+    friend Value parse(const char*, std::size_t);
+    Value(std::shared_ptr<const detail::Document> doc, detail::Raw raw) : m_doc(std::move(doc)), m_raw(raw) {}
+
+    std::shared_ptr<const detail::Document> m_doc;
+    detail::Raw m_raw{};
+};
+
+struct Member {
+    std::string_view key;  // UTF-8
+    Value value;
+    QString name() const { return QString::fromUtf8(key.data(), qsizetype(key.size())); }
+};
+
+class Value::ArrayRange {
+public:
+    class iterator {
+    public:
+        using value_type = Value;
+        using difference_type = std::ptrdiff_t;
+        Value operator*() const;
+        iterator& operator++();
+        bool operator==(const iterator& other) const { return m_raw == other.m_raw; }
+
+    private:
+        friend class ArrayRange;
+        const std::shared_ptr<const detail::Document>* m_doc = nullptr;
+        detail::Raw m_raw{};
+    };
+    iterator begin() const;
+    iterator end() const;
+    std::size_t size() const { return m_size; }
+
+private:
+    friend class Value;
+    std::shared_ptr<const detail::Document> m_doc;
+    detail::Raw m_begin{}, m_end{};
+    std::size_t m_size = 0;
+};
+
+class Value::MemberRange {
+public:
+    class iterator {
+    public:
+        using value_type = Member;
+        using difference_type = std::ptrdiff_t;
+        Member operator*() const;
+        iterator& operator++();
+        bool operator==(const iterator& other) const { return m_raw == other.m_raw; }
+
+    private:
+        friend class MemberRange;
+        const std::shared_ptr<const detail::Document>* m_doc = nullptr;
+        detail::Raw m_raw{};
+    };
+    iterator begin() const;
+    iterator end() const;
+    std::size_t size() const { return m_size; }
+
+private:
+    friend class Value;
+    std::shared_ptr<const detail::Document> m_doc;
+    detail::Raw m_begin{}, m_end{};
+    std::size_t m_size = 0;
+};
+
+// Parses JSON text (UTF-8). Anything that is not one complete, valid JSON value
+// (empty text included) throws FormatError with record "JSON".
+Value parse(const QByteArray& text);
+Value parse(std::string_view text);
+Value parse(const char* data, std::size_t size);
+
+// Strict reading of one record from a JSON object; see the rules at the top.
+//
+//   CartItem CartItem::fromJson(const json::Value& value) {
+//       json::RecordReader r(value, "CartItem");
+//       return {.productId = r.requiredString("productId"),
+//               .quantity = r.requiredInt("quantity"), ...};
+//   }
+//
+// `record` and every `key` must be string literals (they are kept as pointers).
+// Lookups are fastest when keys are read in the order the answer usually sends them.
+class RecordReader {
+public:
+    // Throws FormatError when `value` is not an object.
+    RecordReader(const Value& value, const char* record);
+
+    const Value& value() const { return m_value; }
+    const char* record() const { return m_record; }
+
+    // The member under `key`, or nothing when absent or null.
+    std::optional<Value> find(const char* key) const;
+
+    QString requiredString(const char* key) const;
+    std::optional<QString> optionalString(const char* key) const;
+    QString string(const char* key, const QString& fallback) const;
+
+    double requiredNumber(const char* key) const;
+    std::optional<double> optionalNumber(const char* key) const;
+    double number(const char* key, double fallback) const;
+
+    int requiredInt(const char* key) const;
+    std::optional<int> optionalInt(const char* key) const;
+    int integer(const char* key, int fallback) const;
+
+    bool requiredBool(const char* key) const;
+    std::optional<bool> optionalBool(const char* key) const;
+    bool boolean(const char* key, bool fallback) const;
+
+    QStringList requiredStrings(const char* key) const;
+    std::optional<QStringList> optionalStrings(const char* key) const;
+
+    Value requiredObject(const char* key) const;
+    std::optional<Value> optionalObject(const char* key) const;
+    Value requiredArray(const char* key) const;
+    std::optional<Value> optionalArray(const char* key) const;
+
+    // Nested records, read with T::fromJson(const Value&). A failure inside is rethrown
+    // with the place it came from ("items[3]").
+    template <class T>
+    T requiredRecord(const char* key) const
+    {
+        return readRecord<T>(requiredObject(key), key);
+    }
+    template <class T>
+    std::optional<T> optionalRecord(const char* key) const
+    {
+        if (auto object = optionalObject(key))
+            return readRecord<T>(*object, key);
+        return std::nullopt;
+    }
+    template <class T>
+    std::vector<T> requiredRecords(const char* key) const
+    {
+        return readRecords<T>(requiredArray(key), key);
+    }
+    template <class T>
+    std::optional<std::vector<T>> optionalRecords(const char* key) const
+    {
+        if (auto array = optionalArray(key))
+            return readRecords<T>(*array, key);
+        return std::nullopt;
+    }
+
+    // Checks an optional key the record does not keep: absent or null, or of `kind`.
+    void checkOptional(const char* key, Kind kind) const;
+    // Checks a required key the record does not keep: present and of `kind`.
+    void checkRequired(const char* key, Kind kind) const;
+
+    // Failure for this record and `key`.
+    [[noreturn]] void fail(const char* key, const QString& problem) const;
+    [[noreturn]] void failType(const char* key, const char* expected, const Value& got) const;
+
+private:
+    template <class T>
+    T readRecord(const Value& object, const char* key) const
+    {
+        try {
+            return T::fromJson(object);
+        } catch (const FormatError& error) {
+            rethrowWithin(error, key, -1);
+        }
+    }
+    template <class T>
+    std::vector<T> readRecords(const Value& array, const char* key) const
+    {
+        std::vector<T> result;
+        result.reserve(array.size());
+        std::ptrdiff_t index = 0;
+        for (const Value& element : array.items()) {
+            if (!element.isObject())
+                failElement(key, index, element);
+            try {
+                result.push_back(T::fromJson(element));
+            } catch (const FormatError& error) {
+                rethrowWithin(error, key, index);
+            }
+            ++index;
+        }
+        return result;
+    }
+    [[noreturn]] static void rethrowWithin(const FormatError& error, const char* key, std::ptrdiff_t index);
+    [[noreturn]] void failElement(const char* key, std::ptrdiff_t index, const Value& element) const;
+
+    Value m_value;
+    const char* m_record;
+    std::size_t m_count = 0;
+    detail::Raw m_begin{}, m_end{};      // the object's members
+    mutable detail::Raw m_cursor{};       // where the next lookup starts (keys usually come in order)
+};
+
+}  // namespace vpos::json

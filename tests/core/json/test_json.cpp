@@ -1,0 +1,349 @@
+#include "core/json/json.h"
+#include "core/json/json_writer.h"
+
+#include <QtTest>
+
+using namespace vpos;
+using json::Kind;
+using json::Value;
+
+namespace {
+
+// A small record to exercise the reader the way models use it.
+struct Line {
+    QString name;
+    int quantity = 0;
+    double price = 0;
+    std::optional<QString> notes;
+    static Line fromJson(const Value& value)
+    {
+        json::RecordReader r(value, "Line");
+        return {r.requiredString("name"), r.requiredInt("quantity"), r.requiredNumber("price"),
+                r.optionalString("notes")};
+    }
+};
+
+struct Basket {
+    QString id;
+    std::vector<Line> lines;
+    std::optional<Line> featured;
+    static Basket fromJson(const Value& value)
+    {
+        json::RecordReader r(value, "Basket");
+        return {r.requiredString("id"), r.requiredRecords<Line>("lines"), r.optionalRecord<Line>("featured")};
+    }
+};
+
+Value holdNested()
+{
+    // The root Value dies at the end of this function; the nested one must keep the
+    // document alive on its own.
+    const Value root = json::parse(QByteArrayLiteral(R"({"a":{"b":["x","yz"]}})"));
+    return root["a"]["b"];
+}
+
+}  // namespace
+
+class JsonTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void kindsOfValues_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("null") << QByteArray("null") << int(Kind::Null);
+        QTest::newRow("true") << QByteArray("true") << int(Kind::Bool);
+        QTest::newRow("integer") << QByteArray("-17") << int(Kind::Int);
+        QTest::newRow("big unsigned") << QByteArray("18446744073709551615") << int(Kind::Int);
+        QTest::newRow("real written whole") << QByteArray("2.0") << int(Kind::Double);
+        QTest::newRow("exponent") << QByteArray("2e0") << int(Kind::Double);
+        QTest::newRow("string") << QByteArray(R"("a")") << int(Kind::String);
+        QTest::newRow("array") << QByteArray("[1]") << int(Kind::Array);
+        QTest::newRow("object") << QByteArray(R"( {"a":1} )") << int(Kind::Object);
+    }
+    void kindsOfValues()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, kind);
+        QCOMPARE(int(json::parse(text).kind()), kind);
+    }
+
+    void typedAccess()
+    {
+        const Value v = json::parse(QByteArrayLiteral(
+            R"({"s":"Gr\u00fc\u00dfe \u20ac","i":3,"d":2.5,"b":false,"n":null,"l":["a","b"],"big":9999999999})"));
+        QCOMPARE(v["s"].toString(), QStringLiteral("Grüße €"));
+        QCOMPARE(v["i"].toInt(), 3);
+        QCOMPARE(v["i"].toDouble(), 3.0);
+        QCOMPARE(v["d"].toDouble(), 2.5);
+        QCOMPARE(v["b"].toBool(), false);
+        QVERIFY(v["n"].isNull());
+        QVERIFY(v.contains("n"));
+        QVERIFY(!v.contains("missing"));
+        QVERIFY(v["missing"].isNull());
+        QCOMPARE(v["l"].toStringList(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(v["l"].at(1).toString(), QStringLiteral("b"));
+        QVERIFY(v["l"].at(2).isNull());
+        QCOMPARE(v["big"].toInt64(), Q_INT64_C(9999999999));
+        QCOMPARE(v.size(), std::size_t(7));
+
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, v["d"].toInt());
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, v["big"].toInt());
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, v["s"].toDouble());
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, v["i"].toString());
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, v["n"].toBool());
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, json::parse(QByteArray("18446744073709551615")).toInt64());
+    }
+
+    void invalidTextIsAFormatError_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("blank") << QByteArray("  \n");
+        QTest::newRow("unterminated") << QByteArray(R"({"a":1)");
+        QTest::newRow("trailing comma") << QByteArray("[1,]");
+        QTest::newRow("trailing text") << QByteArray(R"({"a":1} x)");
+        QTest::newRow("two values") << QByteArray("1 2");
+        QTest::newRow("NaN") << QByteArray("NaN");
+        QTest::newRow("leading zero") << QByteArray("01");
+        QTest::newRow("bad utf-8") << QByteArray("\"\xff\xfe\"");
+        QTest::newRow("html error page") << QByteArray("<html><body>502 Bad Gateway</body></html>");
+        QTest::newRow("single quotes") << QByteArray("{'a':1}");
+        QTest::newRow("deep nesting") << QByteArray(5000, '[');
+    }
+    void invalidTextIsAFormatError()
+    {
+        QFETCH(QByteArray, text);
+        try {
+            json::parse(text);
+            QFAIL("parsed");
+        } catch (const json::FormatError& e) {
+            QCOMPARE(e.record(), QStringLiteral("JSON"));
+            QVERIFY(e.message().startsWith(QStringLiteral("Ungültiges Datenformat in JSON: ")));
+        }
+    }
+
+    void valuesOutliveTheirRootAndRanges()
+    {
+        const Value b = holdNested();
+        QCOMPARE(b.size(), std::size_t(2));
+        QCOMPARE(b.at(1).toString(), QStringLiteral("yz"));
+
+        // The range of a temporary keeps the document alive for the loop.
+        QStringList seen;
+        for (const Value& item : json::parse(QByteArrayLiteral(R"(["p","q","r"])")).items())
+            seen << item.toString();
+        QCOMPARE(seen, QStringList({QStringLiteral("p"), QStringLiteral("q"), QStringLiteral("r")}));
+
+        // A copy stored in an exception survives the parse call.
+        std::optional<Value> kept;
+        try {
+            throw std::runtime_error("x");
+        } catch (...) {
+            kept = json::parse(QByteArrayLiteral(R"({"message":"weg"})"));
+        }
+        QCOMPARE((*kept)["message"].toString(), QStringLiteral("weg"));
+    }
+
+    void membersInDocumentOrder()
+    {
+        const Value v = json::parse(QByteArrayLiteral(R"({"z":1,"a":[true],"m":{"k":null}})"));
+        QStringList keys;
+        QList<int> kinds;
+        for (const json::Member& m : v.members()) {
+            keys << m.name();
+            kinds << int(m.value.kind());
+        }
+        QCOMPARE(keys, QStringList({QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("m")}));
+        QCOMPARE(kinds, QList<int>({int(Kind::Int), int(Kind::Array), int(Kind::Object)}));
+        QCOMPARE(v.members().size(), std::size_t(3));
+        QVERIFY(Value().members().begin() == Value().members().end());
+        QVERIFY(v.items().begin() == v.items().end());
+    }
+
+    void readerFailuresNameRecordAndKey_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("missing") << QByteArray(R"({"quantity":1,"price":1})") << "name" << "fehlt";
+        QTest::newRow("null in required") << QByteArray(R"({"name":null,"quantity":1,"price":1})") << "name"
+                                          << "fehlt";
+        QTest::newRow("number for text") << QByteArray(R"({"name":5,"quantity":1,"price":1})") << "name"
+                                         << "Text erwartet, Ganzzahl erhalten";
+        QTest::newRow("real for integer") << QByteArray(R"({"name":"a","quantity":2.0,"price":1})") << "quantity"
+                                          << "Ganzzahl erwartet, Kommazahl erhalten";
+        QTest::newRow("exponent for integer") << QByteArray(R"({"name":"a","quantity":2e0,"price":1})")
+                                              << "quantity" << "Ganzzahl erwartet, Kommazahl erhalten";
+        QTest::newRow("integer too big") << QByteArray(R"({"name":"a","quantity":3000000000,"price":1})")
+                                         << "quantity" << "Zahl außerhalb des Bereichs";
+        QTest::newRow("text for number") << QByteArray(R"({"name":"a","quantity":1,"price":"1.5"})") << "price"
+                                         << "Zahl erwartet, Text erhalten";
+        QTest::newRow("wrong optional") << QByteArray(R"({"name":"a","quantity":1,"price":1,"notes":[]})")
+                                        << "notes" << "Text erwartet, Liste erhalten";
+    }
+    void readerFailuresNameRecordAndKey()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, key);
+        QFETCH(QString, problem);
+        try {
+            Line::fromJson(json::parse(text));
+            QFAIL("read");
+        } catch (const json::FormatError& e) {
+            QCOMPARE(e.record(), QStringLiteral("Line"));
+            QCOMPARE(e.key(), key);
+            QCOMPARE(e.problem(), problem);
+            QCOMPARE(e.message(),
+                     QStringLiteral("Ungültiges Datenformat in Line, Feld \"%1\": %2").arg(key, problem));
+        }
+    }
+
+    void readerWidensNumbersAndIgnoresUnknownKeys()
+    {
+        // Keys in another order than read, unknown keys between them, optional as null.
+        const Line line = Line::fromJson(
+            json::parse(QByteArrayLiteral(R"({"extra":{"x":1},"price":3,"notes":null,"quantity":2,"name":"Bier"})")));
+        QCOMPARE(line.name, QStringLiteral("Bier"));
+        QCOMPARE(line.quantity, 2);
+        QCOMPARE(line.price, 3.0);
+        QVERIFY(!line.notes);
+        QCOMPARE(Line::fromJson(json::parse(QByteArrayLiteral(R"({"name":"a","quantity":-0,"price":1e2})"))).price,
+                 100.0);
+    }
+
+    void readerRejectsNonObjects_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("array") << QByteArray("[]");
+        QTest::newRow("null") << QByteArray("null");
+        QTest::newRow("string") << QByteArray(R"("{}")");
+    }
+    void readerRejectsNonObjects()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, Line::fromJson(json::parse(text)));
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, Line::fromJson(Value()));
+    }
+
+    void nestedFailuresSayWhere()
+    {
+        const QByteArray text = R"({"id":"b","lines":[{"name":"a","quantity":1,"price":1},
+                                                  {"name":"b","quantity":1.5,"price":1}]})";
+        try {
+            Basket::fromJson(json::parse(text));
+            QFAIL("read");
+        } catch (const json::FormatError& e) {
+            QCOMPARE(e.record(), QStringLiteral("Line"));
+            QCOMPARE(e.key(), QStringLiteral("quantity"));
+            QCOMPARE(e.path(), QStringLiteral("lines[1]"));
+            QVERIFY2(e.message().contains(QStringLiteral("(bei lines[1])")), qPrintable(e.message()));
+        }
+        try {
+            Basket::fromJson(json::parse(QByteArrayLiteral(R"({"id":"b","lines":[{"name":"a","quantity":1,"price":1},7]})")));
+            QFAIL("read");
+        } catch (const json::FormatError& e) {
+            QCOMPARE(e.record(), QStringLiteral("Basket"));
+            QCOMPARE(e.key(), QStringLiteral("lines"));
+        }
+        try {
+            Basket::fromJson(json::parse(QByteArrayLiteral(R"({"id":"b","lines":[],"featured":{"name":"a"}})")));
+            QFAIL("read");
+        } catch (const json::FormatError& e) {
+            QCOMPARE(e.path(), QStringLiteral("featured"));
+            QCOMPARE(e.key(), QStringLiteral("quantity"));
+        }
+        const Basket ok = Basket::fromJson(json::parse(QByteArrayLiteral(R"({"id":"b","lines":[],"featured":null})")));
+        QVERIFY(ok.lines.empty());
+        QVERIFY(!ok.featured);
+    }
+
+    void checksOfKeysNotKept()
+    {
+        const Value v = json::parse(QByteArrayLiteral(R"({"a":"x","n":3,"r":1.5,"o":null})"));
+        json::RecordReader r(v, "Probe");
+        r.checkRequired("a", Kind::String);
+        r.checkRequired("n", Kind::Double);  // any number
+        r.checkRequired("r", Kind::Double);
+        r.checkRequired("n", Kind::Int);
+        r.checkOptional("o", Kind::Int);
+        r.checkOptional("absent", Kind::Bool);
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, r.checkRequired("r", Kind::Int));
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, r.checkRequired("o", Kind::String));
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, r.checkOptional("a", Kind::Bool));
+    }
+
+    void stringLists()
+    {
+        const Value v = json::parse(QByteArrayLiteral(R"({"ok":["a"],"empty":[],"bad":["a",1],"null":null})"));
+        json::RecordReader r(v, "Probe");
+        QCOMPARE(r.requiredStrings("ok"), QStringList{QStringLiteral("a")});
+        QCOMPARE(r.optionalStrings("empty"), std::optional<QStringList>(QStringList()));
+        QVERIFY(!r.optionalStrings("null"));
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, r.requiredStrings("bad"));
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, r.requiredStrings("null"));
+    }
+
+    void writerKeepsOrderAndNumberKinds()
+    {
+        json::Object o = json::object();
+        o["zeta"] = QStringLiteral("Käse €");
+        o["price"] = 12.0;
+        o["quantity"] = 12;
+        o["alpha"] = QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        json::putIfSet(o, "unset", std::optional<QString>());
+        json::putIfSet(o, "set", std::optional<int>(1));
+        json::putOrNull(o, "nothing", std::optional<double>());
+        QCOMPARE(json::dump(o),
+                 QByteArray(R"({"zeta":"Käse €","price":12.0,"quantity":12,"alpha":["a","b"],"set":1,"nothing":null})"));
+        QCOMPARE(json::toQString(o["zeta"]), QStringLiteral("Käse €"));
+        QCOMPARE(o["alpha"].get<QStringList>(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, json::toQString(o["price"]));
+    }
+
+    void writerNeverThrowsOnBrokenText()
+    {
+        json::Object o = json::object();
+        o["s"] = std::string("a\xff", 2);  // not UTF-8
+        QCOMPARE(json::dump(o), QByteArray("{\"s\":\"a\xef\xbf\xbd\"}"));
+        o["t"] = QString(QChar(0xd800));  // lone surrogate
+        QVERIFY(!json::dump(o).isEmpty());
+    }
+
+    void conversionsBothWays()
+    {
+        const QByteArray text = R"({"b":[1,2.0,-3.25,"x",null,true,{"k":{}}],"a":18446744073709551615,"c":1e300})";
+        const Value v = json::parse(text);
+        const json::Object o = v.toObject();
+        QVERIFY(o["b"][0].is_number_integer());
+        QVERIFY(o["b"][1].is_number_float());
+        QVERIFY(o["a"].is_number_unsigned());
+        QCOMPARE(json::dump(o).left(5), QByteArray(R"({"b":)"));  // order kept
+        const Value back = Value::fromObject(o);
+        QVERIFY(back == v);
+        QVERIFY(!(back == json::parse(QByteArrayLiteral(R"({"b":[1,2,-3.25,"x",null,true,{"k":{}}],"a":18446744073709551615,"c":1e300})"))));
+        QCOMPARE(json::parse(v.toJsonText()).toJsonText(), v.toJsonText());
+        QCOMPARE(json::parse(QByteArrayLiteral(" [ 12.0 , 3 ] ")).toJsonText(), QByteArray("[12.0,3]"));
+        QCOMPARE(Value().toJsonText(), QByteArray("null"));
+        QVERIFY(Value().toObject().is_null());
+
+        // Patching a server object before reading it.
+        json::Object patched = json::parse(QByteArrayLiteral(R"({"id":"c"})")).toObject();
+        patched["createdAt"] = QStringLiteral("2024-01-01T00:00:00Z");
+        QCOMPARE(Value::fromObject(patched)["createdAt"].toString(), QStringLiteral("2024-01-01T00:00:00Z"));
+        QCOMPARE(json::parseObject(QByteArrayLiteral(R"({"x":1.0})"))["x"].get<double>(), 1.0);
+    }
+
+    void equalityComparesKindAndOrder()
+    {
+        QVERIFY(json::parse(QByteArray("1")) == json::parse(QByteArray("1")));
+        QVERIFY(!(json::parse(QByteArray("1")) == json::parse(QByteArray("1.0"))));
+        QVERIFY(!(json::parse(QByteArray(R"({"a":1,"b":2})")) == json::parse(QByteArray(R"({"b":2,"a":1})"))));
+        QVERIFY(!(json::parse(QByteArray("[1]")) == json::parse(QByteArray("[1,2]"))));
+        QVERIFY(Value() == json::parse(QByteArray("null")));
+        QVERIFY(!(Value() == json::parse(QByteArray("0"))));
+    }
+};
+
+QTEST_MAIN(JsonTest)
+#include "test_json.moc"
