@@ -1,0 +1,201 @@
+#include "fake_zvt_terminal.h"
+
+#include <QTcpSocket>
+
+namespace vpos::test {
+
+using zvt::ZvtFrame;
+
+FakeZvtTerminal::Step FakeZvtTerminal::frame(quint8 cls, quint8 instr, const QByteArray& data)
+{
+    const ZvtFrame f{cls, instr, data};
+    return Step{Step::Send, f.encode(), f.needsAck(), 0};
+}
+
+FakeZvtTerminal::Step FakeZvtTerminal::ack() { return frame(0x80, 0x00); }
+FakeZvtTerminal::Step FakeZvtTerminal::nack(quint8 reason) { return frame(0x84, reason); }
+FakeZvtTerminal::Step FakeZvtTerminal::intermediateStatus(quint8 status)
+{
+    return frame(0x04, 0xFF, QByteArray(1, char(status)));
+}
+
+FakeZvtTerminal::Step FakeZvtTerminal::statusInformation(quint8 resultCode, qint64 amountCents)
+{
+    QByteArray data;
+    data.append(char(0x27));
+    data.append(char(resultCode));
+    data.append(char(0x04));
+    data.append(zvt::zvtAmountBcd(amountCents));
+    data.append(QByteArray::fromHex("490978"));
+    data.append(QByteArray::fromHex("0B000042"));
+    data.append(QByteArray::fromHex("8BF0F8"));
+    data.append("girocard");
+    return frame(0x04, 0x0F, data);
+}
+
+FakeZvtTerminal::Step FakeZvtTerminal::printLine(const QByteArray& text)
+{
+    return frame(0x06, 0xD1, QByteArray(1, '\0') + text);
+}
+
+FakeZvtTerminal::Step FakeZvtTerminal::completion(const QByteArray& data) { return frame(0x06, 0x0F, data); }
+FakeZvtTerminal::Step FakeZvtTerminal::abort(quint8 resultCode)
+{
+    return frame(0x06, 0x1E, QByteArray(1, char(resultCode)));
+}
+FakeZvtTerminal::Step FakeZvtTerminal::raw(const QByteArray& bytes, bool expectAck)
+{
+    return Step{Step::Send, bytes, expectAck, 0};
+}
+FakeZvtTerminal::Step FakeZvtTerminal::pause(int ms) { return Step{Step::Pause, {}, false, ms}; }
+FakeZvtTerminal::Step FakeZvtTerminal::closeConnection() { return Step{Step::Close, {}, false, 0}; }
+
+FakeZvtTerminal::Script FakeZvtTerminal::approvedSale()
+{
+    return {ack(), intermediateStatus(), statusInformation(0x00), completion()};
+}
+
+FakeZvtTerminal::Script FakeZvtTerminal::declinedSale(quint8 resultCode, bool endWithAbort)
+{
+    return {ack(), intermediateStatus(), statusInformation(resultCode), endWithAbort ? abort(resultCode) : completion()};
+}
+
+FakeZvtTerminal::FakeZvtTerminal(QObject* parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &FakeZvtTerminal::onTimer);
+    connect(&m_server, &QTcpServer::newConnection, this, &FakeZvtTerminal::onNewConnection);
+    onRegistration({ack(), completion()});
+    onAuthorisation(approvedSale());
+}
+
+FakeZvtTerminal::~FakeZvtTerminal() { dropClient(); }
+
+bool FakeZvtTerminal::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+
+void FakeZvtTerminal::onCommand(quint8 cls, quint8 instr, Script script)
+{
+    m_scripts.insert(quint16((cls << 8) | instr), std::move(script));
+}
+
+FakeZvtTerminal::Script FakeZvtTerminal::scriptFor(const ZvtFrame& command) const
+{
+    const quint16 key = quint16((command.cls << 8) | command.instr);
+    return m_scripts.contains(key) ? m_scripts.value(key) : Script{ack()};
+}
+
+QList<ZvtFrame> FakeZvtTerminal::commands() const
+{
+    QList<ZvtFrame> out;
+    for (const ZvtFrame& f : m_received) {
+        if (!f.isAck())
+            out.append(f);
+    }
+    return out;
+}
+
+bool FakeZvtTerminal::isClientConnected() const
+{
+    return m_client && m_client->state() == QAbstractSocket::ConnectedState;
+}
+
+void FakeZvtTerminal::dropClient()
+{
+    m_timer.stop();
+    m_steps.clear();
+    m_state = State::Idle;
+    m_reader.clear();
+    if (m_client) {
+        QTcpSocket* client = m_client;
+        m_client = nullptr;
+        client->disconnect(this);
+        client->abort();
+        client->deleteLater();
+    }
+}
+
+void FakeZvtTerminal::onNewConnection()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        dropClient();
+        m_client = socket;
+        ++m_connections;
+        connect(socket, &QTcpSocket::readyRead, this, &FakeZvtTerminal::onReadyRead);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (m_client == socket)
+                dropClient();
+        });
+    }
+}
+
+void FakeZvtTerminal::onReadyRead()
+{
+    if (!m_client)
+        return;
+    const QList<ZvtFrame> frames = m_reader.feed(m_client->readAll());
+    for (const ZvtFrame& f : frames) {
+        m_received.append(f);
+        if (f.isAck()) {
+            ++m_acks;
+            if (m_state == State::WaitingAck) {
+                m_timer.stop();
+                runSteps();
+            }
+            continue;
+        }
+        Q_EMIT commandReceived(f);
+        m_steps.append(scriptFor(f));
+        m_steps.append(Step{Step::End, {}, false, 0});
+        if (m_state == State::Idle)
+            runSteps();
+    }
+}
+
+void FakeZvtTerminal::onTimer()
+{
+    if (m_state == State::WaitingAck)
+        m_missingAcks.append(QString::fromLatin1(m_awaitingAckFor.left(2).toHex(' ')));
+    runSteps();
+}
+
+void FakeZvtTerminal::runSteps()
+{
+    m_state = State::Running;
+    while (!m_steps.isEmpty() && m_client) {
+        const Step step = m_steps.takeFirst();
+        switch (step.kind) {
+        case Step::Send:
+            m_client->write(step.bytes);
+            m_client->flush();
+            m_sent.append(step.bytes);
+            if (step.expectAck) {
+                m_awaitingAckFor = step.bytes;
+                m_state = State::WaitingAck;
+                m_timer.start(m_ackTimeoutMs);
+                return;
+            }
+            break;
+        case Step::Pause:
+            m_state = State::Pausing;
+            m_timer.start(step.ms);
+            return;
+        case Step::Close:
+            ++m_scriptsFinished;
+            Q_EMIT scriptFinished();
+            if (m_client) {
+                m_client->flush();
+                m_client->disconnectFromHost();
+            }
+            m_steps.clear();
+            m_state = State::Idle;
+            return;
+        case Step::End:
+            ++m_scriptsFinished;
+            Q_EMIT scriptFinished();
+            break;
+        }
+    }
+    m_state = State::Idle;
+}
+
+}  // namespace vpos::test
