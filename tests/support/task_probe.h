@@ -12,6 +12,7 @@
 #include <QCoroTask>
 
 #include <exception>
+#include <stdexcept>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -67,22 +68,22 @@ std::shared_ptr<TaskProbe<T>> startTask(QCoro::Task<T> task)
 
 // Runs the task until it ends, for at most `timeoutMs` of real time, and
 // gives its value. A task that does not end in time or throws fails the
-// running test (and gives a default value), instead of hanging it.
+// running test (and throws, which ends the test function), instead of
+// hanging it.
 template <class T>
 T awaitTask(QCoro::Task<T> task, int timeoutMs = 5000)
 {
     auto probe = startTask(std::move(task));
-    if (!probe->done)
-        QTest::qWaitFor([&] { return probe->done; }, timeoutMs);
-    if (!probe->done) {
+    if (!probe->done && !QTest::qWaitFor([&] { return probe->done; }, timeoutMs)) {
         QTest::qFail("task did not finish in time", __FILE__, __LINE__);
-    } else if (probe->error) {
+        throw std::runtime_error("task did not finish in time");
+    }
+    if (probe->error) {
         QTest::qFail(qPrintable(QStringLiteral("task threw: ") + probe->errorText()), __FILE__, __LINE__);
-    } else if constexpr (!std::is_void_v<T>) {
-        return std::move(*probe->value);
+        throw std::runtime_error("task threw");
     }
     if constexpr (!std::is_void_v<T>)
-        return T{};
+        return std::move(*probe->value);
 }
 
 }  // namespace vpos::test

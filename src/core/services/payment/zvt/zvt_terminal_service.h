@@ -1,0 +1,118 @@
+#pragma once
+// The card-terminal integration for terminals that speak ZVT over TCP. One
+// instance per terminal set-up the back end can hold (generic, hobex,
+// Global Payments). An instance reads its settings from the back end, opens
+// and registers one connection on its first sale, keeps it for the later
+// sales, and runs each sale as one authorisation for the amount in cents.
+#include "core/json/json.h"
+#include "core/services/payment/payment_terminal_provider.h"
+#include "core/services/payment/zvt/zvt_socket.h"
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vpos {
+
+// The till setting with the terminal password used when the back end sends
+// none, and its value when the setting is absent.
+inline constexpr const char* kZvtDefaultPasswordKey = "zvt_default_password";
+inline constexpr const char* kZvtDefaultPassword = "482915";
+QString zvtDefaultPassword();
+
+// The settings of one terminal as the back end holds them. The password is a
+// secret: it is sent in the registration and nowhere else.
+struct ZvtSettings {
+    bool isActive = false;
+    QString host;
+    int port = 22000;
+    QString password;
+
+    // A host is set and the port is a TCP port (1 to 65535).
+    bool hasEndpoint() const;
+
+    // Strict: "isActive" a truth value, "host", "password", "vendor",
+    // "currency" and "mode" texts, "port" a number (cut to a whole number)
+    // when present. Without "password", `defaultPassword` is used.
+    static ZvtSettings fromJson(const json::Value& value, const QString& defaultPassword);
+};
+
+enum class ZvtSettingsStatus { unreachable, notConfigured, inactive, active };
+
+struct ZvtSettingsSnapshot {
+    ZvtSettingsStatus status = ZvtSettingsStatus::unreachable;
+    std::optional<ZvtSettings> settings;  // none when unreachable
+};
+
+// An answer of the back end to a settings request: the status and the body
+// decoded from JSON (null for an empty body).
+struct ZvtBackendAnswer {
+    int statusCode = 0;
+    json::Value data;
+};
+// GET of a path relative to the server address; throws on a failure.
+using ZvtSettingsFetcher = std::function<QCoro::Task<ZvtBackendAnswer>(QString path)>;
+
+class ZvtTerminalService : public PaymentTerminalProvider {
+    Q_OBJECT
+public:
+    // The generic terminal: id "zvt", "ZVT Terminal", "/api/zvt/settings".
+    explicit ZvtTerminalService(ZvtSettingsFetcher fetcher, QString id = QStringLiteral("zvt"),
+                                QString displayName = QStringLiteral("ZVT Terminal"),
+                                QString settingsPath = QStringLiteral("/api/zvt/settings"), QObject* parent = nullptr);
+    ~ZvtTerminalService() override;
+
+    // id "zvt-hobex", "hobex (ZVT)", "/api/zvt/settings?vendor=hobex"
+    static std::shared_ptr<ZvtTerminalService> hobex(ZvtSettingsFetcher fetcher);
+    // id "zvt-global", "Global Payments (ZVT)", "/api/zvt/settings?vendor=global-payments"
+    static std::shared_ptr<ZvtTerminalService> globalPayments(ZvtSettingsFetcher fetcher);
+
+    QString id() const override { return m_id; }
+    QString displayName() const override { return m_displayName; }
+    const QString& settingsPath() const { return m_settingsPath; }
+
+    // The settings with their status. Without `force`, cached settings are
+    // used without a request. Never throws: a failed request, an unexpected
+    // status or unreadable settings give an unreachable snapshot and leave the
+    // cache as it was.
+    QCoro::Task<ZvtSettingsSnapshot> loadSettingsSnapshot(bool force = false);
+    // The settings of an unforced snapshot.
+    QCoro::Task<std::optional<ZvtSettings>> loadSettings();
+
+    QCoro::Task<bool> isSupported() override;
+    // Active settings with a host and a port.
+    QCoro::Task<bool> isConfigured() override;
+    // Connects and registers once; true when the terminal acknowledged the
+    // registration.
+    QCoro::Task<bool> initialize() override;
+    // Runs one authorisation for the request's amount in cents. Refuses an
+    // amount that is not above 0 before anything is sent, and a second sale
+    // while one runs; connects and registers again when the terminal has
+    // closed the connection.
+    QCoro::Task<PaymentTerminalResult> startSale(PaymentRequest request) override;
+
+    bool isInitialized() const { return m_initialized; }
+    // Connect, registration and sale time-outs of the connections made from now on.
+    void setTimeouts(zvt::ZvtTimeouts timeouts) { m_timeouts = timeouts; }
+
+    static ZvtSettingsStatus classify(const std::optional<ZvtSettings>& settings);
+    // The outcome of a sale from what the terminal sent for it.
+    static PaymentTerminalResult parseCompletion(const zvt::ZvtTransactionResult& result, const QString& displayName);
+
+private:
+    ZvtSettingsFetcher m_fetcher;
+    QString m_id;
+    QString m_displayName;
+    QString m_settingsPath;
+    zvt::ZvtTimeouts m_timeouts;
+    std::unique_ptr<zvt::ZvtSocket, platform::LaterDeleter> m_socket;
+    std::optional<ZvtSettings> m_cached;
+    bool m_initialized = false;
+    bool m_saleRunning = false;
+};
+
+}  // namespace vpos

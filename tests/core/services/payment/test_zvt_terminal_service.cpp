@@ -1,0 +1,498 @@
+#include "core/services/payment/zvt/zvt_terminal_service.h"
+#include "core/utils/log.h"
+
+#include "fake_zvt_terminal.h"
+#include "task_probe.h"
+#include "test_platform.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace vpos;
+using namespace vpos::zvt;
+using namespace std::chrono_literals;
+using test::awaitTask;
+using test::FakeZvtTerminal;
+using test::startTask;
+
+namespace {
+
+QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+
+// The back end's side of the settings request.
+struct SettingsAnswer {
+    int status = 200;
+    QByteArray body;  // JSON text; empty for no body
+    bool fail = false;
+    QStringList paths;
+};
+
+QCoro::Task<ZvtBackendAnswer> answerSettings(std::shared_ptr<SettingsAnswer> answer, QString path)
+{
+    answer->paths << path;
+    if (answer->fail)
+        throw std::runtime_error("Connection refused");
+    co_return ZvtBackendAnswer{answer->status, answer->body.isEmpty() ? json::Value() : json::parse(answer->body)};
+}
+
+ZvtSettingsFetcher fetcherFor(const std::shared_ptr<SettingsAnswer>& answer)
+{
+    return [answer](QString path) { return answerSettings(answer, std::move(path)); };
+}
+
+QByteArray settingsJson(int port, const char* extra = R"("password":"123456")", bool active = true)
+{
+    return QStringLiteral(R"({"isActive":%1,"vendor":"generic","host":"127.0.0.1","port":%2,"currency":"EUR","mode":"production"%3})")
+        .arg(active ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(port)
+        .arg(*extra ? QStringLiteral(",") + QString::fromUtf8(extra) : QString())
+        .toUtf8();
+}
+
+PaymentRequest request(double amount)
+{
+    PaymentRequest r;
+    r.amount = amount;
+    r.orderId = QStringLiteral("order-1");
+    r.title = QStringLiteral("Bestellung Tisch 4");
+    r.items = {{2}, {1}};
+    return r;
+}
+
+ZvtTransactionResult transaction(std::optional<ZvtFrame> final, QList<ZvtFrame> messages = {})
+{
+    return ZvtTransactionResult{std::move(final), std::move(messages)};
+}
+
+ZvtFrame frameOf(const FakeZvtTerminal::Step& step) { return *ZvtFrame::tryDecode(step.bytes); }
+
+}  // namespace
+
+namespace vpos {
+char* toString(PaymentTerminalStatus status) { return qstrdup(qPrintable(toText(status))); }
+char* toString(ZvtSettingsStatus status)
+{
+    static const char* const names[] = {"unreachable", "notConfigured", "inactive", "active"};
+    return qstrdup(names[int(status)]);
+}
+}  // namespace vpos
+
+class ZvtTerminalServiceTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TestPlatform> m_platform;
+    std::unique_ptr<FakeZvtTerminal> m_terminal;
+    std::shared_ptr<SettingsAnswer> m_backend;
+    std::shared_ptr<ZvtTerminalService> m_service;
+    QStringList m_log;
+
+    PaymentTerminalResult sale(double amount = 12.5) { return awaitTask(m_service->startSale(request(amount))); }
+
+    QList<QByteArray> commandControls() const
+    {
+        QList<QByteArray> out;
+        for (const ZvtFrame& f : m_terminal->commands())
+            out << f.encode().left(2).toHex();
+        return out;
+    }
+
+    void verifyNoSecretLogged(const QString& password)
+    {
+        for (const QString& line : m_log)
+            QVERIFY2(!line.contains(password), qPrintable(line));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_platform = std::make_unique<test::TestPlatform>();
+        m_terminal = std::make_unique<FakeZvtTerminal>();
+        QVERIFY(m_terminal->listen());
+        m_backend = std::make_shared<SettingsAnswer>();
+        m_backend->body = settingsJson(m_terminal->port());
+        m_service = std::make_shared<ZvtTerminalService>(fetcherFor(m_backend));
+        m_log.clear();
+        setLogSink([this](const QString& line) { m_log << line; });
+    }
+    void cleanup()
+    {
+        setLogSink(nullptr);
+        m_service.reset();
+        m_terminal.reset();
+        m_platform.reset();
+    }
+
+    // --- settings ---------------------------------------------------------
+
+    void readingSettings_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("everything") << QByteArray(R"({"isActive":true,"vendor":"hobex","host":"10.0.0.7","port":20007,"password":"000123","currency":"EUR","mode":"test"})")
+                                    << true << "10.0.0.7" << 20007 << "000123";
+        QTest::newRow("nothing") << QByteArray("{}") << false << "" << 22000 << "482915";
+        QTest::newRow("real port cut") << QByteArray(R"({"host":"h","port":22000.7})") << false << "h" << 22000 << "482915";
+        QTest::newRow("nulls as absent") << QByteArray(R"({"isActive":null,"host":null,"port":null,"password":null})")
+                                         << false << "" << 22000 << "482915";
+    }
+    void readingSettings()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, active);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, password);
+        const ZvtSettings s = ZvtSettings::fromJson(json::parse(body), zvtDefaultPassword());
+        QCOMPARE(s.isActive, active);
+        QCOMPARE(s.host, host);
+        QCOMPARE(s.port, port);
+        QCOMPARE(s.password, password);
+    }
+
+    void defaultPasswordIsATillSetting()
+    {
+        QCOMPARE(zvtDefaultPassword(), QStringLiteral("482915"));
+        m_platform->preferences().setString(QStringLiteral("zvt_default_password"), QStringLiteral("135790"));
+        QCOMPARE(zvtDefaultPassword(), QStringLiteral("135790"));
+        m_platform->preferences().failReads = true;
+        QCOMPARE(zvtDefaultPassword(), QStringLiteral("482915"));
+    }
+
+    void snapshotStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("fail");
+        QTest::addColumn<ZvtSettingsStatus>("expected");
+        QTest::newRow("active") << 200 << QByteArray(R"({"isActive":true,"host":"h","port":1})") << false << ZvtSettingsStatus::active;
+        QTest::newRow("inactive") << 200 << QByteArray(R"({"host":"h"})") << false << ZvtSettingsStatus::inactive;
+        QTest::newRow("empty host") << 200 << QByteArray(R"({"isActive":true,"host":""})") << false << ZvtSettingsStatus::notConfigured;
+        QTest::newRow("port 0") << 200 << QByteArray(R"({"isActive":true,"host":"h","port":0})") << false << ZvtSettingsStatus::notConfigured;
+        QTest::newRow("port beyond TCP") << 200 << QByteArray(R"({"isActive":true,"host":"h","port":70000})") << false << ZvtSettingsStatus::notConfigured;
+        QTest::newRow("status 204") << 204 << QByteArray() << false << ZvtSettingsStatus::unreachable;
+        QTest::newRow("200 without body") << 200 << QByteArray() << false << ZvtSettingsStatus::unreachable;
+        QTest::newRow("request failed") << 200 << QByteArray() << true << ZvtSettingsStatus::unreachable;
+        QTest::newRow("body a list") << 200 << QByteArray("[]") << false << ZvtSettingsStatus::unreachable;
+        QTest::newRow("host a number") << 200 << QByteArray(R"({"host":7})") << false << ZvtSettingsStatus::unreachable;
+        QTest::newRow("isActive a text") << 200 << QByteArray(R"({"isActive":"true","host":"h"})") << false << ZvtSettingsStatus::unreachable;
+        QTest::newRow("vendor a number") << 200 << QByteArray(R"({"vendor":1,"host":"h"})") << false << ZvtSettingsStatus::unreachable;
+        QTest::newRow("password a number") << 200 << QByteArray(R"({"host":"h","password":482915})") << false << ZvtSettingsStatus::unreachable;
+    }
+    void snapshotStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, fail);
+        QFETCH(ZvtSettingsStatus, expected);
+        m_backend->status = status;
+        m_backend->body = body;
+        m_backend->fail = fail;
+        const ZvtSettingsSnapshot snapshot = awaitTask(m_service->loadSettingsSnapshot(true));
+        QCOMPARE(snapshot.status, expected);
+        QCOMPARE(snapshot.settings.has_value(), expected != ZvtSettingsStatus::unreachable);
+        QCOMPARE(m_backend->paths, QStringList{QStringLiteral("/api/zvt/settings")});
+        verifyNoSecretLogged(QStringLiteral("482915"));
+    }
+
+    void cacheServesUnforcedLoadsAndSurvivesAFailedForcedLoad()
+    {
+        QVERIFY(awaitTask(m_service->isConfigured()));
+        QVERIFY(awaitTask(m_service->isConfigured()));
+        QCOMPARE(m_backend->paths.size(), 1);
+
+        m_backend->fail = true;
+        const ZvtSettingsSnapshot forced = awaitTask(m_service->loadSettingsSnapshot(true));
+        QCOMPARE(forced.status, ZvtSettingsStatus::unreachable);
+        QVERIFY(m_log.contains(QStringLiteral("[ZvtTerminal] Failed to load settings: Connection refused")));
+        const ZvtSettingsSnapshot unforced = awaitTask(m_service->loadSettingsSnapshot());
+        QCOMPARE(unforced.status, ZvtSettingsStatus::active);
+        QCOMPARE(unforced.settings->port, m_terminal->port());
+        QCOMPARE(m_backend->paths.size(), 2);
+    }
+
+    void vendorInstancesKeepTheirOwnPathsAndState()
+    {
+        auto hobex = ZvtTerminalService::hobex(fetcherFor(m_backend));
+        auto global = ZvtTerminalService::globalPayments(fetcherFor(m_backend));
+        QCOMPARE(hobex->id(), QStringLiteral("zvt-hobex"));
+        QCOMPARE(hobex->displayName(), QStringLiteral("hobex (ZVT)"));
+        QCOMPARE(global->id(), QStringLiteral("zvt-global"));
+        QCOMPARE(global->displayName(), QStringLiteral("Global Payments (ZVT)"));
+        QCOMPARE(m_service->id(), QStringLiteral("zvt"));
+        QCOMPARE(m_service->displayName(), QStringLiteral("ZVT Terminal"));
+
+        QVERIFY(awaitTask(hobex->startSale(request(3))).isSuccess());
+        QCOMPARE(m_backend->paths, QStringList{QStringLiteral("/api/zvt/settings?vendor=hobex")});
+        QVERIFY(hobex->isInitialized());
+        QVERIFY(!m_service->isInitialized());
+        QVERIFY(!global->isInitialized());
+        awaitTask(global->loadSettingsSnapshot(true));
+        QCOMPARE(m_backend->paths.last(), QStringLiteral("/api/zvt/settings?vendor=global-payments"));
+    }
+
+    // --- sales ------------------------------------------------------------
+
+    void approvedSaleRegistersOnceAndReusesTheConnection()
+    {
+        const PaymentTerminalResult first = sale(12.5);
+        QCOMPARE(first.status(), PaymentTerminalStatus::success);
+        QVERIFY(!first.message() && !first.transactionCode() && !first.tipAmount());
+        QVERIFY(m_service->isInitialized());
+
+        const PaymentTerminalResult second = sale(0.01);
+        QVERIFY(second.isSuccess());
+        const auto commands = m_terminal->commands();
+        QCOMPARE(commands.size(), 3);
+        QCOMPARE(commands[0].encode(), hex("060006123456de0978"));
+        QCOMPARE(commands[1].encode(), hex("06010c04000000001250490978" "1940"));
+        QCOMPARE(commands[2].encode(), hex("06010c04000000000001490978" "1940"));
+        QCOMPARE(m_terminal->connectionCount(), 1);
+        QTRY_COMPARE(m_terminal->scriptsFinished(), 3);
+        QVERIFY(m_terminal->missingAcks().isEmpty());
+        verifyNoSecretLogged(QStringLiteral("123456"));
+    }
+
+    void registrationUsesTheTillDefaultWithoutABackEndPassword()
+    {
+        m_backend->body = settingsJson(m_terminal->port(), "");
+        m_platform->preferences().setString(QStringLiteral("zvt_default_password"), QStringLiteral("135790"));
+        QVERIFY(sale().isSuccess());
+        QCOMPARE(m_terminal->commands().first().encode(), hex("060006135790de0978"));
+        verifyNoSecretLogged(QStringLiteral("135790"));
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<FakeZvtTerminal::Script>("script");
+        QTest::addColumn<PaymentTerminalStatus>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("declined, completion follows")
+            << FakeZvtTerminal::declinedSale(0x05) << PaymentTerminalStatus::failed
+            << "Zahlung vom Terminal abgelehnt (Ergebniscode 05)";
+        QTest::newRow("declined, abort follows")
+            << FakeZvtTerminal::declinedSale(0x05, true) << PaymentTerminalStatus::failed
+            << "Zahlung vom Terminal abgelehnt (Ergebniscode 05)";
+        QTest::newRow("aborted on the terminal")
+            << FakeZvtTerminal::Script{FakeZvtTerminal::ack(), FakeZvtTerminal::intermediateStatus(), FakeZvtTerminal::abort(0x6C)}
+            << PaymentTerminalStatus::cancelled << "Zahlung am Terminal abgebrochen";
+        QTest::newRow("command refused") << FakeZvtTerminal::Script{FakeZvtTerminal::nack(0x83)}
+                                         << PaymentTerminalStatus::failed << "Unerwartete Terminal-Antwort: 84 83";
+        QTest::newRow("connection closed during the sale")
+            << FakeZvtTerminal::Script{FakeZvtTerminal::ack(), FakeZvtTerminal::closeConnection()}
+            << PaymentTerminalStatus::failed << "ZVT Terminal Fehler: Verbindung vom Terminal getrennt";
+    }
+    void outcomes()
+    {
+        QFETCH(FakeZvtTerminal::Script, script);
+        QFETCH(PaymentTerminalStatus, status);
+        QFETCH(QString, message);
+        m_terminal->onAuthorisation(script);
+        const PaymentTerminalResult result = sale();
+        QCOMPARE(result.status(), status);
+        QCOMPARE(result.message().value_or(QString()), message);
+    }
+
+    void silentTerminalFailsAfterNinetySeconds()
+    {
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack()});
+        auto running = startTask(m_service->startSale(request(5)));
+        QTRY_COMPARE(m_terminal->scriptsFinished(), 2);
+        m_platform->clock().advance(89s);
+        QVERIFY(!running->done);
+        m_platform->clock().advance(1s);
+        QTRY_VERIFY(running->done);
+        QCOMPARE(running->value->status(), PaymentTerminalStatus::failed);
+        QCOMPARE(running->value->message(), QStringLiteral("Keine Antwort vom ZVT Terminal erhalten"));
+    }
+
+    void unacknowledgedRegistrationEndsNotConfigured()
+    {
+        m_terminal->onRegistration({});
+        auto running = startTask(m_service->startSale(request(5)));
+        QTRY_COMPARE(m_terminal->commands().size(), 1);
+        m_platform->clock().advance(4s);
+        QTRY_VERIFY(running->done);
+        QCOMPARE(running->value->status(), PaymentTerminalStatus::notConfigured);
+        QCOMPARE(running->value->message(), QStringLiteral("ZVT Terminal Bridge konnte nicht initialisiert werden"));
+        QVERIFY(m_log.contains(QStringLiteral("[ZvtTerminal] Registration not acknowledged")));
+        QVERIFY(!m_service->isInitialized());
+
+        // the next sale connects and registers afresh
+        m_terminal->onRegistration({FakeZvtTerminal::ack(), FakeZvtTerminal::completion()});
+        QVERIFY(sale().isSuccess());
+        QCOMPARE(m_terminal->connectionCount(), 2);
+    }
+
+    void lateCompletionNeverApprovesTheNextSale()
+    {
+        // The registration's completion arrives after the sale was sent, and
+        // a sale that ran out of time is completed after its time-out; neither
+        // may approve the sale that follows.
+        m_terminal->onRegistration({FakeZvtTerminal::ack(), FakeZvtTerminal::pause(60), FakeZvtTerminal::completion()});
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::abort()});
+        const PaymentTerminalResult first = sale();
+        QCOMPARE(first.status(), PaymentTerminalStatus::cancelled);
+
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::pause(80), FakeZvtTerminal::completion()});
+        auto timedOut = startTask(m_service->startSale(request(5)));
+        QTRY_COMPARE(m_terminal->commands().size(), 3);
+        m_platform->clock().advance(90s);
+        QTRY_VERIFY(timedOut->done);
+        QCOMPARE(timedOut->value->status(), PaymentTerminalStatus::failed);
+
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::abort()});
+        const PaymentTerminalResult next = sale();
+        QCOMPARE(next.status(), PaymentTerminalStatus::cancelled);
+        QTRY_COMPARE(m_terminal->scriptsFinished(), 4);
+        QVERIFY(m_terminal->missingAcks().isEmpty());
+    }
+
+    void closedConnectionIsOpenedAgainForTheNextSale()
+    {
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::statusInformation(0x00),
+                                     FakeZvtTerminal::completion(), FakeZvtTerminal::closeConnection()});
+        QVERIFY(sale().isSuccess());
+        QTRY_VERIFY(m_log.contains(QStringLiteral("[ZvtSocket] Socket closed by terminal")));
+
+        m_terminal->onAuthorisation(FakeZvtTerminal::approvedSale());
+        QVERIFY(sale().isSuccess());
+        QCOMPARE(m_terminal->connectionCount(), 2);
+        QCOMPARE(commandControls(), (QList<QByteArray>{"0600", "0601", "0600", "0601"}));
+    }
+
+    void amountsThatCannotBeChargedAreRefusedBeforeAnythingIsSent_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("message");
+        const QString notPositive = QStringLiteral("Ungültiger Betrag: Der Betrag muss größer als 0 sein");
+        QTest::newRow("zero") << 0.0 << notPositive;
+        QTest::newRow("negative") << -5.0 << notPositive;
+        QTest::newRow("below half a cent") << 0.004 << notPositive;
+        QTest::newRow("not a number") << std::nan("") << notPositive;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << notPositive;
+        QTest::newRow("more than twelve digits") << 1e11 << QStringLiteral("Ungültiger Betrag: Der Betrag ist zu groß für das Terminal");
+    }
+    void amountsThatCannotBeChargedAreRefusedBeforeAnythingIsSent()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, message);
+        const PaymentTerminalResult result = sale(amount);
+        QCOMPARE(result.status(), PaymentTerminalStatus::failed);
+        QCOMPARE(result.message(), message);
+        QCOMPARE(m_terminal->connectionCount(), 0);
+        QVERIFY(m_backend->paths.isEmpty());
+    }
+
+    void notConfiguredSetUps_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("inactive") << QByteArray(R"({"isActive":false,"host":"127.0.0.1","port":22000})") << false;
+        QTest::newRow("no host") << QByteArray(R"({"isActive":true,"port":22000})") << false;
+        QTest::newRow("unreachable") << QByteArray() << true;
+    }
+    void notConfiguredSetUps()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, fail);
+        m_backend->body = body;
+        m_backend->fail = fail;
+        const PaymentTerminalResult result = sale();
+        QCOMPARE(result.status(), PaymentTerminalStatus::notConfigured);
+        QCOMPARE(result.message(), QStringLiteral("ZVT Terminal ist nicht konfiguriert (Host/Port fehlt)"));
+        QCOMPARE(m_terminal->connectionCount(), 0);
+    }
+
+    void initialisationFailuresAreLoggedWithoutThePassword()
+    {
+        // a password that is not digits: no connection is made at all
+        m_backend->body = settingsJson(m_terminal->port(), R"("password":"geheim7")");
+        PaymentTerminalResult result = sale();
+        QCOMPARE(result.status(), PaymentTerminalStatus::notConfigured);
+        QCOMPARE(result.message(), QStringLiteral("ZVT Terminal Bridge konnte nicht initialisiert werden"));
+        QCOMPARE(m_terminal->connectionCount(), 0);
+        QVERIFY(m_log.contains(QStringLiteral("[ZvtTerminal] initialize() failed: Terminal-Passwort darf nur Ziffern enthalten")));
+        verifyNoSecretLogged(QStringLiteral("geheim"));
+
+        // nobody listening at the terminal's address
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const int port = closed.serverPort();
+        closed.close();
+        m_backend->body = settingsJson(port);
+        awaitTask(m_service->loadSettingsSnapshot(true));
+        result = sale();
+        QCOMPARE(result.message(), QStringLiteral("ZVT Terminal Bridge konnte nicht initialisiert werden"));
+        QVERIFY(m_log.last().startsWith(QStringLiteral("[ZvtTerminal] initialize() failed: ")));
+    }
+
+    void secondSaleWhileOneRunsIsRefused()
+    {
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::pause(50), FakeZvtTerminal::completion()});
+        auto first = startTask(m_service->startSale(request(5)));
+        const PaymentTerminalResult second = sale(7);
+        QCOMPARE(second.status(), PaymentTerminalStatus::failed);
+        QCOMPARE(second.message(), QStringLiteral("ZVT Terminal ist noch mit einer anderen Zahlung beschäftigt"));
+        QTRY_VERIFY(first->done);
+        QVERIFY(first->value->isSuccess());
+        QCOMPARE(commandControls(), (QList<QByteArray>{"0600", "0601"}));
+        QVERIFY(sale(7).isSuccess());
+    }
+
+    void serviceDestroyedDuringASale()
+    {
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack()});
+        auto running = startTask(m_service->startSale(request(5)));
+        QTRY_COMPARE(m_terminal->scriptsFinished(), 2);
+        m_service.reset();
+        QTRY_VERIFY(running->done);
+        QCOMPARE(running->value->status(), PaymentTerminalStatus::failed);
+    }
+
+    // --- mapping the terminal's answer --------------------------------------
+
+    void parseCompletion_data()
+    {
+        QTest::addColumn<std::optional<ZvtFrame>>("final");
+        QTest::addColumn<QList<ZvtFrame>>("messages");
+        QTest::addColumn<PaymentTerminalStatus>("status");
+        QTest::addColumn<QString>("message");
+        const ZvtFrame completion{0x06, 0x0F, {}};
+        QTest::newRow("no answer") << std::optional<ZvtFrame>() << QList<ZvtFrame>() << PaymentTerminalStatus::failed
+                                   << "Keine Antwort vom hobex (ZVT) erhalten";
+        QTest::newRow("completion") << std::optional(completion) << QList<ZvtFrame>() << PaymentTerminalStatus::success << "";
+        QTest::newRow("approved status") << std::optional(completion)
+                                         << QList<ZvtFrame>{frameOf(FakeZvtTerminal::statusInformation(0x00))}
+                                         << PaymentTerminalStatus::success << "";
+        QTest::newRow("unreadable status") << std::optional(completion) << QList<ZvtFrame>{ZvtFrame{0x04, 0x0F, hex("ff01")}}
+                                           << PaymentTerminalStatus::success << "";
+        QTest::newRow("declined status") << std::optional(completion)
+                                         << QList<ZvtFrame>{frameOf(FakeZvtTerminal::statusInformation(0x64))}
+                                         << PaymentTerminalStatus::failed << "Zahlung vom Terminal abgelehnt (Ergebniscode 64)";
+        QTest::newRow("abort") << std::optional(ZvtFrame{0x06, 0x1E, hex("6c")}) << QList<ZvtFrame>()
+                               << PaymentTerminalStatus::cancelled << "Zahlung am Terminal abgebrochen";
+        QTest::newRow("other") << std::optional(ZvtFrame{0xA0, 0x0B, {}}) << QList<ZvtFrame>() << PaymentTerminalStatus::failed
+                               << "Unerwartete Terminal-Antwort: a0 0b";
+    }
+    void parseCompletion()
+    {
+        QFETCH(std::optional<ZvtFrame>, final);
+        QFETCH(QList<ZvtFrame>, messages);
+        QFETCH(PaymentTerminalStatus, status);
+        QFETCH(QString, message);
+        const PaymentTerminalResult result =
+            ZvtTerminalService::parseCompletion(transaction(final, messages), QStringLiteral("hobex (ZVT)"));
+        QCOMPARE(result.status(), status);
+        QCOMPARE(result.message().value_or(QString()), message);
+        QVERIFY(!result.transactionCode() && !result.tipAmount());
+    }
+};
+
+QTEST_MAIN(ZvtTerminalServiceTest)
+#include "test_zvt_terminal_service.moc"
