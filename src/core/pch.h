@@ -14,6 +14,8 @@
 
 #include <QCoroTask>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <memory>
 #include <optional>

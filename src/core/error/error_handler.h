@@ -1,0 +1,33 @@
+#pragma once
+// Turns any failure into what the user reads: a German title and message,
+// an icon, a colour and whether trying again may help.
+#include <QColor>
+#include <QString>
+
+#include <exception>
+
+namespace vpos {
+
+struct ErrorInfo {
+    QString title;
+    QString message;
+    QString icon;  // Material icon name
+    QColor color;
+    bool isRetryable = false;
+};
+
+namespace errorcolors {
+inline const QColor orange{0xFF, 0x98, 0x00};
+inline const QColor red{0xF4, 0x43, 0x36};
+inline const QColor grey{0x9E, 0x9E, 0x9E};
+}  // namespace errorcolors
+
+class ErrorHandler {
+public:
+    ErrorHandler() = delete;
+    // Any failure, none included; never throws.
+    static ErrorInfo handleError(const std::exception_ptr& error) noexcept;
+    static ErrorInfo handleError(const std::exception& error) noexcept;
+};
+
+}  // namespace vpos

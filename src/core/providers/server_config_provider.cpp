@@ -1,0 +1,104 @@
+#include "core/providers/server_config_provider.h"
+
+#include "core/config/api_config.h"
+#include "core/platform/platform.h"
+#include "core/services/server_config_service.h"
+#include "core/utils/async.h"
+#include "core/utils/log.h"
+
+namespace vpos {
+
+namespace {
+constexpr std::chrono::milliseconds kStoreTimeout{5000};
+
+QCoro::Task<bool> readIsConfigured() { co_return ServerConfigService::isConfigured(); }
+QCoro::Task<std::optional<QString>> readServerUrl() { co_return ServerConfigService::getServerUrl(); }
+
+void note(const QString& message) { log("ServerConfigNotifier", message); }
+}  // namespace
+
+const state::StateNotifierProvider<ServerConfigNotifier> serverConfigProvider(
+    [](state::Ref&) {
+        auto notifier = std::make_shared<ServerConfigNotifier>();
+        notifier->start();
+        return notifier;
+    },
+    "serverConfigProvider");
+
+const state::Provider<std::optional<QString>> serverUrlProvider(
+    [](state::Ref& ref) { return ref.watch(serverConfigProvider).serverUrl; }, "serverUrlProvider");
+
+const state::Provider<bool> serverConfiguredProvider(
+    [](state::Ref& ref) { return ref.watch(serverConfigProvider).isConfigured; }, "serverConfiguredProvider");
+
+ServerConfigNotifier::ServerConfigNotifier() : state::StateNotifier<ServerConfigState>({}) {}
+
+void ServerConfigNotifier::start()
+{
+    spawn(init(), "ServerConfigNotifier");
+}
+
+QCoro::Task<> ServerConfigNotifier::init()
+{
+    auto self = sharedAs<ServerConfigNotifier>();
+    note(QStringLiteral("Starting initialization..."));
+    try {
+        auto& clock = platform::clock();
+        const std::optional<bool> checked = co_await withTimeout(readIsConfigured(), kStoreTimeout, clock);
+        if (!checked)
+            note(QStringLiteral("Timeout checking isConfigured, assuming false"));
+        const bool configured = checked.value_or(false);
+        note(QStringLiteral("isConfigured: ") + (configured ? QStringLiteral("true") : QStringLiteral("false")));
+
+        std::optional<QString> url;
+        if (configured) {
+            auto stored = co_await withTimeout(readServerUrl(), kStoreTimeout, clock);
+            if (!stored)
+                note(QStringLiteral("Timeout getting server URL"));
+            url = stored.value_or(std::nullopt);
+            note(QStringLiteral("Retrieved URL from storage: ") + url.value_or(QStringLiteral("null")));
+            ApiConfig::setConfiguredAddress(url);
+        } else {
+            note(QStringLiteral("No server URL configured, ApiConfig will use development URL"));
+            ApiConfig::setConfiguredAddress(std::nullopt);
+        }
+        if (self->mounted())
+            self->setState({configured, url});
+        note(QStringLiteral("Initialization complete. State: isConfigured=") +
+                (configured ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", serverUrl=") +
+                url.value_or(QStringLiteral("null")));
+    } catch (const std::exception& e) {
+        note(QStringLiteral("ERROR during initialization: ") + QString::fromUtf8(e.what()));
+        note(QStringLiteral("Stack: ") + QString::fromUtf8(typeid(e).name()));
+        if (self->mounted())
+            self->setState({});
+    }
+}
+
+QCoro::Task<> ServerConfigNotifier::setServerUrl(QString url)
+{
+    auto self = sharedAs<ServerConfigNotifier>();
+    ServerConfigService::setServerUrl(url);  // a failing store leaves everything as it was
+    ApiConfig::setConfiguredAddress(url);
+    if (self->mounted())
+        self->setState({true, url});
+    co_return;
+}
+
+QCoro::Task<> ServerConfigNotifier::clearServerUrl()
+{
+    auto self = sharedAs<ServerConfigNotifier>();
+    ServerConfigService::clearServerUrl();
+    ApiConfig::setConfiguredAddress(std::nullopt);
+    if (self->mounted())
+        self->setState({});
+    co_return;
+}
+
+void ServerConfigNotifier::setConfigured(const QString& url)
+{
+    ApiConfig::setConfiguredAddress(url);
+    setState({true, url});
+}
+
+}  // namespace vpos

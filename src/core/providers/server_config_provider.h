@@ -1,0 +1,40 @@
+#pragma once
+#include "core/state/provider.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vpos {
+
+struct ServerConfigState {
+    bool isConfigured = false;
+    std::optional<QString> serverUrl;
+    bool operator==(const ServerConfigState&) const = default;
+};
+
+class ServerConfigNotifier : public state::StateNotifier<ServerConfigState> {
+public:
+    ServerConfigNotifier();
+
+    // Stores the address (already normalised by the check) and makes it the
+    // configured one.
+    QCoro::Task<> setServerUrl(QString url);
+    // Forgets the stored address: no server is configured any more.
+    QCoro::Task<> clearServerUrl();
+    // After a change of server made elsewhere (the change-server dialog).
+    void setConfigured(const QString& url);
+
+    // Reads the stored address; the provider starts it right after creating
+    // the notifier. Until it completes, the state says "not configured".
+    void start();
+
+private:
+    QCoro::Task<> init();
+};
+
+extern const state::StateNotifierProvider<ServerConfigNotifier> serverConfigProvider;
+extern const state::Provider<std::optional<QString>> serverUrlProvider;
+extern const state::Provider<bool> serverConfiguredProvider;
+
+}  // namespace vpos

@@ -1,0 +1,280 @@
+#include "core/config/api_config.h"
+#include "core/error/error_handler.h"
+#include "core/error/exceptions.h"
+#include "core/network/api_client.h"
+#include "core/network/plain_http.h"
+#include "core/utils/log.h"
+
+#include "await.h"
+#include "fake_backend.h"
+#include "screen_harness.h"
+#include "test_platform.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace vpos;
+using namespace vpos::test;
+using namespace std::chrono_literals;
+
+class ApiClientTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_platform = std::make_unique<TestPlatform>();
+        m_backend = std::make_unique<FakeBackend>();
+        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
+    }
+    void cleanup()
+    {
+        m_backend.reset();
+        m_platform.reset();
+        ApiConfig::setConfiguredAddress(std::nullopt);
+    }
+
+    void everyRequestCarriesTheTokenAndDefaultHeaders()
+    {
+        m_backend->route("GET", "/api/pos/settings", Response::json({{"ok", true}}));
+        m_backend->route("POST", "/api/pos/cart", Response::json({{"id", "c1"}}));
+        ApiClient client;
+        json::Object body = json::object();
+        body["seatId"] = "/seat/1";
+        body["price"] = 12.0;
+        await(client.get("/api/pos/settings"));
+        await(client.post("/api/pos/cart", body));
+        QCOMPARE(m_backend->requests().size(), size_t(2));
+        for (const Request& r : m_backend->requests()) {
+            QVERIFY(r.authorized);
+            QCOMPARE(r.header("authorization"), "Bearer " + testAccessToken().toLatin1());
+            QCOMPARE(r.header("content-type"), QByteArray("application/json"));
+            QCOMPARE(r.header("accept"), QByteArray("application/json"));
+        }
+        QCOMPARE(m_backend->requests()[1].body, QByteArray(R"({"seatId":"/seat/1","price":12.0})"));
+    }
+
+    void answersAreDecodedByContentType()
+    {
+        m_backend->route("GET", "/json", Response::json({{"name", "Tisch 1"}, {"seats", 4}}));
+        m_backend->route("GET", "/empty-json", Response::text("", 200, "application/json; charset=utf-8"));
+        m_backend->route("GET", "/text", Response::text("hallo \xff welt", 200, "text/plain"));
+        m_backend->route("GET", "/problem-json", Response::text(R"({"a":1})", 200, "application/problem+json"));
+        m_backend->route("GET", "/bytes", Response::text("\x89PNG", 200, "image/png"));
+        ApiClient client;
+
+        const ApiResponse json = await(client.get("/json"));
+        QCOMPARE(json.statusCode, 200);
+        QCOMPARE(json.data["name"].toString(), QStringLiteral("Tisch 1"));
+        QCOMPARE(json.data["seats"].toInt(), 4);
+        QVERIFY(await(client.get("/empty-json")).data.isNull());
+        const ApiResponse text = await(client.get("/text"));
+        QVERIFY(text.data.isString());
+        QCOMPARE(text.data.toString(), QStringLiteral("hallo \uFFFD welt"));
+        QCOMPARE(await(client.get("/problem-json")).data["a"].toInt(), 1);
+        const ApiResponse bytes = await(client.get("/bytes", {}, RequestOptions{.rawBytes = true}));
+        QCOMPARE(bytes.bytes, QByteArray("\x89PNG"));
+        QVERIFY(bytes.data.isNull());
+    }
+
+    void queryValuesKeepTheRequestIntact_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("encoded");
+        QTest::newRow("seat id stays as it is") << "/seat/12" << "/seat/12";
+        QTest::newRow("ampersand") << "a&b=c" << "a%26b%3Dc";
+        QTest::newRow("hash and plus") << "#1+2" << "%231%2B2";
+        QTest::newRow("percent and blank") << "50 %" << "50%20%25";
+        QTest::newRow("umlaut") << "Größe" << "Gr%C3%B6%C3%9Fe";
+    }
+    void queryValuesKeepTheRequestIntact()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, encoded);
+        QCOMPARE(encodeQueryComponent(value), encoded);
+
+        m_backend->route("GET", "/api/pos/cart", Response::json(nullptr));
+        ApiClient client;
+        await(client.get("/api/pos/cart?branchId=b1", {{"seatId", value}, {"x", "1"}}));
+        const Request& r = m_backend->requests().back();
+        QCOMPARE(r.queryValue("seatId"), value);
+        QCOMPARE(r.queryValue("branchId"), QStringLiteral("b1"));
+        QCOMPARE(r.queryValue("x"), QStringLiteral("1"));
+    }
+
+    void aChangeOfServerReachesTheVeryNextRequest()
+    {
+        FakeBackend second;
+        m_backend->route("GET", "/api/pos/me", Response::json({{"server", 1}}));
+        second.route("GET", "/api/pos/me", Response::json({{"server", 2}}));
+        ApiClient client;
+        QVERIFY(!client.baseAddress());
+        QCOMPARE(await(client.get("/api/pos/me")).data["server"].toInt(), 1);
+        ApiConfig::setConfiguredAddress(second.baseUrl());
+        QCOMPARE(await(client.get("/api/pos/me")).data["server"].toInt(), 2);
+        QCOMPARE(client.baseAddress(), second.baseUrl());
+    }
+
+    void badResponseCarriesStatusAndBody()
+    {
+        m_backend->route("GET", "/api/pos/catalog", Response::error(404, "Kein Katalog"));
+        m_backend->route("GET", "/broken", Response::text("<html>oops</html>", 500, "text/html"));
+        ApiClient client;
+        std::optional<ApiError> e;
+        QVERIFY(as(failureOf(client.get("/api/pos/catalog")), e));
+        QCOMPARE(e->kind(), ApiErrorKind::BadResponse);
+        QCOMPARE(e->statusCode(), 404);
+        QCOMPARE(e->response()->data["error"].toString(), QStringLiteral("Kein Katalog"));
+        QVERIFY(QString::fromUtf8(e->what()).contains(QStringLiteral("bad response")));
+        QCOMPARE(ErrorHandler::handleError(*e).title, QStringLiteral("Server nicht kompatibel"));
+
+        QVERIFY(as(failureOf(client.get("/broken")), e));
+        QCOMPARE(e->statusCode(), 500);
+        QCOMPARE(e->response()->data.toString(), QStringLiteral("<html>oops</html>"));
+    }
+
+    void malformedJsonAnswerFailsCleanly()
+    {
+        m_backend->route("GET", "/bad", Response::text("{\"a\": [1, 2", 200, "application/json"));
+        ApiClient client;
+        std::optional<ApiError> e;
+        QVERIFY(as(failureOf(client.get("/bad")), e));
+        QCOMPARE(e->kind(), ApiErrorKind::Unknown);
+    }
+
+    void refusedConnectionIsAConnectionError()
+    {
+        ApiConfig::setConfiguredAddress(closedPortAddress());
+        ApiClient client;
+        std::optional<ApiError> e;
+        QVERIFY(as(failureOf(client.get("/api/pos/me")), e));
+        QCOMPARE(e->kind(), ApiErrorKind::ConnectionError);
+        QVERIFY(e->causedBySocketError());
+        const ErrorInfo info = ErrorHandler::handleError(*e);
+        QCOMPARE(info.title, QStringLiteral("Verbindungsfehler"));
+        QCOMPARE(info.message, QStringLiteral("Keine Verbindung zum Server möglich. Bitte überprüfen Sie Ihre Internetverbindung."));
+        QVERIFY(info.isRetryable);
+    }
+
+    void silentServerRunsIntoTheReceiveTimeout()
+    {
+        Response silent;
+        silent.never = true;
+        m_backend->route("GET", "/slow", silent);
+        ApiClient client;
+        std::exception_ptr failure;
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            try {
+                co_await client.get("/slow");
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done = true;
+        };
+        QCoro::connect(run(), this, [] {});
+        QTRY_VERIFY(!m_backend->requests().empty());  // the request is on the server
+        m_platform->clock().advance(29s);
+        processEvents(20);
+        QVERIFY(!done);
+        m_platform->clock().advance(1s);
+        QTRY_VERIFY(done);
+        std::optional<ApiError> e;
+        QVERIFY(as(failure, e));
+        QCOMPARE(e->kind(), ApiErrorKind::ReceiveTimeout);
+        QCOMPARE(ErrorHandler::handleError(*e).title, QStringLiteral("Zeitüberschreitung"));
+    }
+
+    void connectionThatIsNotMadeInTimeIsAConnectTimeout()
+    {
+        ApiClient client;
+        std::exception_ptr failure;
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            try {
+                co_await client.get("/never-reached");
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done = true;
+        };
+        QCoro::connect(run(), this, [] {});
+        m_platform->clock().advance(30s);  // before the event loop could connect
+        QTRY_VERIFY(done);
+        std::optional<ApiError> e;
+        QVERIFY(as(failure, e));
+        QCOMPARE(e->kind(), ApiErrorKind::ConnectionTimeout);
+    }
+
+    void tokenNeverReachesTheLog()
+    {
+        QStringList lines;
+        setLogSink([&](const QString& l) { lines << l; });
+        m_backend->route("GET", "/x", Response::error(401, "Unauthorized"));
+        ApiClient client;
+        const auto failure = failureOf(client.get("/x"));
+        std::optional<ApiError> e;
+        QVERIFY(as(failure, e));
+        setLogSink(nullptr);
+        const QString token = testAccessToken();
+        for (const QString& l : lines)
+            QVERIFY2(!l.contains(token), qPrintable(l));
+        QVERIFY(!QString::fromUtf8(e->what()).contains(token));
+    }
+
+    void plainClientLeavesTheStatusToItsCaller()
+    {
+        m_backend->route("POST", "/api/pos/cart", Response::error(409, "Konflikt"));
+        const QUrl url = backendUrl(m_backend->baseUrl(), QStringLiteral("/api/pos/cart"));
+        const PlainResponse r = await(PlainHttp::post(url, ApiClient::authHeaders(), QByteArray("{}")));
+        QCOMPARE(r.statusCode, 409);
+        QCOMPARE(r.json()["error"].toString(), QStringLiteral("Konflikt"));
+        QVERIFY(m_backend->requests().back().authorized);
+
+        std::optional<SocketException> socket;
+        QVERIFY(as(failureOf(PlainHttp::get(QUrl(closedPortAddress() + "/x"), {})), socket));
+        const ErrorInfo info = ErrorHandler::handleError(*socket);
+        QCOMPARE(info.title, QStringLiteral("Keine Internetverbindung"));
+        QCOMPARE(info.message, QStringLiteral("Bitte überprüfen Sie Ihre Netzwerkverbindung und versuchen Sie es erneut."));
+    }
+
+    void plainClientTimeoutIsTheServicesOwn()
+    {
+        Response silent;
+        silent.never = true;
+        m_backend->route("POST", "/api/cart/checkout", silent);
+        std::exception_ptr failure;
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            try {
+                co_await PlainHttp::post(backendUrl(m_backend->baseUrl(), "/api/cart/checkout"), ApiClient::authHeaders(),
+                                         "{}", 30s);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done = true;
+        };
+        QCoro::connect(run(), this, [] {});
+        QTRY_VERIFY(!m_backend->requests().empty());
+        m_platform->clock().advance(30s);
+        QTRY_VERIFY(done);
+        std::optional<TimeoutException> timeout;
+        QVERIFY(as(failure, timeout));
+    }
+
+private:
+    // An address where nothing listens.
+    static QString closedPortAddress()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QStringLiteral("http://127.0.0.1:") + QString::number(port);
+    }
+
+    std::unique_ptr<TestPlatform> m_platform;
+    std::unique_ptr<FakeBackend> m_backend;
+};
+
+QTEST_MAIN(ApiClientTest)
+#include "test_api_client.moc"
