@@ -1,0 +1,457 @@
+#include "core/services/printing/printer_transport.h"
+
+#include "core/platform/platform.h"
+#include "core/services/printing/epos_certificate_pins.h"
+#include "core/utils/async.h"
+#include "core/utils/log.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSslError>
+#include <QStringDecoder>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <QCoroSignal>
+#include <QCoroNetworkReply>
+#include <QCoroTimer>
+
+#include <map>
+#include <memory>
+
+namespace vpos::printing {
+
+namespace {
+
+const char* const kComponent = "PrinterService";
+
+void plog(const QString& message)
+{
+    log(kComponent, message);
+}
+
+QString seconds(milliseconds timeout)
+{
+    return QString::number(timeout.count() / 1000);
+}
+
+std::map<QString, PrinterAvailability::Stamps>& availabilityCache()
+{
+    static std::map<QString, PrinterAvailability::Stamps> cache;
+    return cache;
+}
+
+// Milliseconds from `then` to now; none when the wall clock now stands before
+// `then` (it was set back), so an old stamp cannot block a printer for as
+// long as the clock was moved.
+std::optional<qint64> elapsedSince(const QDateTime& then)
+{
+    const qint64 elapsed = then.msecsTo(platform::clock().now());
+    if (elapsed < 0)
+        return std::nullopt;
+    return elapsed;
+}
+
+// Resumes a coroutine when one of the watched objects makes progress or a
+// real timer runs out. Socket-level waits use real time: they wait on the
+// network, not on anything the till schedules.
+class Waiter {
+public:
+    explicit Waiter(milliseconds limit)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_wake, [this] {
+            m_expired = true;
+            Q_EMIT m_wake.settled();
+        });
+        m_timer.start(limit);
+    }
+
+    template <class Sender, class Signal>
+    void wakeOn(Sender* sender, Signal signal)
+    {
+        QObject::connect(sender, signal, &m_wake, [this] { Q_EMIT m_wake.settled(); });
+    }
+
+    // Each signal of `signal` gives the wait a fresh `limit`.
+    template <class Sender, class Signal>
+    void restartOn(Sender* sender, Signal signal, milliseconds limit)
+    {
+        QObject::connect(sender, signal, &m_wake, [this, limit] { m_timer.start(limit); });
+    }
+    bool expired() const { return m_expired; }
+
+    QCoro::Task<> next()
+    {
+        co_await qCoro(&m_wake, &detail::RaceSignal::settled);
+    }
+
+private:
+    detail::RaceSignal m_wake;
+    QTimer m_timer;
+    bool m_expired = false;
+};
+
+void logSocketError(const QAbstractSocket& socket)
+{
+    plog(QStringLiteral("❌ Socket error: ") + socket.errorString());
+    if (socket.error() == QAbstractSocket::ConnectionRefusedError)
+        plog(QStringLiteral("💡 Connection refused - Drucker offline oder falsche IP/Port"));
+    else if (socket.error() == QAbstractSocket::SocketTimeoutError)
+        plog(QStringLiteral("💡 Operation timed out - Drucker nicht erreichbar"));
+}
+
+void logTimeout(milliseconds timeout, const QString& error)
+{
+    plog(QStringLiteral("⏱️ Timeout after ") + seconds(timeout) + QStringLiteral("s: ") + error);
+    plog(QStringLiteral("💡 Drucker antwortet nicht. Prüfen Sie die Netzwerkverbindung."));
+}
+
+// Drops every connection a coroutine made to the object (its lambdas point into
+// the coroutine's frame), then deletes it through the event loop.
+struct DisconnectingDeleter {
+    void operator()(QObject* object) const
+    {
+        if (object) {
+            object->disconnect();
+            object->deleteLater();
+        }
+    }
+};
+
+quint16& eposPortSetting()
+{
+    static quint16 port = 443;
+    return port;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Availability memory
+
+bool PrinterAvailability::shouldAttemptPrint(const QString& address)
+{
+    const auto& cache = availabilityCache();
+    const auto it = cache.find(address);
+    if (it == cache.end() || !it->second.lastFailure)
+        return true;
+    const auto elapsed = elapsedSince(*it->second.lastFailure);
+    return !(elapsed && *elapsed <= kSkipAfterFailure.count());
+}
+
+milliseconds PrinterAvailability::effectiveTimeout(const QString& address)
+{
+    const auto& cache = availabilityCache();
+    const auto it = cache.find(address);
+    if (it != cache.end() && it->second.lastSuccess) {
+        const auto elapsed = elapsedSince(*it->second.lastSuccess);
+        if (elapsed && *elapsed < kRecentSuccess.count())
+            return kShortConnectTimeout;
+    }
+    return kLongConnectTimeout;
+}
+
+void PrinterAvailability::markAvailability(const QString& address, bool success)
+{
+    Stamps& stamps = availabilityCache()[address];
+    (success ? stamps.lastSuccess : stamps.lastFailure) = platform::clock().now();
+}
+
+std::optional<PrinterAvailability::Stamps> PrinterAvailability::stamps(const QString& address)
+{
+    const auto& cache = availabilityCache();
+    const auto it = cache.find(address);
+    if (it == cache.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void PrinterAvailability::clear()
+{
+    availabilityCache().clear();
+}
+
+// ---------------------------------------------------------------------------
+// Raw TCP
+
+QCoro::Task<bool> sendToPrinterViaTcp(QString host, int port, QByteArray bytes, milliseconds timeout)
+{
+    plog(QStringLiteral("📱 Native: Connecting to printer at ") + host + QLatin1Char(':') + QString::number(port));
+    plog(QStringLiteral("⏱️ Timeout: ") + seconds(timeout) + QLatin1Char('s'));
+    try {
+        if (port <= 0 || port > 0xFFFF) {
+            plog(QStringLiteral("❌ Socket error: ungültiger Port ") + QString::number(port));
+            co_return false;
+        }
+        std::unique_ptr<QTcpSocket, DisconnectingDeleter> socket(new QTcpSocket);
+        socket->setProxy(QNetworkProxy::NoProxy);
+        bool failed = false;
+        QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, socket.get(), [&failed] { failed = true; });
+
+        // 1. Connect, bounded by the time-out.
+        {
+            Waiter waiter(timeout);
+            waiter.wakeOn(socket.get(), &QAbstractSocket::connected);
+            waiter.wakeOn(socket.get(), &QAbstractSocket::errorOccurred);
+            socket->connectToHost(host, quint16(port));
+            while (socket->state() != QAbstractSocket::ConnectedState && !failed && !waiter.expired())
+                co_await waiter.next();
+            if (failed) {
+                logSocketError(*socket);
+                co_return false;
+            }
+            if (socket->state() != QAbstractSocket::ConnectedState) {
+                socket->abort();
+                logTimeout(timeout, QStringLiteral("connection attempt to ") + host + QLatin1Char(':') + QString::number(port)
+                                        + QStringLiteral(" timed out"));
+                co_return false;
+            }
+        }
+
+        // 2. Hand every byte over; a printer that stops taking them for a whole
+        //    time-out ends the job.
+        plog(QStringLiteral("✅ Connected, sending ") + QString::number(bytes.size()) + QStringLiteral(" bytes"));
+        {
+            Waiter waiter(timeout);
+            waiter.wakeOn(socket.get(), &QAbstractSocket::bytesWritten);
+            waiter.wakeOn(socket.get(), &QAbstractSocket::errorOccurred);
+            waiter.wakeOn(socket.get(), &QAbstractSocket::disconnected);
+            waiter.restartOn(socket.get(), &QAbstractSocket::bytesWritten, timeout);
+            if (socket->write(bytes) != bytes.size())
+                failed = true;
+            socket->flush();
+            while (!failed && socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState
+                   && !waiter.expired())
+                co_await waiter.next();
+            if (failed || socket->bytesToWrite() > 0) {
+                if (waiter.expired() && !failed) {
+                    socket->abort();
+                    logTimeout(timeout, QStringLiteral("printer stopped taking data"));
+                } else {
+                    logSocketError(*socket);
+                }
+                co_return false;
+            }
+        }
+
+        // 3. Give the printer a moment before the connection goes.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+        socket->disconnectFromHost();
+        if (socket->state() != QAbstractSocket::UnconnectedState) {
+            Waiter waiter(std::chrono::milliseconds(1000));
+            waiter.wakeOn(socket.get(), &QAbstractSocket::disconnected);
+            waiter.wakeOn(socket.get(), &QAbstractSocket::errorOccurred);
+            while (socket->state() != QAbstractSocket::UnconnectedState && !waiter.expired())
+                co_await waiter.next();
+            socket->abort();
+        }
+        plog(QStringLiteral("✅ Print data sent successfully via TCP"));
+        co_return true;
+    } catch (const std::exception& e) {
+        plog(QStringLiteral("❌ Unexpected error: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// ePOS-Print over HTTPS
+
+quint16 eposPrintPort()
+{
+    return eposPortSetting();
+}
+
+void setEposPrintPort(quint16 port)
+{
+    eposPortSetting() = port;
+}
+
+QString bytesToHex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+QByteArray eposPrintEnvelope(const QByteArray& escpos)
+{
+    QByteArray body;
+    body.reserve(escpos.size() * 2 + 300);
+    body += R"(<?xml version="1.0" encoding="utf-8"?>)";
+    body += R"(<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)";
+    body += R"(<epos-print xmlns="http://www.epson-pos.com/schemas/2011/03/epos-print"><command>)";
+    body += escpos.toHex().toUpper();
+    body += "</command></epos-print></s:Body></s:Envelope>";
+    return body;
+}
+
+bool isPrivateIp(const QString& host)
+{
+    if (host == QLatin1String("localhost"))
+        return true;
+    static const QRegularExpression ipv4(QStringLiteral(R"(^\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}$)"));
+    const bool looksV4 = ipv4.match(host).hasMatch();
+    const bool looksV6 = host.contains(QLatin1Char(':'));
+    QHostAddress address;
+    if ((!looksV4 && !looksV6) || !address.setAddress(host))
+        return false;
+    if (address.isLoopback() || address.isLinkLocal())
+        return true;
+    if (address.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    const quint32 v4 = address.toIPv4Address();
+    const int a = int(v4 >> 24);
+    const int b = int((v4 >> 16) & 0xFF);
+    return a == 10 || (a == 192 && b == 168) || (a == 172 && b >= 16 && b <= 31);
+}
+
+namespace {
+
+// A fresh client per job: no proxy, no connection kept after it.
+std::unique_ptr<QNetworkAccessManager, platform::LaterDeleter> printerHttpsClient()
+{
+    std::unique_ptr<QNetworkAccessManager, platform::LaterDeleter> client(new QNetworkAccessManager);
+    client->setProxy(QNetworkProxy::NoProxy);
+    client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    return client;
+}
+
+constexpr milliseconds kEposConnectTimeout{6000};
+
+void decideOnCertificate(QNetworkReply* reply, const QString& host, const QList<QSslError>& errors)
+{
+    const QSslCertificate certificate = reply->sslConfiguration().peerCertificate();
+    switch (EposCertificatePins::check(host, certificate)) {
+    case EposCertificatePins::Verdict::pinnedNow:
+        plog(QStringLiteral("🔐 Zertifikat des ePOS-Druckers ") + host + QStringLiteral(" beim ersten Kontakt gespeichert (SHA-256 ")
+             + EposCertificatePins::fingerprint(certificate) + QLatin1Char(')'));
+        reply->ignoreSslErrors(errors);
+        break;
+    case EposCertificatePins::Verdict::matches:
+        reply->ignoreSslErrors(errors);
+        break;
+    case EposCertificatePins::Verdict::mismatch:
+        plog(QStringLiteral("❌ Der ePOS-Drucker ") + host
+             + QStringLiteral(" zeigt ein anderes Zertifikat als beim ersten Kontakt - Verbindung abgelehnt. "
+                              "Wurde der Drucker ersetzt, das gespeicherte Zertifikat in den Druckereinstellungen zurücksetzen."));
+        break;
+    case EposCertificatePins::Verdict::storeFailed:
+        plog(QStringLiteral("❌ Die gespeicherten Zertifikate der ePOS-Drucker sind nicht lesbar - Verbindung zu ") + host
+             + QStringLiteral(" abgelehnt."));
+        break;
+    case EposCertificatePins::Verdict::notPrivate:
+        break;   // ordinary verification failure: the handshake fails
+    }
+}
+
+}  // namespace
+
+QCoro::Task<bool> sendToPrinterViaEposPrintHttps(QString host, QByteArray bytes, milliseconds timeout)
+{
+    auto client = printerHttpsClient();
+    try {
+        const QByteArray body = eposPrintEnvelope(bytes);
+
+        QUrl url;
+        url.setScheme(QStringLiteral("https"));
+        url.setHost(host);
+        if (eposPrintPort() != 443)
+            url.setPort(eposPrintPort());
+        url.setPath(QStringLiteral("/cgi-bin/epos/service.cgi"));
+        url.setQuery(QStringLiteral("devid=local_printer&timeout=10000"));
+        plog(QStringLiteral("ePOS-Print HTTPS -> ") + url.toString() + QStringLiteral(" (") + QString::number(bytes.size())
+             + QStringLiteral(" bytes)"));
+        if (!url.isValid()) {
+            plog(QStringLiteral("ePOS-Print error: ungültige Druckeradresse ") + host);
+            co_return false;
+        }
+
+        QNetworkRequest request(url);
+        request.setRawHeader("Content-Type", "text/xml; charset=utf-8");
+        request.setRawHeader("SOAPAction", "\"\"");
+        request.setRawHeader("If-Modified-Since", "Thu, 01 Jan 1970 00:00:00 GMT");
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        // Each wait (sending, the answer, its body) may take the whole time-out.
+        request.setTransferTimeout(int(timeout.count()));
+
+        const std::unique_ptr<QNetworkReply, DisconnectingDeleter> owned(client->post(request, body));
+        QNetworkReply* reply = owned.get();
+        QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                         [reply, host](const QList<QSslError>& errors) { decideOnCertificate(reply, host, errors); });
+
+        bool timedOut = false;
+        bool secured = false;
+        QObject::connect(reply, &QNetworkReply::encrypted, reply, [&secured] { secured = true; });
+        // The connection (with its handshake) gets at most 6 s; the whole
+        // exchange at most three time-outs.
+        QTimer connectGuard;
+        connectGuard.setSingleShot(true);
+        QObject::connect(&connectGuard, &QTimer::timeout, reply, [&] {
+            if (!secured && !reply->isFinished()) {
+                timedOut = true;
+                reply->abort();
+            }
+        });
+        connectGuard.start(std::min(kEposConnectTimeout, timeout));
+        QTimer overallGuard;
+        overallGuard.setSingleShot(true);
+        QObject::connect(&overallGuard, &QTimer::timeout, reply, [&] {
+            if (!reply->isFinished()) {
+                timedOut = true;
+                reply->abort();
+            }
+        });
+        overallGuard.start(timeout * 3);
+
+        if (!reply->isFinished())
+            co_await qCoro(reply).waitForFinished();
+        connectGuard.stop();
+        overallGuard.stop();
+
+        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!statusAttribute.isValid()) {
+            const bool isTimeout = timedOut || reply->error() == QNetworkReply::TimeoutError
+                                   || reply->error() == QNetworkReply::OperationCanceledError;
+            plog((isTimeout ? QStringLiteral("ePOS-Print timeout: ") : QStringLiteral("ePOS-Print error: ")) + reply->errorString());
+            co_return false;
+        }
+        const int status = statusAttribute.toInt();
+        const QByteArray raw = reply->readAll();
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(raw);
+        if (decoder.hasError()) {
+            plog(QStringLiteral("ePOS-Print error: the printer's answer is not valid UTF-8"));
+            co_return false;
+        }
+        if (timedOut) {
+            plog(QStringLiteral("ePOS-Print timeout: ") + reply->errorString());
+            co_return false;
+        }
+
+        if (status == 200) {
+            static const QRegularExpression successAttr(QStringLiteral(R"re(success="(true|false)")re"));
+            static const QRegularExpression codeAttr(QStringLiteral(R"re(code="([^"]*)")re"));
+            const auto success = successAttr.match(text);
+            const auto code = codeAttr.match(text);
+            if (success.hasMatch() && success.captured(1) == QLatin1String("true")) {
+                plog(QStringLiteral("ePOS-Print accepted by printer"));
+                co_return true;
+            }
+            plog(QStringLiteral("ePOS-Print rejected: code=") + (code.hasMatch() ? code.captured(1) : QStringLiteral("null"))
+                 + QStringLiteral(" body=") + text);
+            co_return false;
+        }
+        plog(QStringLiteral("ePOS-Print HTTP ") + QString::number(status) + QStringLiteral(": ") + text.left(200));
+        co_return false;
+    } catch (const std::exception& e) {
+        plog(QStringLiteral("ePOS-Print error: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+}  // namespace vpos::printing
