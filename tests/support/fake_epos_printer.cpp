@@ -82,7 +82,12 @@ FakeEposPrinter::FakeEposPrinter(TlsIdentity identity, const QString& address, Q
         m_port = m_server->serverPort();
 }
 
-FakeEposPrinter::~FakeEposPrinter() = default;
+FakeEposPrinter::~FakeEposPrinter()
+{
+    for (QSslSocket* socket : m_server->findChildren<QSslSocket*>())
+        socket->disconnect(this);
+    m_server.reset();
+}
 
 void FakeEposPrinter::handle(QSslSocket* socket, std::shared_ptr<QByteArray> buffer)
 {

@@ -72,6 +72,13 @@ FakeNetworkPrinter::FakeNetworkPrinter(Mode mode, const QString& address, QObjec
 
 FakeNetworkPrinter::~FakeNetworkPrinter()
 {
+    if (m_server) {
+        // Closing the open connections must not report jobs into a printer
+        // that is half destroyed.
+        for (QTcpSocket* socket : m_server->findChildren<QTcpSocket*>())
+            socket->disconnect(this);
+        m_server.reset();
+    }
     if (m_rawFiller >= 0)
         ::close(m_rawFiller);
     if (m_rawListener >= 0)
@@ -85,7 +92,8 @@ void FakeNetworkPrinter::onNewConnection()
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, this, [socket, buffer] { buffer->append(socket->readAll()); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket, buffer] {
-            buffer->append(socket->readAll());
+            if (socket->isOpen())
+                buffer->append(socket->readAll());
             m_jobs.push_back(*buffer);
             socket->deleteLater();
             Q_EMIT jobReceived(int(m_jobs.size() - 1));
