@@ -10,7 +10,7 @@
 #include <QNetworkRequest>
 #include <QPainter>
 
-#include <QCoroNetworkReply>
+#include <QCoroSignal>
 
 #include <memory>
 
@@ -26,12 +26,6 @@ struct LogoDownload {
     QString error;                     // why there are no bytes
 };
 
-QCoro::Task<> awaitFinished(QNetworkReply* reply)
-{
-    if (!reply->isFinished())
-        co_await qCoro(reply).waitForFinished();
-}
-
 // One GET with the back end's headers, bounded by kLogoDownloadLimit on the
 // platform clock. Kept apart so that the shared HTTP client can take over.
 QCoro::Task<LogoDownload> downloadLogo(QUrl url)
@@ -45,8 +39,18 @@ QCoro::Task<LogoDownload> downloadLogo(QUrl url)
     QNetworkReply* reply = manager->get(request);
 
     LogoDownload result;
-    const bool inTime = co_await withTimeout(awaitFinished(reply), kLogoDownloadLimit, platform::clock());
-    if (!inTime) {
+    // The answer or the limit on the platform clock, whichever comes first.
+    detail::RaceSignal wake;
+    std::unique_ptr<platform::Timer, platform::LaterDeleter> limit(platform::clock().createTimer(nullptr));
+    limit->setSingleShot(true);
+    QObject::connect(limit.get(), &platform::Timer::timeout, &wake, &detail::RaceSignal::settled);
+    QObject::connect(reply, &QNetworkReply::finished, &wake, &detail::RaceSignal::settled);
+    limit->start(kLogoDownloadLimit);
+    if (!reply->isFinished())
+        co_await qCoro(&wake, &detail::RaceSignal::settled);
+    limit->stop();
+    if (!reply->isFinished()) {
+        QObject::disconnect(reply, nullptr, &wake, nullptr);
         reply->abort();
         result.error = QStringLiteral("no answer within %1 s").arg(kLogoDownloadLimit.count() / 1000);
         co_return result;

@@ -18,7 +18,6 @@
 #include <QUrlQuery>
 
 #include <QCoroSignal>
-#include <QCoroNetworkReply>
 #include <QCoroTimer>
 
 #include <map>
@@ -85,6 +84,7 @@ public:
         QObject::connect(sender, signal, &m_wake, [this, limit] { m_timer.start(limit); });
     }
     bool expired() const { return m_expired; }
+    void wakeNow() { Q_EMIT m_wake.settled(); }
 
     QCoro::Task<> next()
     {
@@ -384,38 +384,38 @@ QCoro::Task<bool> sendToPrinterViaEposPrintHttps(QString host, QByteArray bytes,
         QObject::connect(reply, &QNetworkReply::sslErrors, reply,
                          [reply, host](const QList<QSslError>& errors) { decideOnCertificate(reply, host, errors); });
 
-        bool timedOut = false;
+        // The connection with its handshake gets at most 6 s (and never more
+        // than the time-out); the whole exchange at most three time-outs.
         bool secured = false;
+        bool connectExpired = false;
+        Waiter waiter(timeout * 3);
+        waiter.wakeOn(reply, &QNetworkReply::finished);
         QObject::connect(reply, &QNetworkReply::encrypted, reply, [&secured] { secured = true; });
-        // The connection (with its handshake) gets at most 6 s; the whole
-        // exchange at most three time-outs.
         QTimer connectGuard;
         connectGuard.setSingleShot(true);
-        QObject::connect(&connectGuard, &QTimer::timeout, reply, [&] {
-            if (!secured && !reply->isFinished()) {
-                timedOut = true;
-                reply->abort();
+        QObject::connect(&connectGuard, &QTimer::timeout, &connectGuard, [&] {
+            if (!secured) {
+                connectExpired = true;
+                waiter.wakeNow();
             }
         });
         connectGuard.start(std::min(kEposConnectTimeout, timeout));
-        QTimer overallGuard;
-        overallGuard.setSingleShot(true);
-        QObject::connect(&overallGuard, &QTimer::timeout, reply, [&] {
-            if (!reply->isFinished()) {
-                timedOut = true;
-                reply->abort();
-            }
-        });
-        overallGuard.start(timeout * 3);
-
-        if (!reply->isFinished())
-            co_await qCoro(reply).waitForFinished();
+        while (!reply->isFinished() && !connectExpired && !waiter.expired())
+            co_await waiter.next();
         connectGuard.stop();
-        overallGuard.stop();
+        if (!reply->isFinished()) {
+            reply->abort();
+            plog(QStringLiteral("ePOS-Print timeout: ")
+                 + (connectExpired ? QStringLiteral("no connection to ") + host + QStringLiteral(" within ")
+                                         + seconds(std::min(kEposConnectTimeout, timeout)) + QLatin1Char('s')
+                                   : QStringLiteral("no complete answer within ") + seconds(timeout * 3) + QLatin1Char('s')));
+            co_return false;
+        }
 
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusAttribute.isValid()) {
-            const bool isTimeout = timedOut || reply->error() == QNetworkReply::TimeoutError
+            // Qt's own transfer time-out cancels the reply.
+            const bool isTimeout = reply->error() == QNetworkReply::TimeoutError
                                    || reply->error() == QNetworkReply::OperationCanceledError;
             plog((isTimeout ? QStringLiteral("ePOS-Print timeout: ") : QStringLiteral("ePOS-Print error: ")) + reply->errorString());
             co_return false;
@@ -426,10 +426,6 @@ QCoro::Task<bool> sendToPrinterViaEposPrintHttps(QString host, QByteArray bytes,
         const QString text = decoder.decode(raw);
         if (decoder.hasError()) {
             plog(QStringLiteral("ePOS-Print error: the printer's answer is not valid UTF-8"));
-            co_return false;
-        }
-        if (timedOut) {
-            plog(QStringLiteral("ePOS-Print timeout: ") + reply->errorString());
             co_return false;
         }
 

@@ -319,6 +319,15 @@ private Q_SLOTS:
         QCOMPARE(loggedStartingWith("[PrinterService] ePOS-Print timeout: ").size(), 1);
     }
 
+    void eposPrinterThatCannotBeReachedTimesOut()
+    {
+        FakeNetworkPrinter dead(FakeNetworkPrinter::Mode::unresponsive);
+        QVERIFY(dead.isReady());
+        setEposPrintPort(dead.port());
+        QVERIFY(!await(sendToPrinterViaEposPrintHttps(QStringLiteral("127.0.0.1"), "x", 1s)));
+        QCOMPARE(loggedStartingWith("[PrinterService] ePOS-Print timeout: ").size(), 1);
+    }
+
     void eposRefusedJobCountsAsAFailureOfTheAddress()
     {
         FakeEposPrinter printer;
