@@ -1,6 +1,8 @@
+#include "core/config/api_config.h"
 #include "core/services/payment/zvt/zvt_terminal_service.h"
 #include "core/utils/log.h"
 
+#include "fake_backend.h"
 #include "fake_zvt_terminal.h"
 #include "task_probe.h"
 #include "test_platform.h"
@@ -22,26 +24,12 @@ namespace {
 
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
-// The back end's side of the settings request.
+// What the fake back end answers to the settings request.
 struct SettingsAnswer {
     int status = 200;
     QByteArray body;  // JSON text; empty for no body
-    bool fail = false;
-    QStringList paths;
+    bool drop = false;  // close the connection without an answer
 };
-
-QCoro::Task<ZvtBackendAnswer> answerSettings(std::shared_ptr<SettingsAnswer> answer, QString path)
-{
-    answer->paths << path;
-    if (answer->fail)
-        throw std::runtime_error("Connection refused");
-    co_return ZvtBackendAnswer{answer->status, answer->body.isEmpty() ? json::Value() : json::parse(answer->body)};
-}
-
-ZvtSettingsFetcher fetcherFor(const std::shared_ptr<SettingsAnswer>& answer)
-{
-    return [answer](QString path) { return answerSettings(answer, std::move(path)); };
-}
 
 QByteArray settingsJson(int port, const char* extra = R"("password":"123456")", bool active = true)
 {
@@ -85,8 +73,21 @@ class ZvtTerminalServiceTest : public QObject {
 
     std::unique_ptr<test::TestPlatform> m_platform;
     std::unique_ptr<FakeZvtTerminal> m_terminal;
-    std::shared_ptr<SettingsAnswer> m_backend;
+    std::unique_ptr<test::FakeBackend> m_backend;
+    std::shared_ptr<SettingsAnswer> m_settings;
+    std::shared_ptr<ApiClient> m_client;
     std::shared_ptr<ZvtTerminalService> m_service;
+
+    // "/api/zvt/settings" with its query, for every settings request so far.
+    QStringList settingsRequests() const
+    {
+        QStringList out;
+        for (const test::Request& r : m_backend->requestsTo(QStringLiteral("/api/zvt/settings"))) {
+            const QString query = r.query.toString(QUrl::FullyDecoded);
+            out << r.path + (query.isEmpty() ? QString() : QStringLiteral("?") + query);
+        }
+        return out;
+    }
     QStringList m_log;
 
     PaymentTerminalResult sale(double amount = 12.5) { return awaitTask(m_service->startSale(request(amount))); }
@@ -111,9 +112,17 @@ private Q_SLOTS:
         m_platform = std::make_unique<test::TestPlatform>();
         m_terminal = std::make_unique<FakeZvtTerminal>();
         QVERIFY(m_terminal->listen());
-        m_backend = std::make_shared<SettingsAnswer>();
-        m_backend->body = settingsJson(m_terminal->port());
-        m_service = std::make_shared<ZvtTerminalService>(fetcherFor(m_backend));
+        m_settings = std::make_shared<SettingsAnswer>();
+        m_settings->body = settingsJson(m_terminal->port());
+        m_backend = std::make_unique<test::FakeBackend>();
+        m_backend->route("GET", "/api/zvt/settings", [settings = m_settings](const test::Request&) {
+            test::Response response = test::Response::text(settings->body, settings->status, "application/json");
+            response.dropConnection = settings->drop;
+            return response;
+        });
+        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
+        m_client = std::make_shared<ApiClient>();
+        m_service = std::make_shared<ZvtTerminalService>(m_client);
         m_log.clear();
         setLogSink([this](const QString& line) { m_log << line; });
     }
@@ -121,6 +130,9 @@ private Q_SLOTS:
     {
         setLogSink(nullptr);
         m_service.reset();
+        m_client.reset();
+        m_backend.reset();
+        ApiConfig::setConfiguredAddress(std::nullopt);
         m_terminal.reset();
         m_platform.reset();
     }
@@ -178,6 +190,8 @@ private Q_SLOTS:
         QTest::newRow("status 204") << 204 << QByteArray() << false << ZvtSettingsStatus::unreachable;
         QTest::newRow("200 without body") << 200 << QByteArray() << false << ZvtSettingsStatus::unreachable;
         QTest::newRow("request failed") << 200 << QByteArray() << true << ZvtSettingsStatus::unreachable;
+        QTest::newRow("status 500") << 500 << QByteArray(R"({"error":"kaputt"})") << false << ZvtSettingsStatus::unreachable;
+        QTest::newRow("status 404") << 404 << QByteArray() << false << ZvtSettingsStatus::unreachable;
         QTest::newRow("body a list") << 200 << QByteArray("[]") << false << ZvtSettingsStatus::unreachable;
         QTest::newRow("host a number") << 200 << QByteArray(R"({"host":7})") << false << ZvtSettingsStatus::unreachable;
         QTest::newRow("isActive a text") << 200 << QByteArray(R"({"isActive":"true","host":"h"})") << false << ZvtSettingsStatus::unreachable;
@@ -190,13 +204,16 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(bool, fail);
         QFETCH(ZvtSettingsStatus, expected);
-        m_backend->status = status;
-        m_backend->body = body;
-        m_backend->fail = fail;
+        m_settings->status = status;
+        m_settings->body = body;
+        m_settings->drop = fail;
         const ZvtSettingsSnapshot snapshot = awaitTask(m_service->loadSettingsSnapshot(true));
         QCOMPARE(snapshot.status, expected);
         QCOMPARE(snapshot.settings.has_value(), expected != ZvtSettingsStatus::unreachable);
-        QCOMPARE(m_backend->paths, QStringList{QStringLiteral("/api/zvt/settings")});
+        // (a dropped connection may be tried twice by the network stack)
+        QVERIFY(!settingsRequests().isEmpty());
+        for (const QString& path : settingsRequests())
+            QCOMPARE(path, QStringLiteral("/api/zvt/settings"));
         verifyNoSecretLogged(QStringLiteral("482915"));
     }
 
@@ -204,22 +221,22 @@ private Q_SLOTS:
     {
         QVERIFY(awaitTask(m_service->isConfigured()));
         QVERIFY(awaitTask(m_service->isConfigured()));
-        QCOMPARE(m_backend->paths.size(), 1);
+        QCOMPARE(settingsRequests().size(), 1);
 
-        m_backend->fail = true;
+        m_settings->status = 503;
         const ZvtSettingsSnapshot forced = awaitTask(m_service->loadSettingsSnapshot(true));
         QCOMPARE(forced.status, ZvtSettingsStatus::unreachable);
-        QVERIFY(m_log.contains(QStringLiteral("[ZvtTerminal] Failed to load settings: Connection refused")));
+        QVERIFY(m_log.last().startsWith(QStringLiteral("[ZvtTerminal] Failed to load settings: ")));
         const ZvtSettingsSnapshot unforced = awaitTask(m_service->loadSettingsSnapshot());
         QCOMPARE(unforced.status, ZvtSettingsStatus::active);
         QCOMPARE(unforced.settings->port, m_terminal->port());
-        QCOMPARE(m_backend->paths.size(), 2);
+        QCOMPARE(settingsRequests().size(), 2);
     }
 
     void vendorInstancesKeepTheirOwnPathsAndState()
     {
-        auto hobex = ZvtTerminalService::hobex(fetcherFor(m_backend));
-        auto global = ZvtTerminalService::globalPayments(fetcherFor(m_backend));
+        auto hobex = ZvtTerminalService::hobex(m_client);
+        auto global = ZvtTerminalService::globalPayments(m_client);
         QCOMPARE(hobex->id(), QStringLiteral("zvt-hobex"));
         QCOMPARE(hobex->displayName(), QStringLiteral("hobex (ZVT)"));
         QCOMPARE(global->id(), QStringLiteral("zvt-global"));
@@ -228,12 +245,13 @@ private Q_SLOTS:
         QCOMPARE(m_service->displayName(), QStringLiteral("ZVT Terminal"));
 
         QVERIFY(awaitTask(hobex->startSale(request(3))).isSuccess());
-        QCOMPARE(m_backend->paths, QStringList{QStringLiteral("/api/zvt/settings?vendor=hobex")});
+        QCOMPARE(settingsRequests(), QStringList{QStringLiteral("/api/zvt/settings?vendor=hobex")});
         QVERIFY(hobex->isInitialized());
         QVERIFY(!m_service->isInitialized());
         QVERIFY(!global->isInitialized());
         awaitTask(global->loadSettingsSnapshot(true));
-        QCOMPARE(m_backend->paths.last(), QStringLiteral("/api/zvt/settings?vendor=global-payments"));
+        QCOMPARE(settingsRequests().last(), QStringLiteral("/api/zvt/settings?vendor=global-payments"));
+        QVERIFY(m_backend->requests().back().authorized);
     }
 
     // --- sales ------------------------------------------------------------
@@ -260,7 +278,7 @@ private Q_SLOTS:
 
     void registrationUsesTheTillDefaultWithoutABackEndPassword()
     {
-        m_backend->body = settingsJson(m_terminal->port(), "");
+        m_settings->body = settingsJson(m_terminal->port(), "");
         m_platform->preferences().setString(QStringLiteral("zvt_default_password"), QStringLiteral("135790"));
         QVERIFY(sale().isSuccess());
         QCOMPARE(m_terminal->commands().first().encode(), hex("060006135790de0978"));
@@ -386,7 +404,7 @@ private Q_SLOTS:
         QCOMPARE(result.status(), PaymentTerminalStatus::failed);
         QCOMPARE(result.message(), message);
         QCOMPARE(m_terminal->connectionCount(), 0);
-        QVERIFY(m_backend->paths.isEmpty());
+        QVERIFY(m_backend->requests().empty());
     }
 
     void notConfiguredSetUps_data()
@@ -401,8 +419,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         QFETCH(bool, fail);
-        m_backend->body = body;
-        m_backend->fail = fail;
+        m_settings->body = body;
+        m_settings->drop = fail;
         const PaymentTerminalResult result = sale();
         QCOMPARE(result.status(), PaymentTerminalStatus::notConfigured);
         QCOMPARE(result.message(), QStringLiteral("ZVT Terminal ist nicht konfiguriert (Host/Port fehlt)"));
@@ -412,7 +430,7 @@ private Q_SLOTS:
     void initialisationFailuresAreLoggedWithoutThePassword()
     {
         // a password that is not digits: no connection is made at all
-        m_backend->body = settingsJson(m_terminal->port(), R"("password":"geheim7")");
+        m_settings->body = settingsJson(m_terminal->port(), R"("password":"geheim7")");
         PaymentTerminalResult result = sale();
         QCOMPARE(result.status(), PaymentTerminalStatus::notConfigured);
         QCOMPARE(result.message(), QStringLiteral("ZVT Terminal Bridge konnte nicht initialisiert werden"));
@@ -425,7 +443,7 @@ private Q_SLOTS:
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         const int port = closed.serverPort();
         closed.close();
-        m_backend->body = settingsJson(port);
+        m_settings->body = settingsJson(port);
         awaitTask(m_service->loadSettingsSnapshot(true));
         result = sale();
         QCOMPARE(result.message(), QStringLiteral("ZVT Terminal Bridge konnte nicht initialisiert werden"));

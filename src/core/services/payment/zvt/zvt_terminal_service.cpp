@@ -1,5 +1,6 @@
 #include "core/services/payment/zvt/zvt_terminal_service.h"
 
+#include "core/error/exceptions.h"
 #include "core/platform/platform.h"
 #include "core/utils/log.h"
 
@@ -15,8 +16,6 @@ using namespace zvt;
 namespace {
 
 const char* const kLog = "ZvtTerminal";
-
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 QString hexByte(quint8 b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')); }
 
@@ -71,9 +70,9 @@ ZvtSettings ZvtSettings::fromJson(const json::Value& value, const QString& defau
     return settings;
 }
 
-ZvtTerminalService::ZvtTerminalService(ZvtSettingsFetcher fetcher, QString id, QString displayName,
+ZvtTerminalService::ZvtTerminalService(std::shared_ptr<ApiClient> client, QString id, QString displayName,
                                        QString settingsPath, QObject* parent)
-    : PaymentTerminalProvider(parent), m_fetcher(std::move(fetcher)), m_id(std::move(id)),
+    : PaymentTerminalProvider(parent), m_client(std::move(client)), m_id(std::move(id)),
       m_displayName(std::move(displayName)), m_settingsPath(std::move(settingsPath))
 {
 }
@@ -84,16 +83,16 @@ ZvtTerminalService::~ZvtTerminalService()
         m_socket->dispose();
 }
 
-std::shared_ptr<ZvtTerminalService> ZvtTerminalService::hobex(ZvtSettingsFetcher fetcher)
+std::shared_ptr<ZvtTerminalService> ZvtTerminalService::hobex(std::shared_ptr<ApiClient> client)
 {
-    return std::make_shared<ZvtTerminalService>(std::move(fetcher), QStringLiteral("zvt-hobex"),
+    return std::make_shared<ZvtTerminalService>(std::move(client), QStringLiteral("zvt-hobex"),
                                                 QStringLiteral("hobex (ZVT)"),
                                                 QStringLiteral("/api/zvt/settings?vendor=hobex"));
 }
 
-std::shared_ptr<ZvtTerminalService> ZvtTerminalService::globalPayments(ZvtSettingsFetcher fetcher)
+std::shared_ptr<ZvtTerminalService> ZvtTerminalService::globalPayments(std::shared_ptr<ApiClient> client)
 {
-    return std::make_shared<ZvtTerminalService>(std::move(fetcher), QStringLiteral("zvt-global"),
+    return std::make_shared<ZvtTerminalService>(std::move(client), QStringLiteral("zvt-global"),
                                                 QStringLiteral("Global Payments (ZVT)"),
                                                 QStringLiteral("/api/zvt/settings?vendor=global-payments"));
 }
@@ -111,7 +110,8 @@ QCoro::Task<ZvtSettingsSnapshot> ZvtTerminalService::loadSettingsSnapshot(bool f
         co_return ZvtSettingsSnapshot{classify(m_cached), m_cached};
     const QPointer self(this);
     try {
-        const ZvtBackendAnswer answer = co_await m_fetcher(m_settingsPath);
+        const std::shared_ptr<ApiClient> client = m_client;
+        const ApiResponse answer = co_await client->get(m_settingsPath);
         if (!self)
             co_return ZvtSettingsSnapshot{};
         if (answer.statusCode != 200 || answer.data.isNull())
@@ -166,7 +166,7 @@ QCoro::Task<bool> ZvtTerminalService::initialize()
         }
         log(kLog, QStringLiteral("Registration not acknowledged"));
     } catch (const std::exception& e) {
-        log(kLog, QStringLiteral("initialize() failed: ") + errorText(e));
+        log(kLog, QStringLiteral("initialize() failed: ") + QString::fromUtf8(e.what()));
     }
     co_return false;
 }
@@ -209,7 +209,7 @@ QCoro::Task<PaymentTerminalResult> ZvtTerminalService::startSale(PaymentRequest 
         const ZvtTransactionResult result = co_await m_socket->runTransaction(authorisation);
         co_return parseCompletion(result, name);
     } catch (const std::exception& e) {
-        co_return PaymentTerminalResult::failed(name + QStringLiteral(" Fehler: ") + errorText(e));
+        co_return PaymentTerminalResult::failed(name + QStringLiteral(" Fehler: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -5,6 +5,7 @@
 // and registers one connection on its first sale, keeps it for the later
 // sales, and runs each sale as one authorisation for the amount in cents.
 #include "core/json/json.h"
+#include "core/network/api_client.h"
 #include "core/services/payment/payment_terminal_provider.h"
 #include "core/services/payment/zvt/zvt_socket.h"
 
@@ -12,7 +13,6 @@
 
 #include <QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,28 +48,19 @@ struct ZvtSettingsSnapshot {
     std::optional<ZvtSettings> settings;  // none when unreachable
 };
 
-// An answer of the back end to a settings request: the status and the body
-// decoded from JSON (null for an empty body).
-struct ZvtBackendAnswer {
-    int statusCode = 0;
-    json::Value data;
-};
-// GET of a path relative to the server address; throws on a failure.
-using ZvtSettingsFetcher = std::function<QCoro::Task<ZvtBackendAnswer>(QString path)>;
-
 class ZvtTerminalService : public PaymentTerminalProvider {
     Q_OBJECT
 public:
     // The generic terminal: id "zvt", "ZVT Terminal", "/api/zvt/settings".
-    explicit ZvtTerminalService(ZvtSettingsFetcher fetcher, QString id = QStringLiteral("zvt"),
+    explicit ZvtTerminalService(std::shared_ptr<ApiClient> client, QString id = QStringLiteral("zvt"),
                                 QString displayName = QStringLiteral("ZVT Terminal"),
                                 QString settingsPath = QStringLiteral("/api/zvt/settings"), QObject* parent = nullptr);
     ~ZvtTerminalService() override;
 
     // id "zvt-hobex", "hobex (ZVT)", "/api/zvt/settings?vendor=hobex"
-    static std::shared_ptr<ZvtTerminalService> hobex(ZvtSettingsFetcher fetcher);
+    static std::shared_ptr<ZvtTerminalService> hobex(std::shared_ptr<ApiClient> client);
     // id "zvt-global", "Global Payments (ZVT)", "/api/zvt/settings?vendor=global-payments"
-    static std::shared_ptr<ZvtTerminalService> globalPayments(ZvtSettingsFetcher fetcher);
+    static std::shared_ptr<ZvtTerminalService> globalPayments(std::shared_ptr<ApiClient> client);
 
     QString id() const override { return m_id; }
     QString displayName() const override { return m_displayName; }
@@ -104,7 +95,7 @@ public:
     static PaymentTerminalResult parseCompletion(const zvt::ZvtTransactionResult& result, const QString& displayName);
 
 private:
-    ZvtSettingsFetcher m_fetcher;
+    std::shared_ptr<ApiClient> m_client;
     QString m_id;
     QString m_displayName;
     QString m_settingsPath;
