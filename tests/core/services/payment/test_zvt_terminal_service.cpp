@@ -382,6 +382,14 @@ private Q_SLOTS:
         QVERIFY(sale().isSuccess());
         QCOMPARE(m_terminal->connectionCount(), 2);
         QCOMPARE(commandControls(), (QList<QByteArray>{"0600", "0601", "0600", "0601"}));
+        QVERIFY(m_log.contains(QStringLiteral("[ZvtTerminal] Connection to the terminal was closed, registering again")));
+
+        // initialize() on its own does the same
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::completion(), FakeZvtTerminal::closeConnection()});
+        QVERIFY(sale().isSuccess());
+        QTRY_COMPARE(m_log.count(QStringLiteral("[ZvtSocket] Socket closed by terminal")), 2);
+        QVERIFY(awaitTask(m_service->initialize()));
+        QCOMPARE(m_terminal->connectionCount(), 3);
     }
 
     void amountsThatCannotBeChargedAreRefusedBeforeAnythingIsSent_data()

@@ -139,10 +139,17 @@ QCoro::Task<bool> ZvtTerminalService::isConfigured()
     co_return settings && settings->isActive && settings->hasEndpoint();
 }
 
+bool ZvtTerminalService::isReady() const { return m_initialized && m_socket && m_socket->isConnected(); }
+
 QCoro::Task<bool> ZvtTerminalService::initialize()
 {
-    if (m_initialized)
+    if (isReady())
         co_return true;
+    if (m_initialized) {
+        // The terminal closed the registered connection: register again.
+        log(kLog, QStringLiteral("Connection to the terminal was closed, registering again"));
+        m_initialized = false;
+    }
     const QPointer self(this);
     const auto settings = co_await loadSettings();
     if (!self || !settings || !settings->isActive || !settings->hasEndpoint())
@@ -192,11 +199,7 @@ QCoro::Task<PaymentTerminalResult> ZvtTerminalService::startSale(PaymentRequest 
     if (!configured)
         co_return PaymentTerminalResult::notConfigured(name + QStringLiteral(" ist nicht konfiguriert (Host/Port fehlt)"));
 
-    if (m_initialized && !(m_socket && m_socket->isConnected())) {
-        log(kLog, QStringLiteral("Connection to the terminal was closed, registering again"));
-        m_initialized = false;
-    }
-    if (!m_initialized) {
+    if (!isReady()) {
         const bool ready = co_await initialize();
         if (!self)
             co_return gone;

@@ -78,7 +78,8 @@ public:
     // Active settings with a host and a port.
     QCoro::Task<bool> isConfigured() override;
     // Connects and registers once; true when the terminal acknowledged the
-    // registration.
+    // registration. After the terminal has closed the registered connection
+    // it connects and registers again.
     QCoro::Task<bool> initialize() override;
     // Runs one authorisation for the request's amount in cents. Refuses an
     // amount that is not above 0 before anything is sent, and a second sale
@@ -95,6 +96,9 @@ public:
     static PaymentTerminalResult parseCompletion(const zvt::ZvtTransactionResult& result, const QString& displayName);
 
 private:
+    // Registered, on a connection that is still open.
+    bool isReady() const;
+
     std::shared_ptr<ApiClient> m_client;
     QString m_id;
     QString m_displayName;
