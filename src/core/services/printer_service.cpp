@@ -1,5 +1,6 @@
 #include "core/services/printer_service.h"
 
+#include "core/error/exceptions.h"
 #include "core/platform/platform.h"
 #include "core/services/printing/logo.h"
 #include "core/services/printing/printer_transport.h"
@@ -16,11 +17,6 @@ const char* const kComponent = "PrinterService";
 void plog(const QString& message)
 {
     log(kComponent, message);
-}
-
-QString errorText(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 // What callers fill for a receipt, a kitchen ticket or a closing report.
+#include "core/json/json.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -44,27 +46,41 @@ struct ClosingTotals {
     double cancelledAmount = 0.0;
 };
 
+// The rows of a closing report. Their readers take the rows of the daily
+// closing's and the shift closure's answers: a missing or null key gives the
+// row's default ("Unbekannt", 0); a value of the wrong kind (a text for a
+// number, a fraction for a count) throws json::FormatError.
 struct ClosingTaxSummary {
     double rate = 0.0;    // percent
     double amount = 0.0;
+
+    static ClosingTaxSummary fromJson(const json::Value& value);
 };
 
 struct ClosingStaffSummary {
     QString staffName;
     std::int64_t orderCount = 0;
     double amount = 0.0;
+
+    static ClosingStaffSummary fromJson(const json::Value& value);
 };
 
 struct ClosingCategorySummary {
     QString categoryName;
     std::int64_t totalQuantity = 0;
     double amount = 0.0;
+
+    static ClosingCategorySummary fromJson(const json::Value& value);
 };
 
 struct ClosingPaymentSummary {
     QString paymentMethod;
     std::int64_t count = 0;
     double amount = 0.0;
+
+    // "paymentMethodName" before "paymentMethod", "orderCount" before
+    // "count", "totalAmount" before "amount": the first non-null one wins.
+    static ClosingPaymentSummary fromJson(const json::Value& value);
 };
 
 }  // namespace vpos

@@ -120,7 +120,7 @@ private Q_SLOTS:
         QTest::newRow("404") << "/api/pos/company-logo" << 404 << QByteArray("{}") << "[PrinterService] Failed to load logo: HTTP 404";
         QTest::newRow("not an image") << "/api/pos/company-logo" << 200 << QByteArray("<html>kein Bild</html>")
                                       << "[PrinterService] Failed to decode logo image";
-        QTest::newRow("no such server") << "unreachable" << 0 << QByteArray() << "[PrinterService] Error loading/processing logo: ";
+        QTest::newRow("no such server") << "unreachable" << 0 << QByteArray() << "[PrinterService] Error loading/processing logo: SocketException: ";
         QTest::newRow("not http") << "ftp" << 0 << QByteArray() << "[PrinterService] Error loading/processing logo: invalid URL ";
     }
     void logoProblemsOnlyLeaveTheLogoOut()
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(*result);
         QVERIFY(printer.waitForJobs(1));
         QVERIFY(decodeEscPos(printer.lastJob()).rasters.empty());
-        QVERIFY(logged("[PrinterService] Error loading/processing logo: no answer within 5 s"));
+        QVERIFY(logged("[PrinterService] Error loading/processing logo: TimeoutException: Zeitüberschreitung nach 5 s"));
     }
 
     void devLogoComesWithTheTill()
