@@ -4,8 +4,6 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
-#include <qrencode.h>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -255,13 +253,11 @@ void Builder::qrCode(const QString& data)
             throw std::invalid_argument("QR data contains a character outside ISO-8859-1");
     }
     const QByteArray bytes = data.toLatin1();
-    // What the printer cannot store as one symbol at level H it leaves out
-    // silently; a length beyond the 16-bit parameter would even turn the rest of
-    // the data into commands. Let the encoder decide whether it fits.
-    QRcode* code = QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0, QR_ECLEVEL_H);
-    if (!code)
+    // What the printer cannot store as one symbol it leaves out silently, and
+    // a length beyond the 16-bit parameter would turn the rest of the data
+    // into commands.
+    if (bytes.size() > kMaxQrBytes)
         throw std::invalid_argument("QR data does not fit into a QR code");
-    QRcode_free(code);
 
     align(Align::center);
     m_bytes.append("\x1D\x28\x6B\x03\x00\x31\x43\x03", 8);   // module size 3

@@ -44,6 +44,9 @@ QString padLeft(const QString& text, int width);    // never cuts
 // Longer than `width`: the first width - 1 characters and "…".
 QString cutWithEllipsis(const QString& text, int width);
 
+// Bytes one QR code holds at error correction H (version 40, byte mode).
+inline constexpr qsizetype kMaxQrBytes = 1273;
+
 enum class Align { left, center, right };
 
 struct TextStyle {

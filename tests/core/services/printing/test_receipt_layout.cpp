@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <qrencode.h>
+
 using namespace vpos;
 using namespace vpos::test;
 
@@ -396,7 +398,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("data");
         QTest::newRow("outside ISO-8859-1") << QStringLiteral("Beleg € 12");
-        QTest::newRow("too long for a QR code") << QString(3000, QLatin1Char('7'));
+        QTest::newRow("one byte too long for a QR code") << QString(escpos::kMaxQrBytes + 1, QLatin1Char('x'));
     }
     void qrCodeFallsBackToText()
     {
@@ -415,6 +417,25 @@ private Q_SLOTS:
         QCOMPARE(line->align, PrintAlign::center);
         QVERIFY(!line->bold);
         QVERIFY(logged.filter(QRegularExpression("^\\[PrinterService\\] QR Code error: ")).size() == 1);
+    }
+
+    void largestSignatureStillPrintsAsCode()
+    {
+        // The limit is that of the QR standard: the reference encoder agrees.
+        const QByteArray largest(escpos::kMaxQrBytes, 'x');
+        QRcode* fits = QRcode_encodeData(int(largest.size()), reinterpret_cast<const unsigned char*>(largest.constData()), 0, QR_ECLEVEL_H);
+        QVERIFY(fits);
+        QCOMPARE(fits->version, 40);
+        QRcode_free(fits);
+        const QByteArray tooMany = largest + 'x';
+        QVERIFY(!QRcode_encodeData(int(tooMany.size()), reinterpret_cast<const unsigned char*>(tooMany.constData()), 0, QR_ECLEVEL_H));
+
+        ReceiptData data = sampleReceipt();
+        data.options.qrCodeData = QString::fromLatin1(largest);
+        const PrintedDocument doc = print(data);
+        QCOMPARE(doc.qrCodes.size(), std::size_t(1));
+        QCOMPARE(doc.qrCodes.front().data, largest);
+        QCOMPARE(doc.qrCodes.front().storedLengthLow + 256 * doc.qrCodes.front().storedLengthHigh, escpos::kMaxQrBytes + 3);
     }
 
     void latin1SignatureIsStoredAsLatin1()
