@@ -1,5 +1,7 @@
 #include "fake_backend.h"
 
+#include "core/platform/platform.h"
+
 #include <QtTest>
 
 namespace vpos::test {
@@ -13,6 +15,20 @@ FakeBackend::FakeBackend(QObject* parent) : backend::HttpServer(testAccessToken(
 {
     if (!listen())
         qFatal("fake back end: cannot listen on 127.0.0.1");
+}
+
+FakeBackend::~FakeBackend() = default;
+
+backend::CartStore& FakeBackend::carts()
+{
+    if (!m_carts) {
+        m_carts = std::make_unique<backend::CartStore>([] {
+            const auto& clock = platform::current().clock;
+            return clock ? clock->now() : QDateTime::currentDateTime();
+        });
+        m_carts->install(*this);
+    }
+    return *m_carts;
 }
 
 }  // namespace vpos::test

@@ -2,7 +2,10 @@
 // The tests' back end: a real HTTP server on 127.0.0.1 (random port) that
 // checks the bearer token, records every request and answers as each test
 // scripts it.
+#include "cart_store.h"
 #include "http_server.h"
+
+#include <memory>
 
 namespace vpos::test {
 
@@ -17,6 +20,15 @@ class FakeBackend : public backend::HttpServer {
     Q_OBJECT
 public:
     explicit FakeBackend(QObject* parent = nullptr);
+    ~FakeBackend() override;
+
+    // The back end's carts, versions and seat presence. The first call
+    // installs the cart routes; routes added later still replace them.
+    // Its clock is the platform clock of the test.
+    backend::CartStore& carts();
+
+private:
+    std::unique_ptr<backend::CartStore> m_carts;
 };
 
 }  // namespace vpos::test
