@@ -1,6 +1,5 @@
 #include "core/services/payment/payment_service.h"
 
-#include "core/config/api_config.h"
 #include "core/error/exceptions.h"
 #include "core/network/plain_http.h"
 #include "core/utils/log.h"
@@ -10,9 +9,6 @@ namespace vpos {
 namespace {
 const char* const kLog = "PaymentService";
 }
-
-const state::Provider<std::shared_ptr<PaymentService>> paymentServiceProvider(
-    [](state::Ref&) { return std::make_shared<PaymentService>(ApiConfig::baseUrl()); }, "paymentServiceProvider");
 
 PaymentService::PaymentService(QString baseUrl) : m_baseUrl(std::move(baseUrl)) {}
 

@@ -2,13 +2,11 @@
 // The branch's payment methods from the back end. Every call reads the list
 // afresh; the service keeps nothing but the server address it was made with.
 #include "core/services/payment/payment_method.h"
-#include "core/state/provider.h"
 
 #include <QString>
 
 #include <QCoroTask>
 
-#include <memory>
 #include <vector>
 
 namespace vpos {
@@ -32,9 +30,5 @@ public:
 private:
     QString m_baseUrl;
 };
-
-// The application's PaymentService, made with the server address of the
-// moment it is first read and kept for the application's life.
-extern const state::Provider<std::shared_ptr<PaymentService>> paymentServiceProvider;
 
 }  // namespace vpos

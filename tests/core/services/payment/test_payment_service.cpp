@@ -1,5 +1,7 @@
 #include "core/config/api_config.h"
 #include "core/error/exceptions.h"
+#include "core/providers/payment_provider.h"
+#include "core/providers/server_config_provider.h"
 #include "core/services/payment/payment_service.h"
 #include "core/utils/log.h"
 
@@ -125,15 +127,19 @@ private Q_SLOTS:
         QVERIFY(errorText(error).startsWith(QStringLiteral("SocketException: ")));
     }
 
-    void providerKeepsTheAddressOfItsFirstRead()
+    void providerFollowsTheConfiguredServer()
     {
-        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
+        m_platform->preferences().setString("server_url", m_backend->baseUrl());  // read at start-up
         state::ProviderContainer container;
         const auto service = container.read(paymentServiceProvider);
         QCOMPARE(service->baseUrl(), m_backend->baseUrl());
-        ApiConfig::setConfiguredAddress(QStringLiteral("http://127.0.0.1:1"));
-        QCOMPARE(container.read(paymentServiceProvider).get(), service.get());
-        QCOMPARE(container.read(paymentServiceProvider)->baseUrl(), m_backend->baseUrl());
+        QCOMPARE(container.read(paymentServiceProvider).get(), service.get());  // kept while the server stays
+
+        FakeBackend second;
+        container.notifier(serverConfigProvider)->setConfigured(second.baseUrl());
+        const auto next = container.read(paymentServiceProvider);
+        QVERIFY(next.get() != service.get());
+        QCOMPARE(next->baseUrl(), second.baseUrl());
         ApiConfig::setConfiguredAddress(std::nullopt);
     }
 };
