@@ -1,0 +1,85 @@
+#pragma once
+// Inside the demo back end: its state, the request helpers of its routes and
+// the route groups (each group installed by its own source file).
+#include "demo_backend.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace vpos::demo {
+
+// A request the back end refuses: answered with `status` and {"error": message}.
+class HttpError : public std::runtime_error {
+public:
+    HttpError(int status, const QString& message) : std::runtime_error(message.toStdString()), m_status(status) {}
+    int status() const { return m_status; }
+    QString message() const { return QString::fromStdString(what()); }
+
+private:
+    int m_status;
+};
+
+// --- reading requests (each failure is a 400 with a German text) ---
+Json objectBody(const Request& request);
+QString requiredText(const Json& body, const char* key);
+std::optional<QString> optionalText(const Json& body, const char* key);
+double requiredNumber(const Json& body, const char* key);
+std::optional<double> optionalNumber(const Json& body, const char* key);
+std::optional<qint64> optionalInteger(const Json& body, const char* key);
+std::optional<bool> optionalFlag(const Json& body, const char* key);
+QString requiredQuery(const Request& request, const char* key);
+
+// --- reading the demo's own JSON ---
+QString text(const Json& object, const char* key);           // "" when absent or not a text
+QString qs(const std::string& utf8);
+std::string s(const QString& text);
+std::string isoTime(const QDateTime& time);                  // UTC with milliseconds
+
+struct DemoBackend::State {
+    State(QByteArray token, DemoOptions options);
+
+    DemoOptions options;
+    backend::HttpServer server;
+    DemoData data;
+    QByteArray logoPng;
+    QByteArray heroPng;
+
+    // The access token belongs to one installation; the back end remembers
+    // which account last signed in there and answers "/api/pos/me" with it.
+    QString signedInUserId;
+
+    Json timeEntries = Json::array();
+    int nextTimeEntry = 1;
+    int nextCustomer = 2001;
+
+    QDateTime now() const;
+
+    // Installs a route whose handler may throw HttpError (answered as such),
+    // a JSON error (400) or anything else (500); nothing reaches the server.
+    void route(const QByteArray& method, const QString& pattern, std::function<Response(const Request&)> handler,
+               bool isPublic = false);
+
+    // Lookups by full id or bare key; nullptr when unknown.
+    const Json* branch(const QString& idOrKey) const;
+    const Json& requireBranch(const QString& idOrKey) const;     // 404 when unknown
+    const Json* staffMember(const QString& idOrKey) const;       // in any branch
+    const Json* seat(const QString& idOrKey) const;              // tables, special and pseudo seats
+    const Json* customer(const QString& idOrKey) const;
+    const Json* account(const QString& userId) const;
+
+    // Pseudo seats the map data lists beside the tables.
+    Json customerSeats(const QString& branchId) const;
+    Json preOrderSeats(const QString& branchId) const;
+
+    void installSignIn();      // health, login, me, staff, branch details, company settings, images
+    void installMasterData();  // catalogue, till settings, payments, terminal settings, warehouse
+    void installTables();      // map data, customers, time tracking, pre-orders
+};
+
+// Display name of a customer: the company, or title, first and last name.
+QString customerDisplayName(const Json& customer);
+
+}  // namespace vpos::demo
