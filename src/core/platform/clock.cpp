@@ -126,7 +126,6 @@ void FakeClock::advance(milliseconds by)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     };
-    settle();
     const qint64 target = m_elapsedMs + by.count();
     while (!m_due.empty() && m_due.begin()->first.first <= target) {
         auto it = m_due.begin();

@@ -31,9 +31,9 @@ bool DesktopAppearance::prefersDark() const
     if (light.isValid())
         return light.toInt() == 0;
 #endif
-    if (!qGuiApp)
-        return false;
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    // The system's palette as it was before the till set its own theme.
+    static const bool systemDark = qGuiApp && QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    return systemDark;
 }
 
 }  // namespace vpos::platform

@@ -1,0 +1,97 @@
+#include "app/startup.h"
+
+#include "app/vaskorine_pos_app.h"
+#include "core/config/api_config.h"
+#include "core/error/exceptions.h"
+#include "core/platform/platform.h"
+#include "core/routing/route_table.h"
+#include "core/utils/log.h"
+#include "shared/theme/app_fonts.h"
+
+namespace vpos {
+
+namespace {
+void messageHook(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        logLine(QStringLiteral("Framework Error: ") + message);
+        logLine(QStringLiteral("Stack: (not available)"));
+    } else {
+        logLine(message);
+    }
+    if (type == QtFatalMsg)
+        abort();
+}
+}  // namespace
+
+TillApplication::TillApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TillApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("Platform Error: ") + errorText(e));
+        logLine(QStringLiteral("Stack: ") + QString::fromUtf8(typeid(e).name()));
+    } catch (...) {
+        logLine(QStringLiteral("Platform Error: unbekannter Fehler"));
+        logLine(QStringLiteral("Stack: (not available)"));
+    }
+    return true;  // handled: the program goes on
+}
+
+void installErrorHooks()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    qInstallMessageHandler(messageHook);
+}
+
+Startup startUp(const QString& preferencesError)
+{
+    Startup s;
+    try {
+        log("Main", QStringLiteral("Qt widgets initialized"));
+        loadAppFonts();
+        log("Main", QStringLiteral("Platform initialized"));
+
+        try {
+            log("Main", QStringLiteral("Loading preferences..."));
+            if (!preferencesError.isEmpty())
+                throw platform::PreferencesError(preferencesError.toStdString());
+            const auto url = platform::preferences().getString(QStringLiteral("server_url"));
+            log("Main", QStringLiteral("Preferences loaded"));
+            if (url && !url->isEmpty()) {
+                ApiConfig::setConfiguredAddress(*url);
+                log("Main", QStringLiteral("Server URL loaded: ") + *url);
+            } else {
+                ApiConfig::setConfiguredAddress(std::nullopt);
+                log("Main", QStringLiteral("No server URL configured"));
+            }
+        } catch (const std::exception& e) {
+            log("Main", QStringLiteral("Server config error (using defaults): ") + errorText(e));
+            log("Main", QStringLiteral("Stack: ") + QString::fromUtf8(typeid(e).name()));
+            ApiConfig::setConfiguredAddress(std::nullopt);
+        }
+
+        log("Main", QStringLiteral("Starting app..."));
+        installRouteTable();
+        s.container = std::make_unique<state::ProviderContainer>();
+        state::ProviderContainer::setCurrent(s.container.get());
+        s.window = std::make_unique<VaskorinePosApp>();
+    } catch (const std::exception& e) {
+        log("Main", QStringLiteral("CRITICAL STARTUP ERROR: ") + errorText(e));
+        log("Main", QStringLiteral("Stack: ") + QString::fromUtf8(typeid(e).name()));
+        s.window.reset();
+        if (s.container)
+            state::ProviderContainer::setCurrent(nullptr);
+        s.container.reset();
+        s.window.reset(makeStartupFailurePage(errorText(e)));
+        s.failed = true;
+    }
+    return s;
+}
+
+}  // namespace vpos

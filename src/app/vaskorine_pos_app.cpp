@@ -1,0 +1,93 @@
+#include "app/vaskorine_pos_app.h"
+
+#include "core/platform/platform.h"
+#include "core/state/provider.h"
+#include "shared/theme/app_theme.h"
+#include "shared/theme/material_colors.h"
+#include "shared/theme/material_icons.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vpos {
+
+VaskorinePosApp::VaskorinePosApp(QWidget* parent) : QMainWindow(parent), m_host(new QWidget(this))
+{
+    setObjectName(QStringLiteral("vaskorinePosApp"));
+    setWindowTitle(QStringLiteral("Vaskorine POS"));
+    setWindowIcon(QIcon(QStringLiteral(":/assets/images/vaskorine-icon.png")));
+    setCentralWidget(m_host);
+    auto* layout = new QVBoxLayout(m_host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    applyTheme();
+    // A new router for every new sign-in state and change of the server flag.
+    state::container().watch(appRouterProvider, this, [this](const std::shared_ptr<AppRouter>& router) { useRouter(router); });
+}
+
+VaskorinePosApp::~VaskorinePosApp() = default;
+
+void VaskorinePosApp::useRouter(std::shared_ptr<AppRouter> router)
+{
+    if (router == m_router)
+        return;
+    // The old pages go through the event loop: the change usually starts in one of them.
+    if (m_view) {
+        m_view->hide();
+        m_host->layout()->removeWidget(m_view);
+        m_view->deleteLater();
+    }
+    m_router = std::move(router);
+    RouterView* view = m_router->view();
+    m_host->layout()->addWidget(view);
+    m_view = view;
+    view->show();
+    m_router->start();
+}
+
+void VaskorinePosApp::applyTheme()
+{
+    if (m_applyingTheme || !qApp)
+        return;
+    m_applyingTheme = true;
+    AppTheme::apply(*qApp, platform::appearance().prefersDark());
+    m_applyingTheme = false;
+}
+
+void VaskorinePosApp::changeEvent(QEvent* event)
+{
+    // The system switched between light and dark: follow it.
+    if (event->type() == QEvent::ThemeChange)
+        applyTheme();
+    QMainWindow::changeEvent(event);
+}
+
+QWidget* makeStartupFailurePage(const QString& error)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("startupFailurePage"));
+    page->setWindowTitle(QStringLiteral("Vaskorine POS"));
+    auto* v = new QVBoxLayout(page);
+    v->setAlignment(Qt::AlignCenter);
+    auto* icon = new QLabel;
+    icon->setPixmap(icons::pixmap("error", QColor(0xF4, 0x43, 0x36), 64, 2.0));
+    v->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(QStringLiteral("App-Startfehler"));
+    QFont f = title->font();
+    f.setPixelSize(24);
+    f.setBold(true);
+    title->setFont(f);
+    v->addWidget(title, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(error);
+    text->setObjectName(QStringLiteral("startupErrorText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    QFont tf = text->font();
+    tf.setPixelSize(14);
+    text->setFont(tf);
+    v->addWidget(text);
+    return page;
+}
+
+}  // namespace vpos

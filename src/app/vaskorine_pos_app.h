@@ -1,0 +1,39 @@
+#pragma once
+// The root of the user interface: the window that shows the router's pages
+// and follows the system's light or dark setting.
+#include "core/routing/app_router.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QStackedLayout;
+
+namespace vpos {
+
+class VaskorinePosApp : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit VaskorinePosApp(QWidget* parent = nullptr);
+    ~VaskorinePosApp() override;
+
+    AppRouter* router() const { return m_router.get(); }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void useRouter(std::shared_ptr<AppRouter> router);
+    void applyTheme();
+
+    QWidget* m_host;
+    std::shared_ptr<AppRouter> m_router;
+    QPointer<QWidget> m_view;
+    bool m_applyingTheme = false;
+};
+
+// The page shown instead of the application when start-up fails.
+QWidget* makeStartupFailurePage(const QString& error);
+
+}  // namespace vpos

@@ -1,0 +1,130 @@
+#include "core/auth/auth_service.h"
+
+#include "core/error/exceptions.h"
+#include "core/utils/log.h"
+
+namespace vpos {
+
+namespace {
+const QString kAuthToken = QStringLiteral("auth_token");
+const QString kUserData = QStringLiteral("user_data");
+const QString kSelectedBranch = QStringLiteral("selected_branch");
+const QString kSelectedStaff = QStringLiteral("selected_staff");
+
+void note(const QString& message) { log("AuthService", message); }
+
+QString bodyText(const std::optional<ApiResponse>& response)
+{
+    if (!response)
+        return QStringLiteral("null");
+    return response->data.isNull() ? QString::fromUtf8(response->bytes) : QString::fromUtf8(response->data.toJsonText());
+}
+
+// The "user" object of an answer; anything else fails like a bad record.
+json::Value userObject(const json::Value& body)
+{
+    const auto user = body.find("user");
+    if (!user || !user->isObject())
+        throw json::FormatError(QStringLiteral("LoginResponse"), QStringLiteral("user"), QStringLiteral("fehlt oder ist kein Objekt"));
+    return *user;
+}
+}  // namespace
+
+QCoro::Task<User> AuthService::login(QString username, QString password)
+{
+    auto self = shared_from_this();
+    note(QStringLiteral("Attempting login for: ") + username);
+    try {
+        json::Object body = json::object();
+        body["username"] = username;
+        body["password"] = password;
+        const ApiResponse response = co_await self->m_client->post(QStringLiteral("/api/pos/login"), body);
+        note(QStringLiteral("Response status: ") + QString::number(response.statusCode));
+        note(QStringLiteral("Response data: ") + QString::fromUtf8(response.data.toJsonText()));
+        const json::Value user = userObject(response.data);
+        const QString id = user["id"].isString() ? user["id"].toString() : QString();
+        note(QStringLiteral("Extracted userId: ") + id);
+        self->m_prefs.setString(kAuthToken, id);
+        self->m_prefs.setString(kUserData, QString::fromUtf8(user.toJsonText()));
+        User result = User::fromJson(user);
+        note(QStringLiteral("User created and saved: ") + result.email);
+        co_return result;
+    } catch (const ApiError& e) {
+        note(QStringLiteral("ApiError [") + apiErrorKindName(e.kind()) + QStringLiteral("]: ") + e.message());
+        note(QStringLiteral("Response: ") + bodyText(e.response()));
+        if (e.response() && e.response()->statusCode == 401)
+            throw AuthException(QStringLiteral("Ungültige Anmeldedaten"));
+        throw AuthException(QStringLiteral("Fehler beim Anmelden: ") + e.message());
+    } catch (const std::exception& e) {
+        note(QStringLiteral("Unknown error: ") + errorText(e));
+        note(QStringLiteral("Stack trace: ") + QString::fromUtf8(typeid(e).name()));
+        throw AuthException(QStringLiteral("Unbekannter Fehler: ") + errorText(e));
+    }
+}
+
+std::optional<User> AuthService::cachedUser()
+{
+    const auto stored = m_prefs.getString(kUserData);
+    if (!stored)
+        return std::nullopt;
+    try {
+        return User::fromJson(json::parse(stored->toUtf8()));
+    } catch (const std::exception& e) {
+        note(QStringLiteral("Failed to parse stored user data: ") + errorText(e));
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<User>> AuthService::restoreSession()
+{
+    auto self = shared_from_this();
+    bool revoked = false;
+    try {
+        const auto token = self->m_prefs.getString(kAuthToken);
+        if (!token || token->isEmpty())
+            co_return std::nullopt;
+        try {
+            const ApiResponse response = co_await self->m_client->get(QStringLiteral("/api/pos/me"));
+            const json::Value user = userObject(response.data);
+            self->m_prefs.setString(kUserData, QString::fromUtf8(user.toJsonText()));
+            co_return User::fromJson(user);
+        } catch (const ApiError& e) {
+            const int status = e.response() ? e.response()->statusCode : 0;
+            if (status == 401 || status == 403) {
+                note(QStringLiteral("Token invalid (") + QString::number(status) + QStringLiteral("), logging out"));
+                revoked = true;
+            } else {
+                note(QStringLiteral("Network error during session restore, using cached data: ") + e.message());
+                co_return self->cachedUser();
+            }
+        }
+    } catch (const std::exception& e) {
+        note(QStringLiteral("Unknown error during session restore: ") + errorText(e));
+        co_return self->cachedUser();
+    }
+    if (revoked)
+        co_await self->logout();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> AuthService::getSavedBranch() { co_return m_prefs.getString(kSelectedBranch); }
+QCoro::Task<std::optional<QString>> AuthService::getSavedStaff() { co_return m_prefs.getString(kSelectedStaff); }
+QCoro::Task<> AuthService::saveBranch(QString branchId)
+{
+    m_prefs.setString(kSelectedBranch, branchId);
+    co_return;
+}
+QCoro::Task<> AuthService::saveStaff(QString staffId)
+{
+    m_prefs.setString(kSelectedStaff, staffId);
+    co_return;
+}
+
+QCoro::Task<> AuthService::logout()
+{
+    for (const QString& key : {kAuthToken, kUserData, kSelectedBranch, kSelectedStaff})
+        m_prefs.remove(key);
+    co_return;
+}
+
+}  // namespace vpos

@@ -1,0 +1,48 @@
+#pragma once
+#include "core/auth/user.h"
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace vpos {
+
+// A failed sign-in; the message is what the login page shows.
+class AuthException : public std::runtime_error {
+public:
+    explicit AuthException(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// One snapshot of the sign-in: user, chosen branch, chosen staff member.
+struct AuthState {
+    std::optional<User> user;
+    std::optional<QString> selectedBranchId;
+    std::optional<QString> selectedStaffId;
+    bool isLoading = false;
+    std::optional<QString> error;
+
+    // The account offers branches and none is chosen yet.
+    bool needsBranchSelection() const
+    {
+        return user && user->branches && !user->branches->empty() && !selectedBranchId;
+    }
+    // Given ids replace, absent ones keep; user and error stay.
+    AuthState copyWith(std::optional<QString> branchId = std::nullopt, std::optional<QString> staffId = std::nullopt) const
+    {
+        AuthState s = *this;
+        s.isLoading = false;
+        if (branchId)
+            s.selectedBranchId = std::move(branchId);
+        if (staffId)
+            s.selectedStaffId = std::move(staffId);
+        return s;
+    }
+    bool operator==(const AuthState&) const = default;
+};
+
+}  // namespace vpos

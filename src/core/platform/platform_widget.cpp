@@ -1,0 +1,45 @@
+#include "core/platform/platform_widget.h"
+
+#include <QVBoxLayout>
+
+namespace vpos {
+
+PlatformButton::PlatformButton(const QString& text, std::function<void()> onPressed, QWidget* parent) : MaterialButton(text, parent)
+{
+    setOnPressed(std::move(onPressed));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_onPressed)
+            m_onPressed();
+    });
+}
+
+void PlatformButton::setOnPressed(std::function<void()> onPressed)
+{
+    m_onPressed = std::move(onPressed);
+    setEnabled(bool(m_onPressed));
+}
+
+PlatformScaffold::PlatformScaffold(QWidget* body, const QColor& background, QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, background);
+    setPalette(pal);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(body);
+}
+
+PlatformTextField::PlatformTextField(const QString& label, const QString& hint, const QString& leadingIcon, bool obscureText,
+                                     QWidget* parent)
+    : MaterialTextField(parent)
+{
+    setLabel(label);
+    setHint(hint);
+    if (!leadingIcon.isEmpty())
+        setLeadingIcon(leadingIcon);
+    setObscured(obscureText);
+    setRadius(4);
+}
+
+}  // namespace vpos

@@ -1,0 +1,100 @@
+#pragma once
+// Snack bars and the application's toast.
+//
+// Bars are queued per window and shown one at a time at its bottom. A bar with
+// an action stays until the action is used or the bar is swiped away; one
+// without closes after its display time. The toast first removes whatever is
+// shown or waiting, then shows itself for its duration (small, bottom right).
+#include <QColor>
+#include <QMargins>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vpos {
+
+enum class ToastType { success, error, info, warning };
+
+struct SnackBar {
+    QString text;                             // plain text content
+    std::function<QWidget*()> content;        // or a ready-made content, made when shown
+    std::optional<QColor> background;
+    std::chrono::milliseconds duration{4000};
+    QString actionLabel;                      // an action keeps the bar until used
+    std::function<void()> onAction;
+    QColor actionColor = Qt::white;
+    int radius = 4;
+    QMargins margin{16, 0, 16, 16};
+    std::optional<int> width;                 // none: the window's width less the margins
+    bool animateIn = false;                   // fade in and slide from the right
+    QString objectName;                       // for tests and styling
+};
+
+class SnackBarHost;
+
+// The bar on screen: paints its background and holds the content row.
+class SnackBarWidget : public QWidget {
+    Q_OBJECT
+public:
+    SnackBarWidget(const SnackBar& bar, QWidget* parent);
+    const SnackBar& bar() const { return m_bar; }
+    QString text() const { return m_bar.text; }
+    // Presses the action (tests and keyboard).
+    void triggerAction();
+
+Q_SIGNALS:
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    SnackBar m_bar;
+    int m_pressX = -1;
+    int m_homeX = 0;
+};
+
+// One per window: the queue of bars and the one shown.
+class SnackBarHost : public QWidget {
+    Q_OBJECT
+public:
+    // The host of the window that `context` belongs to (made on first use).
+    static SnackBarHost* of(QWidget* context);
+
+    void show(SnackBar bar);
+    // Removes the bar on screen and everything that waits.
+    void clear();
+
+    SnackBarWidget* current() const { return m_current; }
+    int queued() const { return int(m_queue.size()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit SnackBarHost(QWidget* window);
+    void showNext();
+    void closeCurrent();
+    void place();
+
+    std::deque<SnackBar> m_queue;
+    QPointer<SnackBarWidget> m_current;
+    QPointer<QObject> m_timer;
+};
+
+void showAppToast(QWidget* context, const QString& message, ToastType type);
+// A bar built by a caller, shown as a toast: its kind comes from its colour,
+// its text (or content) and duration are kept, everything else is dropped.
+void showAppToastFromSnackBar(QWidget* context, const SnackBar& snackBar);
+ToastType toastTypeForColor(const std::optional<QColor>& background);
+
+}  // namespace vpos

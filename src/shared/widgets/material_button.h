@@ -1,0 +1,55 @@
+#pragma once
+// A touch-sized Material button: filled, outlined or text, with an optional
+// leading icon from the Material icon font.
+#include <QAbstractButton>
+#include <QColor>
+
+namespace vpos {
+
+class MaterialButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Variant { Filled, Outlined, Text };
+
+    explicit MaterialButton(const QString& text = {}, QWidget* parent = nullptr);
+
+    void setVariant(Variant v);
+    // Filled: the background; outlined and text: the text, icon and border.
+    void setColor(const QColor& c);
+    void setForeground(const QColor& c);  // text and icon on a filled button
+    void setIconName(const QString& name);
+    void setRadius(int r);
+    void setVerticalPadding(int px);
+    void setFontPixelSize(int px);
+    void setFontWeight(QFont::Weight w);
+    void setLoading(bool loading);  // a small spinner instead of the label
+    bool isLoading() const { return m_loading; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    QColor foreground() const;
+    Variant m_variant = Variant::Filled;
+    QColor m_color;
+    QColor m_foreground = Qt::white;
+    QString m_iconName;
+    int m_radius = 12;
+    int m_vPad = 16;
+    int m_fontPx = 16;
+    QFont::Weight m_weight = QFont::DemiBold;
+    bool m_hover = false;
+    bool m_loading = false;
+    int m_spin = 0;
+    int m_spinTimer = 0;
+
+protected:
+    void timerEvent(QTimerEvent*) override;
+};
+
+}  // namespace vpos

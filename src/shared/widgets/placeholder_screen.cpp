@@ -1,0 +1,50 @@
+#include "shared/widgets/placeholder_screen.h"
+
+#include "core/routing/app_router.h"
+#include "shared/theme/app_colors.h"
+#include "shared/theme/material_colors.h"
+#include "shared/theme/material_icons.h"
+#include "shared/widgets/material_button.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vpos {
+
+PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& details, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("placeholderScreen"));
+    setAutoFillBackground(true);
+    auto* v = new QVBoxLayout(this);
+    v->setAlignment(Qt::AlignCenter);
+    auto* icon = new QLabel;
+    icon->setPixmap(icons::pixmap("construction", material::grey(500), 64, 2.0));
+    v->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* t = new QLabel(title);
+    t->setObjectName(QStringLiteral("placeholderTitle"));
+    QFont f = t->font();
+    f.setPixelSize(24);
+    f.setBold(true);
+    t->setFont(f);
+    v->addWidget(t, 0, Qt::AlignHCenter);
+    auto* d = new QLabel(QStringLiteral("In dieser Version noch nicht verfügbar.\n") + details);
+    d->setAlignment(Qt::AlignCenter);
+    v->addWidget(d, 0, Qt::AlignHCenter);
+    v->addSpacing(16);
+    auto* back = new MaterialButton(QStringLiteral("Zurück"));
+    back->setObjectName(QStringLiteral("placeholderBack"));
+    back->setVariant(MaterialButton::Variant::Outlined);
+    back->setIconName(QStringLiteral("arrow_back"));
+    back->setColor(isDarkTheme(this) ? QColor(Qt::white) : QColor(Qt::black));
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        if (auto* router = AppRouter::of(this)) {
+            if (router->canPop())
+                router->pop();
+            else
+                router->go(QStringLiteral("/server-setup"));
+        }
+    });
+    v->addWidget(back, 0, Qt::AlignHCenter);
+}
+
+}  // namespace vpos

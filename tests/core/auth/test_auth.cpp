@@ -1,0 +1,255 @@
+#include "core/auth/auth_provider.h"
+#include "core/config/api_config.h"
+#include "core/utils/log.h"
+
+#include "await.h"
+#include "fake_backend.h"
+#include "screen_harness.h"
+#include "test_platform.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace vpos;
+using namespace vpos::test;
+using namespace std::chrono_literals;
+
+namespace {
+Json userJson(bool withRole = true)
+{
+    Json u = {{"id", "/user/7"}, {"email", "anna@gasthaus.at"}, {"firstName", "Anna"}, {"lastName", "Berger"}};
+    if (withRole)
+        u["role"] = "waiter";
+    u["branches"] = Json::array({{{"id", "/branch/wien"}, {"name", "Wien"}}, {{"id", "/branch/graz"}, {"name", "Graz"}}});
+    return u;
+}
+}  // namespace
+
+class AuthTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_platform = std::make_unique<TestPlatform>();
+        m_backend = std::make_unique<FakeBackend>();
+        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
+        m_container = std::make_unique<state::ProviderContainer>();
+    }
+    void cleanup()
+    {
+        m_container.reset();
+        m_backend.reset();
+        m_platform.reset();
+        ApiConfig::setConfiguredAddress(std::nullopt);
+    }
+
+    void staffMemberNames()
+    {
+        const StaffMember s = StaffMember::fromJson(json::parse(QByteArray(
+            R"({"id":"/staff/1","firstName":"","lastName":"Huber","emailAddress":"h@x.at"})")));
+        QCOMPARE(s.initials(), QStringLiteral("H"));
+        QCOMPARE(s.fullName(), QStringLiteral(" Huber"));
+        QVERIFY(!s.posPin);
+        QCOMPARE(QString::fromStdString(json::dumpString(s.toJson())),
+                 QStringLiteral(R"({"id":"/staff/1","firstName":"","lastName":"Huber","emailAddress":"h@x.at","posPin":null})"));
+        const User u = User::fromJson(json::Value::fromObject(userJson()));
+        QCOMPARE(User::fromJson(json::Value::fromObject(u.toJson())), u);
+        QVERIFY((AuthState{u, {}, {}, false, {}}.needsBranchSelection()));
+        User noBranches = u;
+        noBranches.branches = std::vector<UserBranch>{};
+        QVERIFY(!(AuthState{noBranches, {}, {}, false, {}}.needsBranchSelection()));
+        noBranches.branches.reset();
+        QVERIFY(!(AuthState{noBranches, {}, {}, false, {}}.needsBranchSelection()));
+    }
+
+    void loginStoresTheUserAsReceived()
+    {
+        m_backend->route("POST", "/api/pos/login", Response::json({{"user", userJson()}, {"extra", 1}}));
+        prefs().setString("selected_branch", "/branch/alt");
+        auto notifier = m_container->notifier(authStateProvider);
+        settleInit();
+        await(notifier->login(QStringLiteral("anna"), QStringLiteral("geheim 1")));
+        const auto& state = m_container->read(authStateProvider);
+        QVERIFY(state.hasValue() && state.value().user);
+        QCOMPARE(state.value().user->email, QStringLiteral("anna@gasthaus.at"));
+        QVERIFY(!state.value().selectedBranchId);  // not taken from the store
+        QCOMPARE(prefs().getString("selected_branch"), QStringLiteral("/branch/alt"));
+        QCOMPARE(prefs().getString("auth_token"), QStringLiteral("/user/7"));
+        QCOMPARE(json::parse(prefs().getString("user_data")->toUtf8()), json::Value::fromObject(userJson()));
+        const Request r = m_backend->requestsTo("/api/pos/login").front();
+        QCOMPARE(r.body, QByteArray(R"({"username":"anna","password":"geheim 1"})"));
+    }
+
+    void loginFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("withRole");
+        QTest::addColumn<QString>("errorStart");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("401") << 401 << true << "Ungültige Anmeldedaten" << false;
+        QTest::newRow("500") << 500 << true << "Fehler beim Anmelden: " << false;
+        QTest::newRow("user without role") << 200 << false << "Unbekannter Fehler: " << true;
+    }
+    void loginFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, withRole);
+        QFETCH(QString, errorStart);
+        QFETCH(bool, stored);
+        m_backend->route("POST", "/api/pos/login",
+                         status == 200 ? Response::json({{"user", userJson(withRole)}}) : Response::error(status, "nein"));
+        auto notifier = m_container->notifier(authStateProvider);
+        settleInit();
+        QStringList lines;
+        setLogSink([&](const QString& l) { lines << l; });
+        await(notifier->login(QStringLiteral("anna"), QStringLiteral("sehr-geheim")));
+        setLogSink(nullptr);
+        const AuthState& s = m_container->read(authStateProvider).value();
+        QVERIFY(!s.user);
+        QVERIFY2(s.error && s.error->startsWith(errorStart), qPrintable(s.error.value_or("none")));
+        QCOMPARE(prefs().contains("auth_token"), stored);
+        for (const QString& l : lines)
+            QVERIFY2(!l.contains(QStringLiteral("sehr-geheim")), qPrintable(l));
+    }
+
+    void restoreConfirmsWithTheBackEnd()
+    {
+        m_backend->route("GET", "/api/pos/me", Response::json({{"user", userJson()}}));
+        prefs().setString("auth_token", "/user/7");
+        prefs().setString("selected_branch", "/branch/wien");
+        prefs().setString("selected_staff", "/staff/3");
+        auto& state = waitForAuth();
+        QCOMPARE(state.user->id, QStringLiteral("/user/7"));
+        QCOMPARE(state.selectedBranchId, QStringLiteral("/branch/wien"));
+        QCOMPARE(state.selectedStaffId, QStringLiteral("/staff/3"));
+    }
+
+    void restoreWithoutTokenSendsNothing()
+    {
+        prefs().setString("selected_branch", "/branch/wien");
+        const AuthState& s = waitForAuth();
+        QVERIFY(!s.user);
+        QCOMPARE(s.selectedBranchId, QStringLiteral("/branch/wien"));
+        QVERIFY(m_backend->requests().empty());
+    }
+
+    void revokedSignInIsForgotten_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("401") << 401;
+        QTest::newRow("403") << 403;
+    }
+    void revokedSignInIsForgotten()
+    {
+        QFETCH(int, status);
+        m_backend->route("GET", "/api/pos/me", Response::error(status, "weg"));
+        prefs().setString("auth_token", "/user/7");
+        prefs().setString("user_data", QString::fromStdString(userJson().dump()));
+        prefs().setString("selected_branch", "/branch/wien");
+        prefs().setString("selected_staff", "/staff/3");
+        const AuthState& s = waitForAuth();
+        QVERIFY(!s.user && !s.selectedBranchId && !s.selectedStaffId);
+        for (const char* key : {"auth_token", "user_data", "selected_branch", "selected_staff"})
+            QVERIFY(!prefs().contains(key));
+    }
+
+    void unreachableBackEndUsesTheCachedUser()
+    {
+        ApiConfig::setConfiguredAddress(closedPortAddress());
+        prefs().setString("auth_token", "/user/7");
+        prefs().setString("user_data", QString::fromStdString(userJson().dump()));
+        prefs().setString("selected_branch", "/branch/wien");
+        const AuthState& s = waitForAuth();
+        QCOMPARE(s.user->email, QStringLiteral("anna@gasthaus.at"));
+        QCOMPARE(s.selectedBranchId, QStringLiteral("/branch/wien"));
+    }
+
+    void brokenCacheAndNoBackEndSignsOut()
+    {
+        ApiConfig::setConfiguredAddress(closedPortAddress());
+        prefs().setString("auth_token", "/user/7");
+        prefs().setString("user_data", "{kaputt");
+        QStringList lines;
+        setLogSink([&](const QString& l) { lines << l; });
+        const AuthState& s = waitForAuth();
+        setLogSink(nullptr);
+        QVERIFY(!s.user);
+        QVERIFY(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+            return l.startsWith(QStringLiteral("[AuthService] Failed to parse stored user data: "));
+        }));
+    }
+
+    void slowBackEndEndsSignedOutAfterTenSeconds()
+    {
+        Response silent;
+        silent.never = true;
+        m_backend->route("GET", "/api/pos/me", silent);
+        prefs().setString("auth_token", "/user/7");
+        prefs().setString("user_data", QString::fromStdString(userJson().dump()));
+        prefs().setString("selected_staff", "/staff/3");
+        m_container->read(authStateProvider);
+        QTRY_VERIFY(!m_backend->requests().empty());
+        m_platform->clock().advance(9s);
+        processEvents(10);
+        QVERIFY(m_container->read(authStateProvider).isLoading());
+        m_platform->clock().advance(1s);
+        QTRY_VERIFY(!m_container->read(authStateProvider).isLoading());
+        const AuthState& s = m_container->read(authStateProvider).value();
+        QVERIFY(!s.user);
+        QCOMPARE(s.selectedStaffId, QStringLiteral("/staff/3"));
+        m_backend.reset();  // the request ends; the restore that outlived its limit runs out
+        m_platform->clock().advance(60s);
+        processEvents(20);
+    }
+
+    void choicesKeepWhatIsChosen()
+    {
+        m_backend->route("POST", "/api/pos/login", Response::json({{"user", userJson()}}));
+        auto n = m_container->notifier(authStateProvider);
+        settleInit();
+        await(n->login(QStringLiteral("anna"), QStringLiteral("x")));
+        await(n->selectStaff(QStringLiteral("/staff/3")));
+        await(n->selectBranch(QStringLiteral("/branch/graz")));
+        auto state = [&] { return m_container->read(authStateProvider).value(); };
+        QCOMPARE(state().selectedStaffId, QStringLiteral("/staff/3"));  // kept by the branch choice
+        QCOMPARE(state().selectedBranchId, QStringLiteral("/branch/graz"));
+        await(n->clearStaffSelection());
+        QVERIFY(!state().selectedStaffId);
+        QCOMPARE(state().selectedBranchId, QStringLiteral("/branch/graz"));
+        QVERIFY(!prefs().contains("selected_staff"));
+        await(n->clearBranchAndStaffSelection());
+        QVERIFY(!state().selectedBranchId && state().user);
+        await(n->logout());
+        QVERIFY(!state().user);
+        QVERIFY(prefs().keys().isEmpty());
+    }
+
+private:
+    platform::MemoryPreferences& prefs() { return m_platform->preferences(); }
+    void settleInit()
+    {
+        QTRY_VERIFY(!m_container->read(authStateProvider).isLoading());
+    }
+    const AuthState& waitForAuth()
+    {
+        m_container->read(authStateProvider);
+        if (!QTest::qWaitFor([&] { return !m_container->read(authStateProvider).isLoading(); }, 5000))
+            qWarning("sign-in still loading");
+        return m_container->read(authStateProvider).value();
+    }
+    static QString closedPortAddress()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QStringLiteral("http://127.0.0.1:") + QString::number(port);
+    }
+
+    std::unique_ptr<TestPlatform> m_platform;
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<state::ProviderContainer> m_container;
+};
+
+QTEST_MAIN(AuthTest)
+#include "test_auth.moc"

@@ -1,0 +1,110 @@
+#include "core/error/error_handler.h"
+#include "core/error/exceptions.h"
+#include "core/network/api_error.h"
+#include "core/utils/debounce.h"
+
+#include "test_platform.h"
+
+#include <QtTest>
+
+using namespace vpos;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::exception_ptr)
+
+namespace {
+ApiResponse status(int code)
+{
+    ApiResponse r;
+    r.statusCode = code;
+    return r;
+}
+std::exception_ptr bad(int code)
+{
+    return std::make_exception_ptr(ApiError(ApiErrorKind::BadResponse, "x", status(code)));
+}
+std::exception_ptr kind(ApiErrorKind k, bool socket = false)
+{
+    return std::make_exception_ptr(ApiError(k, "x", std::nullopt, socket));
+}
+}  // namespace
+
+class ErrorHandlerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void mapping_data()
+    {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("retry");
+        const QColor orange(0xFF9800), red(0xF44336), grey(0x9E9E9E);
+        QTest::newRow("connect timeout") << kind(ApiErrorKind::ConnectionTimeout) << "Zeitüberschreitung" << "timer_off" << orange << true;
+        QTest::newRow("receive timeout") << kind(ApiErrorKind::ReceiveTimeout) << "Zeitüberschreitung" << "timer_off" << orange << true;
+        QTest::newRow("400") << bad(400) << "Ungültige Anfrage" << "warning" << orange << false;
+        QTest::newRow("401") << bad(401) << "Nicht autorisiert" << "lock" << red << false;
+        QTest::newRow("403") << bad(403) << "Zugriff verweigert" << "block" << red << false;
+        QTest::newRow("404") << bad(404) << "Server nicht kompatibel" << "search_off" << orange << false;
+        QTest::newRow("502") << bad(502) << "Serverfehler" << "cloud_off" << red << true;
+        QTest::newRow("504") << bad(504) << "Fehler" << "error_outline" << red << true;
+        QTest::newRow("cancelled") << kind(ApiErrorKind::Cancelled) << "Abgebrochen" << "cancel" << grey << true;
+        QTest::newRow("connection error") << kind(ApiErrorKind::ConnectionError) << "Verbindungsfehler" << "cloud_off" << orange << true;
+        QTest::newRow("other, socket") << kind(ApiErrorKind::Unknown, true) << "Keine Internetverbindung" << "wifi_off" << orange << true;
+        QTest::newRow("certificate") << kind(ApiErrorKind::BadCertificate) << "Verbindungsfehler" << "cloud_off" << orange << true;
+        QTest::newRow("plain socket") << std::make_exception_ptr(SocketException("refused")) << "Keine Internetverbindung" << "wifi_off" << orange << true;
+        QTest::newRow("service failure") << std::make_exception_ptr(ServiceException("Failed to load cart: 500")) << "Unerwarteter Fehler" << "error_outline" << red << true;
+        QTest::newRow("nothing") << std::exception_ptr() << "Unerwarteter Fehler" << "error_outline" << red << true;
+        QTest::newRow("not an exception") << std::make_exception_ptr(42) << "Unerwarteter Fehler" << "error_outline" << red << true;
+    }
+    void mapping()
+    {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(QString, title);
+        QFETCH(QString, icon);
+        QFETCH(QColor, color);
+        QFETCH(bool, retry);
+        const ErrorInfo info = ErrorHandler::handleError(error);
+        QCOMPARE(info.title, title);
+        QCOMPARE(info.icon, icon);
+        QCOMPARE(info.color, color);
+        QCOMPARE(info.isRetryable, retry);
+    }
+
+    void messagesThatCarryDetail()
+    {
+        QCOMPARE(ErrorHandler::handleError(bad(504)).message, QStringLiteral("Ein Fehler ist aufgetreten (Code: 504)."));
+        QCOMPARE(ErrorHandler::handleError(std::make_exception_ptr(ServiceException("Failed to load cart: 500"))).message,
+                 QStringLiteral("Exception: Failed to load cart: 500"));
+        QCOMPARE(ErrorHandler::handleError(kind(ApiErrorKind::Unknown, true)).message,
+                 QStringLiteral("Bitte überprüfen Sie Ihre Netzwerkverbindung."));
+        QCOMPARE(ErrorHandler::handleError(kind(ApiErrorKind::Unknown)).message,
+                 QStringLiteral("Keine Verbindung zum Server möglich."));
+    }
+
+    void debouncerRunsOnlyTheLastAction()
+    {
+        test::TestPlatform platform;
+        QStringList ran;
+        Debouncer d(300ms);
+        d.run([&] { ran << "a"; });
+        platform.clock().advance(200ms);
+        d.run([&] { ran << "b"; });
+        platform.clock().advance(200ms);
+        d.run([&] { ran << "c"; });
+        platform.clock().advance(299ms);
+        QVERIFY(ran.isEmpty());
+        platform.clock().advance(1ms);
+        QCOMPARE(ran, QStringList{"c"});
+        platform.clock().advance(1000ms);
+        QCOMPARE(ran, QStringList{"c"});
+
+        d.run([&] { ran << "d"; });
+        d.dispose();
+        platform.clock().advance(1000ms);
+        QCOMPARE(ran, QStringList{"c"});
+    }
+};
+
+QTEST_MAIN(ErrorHandlerTest)
+#include "test_error_handler.moc"

@@ -1,0 +1,229 @@
+#include "app/startup.h"
+#include "app/vaskorine_pos_app.h"
+#include "core/auth/auth_provider.h"
+#include "core/config/api_config.h"
+#include "core/network/api_client.h"
+#include "core/providers/server_config_provider.h"
+#include "core/routing/app_router.h"
+#include "core/routing/route_table.h"
+#include "core/utils/async.h"
+#include "core/utils/log.h"
+#include "features/checkout/presentation/checkout_qr_screen.h"
+#include "features/checkout/presentation/checkout_screen.h"
+#include "features/order/presentation/order_screen.h"
+
+#include "await.h"
+#include "fake_backend.h"
+#include "screen_harness.h"
+#include "test_platform.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vpos;
+using namespace vpos::test;
+
+namespace {
+Json userJson()
+{
+    return {{"id", "/user/7"}, {"email", "anna@gasthaus.at"}, {"firstName", "Anna"}, {"lastName", "Berger"}, {"role", "waiter"},
+            {"branches", Json::array({{{"id", "/branch/wien"}, {"name", "Wien"}}})}};
+}
+
+// A page that asks the back end for something as soon as it is shown.
+class PendingPage : public QWidget {
+public:
+    explicit PendingPage(bool* resumed) : m_resumed(resumed) { spawn(load(), "PendingPage"); }
+
+private:
+    QCoro::Task<> load()
+    {
+        const QPointer self(this);
+        bool* resumed = m_resumed;
+        auto client = std::make_shared<ApiClient>();
+        co_await client->get(QStringLiteral("/api/pos/slow"));
+        *resumed = true;
+        if (!self)
+            co_return;
+        setObjectName(QStringLiteral("loaded"));
+    }
+    bool* m_resumed;
+};
+}  // namespace
+
+class AppShellTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_platform = std::make_unique<TestPlatform>();
+        m_backend = std::make_unique<FakeBackend>();
+        installRouteTable();
+    }
+    void cleanup()
+    {
+        m_backend.reset();
+        m_platform.reset();
+        ApiConfig::setConfiguredAddress(std::nullopt);
+    }
+
+    void signInStepsRebuildTheRouter()
+    {
+        m_backend->route("POST", "/api/pos/login", Response::json({{"user", userJson()}}));
+        prefs().setString("server_url", m_backend->baseUrl());
+        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
+        state::ProviderContainer c;
+        state::ScopedContainer scope(c);
+        VaskorinePosApp app;
+        ScreenHarness h(&app);
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/login"));
+        QPointer<QWidget> loginPage = app.router()->currentPage();
+
+        auto auth = c.notifier(authStateProvider);
+        await(auth->login(QStringLiteral("anna"), QStringLiteral("x")));
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/select-branch"));
+        processEvents(20);
+        QVERIFY(!loginPage);  // the old pages went with the old router
+
+        await(auth->selectBranch(QStringLiteral("/branch/wien")));
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/select-staff"));
+        await(auth->selectStaff(QStringLiteral("/staff/3")));
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/map/wien"));
+        QCOMPARE(app.router()->currentPage()->objectName(), QStringLiteral("TableMapScreen"));
+        await(auth->clearStaffSelection());
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/select-staff"));
+        await(auth->logout());
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/login"));
+    }
+
+    void pagesThrownAwayWithARequestPendingAreSafe()
+    {
+        Response slow = Response::json({{"ok", true}});
+        slow.delayMs = 200;
+        m_backend->route("GET", "/api/pos/slow", slow);
+        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
+        bool resumed = false;
+        AppRouter::setScreenFactories({{QStringLiteral("login"), [&](const RouteMatch&) -> QWidget* { return new PendingPage(&resumed); }}});
+        prefs().setString("server_url", m_backend->baseUrl());
+        state::ProviderContainer c;
+        state::ScopedContainer scope(c);
+        {
+            VaskorinePosApp app;
+            ScreenHarness h(&app);
+            QTRY_COMPARE(app.router()->location(), QStringLiteral("/login"));
+            QTRY_VERIFY(!m_backend->requests().empty());
+            // a new server state builds a new router: the login page with its request goes
+            await(c.notifier(serverConfigProvider)->clearServerUrl());
+            QTRY_COMPARE(app.router()->location(), QStringLiteral("/server-setup"));
+            processEvents(20);
+        }
+        QTRY_VERIFY(resumed);
+        processEvents(20);
+        installRouteTable();
+    }
+
+    void routeArgumentsReachTheScreens()
+    {
+        GuardInput full;
+        full.serverConfigured = true;
+        full.auth = AuthState{User::fromJson(json::Value::fromObject(userJson())), QStringLiteral("/branch/wien"),
+                              QStringLiteral("/staff/3"), false, std::nullopt};
+        AppRouter router(full);
+        QWidget host;
+        router.view()->setParent(&host);
+        ScreenHarness h(&host, QSize(1024, 700));
+        router.start();
+        QCOMPARE(router.location(), QStringLiteral("/map/wien"));
+
+        router.go(QStringLiteral("/checkout/b1/u1/sec1/s1?split=TRUE"));
+        auto* checkout = qobject_cast<CheckoutScreen*>(router.currentPage());
+        QVERIFY(checkout);
+        QCOMPARE(checkout->seatId(), QStringLiteral("s1"));
+        QVERIFY(!checkout->split());
+        router.go(QStringLiteral("/checkout/b1/u1/sec1/s1?split=true"));
+        QVERIFY(qobject_cast<CheckoutScreen*>(router.currentPage())->split());
+
+        router.go(QStringLiteral("/checkout/qr?invoice=R-1&amount=abc"));
+        auto* qr = qobject_cast<CheckoutQrScreen*>(router.currentPage());
+        QCOMPARE(qr->invoice(), QStringLiteral("R-1"));
+        QCOMPARE(qr->branchId(), QString());
+        QCOMPARE(qr->hash(), QString());
+        QCOMPARE(qr->amount(), 0.0);
+
+        router.go(QStringLiteral("/order/b1/s1"));
+        QPointer<QWidget> first = router.currentPage();
+        router.go(QStringLiteral("/order/b1/s1"));
+        QCOMPARE(router.currentPage(), first.data());  // same page key: same page
+        router.go(QStringLiteral("/order/b1/s1?refresh=123"));
+        processEvents(400);
+        QVERIFY(router.currentPage() != first.data());
+        QVERIFY(!first);  // a fresh order screen
+        QCOMPARE(qobject_cast<OrderScreen*>(router.currentPage())->seatId(), QStringLiteral("s1"));
+
+        router.push(QStringLiteral("/orders/wien"));
+        QCOMPARE(router.depth(), 2);
+        QVERIFY(router.canPop());
+        router.pop();
+        QCOMPARE(router.location(), QStringLiteral("/order/b1/s1?refresh=123"));
+
+        router.go(QStringLiteral("/map"));
+        QCOMPARE(router.currentPage()->objectName(), QStringLiteral("navigationErrorPage"));
+        h.save(QStringLiteral("navigation_error"));
+    }
+
+    void startUpWithUnreadablePreferencesOpensServerSetup()
+    {
+        QStringList lines;
+        setLogSink([&](const QString& l) { lines << l; });
+        Startup s = startUp(QStringLiteral("Einstellungsdatei ist beschaedigt"));
+        setLogSink(nullptr);
+        QVERIFY(!s.failed);
+        QVERIFY(!ApiConfig::configuredAddress());
+        QVERIFY(lines.contains(QStringLiteral("[Main] Server config error (using defaults): Einstellungsdatei ist beschaedigt")));
+        auto* app = qobject_cast<VaskorinePosApp*>(s.window.get());
+        QVERIFY(app);
+        ScreenHarness h(app);
+        QTRY_COMPARE(app->router()->location(), QStringLiteral("/server-setup"));
+        s.window.reset();
+        state::ProviderContainer::setCurrent(nullptr);
+    }
+
+    void startUpReadsTheStoredAddress_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("address") << "https://kasse.example.at" << "[Main] Server URL loaded: https://kasse.example.at";
+        QTest::newRow("empty") << "" << "[Main] No server URL configured";
+    }
+    void startUpReadsTheStoredAddress()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, line);
+        prefs().setString("server_url", stored);
+        QStringList lines;
+        setLogSink([&](const QString& l) { lines << l; });
+        Startup s = startUp(QString());
+        setLogSink(nullptr);
+        QVERIFY(lines.contains(line));
+        QCOMPARE(ApiConfig::configuredAddress().value_or(QString()), stored);
+        s.window.reset();
+        state::ProviderContainer::setCurrent(nullptr);
+    }
+
+    void failurePageShowsTheError()
+    {
+        std::unique_ptr<QWidget> page(makeStartupFailurePage(QStringLiteral("Kein Speicher")));
+        ScreenHarness h(page.get(), QSize(800, 600));
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("startupErrorText"))->text(), QStringLiteral("Kein Speicher"));
+        h.save(QStringLiteral("startup_failure"));
+    }
+
+private:
+    platform::MemoryPreferences& prefs() { return m_platform->preferences(); }
+    std::unique_ptr<TestPlatform> m_platform;
+    std::unique_ptr<FakeBackend> m_backend;
+};
+
+QTEST_MAIN(AppShellTest)
+#include "test_app_shell.moc"
