@@ -1,0 +1,15 @@
+#include "core/providers/map_provider.h"
+
+namespace vpos {
+
+const state::Provider<std::shared_ptr<MapService>> mapServiceProvider(
+    [](state::Ref& ref) { return std::make_shared<MapService>(ref.watch(apiClientProvider)); }, "mapServiceProvider");
+
+const state::FutureProviderFamily<MapData, QString> mapDataProvider(
+    [](state::Ref ref, QString branchId) -> QCoro::Task<MapData> {
+        const auto service = ref.watch(mapServiceProvider);
+        co_return co_await service->getMapData(branchId);
+    },
+    "mapDataProvider");
+
+}  // namespace vpos
