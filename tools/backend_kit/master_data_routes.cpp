@@ -29,11 +29,6 @@ QString MasterDataRoutes::branchKey(const QString& id)
     return id.startsWith(QLatin1String("/branch/")) ? id.mid(8) : id;
 }
 
-QString MasterDataRoutes::seatKey(const QString& id)
-{
-    return id.startsWith(QLatin1String("/seat/")) ? id.mid(6) : id;
-}
-
 const MasterDataRoutes::TimeEntry* MasterDataRoutes::openEntryOf(const QString& staffId) const
 {
     for (const TimeEntry& entry : timeEntries) {
@@ -79,7 +74,17 @@ Response MasterDataRoutes::mapDataFor(const Request& request) const
     const auto it = mapData.find(branchKey(branchId));
     if (it == mapData.end())
         return Response::error(404, QStringLiteral("Standort nicht gefunden"));
-    return Response::json(it->second);
+    if (!cartStore)
+        return Response::json(it->second);
+    Json answer = it->second;
+    Json carts = Json::array();
+    for (const Json& cart : cartStore->cartsOfBranch(branchId)) {
+        const QString status = textOf(cart, "status");
+        if (status == QLatin1String("active") || status == QLatin1String("checkout"))
+            carts.push_back(cart);
+    }
+    answer["carts"] = carts;
+    return Response::json(answer);
 }
 
 Response MasterDataRoutes::warehouseLookup(const Request& request) const

@@ -6,6 +6,7 @@
 // real back end (lookups by id or key, filters, validation, stateful
 // customers and time entries). Install the routes on any HttpServer; a
 // route installed later on the same server replaces one of these.
+#include "cart_store.h"
 #include "http_server.h"
 
 #include <QByteArray>
@@ -26,8 +27,11 @@ public:
                         {"metaCategories", Json::array()}, {"sides", Json::array()}};
 
     // GET /api/pos/map-data?branchId=: by branch key ("/branch/" removed), so
-    // "/branch/b1" and "b1" find the same branch.
+    // "/branch/b1" and "b1" find the same branch. With a cart store, the
+    // answer's "carts" are the store's open carts of the branch ("active" or
+    // "checkout"), as the tills left them.
     std::map<QString, Json> mapData;
+    const CartStore* cartStore = nullptr;
 
     // GET /api/pos/warehouse-lookup (q or barcode) and /api/pos/warehouse-catalog.
     Json warehouseCategories = Json::array();
@@ -72,9 +76,8 @@ public:
     // object, which must outlive the server's use of them.
     void install(HttpServer& server);
 
-    // "/branch/b1" and "b1" -> "b1"; "/seat/12" -> "12".
+    // "/branch/b1" and "b1" -> "b1".
     static QString branchKey(const QString& id);
-    static QString seatKey(const QString& id);
 
 private:
     Response mapDataFor(const Request& request) const;

@@ -165,6 +165,23 @@ private Q_SLOTS:
         QVERIFY(request.authorized);
     }
 
+    void mapDataCarriesTheOpenCartsOfTheBranch()
+    {
+        backend::CartStore carts;
+        const Json items = Json::array({Json{{"productId", "/product/1"}, {"productName", "Cola"}, {"quantity", 2},
+                                             {"price", 3.5}, {"tax", 20}, {"addedAt", "2026-03-14T11:00:00Z"}}});
+        const Json open = carts.addCart("/seat/1", "/branch/b1", items);
+        carts.addCart("/seat/1", "/branch/b1", items, "completed");
+        carts.addCart("/seat/7", "/branch/b2", items);
+        f->data.mapData[QStringLiteral("b1")] = mapDataNamed("Zentrale");
+        f->data.cartStore = &carts;
+        MapService service(std::make_shared<ApiClient>());
+        const MapData map = await(service.getMapData("b1"));
+        QCOMPARE(map.carts.size(), size_t(1));
+        QCOMPARE(map.carts[0].id, QString::fromStdString(open["id"].get<std::string>()));
+        QCOMPARE(map.carts[0].items[0].quantity, 2);
+    }
+
     void mapDataFailuresAreLoggedAndRaisedAgain()
     {
         MapService service(std::make_shared<ApiClient>());
