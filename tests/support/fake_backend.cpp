@@ -2,6 +2,7 @@
 
 #include "core/platform/platform.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 namespace vpos::test {
@@ -9,6 +10,15 @@ namespace vpos::test {
 QString testAccessToken()
 {
     return QString(64, QLatin1Char('a')) + QString(64, QLatin1Char('5'));
+}
+
+QString closedPortAddress()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:") + QString::number(port);
 }
 
 FakeBackend::FakeBackend(QObject* parent) : backend::HttpServer(testAccessToken().toLatin1(), parent)

@@ -16,6 +16,9 @@ using backend::Response;
 // The token the fake back end expects and the fake platform hands out.
 QString testAccessToken();
 
+// "http://127.0.0.1:<port>" of a port where nothing listens (a refused connection).
+QString closedPortAddress();
+
 class FakeBackend : public backend::HttpServer {
     Q_OBJECT
 public:

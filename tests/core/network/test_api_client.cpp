@@ -262,16 +262,6 @@ private Q_SLOTS:
     }
 
 private:
-    // An address where nothing listens.
-    static QString closedPortAddress()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return QStringLiteral("http://127.0.0.1:") + QString::number(port);
-    }
-
     std::unique_ptr<TestPlatform> m_platform;
     std::unique_ptr<FakeBackend> m_backend;
 };

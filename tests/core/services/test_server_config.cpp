@@ -16,15 +16,6 @@ using namespace vpos;
 using namespace vpos::test;
 
 namespace {
-QString closedPortAddress()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:") + QString::number(port);
-}
-
 // A service on the plain client, as the data services build theirs.
 struct PlainService {
     QString baseUrl;
