@@ -59,7 +59,7 @@ AppErrorWidget::AppErrorWidget(std::exception_ptr error, std::function<void()> o
     auto* outer = new QVBoxLayout(this);
     outer->setAlignment(Qt::AlignCenter);
     auto* column = new QWidget(this);
-    column->setMaximumWidth(400);
+    column->setFixedWidth(400);
     outer->addWidget(column, 0, Qt::AlignCenter);
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(32, 32, 32, 32);

@@ -3,6 +3,7 @@
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimerEvent>
@@ -63,6 +64,18 @@ QSize MaterialButton::sizeHint() const
 QSize MaterialButton::minimumSizeHint() const { return {64, sizeHint().height()}; }
 
 void MaterialButton::enterEvent(QEnterEvent*) { m_hover = true; update(); }
+
+void MaterialButton::focusInEvent(QFocusEvent* e)
+{
+    m_keyboardFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(e);
+}
+
+void MaterialButton::focusOutEvent(QFocusEvent* e)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(e);
+}
 void MaterialButton::leaveEvent(QEvent*) { m_hover = false; update(); }
 
 QColor MaterialButton::foreground() const
@@ -107,7 +120,7 @@ void MaterialButton::paintEvent(QPaintEvent*)
             p.drawPath(path);
         }
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         p.setPen(QPen(material::withOpacity(m_variant == Variant::Filled ? QColor(Qt::white) : fg, 60), 2));
         p.drawRoundedRect(r.adjusted(3, 3, -3, -3), m_radius - 2, m_radius - 2);
     }

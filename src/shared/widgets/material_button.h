@@ -31,6 +31,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
     void leaveEvent(QEvent*) override;
 
 private:
@@ -45,6 +47,7 @@ private:
     QFont::Weight m_weight = QFont::DemiBold;
     bool m_hover = false;
     bool m_loading = false;
+    bool m_keyboardFocus = false;  // the focus ring shows only for keyboard focus
     int m_spin = 0;
     int m_spinTimer = 0;
 
