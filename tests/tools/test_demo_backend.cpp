@@ -4,13 +4,22 @@
 // error body while the server keeps answering.
 #include "demo_backend.h"
 
+#include "core/auth/auth_service.h"
+#include "core/auth/user.h"
 #include "core/config/api_config.h"
 #include "core/json/json.h"
+#include "core/models/bonier_protokoll.h"
 #include "core/models/catalog_data.h"
 #include "core/models/company_settings.h"
+#include "core/models/map_data.h"
+#include "core/models/order.h"
 #include "core/models/pos_settings.h"
 #include "core/network/api_client.h"
 #include "core/network/plain_http.h"
+#include "core/services/cart_operations_service.h"
+#include "core/services/cart_service.h"
+#include "core/services/order_service.h"
+#include "core/services/seat_presence_service.h"
 #include "core/services/payment/payment_method.h"
 #include "core/services/payment/zvt/zvt_terminal_service.h"
 #include "core/services/server_config_service.h"
@@ -65,6 +74,17 @@ class DemoBackendTest : public QObject {
             qFatal("GET %s answered %d: %s", qPrintable(path), answer.statusCode, answer.body.constData());
         return answer.json();
     }
+    // A seat's booking log as the booking-log screen reads it.
+    std::vector<BonierEntry> bookingLog(const QString& seatKey, bool activeOnly)
+    {
+        std::vector<BonierEntry> entries;
+        const json::Value answer = getJson("/api/pos/bonier-protokoll?seatId=/seat/" + seatKey + "&activeOnly=" +
+                                           (activeOnly ? "true" : "false") + "&sinceLastClosing=" +
+                                           (activeOnly ? "false" : "true") + "&branchId=");
+        for (const json::Value& entry : answer["entries"].items())
+            entries.push_back(BonierEntry::fromJson(entry));
+        return entries;
+    }
     PlainResponse login(const QString& username, const QString& password)
     {
         json::Object body = json::object();
@@ -99,52 +119,45 @@ private Q_SLOTS:
     }
 
     // Login, the restored session, the account's branches and each branch's
-    // staff with their PINs, as the sign-in pages read them.
+    // staff with their PINs, through the till's own sign-in service.
     void signInLeadsToBranchesAndStaff()
     {
         QCOMPARE(send("GET", "/api/pos/me").statusCode, 401);
+        const auto auth = std::make_shared<AuthService>(std::make_shared<ApiClient>(), m_platform->preferences());
 
-        const PlainResponse refused = login("demo", "falsch");
-        QCOMPARE(refused.statusCode, 401);
-        QCOMPARE(errorText(refused), QStringLiteral("Ungültige Anmeldedaten"));
+        std::optional<AuthException> refused;
+        QVERIFY(as<AuthException>(failureOf(auth->login("demo", "falsch")), refused));
+        QCOMPARE(refused->message(), QStringLiteral("Ungültige Anmeldedaten"));
 
-        const PlainResponse answer = login("  Demo ", "demo1234");
-        QCOMPARE(answer.statusCode, 200);
-        const json::Value user = answer.json()["user"];
-        json::RecordReader reader(user, "User");
-        for (const char* key : {"id", "email", "firstName", "lastName", "role"})
-            QVERIFY2(!reader.requiredString(key).isEmpty(), key);
-        const json::Value branches = reader.requiredArray("branches");
-        QCOMPARE(branches.size(), std::size_t(2));
+        const User user = await(auth->login("Demo", "demo1234"));
+        QVERIFY(!user.id.isEmpty() && !user.email.isEmpty() && !user.role.isEmpty());
+        QVERIFY(user.branches);
+        QCOMPARE(user.branches->size(), std::size_t(2));
+        // The next start confirms the session with the back end.
+        QCOMPARE(await(auth->restoreSession()), std::optional<User>(user));
 
-        // The next start confirms the session with the same user.
-        QCOMPARE(getJson("/api/pos/me")["user"], user);
-
-        for (const json::Value& branch : branches.items()) {
-            json::RecordReader b(branch, "UserBranch");
-            const QString id = b.requiredString("id");
-            QVERIFY(id.startsWith("/branch/"));
-            QVERIFY(!b.requiredString("name").isEmpty());
+        for (const UserBranch& branch : *user.branches) {
+            QVERIFY(branch.id.startsWith("/branch/"));
+            QVERIFY(!branch.name.isEmpty());
             // The staff page asks with the branch key.
-            const json::Value staff = getJson("/api/pos/staff/" + id.section('/', -1))["staff"];
+            const json::Value staff = getJson("/api/pos/staff/" + idKey(branch.id))["staff"];
             QVERIFY(staff.size() >= 2);
             bool someWithPin = false;
             bool someWithout = false;
-            for (const json::Value& member : staff.items()) {
-                json::RecordReader m(member, "StaffMember");
-                for (const char* key : {"id", "firstName", "lastName", "emailAddress"})
-                    QVERIFY(!m.requiredString(key).isEmpty());
-                const std::optional<QString> pin = m.optionalString("posPin");
-                (pin ? someWithPin : someWithout) = true;
-                if (pin)
-                    QVERIFY2(pin->size() == 4 && pin->toInt() >= 0, "PINs are four digits");
+            for (const json::Value& entry : staff.items()) {
+                const StaffMember member = StaffMember::fromJson(entry);
+                QVERIFY(!member.fullName().trimmed().isEmpty());
+                (member.posPin ? someWithPin : someWithout) = true;
+                if (member.posPin)
+                    QVERIFY2(QRegularExpression("^[0-9]{4}$").match(*member.posPin).hasMatch(), "PINs are four digits");
             }
             QVERIFY(someWithPin && someWithout);
         }
 
         // A second account with a single branch; a sign-in replaces the session.
-        QCOMPARE(login("service", "service1234").statusCode, 200);
-        QCOMPARE(getJson("/api/pos/me")["user"]["branches"].size(), std::size_t(1));
+        const User service = await(auth->login("service", "service1234"));
+        QCOMPARE(service.branches->size(), std::size_t(1));
+        QCOMPARE(await(auth->restoreSession()), std::optional<User>(service));
     }
 
     void masterDataReadsAsTheTillsRecords()
@@ -262,6 +275,263 @@ private Q_SLOTS:
         }
     }
 
+    // The table map of each branch, as the map service reads it: tables with
+    // a floor plan, pseudo sections with their seats, and carts on known seats.
+    void mapDataReadsForEveryBranch_data()
+    {
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("key") << "wien" << "/branch/wien";
+        QTest::newRow("full id") << "/branch/wien" << "/branch/wien";
+        QTest::newRow("second branch") << "graz" << "/branch/graz";
+    }
+    void mapDataReadsForEveryBranch()
+    {
+        QFETCH(QString, branch);
+        QFETCH(QString, id);
+        const MapData map = MapData::fromJson(getJson("/api/pos/map-data?branchId=" + branch));
+        QCOMPARE(map.branch.id, id);
+        QVERIFY(!map.branch.isKioskMode);
+
+        QSet<QString> sectionIds, roomGroups, kinds;
+        for (const Section& section : map.sections) {
+            QCOMPARE(section.branch, id);
+            sectionIds << section.id;
+            if (section.roomGroup)
+                roomGroups << *section.roomGroup;
+            for (const char* kind : {"pre-orders-bookings", "customers-bookings", "special-bookings"})
+                if (section.id.contains(kind))
+                    kinds << kind;
+        }
+        QVERIFY(kinds.contains("special-bookings") && kinds.contains("customers-bookings"));
+        QSet<QString> seatKeys;
+        int placed = 0;
+        for (const Seat& seat : map.seats) {
+            QVERIFY2(sectionIds.contains(seat.section), qPrintable(seat.id));
+            seatKeys << seat.id.mid(6);
+            placed += seat.x && seat.y;
+        }
+        QVERIFY(placed >= 5);
+        for (const FloorPlanLine& line : map.floorPlanLines)
+            QVERIFY(roomGroups.contains(line.roomGroup));
+        QVERIFY(!map.staff.empty());
+        QVERIFY(!map.carts.empty());
+        for (const Cart& cart : map.carts) {
+            QVERIFY(seatKeys.contains(cart.seatId.mid(6)));
+            QVERIFY(cart.status == "active" || cart.status == "checkout");
+        }
+        if (id == "/branch/wien") {
+            bool preOrder = false;
+            for (const Seat& seat : map.seats)
+                preOrder |= seat.preOrderId && seat.preOrderScheduledFor && seat.preOrderItems && !seat.preOrderItems->empty();
+            QVERIFY(preOrder);
+            QVERIFY(seatKeys.contains("customer-1001"));
+            QVERIFY(seatKeys.contains("special-personal-wien"));
+            QVERIFY(seatKeys.contains("special-deposit-return-wien"));
+        }
+    }
+
+    // Saves carry the version they were based on; a save against an older
+    // version is refused with 409 and the back end's cart, which the till reads.
+    void cartsKeepVersionsAndRefuseOutdatedSaves()
+    {
+        CartService carts(m_demo->baseUrl());
+        QVERIFY(!await(carts.getCart("/seat/wien-t1")));
+        const QString cartId = await(carts.createCart({"/seat/wien-t1", "wien", "/staff/1001", "Maria Gruber"}));
+        const CartItem beer{.productId = "/product/maerzen", .productName = "Märzen 0,5 l", .quantity = 2, .price = 4.9,
+                            .tax = 20, .addedAt = "2026-03-14T18:00:00.000Z"};
+        const std::optional<QString> v1 = await(carts.updateCart({cartId, {beer}, std::nullopt, std::nullopt}));
+        QVERIFY(v1);
+        const std::optional<QString> v2 = await(carts.updateCart({cartId, {beer.copyWith(3)}, std::nullopt, v1}));
+        QVERIFY(v2 && *v2 != *v1);
+
+        // Another till still holds the first version.
+        std::optional<CartConflictException> conflict;
+        QVERIFY(as<CartConflictException>(failureOf(carts.updateCart({cartId, {beer.copyWith(5)}, std::nullopt, v1})),
+                                          conflict));
+        QCOMPARE(conflict->expectedUpdatedAt(), v1);
+        QCOMPARE(conflict->currentUpdatedAt(), v2);
+        QVERIFY(!conflict->message().isEmpty());
+        const Cart current = Cart::fromJson(*conflict->currentCart());
+        QCOMPARE(current.items.at(0).quantity, 3);
+
+        const std::optional<Cart> loaded = await(carts.getCart("wien-t1"));
+        QVERIFY(loaded);
+        QCOMPARE(loaded->updatedAt, *v2);
+        bool onMap = false;
+        for (const Cart& cart : MapData::fromJson(getJson("/api/pos/map-data?branchId=wien")).carts)
+            onMap |= cart.id == cartId && cart.items.at(0).quantity == 3;
+        QVERIFY(onMap);
+
+        // Sent to the kitchen; the seat's log reads newest first.
+        QVERIFY(await(carts.updateCart({cartId, {beer.copyWith(3, 3)}, QStringLiteral("checkout"), v2})));
+        QList<BonierAction::Value> actions;
+        for (const BonierEntry& entry : bookingLog("wien-t1", true))
+            actions << entry.action;
+        QCOMPARE(actions, (QList<BonierAction::Value>{BonierAction::itemSentToKitchen, BonierAction::itemQuantityChanged,
+                                                      BonierAction::itemAdded, BonierAction::cartCreated}));
+
+        await(carts.clearSeat("wien-t1"));
+        QVERIFY(!await(carts.getCart("/seat/wien-t1")));
+        QVERIFY(bookingLog("wien-t1", true).empty());
+        QCOMPARE(bookingLog("wien-t1", false).front().action, BonierAction::cartCleared);
+    }
+
+    // A whole table and single lines move to other tables; a repeated move of
+    // the same version is done once; each seat's log tells where things went.
+    void movesBetweenTables()
+    {
+        CartService carts(m_demo->baseUrl());
+        CartOperationsService operations(std::make_shared<ApiClient>());
+        const Cart t2 = *await(carts.getCart("wien-t2"));
+        const TransferTableRequest move{"wien", t2.id, t2.updatedAt, "/seat/wien-t2", "/staff/1001", "/seat/wien-t3"};
+        await(operations.transferTable(move));
+        await(operations.transferTable(move));
+        QVERIFY(!await(carts.getCart("wien-t2")));
+        const Cart t3 = *await(carts.getCart("wien-t3"));
+        QCOMPARE(t3.items, t2.items);
+        QCOMPARE(bookingLog("wien-t2", false).front().action, BonierAction::cartTransferredOut);
+        const std::vector<BonierEntry> atT3 = bookingLog("wien-t3", true);
+        QCOMPARE(atT3.front().action, BonierAction::cartTransferred);
+        QCOMPARE(atT3.front().metadata->fromSeatId, QStringLiteral("/seat/wien-t2"));
+        QCOMPARE(atT3.front().metadata->toSeatId, QStringLiteral("/seat/wien-t3"));
+        int moves = 0;
+        for (const BonierEntry& entry : atT3)
+            moves += entry.action == BonierAction::cartTransferred;
+        QCOMPARE(moves, 1);
+        // The moved cart keeps its history at the new table.
+        QVERIFY(atT3.size() > 3);
+
+        const Cart t5 = *await(carts.getCart("wien-t5"));
+        const CartItem melange = t5.items.at(0);
+        const std::optional<QString> version = await(operations.splitToSeat(
+            {"wien", t5.id, t5.updatedAt, "/seat/wien-t5", {melange.copyWith(1)}, "/staff/1002", "/seat/wien-b3"}));
+        QVERIFY(version);
+        const Cart left = *await(carts.getCart("wien-t5"));
+        QCOMPARE(left.updatedAt, *version);
+        QCOMPARE(left.items.at(0).quantity, melange.quantity - 1);
+        QCOMPARE(await(carts.getCart("wien-b3"))->items.at(0).quantity, 1);
+        QCOMPARE(bookingLog("wien-b3", true).front().action, BonierAction::cartTransferredIn);
+    }
+
+    // The checkout books the cart, answers the invoice the receipt reads and
+    // keeps it in the form of the orders list; a split part leaves the rest.
+    void checkoutBooksTheCart()
+    {
+        OrderService orders(m_demo->baseUrl());
+        CartService carts(m_demo->baseUrl());
+        // T2: two Märzen at 4.90 (20 %) and one Schweinsbraten at 16.50 (10 %).
+        const json::Value invoice =
+            await(orders.checkout({.checkoutStaffId = "/staff/1001", .payment = "/payment/bar", .seat = "wien-t2"}));
+        QCOMPARE(invoice["total"].toDouble(), 26.30);
+        QCOMPARE(invoice["tax"].toDouble(), 3.13);  // 1.63 + 1.50
+        QCOMPARE(invoice["subtotal"].toDouble(), 23.17);
+        QVERIFY(!invoice["invoiceNumber"].toString().isEmpty());
+        QCOMPARE(invoice["isSpecialOrder"].toBool(), false);
+        QCOMPARE(invoice["items"].size(), std::size_t(2));
+        QCOMPARE(invoice["staff"]["name"].toString(), QStringLiteral("Maria Gruber"));
+        QCOMPARE(invoice["seat"]["name"].toString(), QStringLiteral("T2"));
+        QVERIFY(invoice["branch"]["uid"].isString());
+        QVERIFY(!await(carts.getCart("wien-t2")));
+        QCOMPARE(bookingLog("wien-t2", false).front().action, BonierAction::cartPaid);
+        QCOMPARE(m_demo->data().invoices.size(), std::size_t(1));
+        const Order order = Order::fromJson(json::parse(m_demo->data().invoices.at(0).dump()));
+        QCOMPARE(order.total, 26.30);
+        QCOMPARE(order.sectionName, QStringLiteral("Stube"));
+        // Paid is paid.
+        QVERIFY(failureOf(orders.checkout({.payment = "/payment/bar", .seat = "wien-t2"})));
+
+        // T5: one of the two strudels with whipped cream, as a split part.
+        const Cart t5 = *await(carts.getCart("wien-t5"));
+        const json::Value part = await(orders.checkout(
+            {.cartId = t5.id, .payment = "/payment/bankomat", .seat = "wien-t5",
+             .splitItems = std::vector<CheckoutSplitItem>{{"/product/apfelstrudel__/side/schlagobers__6.50__811c9dc5", 1}}}));
+        QCOMPARE(part["total"].toDouble(), 7.40);
+        const Cart rest = *await(carts.getCart("wien-t5"));
+        QCOMPARE(rest.id, t5.id);
+        QCOMPARE(rest.items.size(), std::size_t(2));
+        QCOMPARE(rest.items.at(1).quantity, 1);
+
+        // A special booking is recorded, not billed.
+        const QString special = await(carts.createCart({"/seat/special-personal-wien", "/branch/wien", "/staff/1003", "Lisa Wimmer"}));
+        const CartItem meal{.productId = "/product/gulasch", .productName = "Rindsgulasch", .quantity = 1, .price = 14.9, .tax = 10};
+        await(carts.updateCart({special, {meal}, std::nullopt, std::nullopt}));
+        const json::Value booked = await(orders.checkout({.payment = "/payment/bar", .seat = "special-personal-wien"}));
+        QCOMPARE(booked["isSpecialOrder"].toBool(), true);
+        QCOMPARE(booked["specialOrderType"].toString(), QStringLiteral("personal"));
+    }
+
+    // A pre-order goes into the cart of its table once; its list entry follows.
+    void preOrderIntoTheCartOfItsTable()
+    {
+        const QByteArray body = R"({"preOrderId":"/pre-order/5001","branchId":"wien"})";
+        const json::Value first = send("POST", "/api/pos/pre-orders/load-to-cart", body).json();
+        QCOMPARE(first["itemsAdded"].toInt(), 2);
+        const QString seatId = first["seatId"].toString();
+        const std::optional<Cart> cart = await(CartService(m_demo->baseUrl()).getCart(seatId));
+        QVERIFY(cart);
+        QCOMPARE(cart->items.size(), std::size_t(2));
+        QCOMPARE(cart->items.at(0).sides->at(0).name, QStringLiteral("Petersilerdäpfel"));
+        QCOMPARE(send("POST", "/api/pos/pre-orders/load-to-cart", body).json()["itemsAdded"].toInt(), 0);
+        bool shown = false;
+        for (const Seat& seat : MapData::fromJson(getJson("/api/pos/map-data?branchId=wien")).seats)
+            shown |= seat.preOrderId == QStringLiteral("/pre-order/5001") && seat.preOrderStatus == QStringLiteral("in-preparation");
+        QVERIFY(shown);
+
+        // A customer's pre-order goes to the customer's seat.
+        const json::Value forCustomer =
+            send("POST", "/api/pos/pre-orders/load-to-cart", R"({"preOrderId":"/pre-order/5002","branchId":"/branch/wien"})").json();
+        QCOMPARE(forCustomer["seatId"].toString(), QStringLiteral("/seat/customer-1002"));
+        QCOMPARE(send("POST", "/api/pos/pre-orders/load-to-cart", R"({"preOrderId":"/pre-order/5004","branchId":"wien"})").statusCode,
+                 409);
+    }
+
+    void customersAndTheirSeats()
+    {
+        const json::Value answer = getJson("/api/pos/customers");
+        QCOMPARE(answer["success"].toBool(), true);
+        QVERIFY(answer["customers"].size() >= 3);
+        const PlainResponse created =
+            send("POST", "/api/pos/customers", R"({"type":"private","firstName":" Anna ","lastName":"Berger","isActive":true})");
+        QCOMPARE(created.statusCode, 200);
+        const QString id = created.json()["customerId"].toString();
+        QVERIFY(id.startsWith("/customer/"));
+        bool seated = false;
+        for (const Seat& seat : MapData::fromJson(getJson("/api/pos/map-data?branchId=graz")).seats)
+            seated |= seat.id == "/seat/customer-" + idKey(id) && seat.name == QStringLiteral("Anna Berger");
+        QVERIFY(seated);
+    }
+
+    void clockingInAndOut()
+    {
+        const QByteArray in = R"({"staffId":"/staff/1001","branchId":"wien"})";
+        const QString entry = send("POST", "/api/pos/time-tracking/clock-in", in).json()["timeEntryId"].toString();
+        QVERIFY(!entry.isEmpty());
+        // A till that forgot the open entry gets it again.
+        QCOMPARE(send("POST", "/api/pos/time-tracking/clock-in", in).json()["timeEntryId"].toString(), entry);
+        const QByteArray out = QByteArray::fromStdString(demo::Json{{"timeEntryId", entry.toStdString()}, {"breakMinutes", 15}}.dump());
+        QCOMPARE(send("POST", "/api/pos/time-tracking/clock-out", out).statusCode, 200);
+        const PlainResponse again = send("POST", "/api/pos/time-tracking/clock-out", out);
+        QCOMPARE(again.statusCode, 409);
+        QVERIFY(!errorText(again).startsWith('<'));
+    }
+
+    void seatPresenceCountsDevices()
+    {
+        SeatPresenceService presence(std::make_shared<ApiClient>());
+        const SeatPresenceResponse alone = await(presence.registerPresence("/seat/wien-t1", "/staff/1001", "Maria Gruber"));
+        QCOMPARE(alone.clients.size(), std::size_t(1));
+        QVERIFY(alone.clients.at(0).isMe && !alone.shouldPoll);
+        // A second till at the same table.
+        send("POST", "/api/pos/seat-presence",
+             R"({"seatId":"/seat/wien-t1","clientId":"andere-kasse","staffId":"/staff/1002","staffName":"Thomas Berger"})");
+        const SeatPresenceResponse both = await(presence.registerPresence("/seat/wien-t1", "/staff/1001", "Maria Gruber"));
+        QCOMPARE(both.otherClients().size(), std::size_t(1));
+        QCOMPARE(both.otherClients().at(0).staffName, QStringLiteral("Thomas Berger"));
+        QVERIFY(both.shouldPoll);
+        await(presence.leavePresence("/seat/wien-t1"));
+    }
+
     // The seed's references hold: what one record names, another defines.
     void seedIsConsistent()
     {
@@ -357,6 +627,57 @@ private Q_SLOTS:
         QTest::newRow("lookup in unknown branch") << QByteArray("GET") << "/api/pos/warehouse-lookup?q=x&branchId=linz"
                                                   << QByteArray() << right << 404;
         QTest::newRow("unknown path") << QByteArray("GET") << "/api/pos/nichts" << QByteArray() << right << 404;
+        QTest::newRow("map of unknown branch") << QByteArray("GET") << "/api/pos/map-data?branchId=linz" << QByteArray() << right << 404;
+        QTest::newRow("map without branch") << QByteArray("GET") << "/api/pos/map-data" << QByteArray() << right << 400;
+        QTest::newRow("cart of unknown seat") << QByteArray("GET") << "/api/pos/cart?seatId=/seat/wien-t99" << QByteArray() << right << 404;
+        QTest::newRow("cart without seat") << QByteArray("GET") << "/api/pos/cart" << QByteArray() << right << 400;
+        QTest::newRow("new cart at unknown seat") << QByteArray("POST") << "/api/pos/cart"
+                                                  << QByteArray(R"({"seatId":"/seat/wien-t99","branchId":"wien","staffId":null,"staffName":null})")
+                                                  << right << 404;
+        QTest::newRow("new cart, malformed") << QByteArray("POST") << "/api/pos/cart" << QByteArray(R"({"seatId":"/seat/wien-t1",)")
+                                             << right << 400;
+        QTest::newRow("save of unknown cart") << QByteArray("PUT") << "/api/pos/cart"
+                                              << QByteArray(R"({"cartId":"/cart/999","items":[]})") << right << 404;
+        QTest::newRow("save with a broken line") << QByteArray("PUT") << "/api/pos/cart"
+                                                 << QByteArray(R"({"cartId":"/cart/1","items":[{"productId":"x","quantity":1.5}]})")
+                                                 << right << 400;
+        QTest::newRow("clearing an unknown seat") << QByteArray("POST") << "/api/pos/cart/clear-seat"
+                                                  << QByteArray(R"({"seatId":"/seat/keiner"})") << right << 404;
+        QTest::newRow("move to an unknown seat") << QByteArray("POST") << "/api/pos/cart-operations"
+                                                 << QByteArray(R"({"operation":"transfer","sourceCartId":null,"sourceSeatId":"/seat/wien-t2","targetSeatId":"/seat/wien-t99","staffId":null,"branchId":"wien"})")
+                                                 << right << 404;
+        QTest::newRow("unknown operation") << QByteArray("POST") << "/api/pos/cart-operations"
+                                           << QByteArray(R"({"operation":"merge","sourceSeatId":"/seat/wien-t2","targetSeatId":"/seat/wien-t3"})")
+                                           << right << 400;
+        QTest::newRow("presence at unknown seat") << QByteArray("POST") << "/api/pos/seat-presence"
+                                                  << QByteArray(R"({"seatId":"/seat/x","clientId":"c","staffId":"s","staffName":"n"})")
+                                                  << right << 404;
+        QTest::newRow("checkout of unknown seat") << QByteArray("POST") << "/api/cart/checkout"
+                                                  << QByteArray(R"({"seat":"wien-t99","payment":"/payment/bar"})") << right << 404;
+        QTest::newRow("checkout of a free table") << QByteArray("POST") << "/api/cart/checkout"
+                                                  << QByteArray(R"({"seat":"wien-t1","payment":"/payment/bar"})") << right << 404;
+        QTest::newRow("checkout, unknown payment") << QByteArray("POST") << "/api/cart/checkout"
+                                                   << QByteArray(R"({"seat":"wien-t2","payment":"/payment/muscheln"})") << right << 400;
+        QTest::newRow("checkout, malformed") << QByteArray("POST") << "/api/cart/checkout" << QByteArray("seat=wien-t2") << right << 400;
+        QTest::newRow("checkout, split line not in cart") << QByteArray("POST") << "/api/cart/checkout"
+                                                          << QByteArray(R"({"seat":"wien-t2","payment":"/payment/bar","splitItems":[{"identifier":"x____1.00__811c9dc5","count":1}]})")
+                                                          << right << 422;
+        QTest::newRow("log of unknown seat") << QByteArray("GET") << "/api/pos/bonier-protokoll?seatId=/seat/x&activeOnly=true&sinceLastClosing=false&branchId="
+                                             << QByteArray() << right << 404;
+        QTest::newRow("unknown pre-order") << QByteArray("POST") << "/api/pos/pre-orders/load-to-cart"
+                                           << QByteArray(R"({"preOrderId":"/pre-order/1","branchId":"wien"})") << right << 404;
+        QTest::newRow("pre-order of another branch") << QByteArray("POST") << "/api/pos/pre-orders/load-to-cart"
+                                                     << QByteArray(R"({"preOrderId":"/pre-order/5001","branchId":"graz"})") << right << 404;
+        QTest::newRow("clock-in of unknown staff") << QByteArray("POST") << "/api/pos/time-tracking/clock-in"
+                                                   << QByteArray(R"({"staffId":"/staff/9","branchId":"wien"})") << right << 404;
+        QTest::newRow("clock-out with a fractional break") << QByteArray("POST") << "/api/pos/time-tracking/clock-out"
+                                                           << QByteArray(R"({"timeEntryId":"/time-entry/1","breakMinutes":1.5})") << right << 400;
+        QTest::newRow("clock-out of unknown entry") << QByteArray("POST") << "/api/pos/time-tracking/clock-out"
+                                                    << QByteArray(R"({"timeEntryId":"/time-entry/77","breakMinutes":0})") << right << 404;
+        QTest::newRow("company without a name") << QByteArray("POST") << "/api/pos/customers"
+                                                << QByteArray(R"({"type":"business","firstName":"Max","isActive":true})") << right << 400;
+        QTest::newRow("customer of unknown type") << QByteArray("POST") << "/api/pos/customers"
+                                                  << QByteArray(R"({"type":"verein","lastName":"Max"})") << right << 400;
         QTest::newRow("unknown method on a known path") << QByteArray("DELETE") << "/api/pos/catalog" << QByteArray() << right << 404;
     }
     void badRequestsAreRefusedWithAnErrorBody()

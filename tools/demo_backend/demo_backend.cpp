@@ -125,7 +125,7 @@ QDateTime systemNow() { return QDateTime::currentDateTimeUtc(); }
 }  // namespace
 
 DemoBackend::State::State(QByteArray token, DemoOptions o)
-    : options(std::move(o)), server(std::move(token))
+    : options(std::move(o)), server(std::move(token)), carts([this] { return now(); })
 {
     if (server.expectedToken().isEmpty())
         throw std::invalid_argument("the demo back end needs an access token");
@@ -140,6 +140,10 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
         });
     installSignIn();
     installMasterData();
+    installTables();
+    installCarts();
+    installCheckout();
+    seedCarts();
 }
 
 QDateTime DemoBackend::State::now() const { return options.now ? options.now() : systemNow(); }

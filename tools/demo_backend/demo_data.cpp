@@ -324,7 +324,9 @@ void addSpecialSeats(DemoData& d, const QString& branch)
                                                          {"personal", "Personalessen"},
                                                          {"bruch", "Bruch/Schwund"},
                                                          {"probe", "Verkostung"},
-                                                         {"geschenk", "Marketing"}};
+                                                         {"geschenk", "Marketing"},
+                                                         {"deposit-return", "Pfandretoure"},
+                                                         {"voucher", "Gutscheinverkauf"}};
     int position = 1;
     for (const auto& [kind, name] : kinds)
         d.seats.push_back(Json{{"id", "/seat/special-" + std::string(kind) + "-" + b}, {"name", name},

@@ -69,6 +69,7 @@ struct DemoData {
     Json warehouseCategories = Json::array();
     Json warehouseItems = Json::array();    // each with "branchIds" where it is sold
     std::vector<DemoCart> carts;
+    Json invoices = Json::array();          // paid bills, in the form of the orders list (none at start)
 };
 
 // The seed, with times relative to `now` (pre-orders due soon, carts opened a

@@ -1,6 +1,7 @@
 #pragma once
 // Inside the demo back end: its state, the request helpers of its routes and
 // the route groups (each group installed by its own source file).
+#include "cart_store.h"
 #include "demo_backend.h"
 
 #include <QDateTime>
@@ -51,6 +52,14 @@ struct DemoBackend::State {
     // which account last signed in there and answers "/api/pos/me" with it.
     QString signedInUserId;
 
+    // The open carts of every seat with their versions; the cart, presence
+    // and move routes are the store's, behind the demo's seat check.
+    backend::CartStore carts;
+    Json bookingLog = Json::array();     // every seat's entries, oldest first
+    int nextLogEntry = 1;
+    int nextInvoice = 1001;
+    int nextSpecialOrder = 1;
+
     Json timeEntries = Json::array();
     int nextTimeEntry = 1;
     int nextCustomer = 2001;
@@ -66,17 +75,34 @@ struct DemoBackend::State {
     const Json* branch(const QString& idOrKey) const;
     const Json& requireBranch(const QString& idOrKey) const;     // 404 when unknown
     const Json* staffMember(const QString& idOrKey) const;       // in any branch
-    const Json* seat(const QString& idOrKey) const;              // tables, special and pseudo seats
+    const Json* seat(const QString& idOrKey) const;              // tables and special seats
+    // Every seat a till may work on: tables, special seats, customers' and
+    // pre-orders' seats, and the counter seats "kiosk" and "direct-sale".
+    bool isKnownSeat(const QString& idOrKey) const;
+    void requireSeat(const QString& idOrKey) const;              // 404 when unknown
+    QString seatName(const QString& seatId) const;
+    QString staffName(const QString& staffId) const;             // "" when unknown
     const Json* customer(const QString& idOrKey) const;
     const Json* account(const QString& userId) const;
 
     // Pseudo seats the map data lists beside the tables.
     Json customerSeats(const QString& branchId) const;
     Json preOrderSeats(const QString& branchId) const;
+    Json mapData(const Json& branch) const;
+    Json openCarts(const QString& branchId) const;
+
+    // One booking-log entry for a cart (action: "item-added", "cart-paid", ...).
+    Json& logEntry(const Json& cart, const char* action, Json items, Json metadata = nullptr, QString staffId = {});
+    // The entries a save of `before` into `after` makes: lines added, removed,
+    // changed and sent to kitchen or bar.
+    void logSave(const Json& before, const Json& after);
+    void seedCarts();
 
     void installSignIn();      // health, login, me, staff, branch details, company settings, images
     void installMasterData();  // catalogue, till settings, payments, terminal settings, warehouse
-    void installTables();      // map data, customers, time tracking, pre-orders
+    void installTables();      // map data, customers, time tracking
+    void installCarts();       // carts, presence, moves, booking log, pre-orders into carts
+    void installCheckout();    // the checkout of a seat's cart
 };
 
 // Display name of a customer: the company, or title, first and last name.

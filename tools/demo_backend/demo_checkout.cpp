@@ -1,0 +1,320 @@
+// The checkout of a seat's cart, whole or a split part of it: the invoice
+// with its totals by tax rate, or the record of a special booking.
+#include "demo_state.h"
+
+#include <QCryptographicHash>
+#include <QStringList>
+
+#include <cmath>
+#include <map>
+
+namespace vpos::demo {
+
+namespace {
+
+double round2(double value) { return std::round(value * 100.0) / 100.0; }
+
+int intOf(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number_integer() ? it->get<int>() : 0;
+}
+
+double numberOf(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+// 32-bit FNV-1a over UTF-16 code units, as eight lower-case hex digits.
+QString fnv1aHex(const QString& text)
+{
+    quint32 hash = 2166136261u;
+    for (QChar c : text) {
+        hash ^= c.unicode();
+        hash *= 16777619u;
+    }
+    return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0'));
+}
+
+// How the till names a line of a split part: product, sorted side ids, price
+// with two decimals and the hash of the notes, joined by "__".
+QString splitIdentifier(const Json& line)
+{
+    QStringList sideIds;
+    for (const Json& side : line.value("sides", Json::array()))
+        sideIds << text(side, "id");
+    sideIds.sort();
+    return text(line, "productId") + QStringLiteral("__") + sideIds.join(QLatin1Char(',')) + QStringLiteral("__") +
+           QString::number(numberOf(line, "price"), 'f', 2) + QStringLiteral("__") + fnv1aHex(text(line, "notes"));
+}
+
+double unitPrice(const Json& line)
+{
+    double price = numberOf(line, "price");
+    for (const Json& side : line.value("sides", Json::array()))
+        price += numberOf(side, "price");
+    return price;
+}
+
+// The special-booking kind of a seat key ("special-personal-wien" -> "personal").
+std::optional<QString> specialKind(const QString& key)
+{
+    if (!key.contains(QLatin1String("special-")) || key.contains(QLatin1String("voucher")))
+        return std::nullopt;
+    if (key.contains(QLatin1String("deposit-return")))
+        return QStringLiteral("deposit-return");
+    const QStringList parts = key.split(QLatin1Char('-'));
+    return parts.size() > 1 ? parts[1] : QStringLiteral("special");
+}
+
+}  // namespace
+
+void DemoBackend::State::installCheckout()
+{
+    route("POST", QStringLiteral("/api/cart/checkout"), [this](const Request& r) {
+        const Json body = objectBody(r);
+        const QString key = lastSegment(seatKey(requiredText(body, "seat")));
+        requireSeat(key);
+
+        const QString paymentId = requiredText(body, "payment");
+        const Json* method = nullptr;
+        for (const Json& m : data.paymentMethods)
+            if (text(m, "id") == paymentId)
+                method = &m;
+        if (!method && paymentId != QLatin1String("none"))
+            throw HttpError(400, QStringLiteral("Unbekannte Zahlungsart: ") + paymentId);
+
+        const std::optional<QString> customerId = optionalText(body, "customerId");
+        const Json* customerRecord = customerId ? customer(*customerId) : nullptr;
+        if (customerId && !customerRecord)
+            throw HttpError(404, QStringLiteral("Unbekannter Kunde: ") + *customerId);
+        const std::optional<double> tip = optionalNumber(body, "tipAmount");
+        if (tip && *tip < 0)
+            throw HttpError(400, QStringLiteral("Trinkgeld darf nicht negativ sein"));
+        const std::optional<QString> transactionCode = optionalText(body, "transactionCode");
+        const QString checkoutStaffId = optionalText(body, "checkoutStaffId").value_or(QString());
+
+        Json paymentSplits = Json::array();
+        if (body.contains("paymentSplits") && !body.at("paymentSplits").is_null()) {
+            if (!body.at("paymentSplits").is_array())
+                throw HttpError(400, QStringLiteral("Feld \"paymentSplits\" muss eine Liste sein"));
+            for (const Json& part : body.at("paymentSplits")) {
+                if (!part.is_object())
+                    throw HttpError(400, QStringLiteral("Ein Eintrag von \"paymentSplits\" ist kein Objekt"));
+                const QString id = requiredText(part, "paymentId");
+                const double amount = requiredNumber(part, "amount");
+                const Json* partMethod = nullptr;
+                for (const Json& m : data.paymentMethods)
+                    if (text(m, "id") == id)
+                        partMethod = &m;
+                if (!partMethod)
+                    throw HttpError(400, QStringLiteral("Unbekannte Zahlungsart: ") + id);
+                paymentSplits.push_back(
+                    Json{{"paymentId", s(id)}, {"paymentMethod", partMethod->at("name")}, {"amount", amount}});
+            }
+        }
+
+        // The cart: the one named, else the seat's open cart.
+        const std::optional<QString> cartId = optionalText(body, "cartId");
+        std::optional<Json> cart = cartId ? carts.cart(*cartId) : carts.openCartOfSeat(QStringLiteral("/seat/") + key);
+        if (!cart)
+            throw HttpError(404, cartId ? QStringLiteral("Warenkorb nicht gefunden: ") + *cartId
+                                        : QStringLiteral("Kein offener Warenkorb für Tisch ") + key);
+        if (seatKey(text(*cart, "seatId")) != key)
+            throw HttpError(400, QStringLiteral("Der Warenkorb gehört nicht zu diesem Tisch"));
+        const QString status = text(*cart, "status");
+        if (status != QLatin1String("active") && status != QLatin1String("checkout"))
+            throw HttpError(409, QStringLiteral("Der Warenkorb ist bereits abgeschlossen"));
+        Json remaining = cart->at("items");
+        if (remaining.empty())
+            throw HttpError(400, QStringLiteral("Der Warenkorb ist leer"));
+
+        // A split part takes its units out of the cart; the rest stays at the table.
+        Json paid = Json::array();
+        if (body.contains("splitItems") && !body.at("splitItems").is_null() && !body.at("splitItems").empty()) {
+            if (!body.at("splitItems").is_array())
+                throw HttpError(400, QStringLiteral("Feld \"splitItems\" muss eine Liste sein"));
+            for (const Json& wanted : body.at("splitItems")) {
+                if (!wanted.is_object())
+                    throw HttpError(400, QStringLiteral("Ein Eintrag von \"splitItems\" ist kein Objekt"));
+                const QString identifier = requiredText(wanted, "identifier");
+                const std::optional<qint64> count = optionalInteger(wanted, "count");
+                if (!count || *count < 1)
+                    throw HttpError(400, QStringLiteral("\"count\" muss eine ganze Zahl ab 1 sein"));
+                qint64 units = *count;
+                for (Json& line : remaining) {
+                    if (units == 0)
+                        break;
+                    const int available = intOf(line, "quantity");
+                    if (available == 0 || splitIdentifier(line) != identifier)
+                        continue;
+                    const int take = int(std::min<qint64>(units, available));
+                    Json part = line;
+                    part["quantity"] = take;
+                    paid.push_back(part);
+                    line["quantity"] = available - take;
+                    if (intOf(line, "printedQuantity") > available - take)
+                        line["printedQuantity"] = available - take;
+                    units -= take;
+                }
+                if (units > 0)
+                    throw HttpError(422, QStringLiteral("Position nicht (mehr) im Warenkorb: ") + identifier);
+            }
+            Json kept = Json::array();
+            for (const Json& line : remaining)
+                if (intOf(line, "quantity") > 0)
+                    kept.push_back(line);
+            remaining = kept;
+        } else {
+            paid = remaining;
+            remaining = Json::array();
+        }
+
+        // Totals by tax rate; each line is gross.
+        Json items = Json::array();
+        std::map<double, std::pair<double, double>> byRate;  // rate -> (gross, tax)
+        double gross = 0;
+        for (const Json& line : paid) {
+            const int quantity = intOf(line, "quantity");
+            const double rate = numberOf(line, "tax");
+            const double lineTotal = round2(unitPrice(line) * quantity);
+            const double lineTax = round2(lineTotal - lineTotal / (1 + rate / 100));
+            gross += lineTotal;
+            byRate[rate].first += lineTotal;
+            byRate[rate].second += lineTax;
+            Json modifiers = Json::array();
+            for (const Json& side : line.value("sides", Json::array()))
+                modifiers.push_back(Json{{"name", side.value("name", "")}, {"price", numberOf(side, "price")}});
+            Json item{{"productId", line.value("productId", "")}, {"productName", line.value("productName", "")},
+                      {"quantity", quantity}, {"unitPrice", round2(unitPrice(line))}, {"total", lineTotal},
+                      {"tax", lineTax}, {"taxRate", rate}, {"modifiers", modifiers}};
+            if (const QString notes = text(line, "notes"); !notes.isEmpty())
+                item["notes"] = s(notes);
+            items.push_back(item);
+        }
+        Json taxes = Json::array();
+        double taxTotal = 0;
+        for (const auto& [rate, sums] : byRate) {
+            taxes.push_back(Json{{"rate", rate}, {"net", round2(sums.first - sums.second)}, {"tax", round2(sums.second)},
+                                 {"gross", round2(sums.first)}});
+            taxTotal += sums.second;
+        }
+        gross = round2(gross);
+        taxTotal = round2(taxTotal);
+
+        // The cart: paid in full it is done; a split part leaves the rest open.
+        const QString id = text(*cart, "id");
+        const Json after = remaining.empty() ? *carts.writeCart(id, cart->at("items"), QStringLiteral("completed"))
+                                             : *carts.writeCart(id, remaining, QStringLiteral("active"));
+        for (const Json& line : paid)
+            if (const QString article = text(line, "sourceWarehouseId"); !article.isEmpty())
+                for (Json& item : data.warehouseItems)
+                    if (text(item, "id") == article)
+                        item["stock"] = numberOf(item, "stock") - intOf(line, "quantity");
+
+        const QDateTime at = now();
+        const QString staffId = checkoutStaffId.isEmpty() ? text(*cart, "staffId") : checkoutStaffId;
+        QString staff = staffName(staffId);
+        if (staff.isEmpty())
+            staff = text(*cart, "staffName");
+        const Json* seatRecord = seat(key);
+        const Json* sectionRecord = nullptr;
+        for (const Json& section : data.sections)
+            if (seatRecord && section.at("id") == seatRecord->at("section"))
+                sectionRecord = &section;
+        const Json* branch = this->branch(text(*cart, "branchId"));
+        const std::optional<QString> kind = specialKind(key);
+
+        Json answer{{"success", true}};
+        if (kind) {
+            answer["id"] = "/special-order/" + std::to_string(nextSpecialOrder++);
+            answer["isSpecialOrder"] = true;
+            answer["specialOrderType"] = s(*kind);
+        } else {
+            const int number = nextInvoice++;
+            answer["id"] = "/invoice/" + std::to_string(number);
+            answer["invoicePrefix"] = "RE-";
+            answer["invoiceNumber"] = std::to_string(number);
+            answer["isSpecialOrder"] = false;
+            answer["specialOrderType"] = nullptr;
+        }
+        answer["cartId"] = s(id);
+        answer["subtotal"] = round2(gross - taxTotal);
+        answer["tax"] = taxTotal;
+        answer["total"] = gross;
+        answer["tip"] = tip.value_or(0.0);
+        answer["items"] = items;
+        answer["taxes"] = taxes;
+        answer["paymentId"] = s(paymentId);
+        answer["paymentMethod"] = method ? method->at("name") : Json("Keine");
+        if (!paymentSplits.empty())
+            answer["paymentSplits"] = paymentSplits;
+        if (transactionCode)
+            answer["transactionCode"] = s(*transactionCode);
+        if (customerRecord) {
+            Json c = Json::object();
+            for (const char* field : {"id", "companyName", "firstName", "lastName", "street", "houseNumber", "zip", "city"})
+                c[field] = customerRecord->value(field, "");
+            c["vatNumber"] = customerRecord->value("vatId", "");
+            answer["customer"] = c;
+        }
+        if (branch) {
+            Json b = Json::object();
+            for (const char* field : {"name", "address", "zip", "city", "phone", "uid"})
+                b[field] = branch->value(field, "");
+            answer["branch"] = b;
+            answer["printer"] = branch->at("printer");
+        }
+        answer["seat"] = Json{{"id", s(QStringLiteral("/seat/") + key)}, {"name", s(seatName(key))}};
+        answer["staff"] = Json{{"id", s(staffId)}, {"name", s(staff)}};
+        answer["createdAt"] = isoTime(at);
+        answer["receiptHash"] =
+            QCryptographicHash::hash(QByteArray::fromStdString(answer["id"].get<std::string>() + isoTime(at)),
+                                     QCryptographicHash::Sha1)
+                .toHex()
+                .left(16)
+                .toStdString();
+        answer["companySettings"] = Json{{"website", data.companySettings.value("website", "")},
+                                         {"receiptFooterText", data.companySettings.value("receiptFooterText", "")}};
+        answer["isPaid"] = true;
+
+        if (!kind) {
+            // Kept in the form of the orders list.
+            Json orderItems = Json::array();
+            for (const Json& item : items)
+                orderItems.push_back(Json{{"productName", item.at("productName")}, {"quantity", item.at("quantity")},
+                                          {"unitPrice", item.at("unitPrice")}, {"total", item.at("total")},
+                                          {"tax", item.at("tax")}, {"taxRate", item.at("taxRate")}});
+            data.invoices.push_back(Json{{"id", answer.at("id")},
+                                    {"seatId", answer.at("seat").at("id")},
+                                    {"sectionId", sectionRecord ? sectionRecord->at("id") : Json("")},
+                                    {"seatName", answer.at("seat").at("name")},
+                                    {"sectionName", sectionRecord ? sectionRecord->at("name") : Json("")},
+                                    {"invoiceNumber", answer.at("invoiceNumber")},
+                                    {"invoicePrefix", answer.at("invoicePrefix")},
+                                    {"subtotal", answer.at("subtotal")},
+                                    {"tax", answer.at("tax")},
+                                    {"total", answer.at("total")},
+                                    {"tip", answer.at("tip")},
+                                    {"isPaid", true},
+                                    {"isCanceled", false},
+                                    {"paymentMethod", answer.at("paymentMethod")},
+                                    {"staffName", s(staff)},
+                                    {"createdAt", answer.at("createdAt")},
+                                    {"branchId", branch ? branch->at("id") : Json("")},
+                                    {"items", orderItems}});
+        }
+
+        Json log = Json::array();
+        for (const Json& line : paid)
+            log.push_back(Json{{"productId", line.value("productId", "")},
+                               {"productName", line.value("productName", "")},
+                               {"quantity", intOf(line, "quantity")},
+                               {"price", numberOf(line, "price")}});
+        logEntry(after, "cart-paid", log, nullptr, staffId);
+        return Response::json(answer);
+    });
+}
+
+}  // namespace vpos::demo
