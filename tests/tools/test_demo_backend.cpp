@@ -7,6 +7,7 @@
 #include "core/auth/auth_service.h"
 #include "core/auth/user.h"
 #include "core/config/api_config.h"
+#include "core/error/error_handler.h"
 #include "core/json/json.h"
 #include "core/models/bonier_protokoll.h"
 #include "core/models/catalog_data.h"
@@ -32,6 +33,7 @@
 #include <QSet>
 #include <QtTest>
 
+#include <map>
 #include <set>
 
 using namespace vpos;
@@ -570,18 +572,79 @@ private Q_SLOTS:
                 for (const Json& side : group.at("sides"))
                     QVERIFY(sides.contains(side.get<std::string>()));
         }
+        // What belongs to a branch: its staff, and the seats of its sections.
+        auto staffOf = [&](const std::string& branch) {
+            std::set<std::string> ids;
+            if (d.staff.contains(branch))
+                ids = idsOf(d.staff.at(branch));
+            return ids;
+        };
+        auto branchOfSeat = [&](const std::string& seatId) {
+            for (const Json& seat : d.seats)
+                if (id(seat) == seatId)
+                    for (const Json& section : d.sections)
+                        if (section.at("id") == seat.at("section"))
+                            return id(section, "branch");
+            return std::string();
+        };
+        std::map<std::string, const Json*> productById;
+        for (const Json& p : d.products)
+            productById[id(p)] = &p;
+        // A line names a product of the catalogue, by its name, and sides that exist.
+        auto checkLine = [&](const Json& line, const std::string& where) {
+            const auto product = productById.find(id(line, "productId"));
+            QVERIFY2(product != productById.end(), where.c_str());
+            QCOMPARE(line.at("productName"), product->second->at("name"));
+            for (const Json& side : line.value("sides", Json::array()))
+                QVERIFY2(sides.contains(id(side)), where.c_str());
+        };
         for (const demo::DemoCart& c : d.carts) {
-            QVERIFY(seats.contains(c.seatId.toStdString()));
+            const std::string where = c.seatId.toStdString();
+            QVERIFY2(seats.contains(where), where.c_str());
             QVERIFY(branches.contains(c.branchId.toStdString()));
-            for (const Json& line : c.items)
-                QVERIFY(products.contains(id(line, "productId")));
+            QCOMPARE(branchOfSeat(where), c.branchId.toStdString());
+            const std::set<std::string> staff = staffOf(c.branchId.toStdString());
+            if (!c.staffId.isEmpty())
+                QVERIFY2(staff.contains(c.staffId.toStdString()), where.c_str());
+            QVERIFY(!c.items.empty());
+            for (const Json& line : c.items) {
+                checkLine(line, where);
+                if (line.contains("addedByStaffId"))
+                    QVERIFY2(staff.contains(id(line, "addedByStaffId")), where.c_str());
+            }
         }
+        const std::set<std::string> customers = idsOf(d.customers);
         for (const Json& p : d.preOrders) {
+            const std::string branch = id(p, "branchId");
+            QVERIFY(branches.contains(branch));
             if (p.contains("seatId"))
-                QVERIFY(seats.contains(id(p, "seatId")));
+                QCOMPARE(branchOfSeat(id(p, "seatId")), branch);
+            if (p.contains("customerId"))
+                QVERIFY2(customers.contains(id(p, "customerId")), id(p).c_str());
+            QVERIFY2(p.contains("seatId") || p.contains("customerId"), id(p).c_str());
             for (const Json& line : p.at("items"))
-                QVERIFY(products.contains(id(line, "productId")));
+                checkLine(line, id(p));
         }
+        // Each account's branches exist under the same name; each branch has
+        // staff and till settings.
+        for (const demo::DemoAccount& a : d.accounts)
+            for (const Json& b : a.user.at("branches")) {
+                QVERIFY(branches.contains(id(b)));
+                for (const Json& known : d.branches)
+                    if (known.at("id") == b.at("id"))
+                        QCOMPARE(b.at("name"), known.at("name"));
+            }
+        for (const std::string& b : branches) {
+            QVERIFY2(!staffOf(b).empty(), b.c_str());
+            QVERIFY2(d.posSettings.contains(b), b.c_str());
+        }
+        // Floor-plan lines are drawn in a room group that some section has.
+        std::set<std::string> roomGroups;
+        for (const Json& section : d.sections)
+            if (section.contains("roomGroup"))
+                roomGroups.insert(id(section, "roomGroup"));
+        for (const Json& line : d.floorPlanLines)
+            QVERIFY2(roomGroups.contains(id(line, "roomGroup")), id(line).c_str());
         const std::set<std::string> shopCategories = idsOf(d.warehouseCategories);
         for (const Json& w : d.warehouseItems)
             QVERIFY(shopCategories.contains(id(w, "posCategory")));
@@ -592,6 +655,45 @@ private Q_SLOTS:
                 count += section.at("name") == name;
             QVERIFY(count >= (std::string(name) == "Gastgarten" ? 1 : 2));
         }
+    }
+
+    // The refusals reach the user through the till's own client and error
+    // mapping with the text that fits them, not as a server fault.
+    void refusalsReadAsTheTillsErrors_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<bool>("wrongToken");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("another installation's token") << "/api/pos/catalog" << false << true << "Nicht autorisiert";
+        QTest::newRow("unknown branch") << "/api/pos/staff/linz" << false << false << "Server nicht kompatibel";
+        QTest::newRow("unknown seat") << "/api/pos/cart?seatId=/seat/wien-t99" << false << false << "Server nicht kompatibel";
+        QTest::newRow("login without fields") << "/api/pos/login" << true << false << "Ungültige Anfrage";
+        QTest::newRow("wrong password") << "/api/pos/login" << true << false << "Nicht autorisiert";
+    }
+    void refusalsReadAsTheTillsErrors()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, post);
+        QFETCH(bool, wrongToken);
+        QFETCH(QString, title);
+        std::unique_ptr<demo::DemoBackend> other;
+        if (wrongToken) {
+            other = std::make_unique<demo::DemoBackend>(QByteArray(128, 'e'));
+            QVERIFY(other->listen());
+            ApiConfig::setConfiguredAddress(other->baseUrl());
+        }
+        ApiClient client;
+        json::Object body = json::object();
+        if (QTest::currentDataTag() == QByteArrayLiteral("wrong password")) {
+            body["username"] = "demo";
+            body["password"] = "falsch";
+        }
+        const std::exception_ptr failure = post ? failureOf(client.post(path, body)) : failureOf(client.get(path));
+        QVERIFY(failure);
+        const ErrorInfo info = ErrorHandler::handleError(failure);
+        QCOMPARE(info.title, title);
+        QVERIFY(!info.isRetryable);
     }
 
     // Bad requests get the status a back end gives and an error body; the
