@@ -29,7 +29,11 @@
 #include "fake_backend.h"
 #include "test_platform.h"
 
+#include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QSet>
 #include <QtTest>
 
@@ -56,6 +60,31 @@ QString errorText(const PlainResponse& answer)
     if (!body.isObject() || !body["error"].isString())
         return QStringLiteral("<kein Fehlerkörper: %1>").arg(QString::fromUtf8(answer.body));
     return body["error"].toString();
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// A port nothing listens on at the moment.
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        qFatal("no free port");
+    return probe.serverPort();
+}
+
+// The environment of the program without the token sources of this machine.
+QProcessEnvironment programEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("VASKORINE_ACCESS_TOKEN"));
+    env.remove(QStringLiteral("VASKORINE_INSTALL_CONFIG_DIR"));
+    return env;
 }
 
 }  // namespace
@@ -795,6 +824,79 @@ private Q_SLOTS:
         QCOMPARE(answer.statusCode, status);
         QVERIFY2(!errorText(answer).startsWith('<'), qPrintable(errorText(answer)));
         QCOMPARE(send("GET", "/api/health").statusCode, 200);
+    }
+
+    // The program as ./dev run starts it: the token from a file, the line
+    // "läuft auf" once it listens, and the same answers as in-process.
+    void theProgramServesWithTheTokenFromAFile()
+    {
+        QTemporaryDir dir;
+        const QByteArray token = testAccessToken().toLatin1();
+        writeFile(dir.filePath("access-token"), token + "\n");
+        const quint16 port = freePort();
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment());
+        program.start(VASKORINE_DEMO_BACKEND_EXE, {"--port", QString::number(port), "--token-file",
+                                                   dir.filePath("access-token"), "--quiet"});
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += program.readAllStandardOutput()).contains("läuft auf"), 20000);
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        QVERIFY(out.contains(base.toUtf8()));
+        QVERIFY(!out.contains(token));
+
+        auto get = [&](const QString& path, const HeaderList& headers) {
+            return await(PlainHttp::get(QUrl(base + path), headers, std::chrono::milliseconds(10000))).statusCode;
+        };
+        QCOMPARE(get("/api/health", headersWithToken({})), 200);
+        QCOMPARE(get("/api/pos/catalog", headersWithToken(token)), 200);
+        QCOMPARE(get("/api/pos/catalog", headersWithToken(QByteArray(128, 'e'))), 401);
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+    }
+
+    // A program that cannot serve says why and ends with status 2; a token it
+    // refuses is never echoed.
+    void theProgramRefusesToStartWithoutAUsableTokenOrPort_data()
+    {
+        QTest::addColumn<QByteArray>("tokenFile");  // null: no token given at all
+        QTest::addColumn<QString>("port");           // "taken": one that is in use
+        QTest::addColumn<QString>("says");
+        const QByteArray token = testAccessToken().toLatin1();
+        QTest::newRow("no token") << QByteArray() << "0" << "Kein Zugangstoken";
+        QTest::newRow("short token") << token.left(127) << "0" << "128 Hex";
+        QTest::newRow("upper-case token") << token.toUpper() << "0" << "128 Hex";
+        QTest::newRow("empty file") << QByteArray("") << "0" << "128 Hex";
+        QTest::newRow("port out of range") << token << "70000" << "Ungültiger Port";
+        QTest::newRow("port taken") << token << "taken" << "belegt";
+    }
+    void theProgramRefusesToStartWithoutAUsableTokenOrPort()
+    {
+        QFETCH(QByteArray, tokenFile);
+        QFETCH(QString, port);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        QTcpServer occupant;
+        if (port == QLatin1String("taken")) {
+            QVERIFY(occupant.listen(QHostAddress::LocalHost));
+            port = QString::number(occupant.serverPort());
+        } else if (port == QLatin1String("0")) {
+            port = QString::number(freePort());
+        }
+        QStringList arguments{"--port", port, "--quiet"};
+        if (!tokenFile.isNull()) {
+            writeFile(dir.filePath("access-token"), tokenFile);
+            arguments << "--token-file" << dir.filePath("access-token");
+        }
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment());
+        program.start(VASKORINE_DEMO_BACKEND_EXE, arguments);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 2);
+        const QString error = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(error.contains(says), qPrintable(error));
+        if (tokenFile.size() > 8)
+            QVERIFY(!error.contains(QString::fromLatin1(tokenFile.left(16)), Qt::CaseInsensitive));
     }
 
 private:
