@@ -5,7 +5,11 @@
 #include <simdjson.h>
 
 #include <bit>
+#include <cstring>
 #include <limits>
+#include <mutex>
+#include <atomic>
+#include <functional>
 
 namespace vpos::json {
 
@@ -14,6 +18,7 @@ namespace dom = simdjson::dom;
 namespace detail {
 struct Document {
     dom::document doc;
+    std::uint64_t generation = 0;  // set anew for every parse into this document
 };
 }  // namespace detail
 
@@ -230,12 +235,57 @@ QString kindName(Kind kind)
 
 // ---- parsing ---------------------------------------------------------------------------
 
+namespace {
+
+// Documents of parsed answers are recycled: allocating the buffers of a large document
+// anew for every refresh costs more than parsing it. A document goes back to the pool
+// when its last Value is gone; only a few of moderate size are kept.
+class DocumentPool {
+public:
+    std::unique_ptr<detail::Document> take()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_spare.empty())
+            return std::make_unique<detail::Document>();
+        auto document = std::move(m_spare.back());
+        m_spare.pop_back();
+        return document;
+    }
+    void giveBack(detail::Document* document)
+    {
+        std::unique_ptr<detail::Document> owned(document);
+        if (document->doc.capacity() > kMaxPooledCapacity)
+            return;
+        const std::lock_guard lock(m_mutex);
+        if (m_spare.size() < kMaxSpare)
+            m_spare.push_back(std::move(owned));
+    }
+
+private:
+    static constexpr std::size_t kMaxSpare = 2;
+    static constexpr std::size_t kMaxPooledCapacity = 8 * 1024 * 1024;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<detail::Document>> m_spare;
+};
+
+DocumentPool& documentPool()
+{
+    // Never destroyed: Values may outlive static destruction.
+    static DocumentPool* pool = new DocumentPool;
+    return *pool;
+}
+
+}  // namespace
+
 Value parse(const char* data, std::size_t size)
 {
     // One parser per thread: its buffers grow to the largest answer and are reused. Each
     // answer gets its own document, shared by the Values that point into it.
     thread_local dom::parser parser;
-    auto document = std::make_shared<detail::Document>();
+    std::shared_ptr<detail::Document> document(documentPool().take().release(),
+                                                [](detail::Document* d) { documentPool().giveBack(d); });
+    static std::atomic<std::uint64_t> generations{0};
+    document->generation = ++generations;
     dom::element root;
     const simdjson::error_code error = parser.parse_into_document(document->doc, data, size).get(root);
     if (error != simdjson::SUCCESS) {
@@ -469,255 +519,67 @@ Value::MemberRange::iterator Value::MemberRange::end() const
 
 // ---- RecordReader ----------------------------------------------------------------------
 
-RecordReader::RecordReader(const Value& value, const char* record) : m_value(value), m_record(record)
-{
-    if (!value.isObject())
-        throw FormatError(QString::fromUtf8(record), QString(),
-                          QStringLiteral("Objekt erwartet, %1 erhalten").arg(kindName(value.kind())));
-    const dom::object object = fromRaw<dom::element>(value.m_raw).get_object().value_unsafe();
-    m_begin = toRaw(object.begin());
-    m_end = toRaw(object.end());
-    m_cursor = m_begin;
-}
+namespace {
 
-std::optional<Value> RecordReader::find(const char* key) const
-{
-    // Scan from where the last hit was, wrapping around once: an answer whose keys come
-    // in the order they are read is read in one pass.
-    const std::string_view wanted(key);
-    const auto begin = fromRaw<dom::object::iterator>(m_begin);
-    const auto end = fromRaw<dom::object::iterator>(m_end);
-    const auto start = fromRaw<dom::object::iterator>(m_cursor);
-    auto hit = [&](dom::object::iterator it) -> std::optional<Value> {
-        auto next = it;
-        ++next;
-        m_cursor = toRaw(next == end ? begin : next);
-        const dom::element element = it.value();
-        if (element.type() == dom::element_type::NULL_VALUE)
-            return std::nullopt;
-        return Value(m_value.m_doc, toRaw(element));
+// Answers repeat the same short texts many times (ids of staff, sections and products,
+// group names, states, time stamps). Within one document each distinct short text
+// becomes one shared QString instead of one allocation per occurrence. The table is per
+// thread and belongs to the document read last; reading another document starts afresh.
+class StringInterner {
+public:
+    QString get(const detail::Document* document, std::string_view text)
+    {
+        if (text.size() > kMaxLength)
+            return fromUtf8(text);
+        if (document->generation != m_generation) {
+            m_generation = document->generation;
+            m_used = 0;
+            ++m_epoch;
+        }
+        const std::size_t hash = std::hash<std::string_view>()(text);
+        for (std::size_t i = hash & kMask, probes = 0; probes < kMaxProbes; i = (i + 1) & kMask, ++probes) {
+            Slot& slot = m_slots[i];
+            if (slot.epoch != m_epoch) {
+                if (m_used >= kCapacity / 2)
+                    break;
+                ++m_used;
+                slot = Slot{m_epoch, hash, text, fromUtf8(text)};
+                return slot.value;
+            }
+            if (slot.hash == hash && slot.key == text)
+                return slot.value;
+        }
+        return fromUtf8(text);
+    }
+
+private:
+    static constexpr std::size_t kMaxLength = 64;
+    static constexpr std::size_t kCapacity = 4096;
+    static constexpr std::size_t kMask = kCapacity - 1;
+    static constexpr std::size_t kMaxProbes = 16;
+    struct Slot {
+        std::uint64_t epoch = 0;
+        std::size_t hash = 0;
+        std::string_view key;  // points into the document being read
+        QString value;
     };
-    for (auto it = start; it != end; ++it)
-        if (it.key_equals(wanted))
-            return hit(it);
-    for (auto it = begin; it != start; ++it)
-        if (it.key_equals(wanted))
-            return hit(it);
-    return std::nullopt;
-}
+    std::uint64_t m_generation = 0;
+    std::uint64_t m_epoch = 0;
+    std::size_t m_used = 0;
+    std::vector<Slot> m_slots = std::vector<Slot>(kCapacity);
+};
 
-void RecordReader::fail(const char* key, const QString& problem) const
+QString internedString(const detail::Document* document, std::string_view text)
 {
-    throw FormatError(QString::fromUtf8(m_record), QString::fromUtf8(key), problem);
+    thread_local StringInterner interner;
+    return interner.get(document, text);
 }
 
-void RecordReader::failType(const char* key, const char* expected, const Value& got) const
+QString keyText(std::string_view key)
 {
-    fail(key, QStringLiteral("%1 erwartet, %2 erhalten").arg(QString::fromUtf8(expected), kindName(got.kind())));
+    return fromUtf8(key);
 }
 
-void RecordReader::failElement(const char* key, std::ptrdiff_t index, const Value& element) const
-{
-    throw FormatError(QString::fromUtf8(m_record), QString::fromUtf8(key),
-                      QStringLiteral("Element %1: Objekt erwartet, %2 erhalten").arg(index).arg(kindName(element.kind())));
-}
-
-void RecordReader::rethrowWithin(const FormatError& error, const char* key, std::ptrdiff_t index)
-{
-    QString segment = QString::fromUtf8(key);
-    if (index >= 0)
-        segment += QStringLiteral("[%1]").arg(index);
-    throw error.within(segment);
-}
-
-namespace {
-[[noreturn]] void missing(const RecordReader& r, const char* key)
-{
-    r.fail(key, QStringLiteral("fehlt"));
-}
-}  // namespace
-
-QString RecordReader::requiredString(const char* key) const
-{
-    const auto v = find(key);
-    if (!v)
-        missing(*this, key);
-    if (!v->isString())
-        failType(key, "Text", *v);
-    return fromUtf8(fromRaw<dom::element>(v->m_raw).get_string().value_unsafe());
-}
-
-std::optional<QString> RecordReader::optionalString(const char* key) const
-{
-    const auto v = find(key);
-    if (!v)
-        return std::nullopt;
-    if (!v->isString())
-        failType(key, "Text", *v);
-    return fromUtf8(fromRaw<dom::element>(v->m_raw).get_string().value_unsafe());
-}
-
-QString RecordReader::string(const char* key, const QString& fallback) const
-{
-    auto v = optionalString(key);
-    return v ? std::move(*v) : fallback;
-}
-
-double RecordReader::requiredNumber(const char* key) const
-{
-    const auto v = find(key);
-    if (!v)
-        missing(*this, key);
-    if (!v->isNumber())
-        failType(key, "Zahl", *v);
-    return toDoubleOf(fromRaw<dom::element>(v->m_raw));
-}
-
-std::optional<double> RecordReader::optionalNumber(const char* key) const
-{
-    const auto v = find(key);
-    if (!v)
-        return std::nullopt;
-    if (!v->isNumber())
-        failType(key, "Zahl", *v);
-    return toDoubleOf(fromRaw<dom::element>(v->m_raw));
-}
-
-double RecordReader::number(const char* key, double fallback) const
-{
-    return optionalNumber(key).value_or(fallback);
-}
-
-namespace {
-int checkedInt(const RecordReader& r, const char* key, const Value& v)
-{
-    if (!v.isInt())
-        r.failType(key, "Ganzzahl", v);
-    try {
-        return v.toInt();
-    } catch (const FormatError&) {
-        r.fail(key, QStringLiteral("Zahl außerhalb des Bereichs"));
-    }
-}
-}  // namespace
-
-int RecordReader::requiredInt(const char* key) const
-{
-    const auto v = find(key);
-    if (!v)
-        missing(*this, key);
-    return checkedInt(*this, key, *v);
-}
-
-std::optional<int> RecordReader::optionalInt(const char* key) const
-{
-    const auto v = find(key);
-    if (!v)
-        return std::nullopt;
-    return checkedInt(*this, key, *v);
-}
-
-int RecordReader::integer(const char* key, int fallback) const
-{
-    return optionalInt(key).value_or(fallback);
-}
-
-bool RecordReader::requiredBool(const char* key) const
-{
-    const auto v = find(key);
-    if (!v)
-        missing(*this, key);
-    if (!v->isBool())
-        failType(key, "Wahrheitswert", *v);
-    return fromRaw<dom::element>(v->m_raw).get_bool().value_unsafe();
-}
-
-std::optional<bool> RecordReader::optionalBool(const char* key) const
-{
-    const auto v = find(key);
-    if (!v)
-        return std::nullopt;
-    if (!v->isBool())
-        failType(key, "Wahrheitswert", *v);
-    return fromRaw<dom::element>(v->m_raw).get_bool().value_unsafe();
-}
-
-bool RecordReader::boolean(const char* key, bool fallback) const
-{
-    return optionalBool(key).value_or(fallback);
-}
-
-namespace {
-QStringList stringsOf(const RecordReader& r, const char* key, const Value& v)
-{
-    if (!v.isArray())
-        r.failType(key, "Liste", v);
-    QStringList result;
-    result.reserve(qsizetype(v.size()));
-    std::ptrdiff_t index = 0;
-    for (const Value& item : v.items()) {
-        if (!item.isString())
-            r.fail(key, QStringLiteral("Element %1: Text erwartet, %2 erhalten").arg(index).arg(kindName(item.kind())));
-        result.append(item.toString());
-        ++index;
-    }
-    return result;
-}
-}  // namespace
-
-QStringList RecordReader::requiredStrings(const char* key) const
-{
-    const auto v = find(key);
-    if (!v)
-        missing(*this, key);
-    return stringsOf(*this, key, *v);
-}
-
-std::optional<QStringList> RecordReader::optionalStrings(const char* key) const
-{
-    const auto v = find(key);
-    if (!v)
-        return std::nullopt;
-    return stringsOf(*this, key, *v);
-}
-
-Value RecordReader::requiredObject(const char* key) const
-{
-    auto v = find(key);
-    if (!v)
-        missing(*this, key);
-    if (!v->isObject())
-        failType(key, "Objekt", *v);
-    return std::move(*v);
-}
-
-std::optional<Value> RecordReader::optionalObject(const char* key) const
-{
-    auto v = find(key);
-    if (v && !v->isObject())
-        failType(key, "Objekt", *v);
-    return v;
-}
-
-Value RecordReader::requiredArray(const char* key) const
-{
-    auto v = find(key);
-    if (!v)
-        missing(*this, key);
-    if (!v->isArray())
-        failType(key, "Liste", *v);
-    return std::move(*v);
-}
-
-std::optional<Value> RecordReader::optionalArray(const char* key) const
-{
-    auto v = find(key);
-    if (v && !v->isArray())
-        failType(key, "Liste", *v);
-    return v;
-}
-
-namespace {
 const char* kindLiteral(Kind kind)
 {
     switch (kind) {
@@ -739,27 +601,296 @@ const char* kindLiteral(Kind kind)
     return "";
 }
 
-bool matches(const Value& v, Kind kind)
+bool isNumber(dom::element_type type)
+{
+    return type == dom::element_type::INT64 || type == dom::element_type::UINT64 || type == dom::element_type::DOUBLE;
+}
+
+}  // namespace
+
+RecordReader::RecordReader(const Value& value, const char* record) : m_value(&value), m_record(record)
+{
+    if (!value.isObject())
+        throw FormatError(QString::fromUtf8(record), QString(),
+                          QStringLiteral("Objekt erwartet, %1 erhalten").arg(kindName(value.kind())));
+    // Index the keys once: lookups then compare lengths and bytes in a small table.
+    const dom::object object = fromRaw<dom::element>(value.m_raw).get_object().value_unsafe();
+    const std::size_t count = object.size();
+    Field* fields = m_inline.data();
+    if (count > kInlineFields) {
+        m_heap.resize(count);
+        fields = m_heap.data();
+    }
+    std::size_t n = 0;
+    for (auto it = object.begin(), end = object.end(); it != end; ++it)
+        fields[n++] = Field{it.key_c_str(), it.key_length(), toRaw(it.value())};
+    m_fields = fields;
+    m_count = n;
+}
+
+const RecordReader::Field* RecordReader::lookup(std::string_view key) const
+{
+    // Start where the last hit was and wrap around once: an answer whose keys come in
+    // the order they are read is read in one pass.
+    const auto matches = [&](const Field& f) {
+        return f.length == key.size() && (key.empty() || (f.key[0] == key[0] && std::memcmp(f.key, key.data(), key.size()) == 0));
+    };
+    const auto hit = [&](std::size_t i) -> const Field* {
+        m_cursor = i + 1 == m_count ? 0 : i + 1;
+        const Field& f = m_fields[i];
+        return fromRaw<dom::element>(f.value).type() == dom::element_type::NULL_VALUE ? nullptr : &f;
+    };
+    for (std::size_t i = m_cursor; i < m_count; ++i)
+        if (matches(m_fields[i]))
+            return hit(i);
+    for (std::size_t i = 0; i < m_cursor && i < m_count; ++i)
+        if (matches(m_fields[i]))
+            return hit(i);
+    return nullptr;
+}
+
+const RecordReader::Field* RecordReader::present(std::string_view key) const
+{
+    const Field* f = lookup(key);
+    if (!f)
+        fail(key, QStringLiteral("fehlt"));
+    return f;
+}
+
+Value RecordReader::valueOf(const Field& field) const
+{
+    return Value(m_value->m_doc, field.value);
+}
+
+std::optional<Value> RecordReader::find(std::string_view key) const
+{
+    if (const Field* f = lookup(key))
+        return valueOf(*f);
+    return std::nullopt;
+}
+
+void RecordReader::fail(std::string_view key, const QString& problem) const
+{
+    throw FormatError(QString::fromUtf8(m_record), keyText(key), problem);
+}
+
+void RecordReader::failType(std::string_view key, const char* expected, Kind got) const
+{
+    fail(key, QStringLiteral("%1 erwartet, %2 erhalten").arg(QString::fromUtf8(expected), kindName(got)));
+}
+
+void RecordReader::failElement(std::string_view key, std::ptrdiff_t index, Kind got) const
+{
+    fail(key, QStringLiteral("Element %1: Objekt erwartet, %2 erhalten").arg(index).arg(kindName(got)));
+}
+
+void RecordReader::rethrowWithin(const FormatError& error, std::string_view key, std::ptrdiff_t index)
+{
+    QString segment = keyText(key);
+    if (index >= 0)
+        segment += QStringLiteral("[%1]").arg(index);
+    throw error.within(segment);
+}
+
+#define VPOS_FIELD(f) (fromRaw<dom::element>((f)->value))
+
+QString RecordReader::requiredString(std::string_view key) const
+{
+    const Field* f = present(key);
+    const dom::element e = VPOS_FIELD(f);
+    if (e.type() != dom::element_type::STRING)
+        failType(key, "Text", kindOf(e));
+    return internedString(m_value->m_doc.get(), e.get_string().value_unsafe());
+}
+
+std::optional<QString> RecordReader::optionalString(std::string_view key) const
+{
+    const Field* f = lookup(key);
+    if (!f)
+        return std::nullopt;
+    const dom::element e = VPOS_FIELD(f);
+    if (e.type() != dom::element_type::STRING)
+        failType(key, "Text", kindOf(e));
+    return internedString(m_value->m_doc.get(), e.get_string().value_unsafe());
+}
+
+QString RecordReader::string(std::string_view key, const QString& fallback) const
+{
+    auto v = optionalString(key);
+    return v ? std::move(*v) : fallback;
+}
+
+double RecordReader::requiredNumber(std::string_view key) const
+{
+    const Field* f = present(key);
+    const dom::element e = VPOS_FIELD(f);
+    if (!isNumber(e.type()))
+        failType(key, "Zahl", kindOf(e));
+    return toDoubleOf(e);
+}
+
+std::optional<double> RecordReader::optionalNumber(std::string_view key) const
+{
+    const Field* f = lookup(key);
+    if (!f)
+        return std::nullopt;
+    const dom::element e = VPOS_FIELD(f);
+    if (!isNumber(e.type()))
+        failType(key, "Zahl", kindOf(e));
+    return toDoubleOf(e);
+}
+
+double RecordReader::number(std::string_view key, double fallback) const
+{
+    return optionalNumber(key).value_or(fallback);
+}
+
+int RecordReader::intOf(std::string_view key, const Field& field) const
+{
+    const dom::element e = fromRaw<dom::element>(field.value);
+    if (e.type() == dom::element_type::INT64) {
+        const std::int64_t v = e.get_int64().value_unsafe();
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return int(v);
+        fail(key, QStringLiteral("Zahl außerhalb des Bereichs"));
+    }
+    if (e.type() == dom::element_type::UINT64)
+        fail(key, QStringLiteral("Zahl außerhalb des Bereichs"));
+    failType(key, "Ganzzahl", kindOf(e));
+}
+
+int RecordReader::requiredInt(std::string_view key) const
+{
+    return intOf(key, *present(key));
+}
+
+std::optional<int> RecordReader::optionalInt(std::string_view key) const
+{
+    const Field* f = lookup(key);
+    if (!f)
+        return std::nullopt;
+    return intOf(key, *f);
+}
+
+int RecordReader::integer(std::string_view key, int fallback) const
+{
+    return optionalInt(key).value_or(fallback);
+}
+
+bool RecordReader::requiredBool(std::string_view key) const
+{
+    const Field* f = present(key);
+    const dom::element e = VPOS_FIELD(f);
+    if (e.type() != dom::element_type::BOOL)
+        failType(key, "Wahrheitswert", kindOf(e));
+    return e.get_bool().value_unsafe();
+}
+
+std::optional<bool> RecordReader::optionalBool(std::string_view key) const
+{
+    const Field* f = lookup(key);
+    if (!f)
+        return std::nullopt;
+    const dom::element e = VPOS_FIELD(f);
+    if (e.type() != dom::element_type::BOOL)
+        failType(key, "Wahrheitswert", kindOf(e));
+    return e.get_bool().value_unsafe();
+}
+
+bool RecordReader::boolean(std::string_view key, bool fallback) const
+{
+    return optionalBool(key).value_or(fallback);
+}
+
+QStringList RecordReader::stringsOf(std::string_view key, const Field& field) const
+{
+    const dom::element e = fromRaw<dom::element>(field.value);
+    if (e.type() != dom::element_type::ARRAY)
+        failType(key, "Liste", kindOf(e));
+    const dom::array array = e.get_array().value_unsafe();
+    QStringList result;
+    result.reserve(qsizetype(array.size()));
+    int index = 0;
+    for (const dom::element item : array) {
+        if (item.type() != dom::element_type::STRING)
+            fail(key, QStringLiteral("Element %1: Text erwartet, %2 erhalten").arg(index).arg(kindName(kindOf(item))));
+        result.append(internedString(m_value->m_doc.get(), item.get_string().value_unsafe()));
+        ++index;
+    }
+    return result;
+}
+
+QStringList RecordReader::requiredStrings(std::string_view key) const
+{
+    return stringsOf(key, *present(key));
+}
+
+std::optional<QStringList> RecordReader::optionalStrings(std::string_view key) const
+{
+    const Field* f = lookup(key);
+    if (!f)
+        return std::nullopt;
+    return stringsOf(key, *f);
+}
+
+Value RecordReader::requiredObject(std::string_view key) const
+{
+    const Field* f = present(key);
+    if (VPOS_FIELD(f).type() != dom::element_type::OBJECT)
+        failType(key, "Objekt", kindOf(VPOS_FIELD(f)));
+    return valueOf(*f);
+}
+
+std::optional<Value> RecordReader::optionalObject(std::string_view key) const
+{
+    const Field* f = lookup(key);
+    if (!f)
+        return std::nullopt;
+    if (VPOS_FIELD(f).type() != dom::element_type::OBJECT)
+        failType(key, "Objekt", kindOf(VPOS_FIELD(f)));
+    return valueOf(*f);
+}
+
+Value RecordReader::requiredArray(std::string_view key) const
+{
+    const Field* f = present(key);
+    if (VPOS_FIELD(f).type() != dom::element_type::ARRAY)
+        failType(key, "Liste", kindOf(VPOS_FIELD(f)));
+    return valueOf(*f);
+}
+
+std::optional<Value> RecordReader::optionalArray(std::string_view key) const
+{
+    const Field* f = lookup(key);
+    if (!f)
+        return std::nullopt;
+    if (VPOS_FIELD(f).type() != dom::element_type::ARRAY)
+        failType(key, "Liste", kindOf(VPOS_FIELD(f)));
+    return valueOf(*f);
+}
+
+namespace {
+bool matches(const dom::element& e, Kind kind)
 {
     // Kind::Double stands for "any number" here, as number fields accept integers too.
-    return kind == Kind::Double ? v.isNumber() : v.kind() == kind;
+    return kind == Kind::Double ? isNumber(e.type()) : kindOf(e) == kind;
 }
 }  // namespace
 
-void RecordReader::checkOptional(const char* key, Kind kind) const
+void RecordReader::checkOptional(std::string_view key, Kind kind) const
 {
-    const auto v = find(key);
-    if (v && !matches(*v, kind))
-        failType(key, kindLiteral(kind), *v);
+    const Field* f = lookup(key);
+    if (f && !matches(VPOS_FIELD(f), kind))
+        failType(key, kindLiteral(kind), kindOf(VPOS_FIELD(f)));
 }
 
-void RecordReader::checkRequired(const char* key, Kind kind) const
+void RecordReader::checkRequired(std::string_view key, Kind kind) const
 {
-    const auto v = find(key);
-    if (!v)
-        missing(*this, key);
-    if (!matches(*v, kind))
-        failType(key, kindLiteral(kind), *v);
+    const Field* f = present(key);
+    if (!matches(VPOS_FIELD(f), kind))
+        failType(key, kindLiteral(kind), kindOf(VPOS_FIELD(f)));
 }
+
+#undef VPOS_FIELD
 
 }  // namespace vpos::json

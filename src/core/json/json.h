@@ -220,87 +220,102 @@ Value parse(const char* data, std::size_t size);
 // Strict reading of one record from a JSON object; see the rules at the top.
 //
 //   CartItem CartItem::fromJson(const json::Value& value) {
-//       json::RecordReader r(value, "CartItem");
+//       const json::RecordReader r(value, "CartItem");
 //       return {.productId = r.requiredString("productId"),
 //               .quantity = r.requiredInt("quantity"), ...};
 //   }
 //
-// `record` and every `key` must be string literals (they are kept as pointers).
-// Lookups are fastest when keys are read in the order the answer usually sends them.
+// `record` must be a string literal (it is kept as a pointer), and `value` must outlive
+// the reader (a reader of a temporary does not compile). The reader indexes the object's
+// keys once; lookups are fastest when keys are read in the order the answer sends them.
 class RecordReader {
 public:
     // Throws FormatError when `value` is not an object.
     RecordReader(const Value& value, const char* record);
+    RecordReader(Value&&, const char*) = delete;
+    RecordReader(const RecordReader&) = delete;
+    RecordReader& operator=(const RecordReader&) = delete;
 
-    const Value& value() const { return m_value; }
+    const Value& value() const { return *m_value; }
     const char* record() const { return m_record; }
 
     // The member under `key`, or nothing when absent or null.
-    std::optional<Value> find(const char* key) const;
+    std::optional<Value> find(std::string_view key) const;
 
-    QString requiredString(const char* key) const;
-    std::optional<QString> optionalString(const char* key) const;
-    QString string(const char* key, const QString& fallback) const;
+    QString requiredString(std::string_view key) const;
+    std::optional<QString> optionalString(std::string_view key) const;
+    QString string(std::string_view key, const QString& fallback) const;
 
-    double requiredNumber(const char* key) const;
-    std::optional<double> optionalNumber(const char* key) const;
-    double number(const char* key, double fallback) const;
+    double requiredNumber(std::string_view key) const;
+    std::optional<double> optionalNumber(std::string_view key) const;
+    double number(std::string_view key, double fallback) const;
 
-    int requiredInt(const char* key) const;
-    std::optional<int> optionalInt(const char* key) const;
-    int integer(const char* key, int fallback) const;
+    int requiredInt(std::string_view key) const;
+    std::optional<int> optionalInt(std::string_view key) const;
+    int integer(std::string_view key, int fallback) const;
 
-    bool requiredBool(const char* key) const;
-    std::optional<bool> optionalBool(const char* key) const;
-    bool boolean(const char* key, bool fallback) const;
+    bool requiredBool(std::string_view key) const;
+    std::optional<bool> optionalBool(std::string_view key) const;
+    bool boolean(std::string_view key, bool fallback) const;
 
-    QStringList requiredStrings(const char* key) const;
-    std::optional<QStringList> optionalStrings(const char* key) const;
+    QStringList requiredStrings(std::string_view key) const;
+    std::optional<QStringList> optionalStrings(std::string_view key) const;
 
-    Value requiredObject(const char* key) const;
-    std::optional<Value> optionalObject(const char* key) const;
-    Value requiredArray(const char* key) const;
-    std::optional<Value> optionalArray(const char* key) const;
+    Value requiredObject(std::string_view key) const;
+    std::optional<Value> optionalObject(std::string_view key) const;
+    Value requiredArray(std::string_view key) const;
+    std::optional<Value> optionalArray(std::string_view key) const;
 
     // Nested records, read with T::fromJson(const Value&). A failure inside is rethrown
-    // with the place it came from ("items[3]").
+    // with the place it came from ("items[3]"); an array element that is not an object
+    // fails as well.
     template <class T>
-    T requiredRecord(const char* key) const
+    T requiredRecord(std::string_view key) const
     {
         return readRecord<T>(requiredObject(key), key);
     }
     template <class T>
-    std::optional<T> optionalRecord(const char* key) const
+    std::optional<T> optionalRecord(std::string_view key) const
     {
         if (auto object = optionalObject(key))
             return readRecord<T>(*object, key);
         return std::nullopt;
     }
     template <class T>
-    std::vector<T> requiredRecords(const char* key) const
+    std::vector<T> requiredRecords(std::string_view key) const
     {
         return readRecords<T>(requiredArray(key), key);
     }
     template <class T>
-    std::optional<std::vector<T>> optionalRecords(const char* key) const
+    std::optional<std::vector<T>> optionalRecords(std::string_view key) const
     {
         if (auto array = optionalArray(key))
             return readRecords<T>(*array, key);
         return std::nullopt;
     }
 
-    // Checks an optional key the record does not keep: absent or null, or of `kind`.
-    void checkOptional(const char* key, Kind kind) const;
-    // Checks a required key the record does not keep: present and of `kind`.
-    void checkRequired(const char* key, Kind kind) const;
+    // Checks a key the record does not keep: absent or null, or of `kind` (optional);
+    // present and of `kind` (required). Kind::Double stands for any number here.
+    void checkOptional(std::string_view key, Kind kind) const;
+    void checkRequired(std::string_view key, Kind kind) const;
 
     // Failure for this record and `key`.
-    [[noreturn]] void fail(const char* key, const QString& problem) const;
-    [[noreturn]] void failType(const char* key, const char* expected, const Value& got) const;
+    [[noreturn]] void fail(std::string_view key, const QString& problem) const;
+    [[noreturn]] void failType(std::string_view key, const char* expected, Kind got) const;
+    [[noreturn]] void failType(std::string_view key, const char* expected, const Value& got) const
+    {
+        failType(key, expected, got.kind());
+    }
 
 private:
+    struct Field {
+        const char* key;
+        std::uint32_t length;
+        detail::Raw value;
+    };
+
     template <class T>
-    T readRecord(const Value& object, const char* key) const
+    T readRecord(const Value& object, std::string_view key) const
     {
         try {
             return T::fromJson(object);
@@ -309,14 +324,14 @@ private:
         }
     }
     template <class T>
-    std::vector<T> readRecords(const Value& array, const char* key) const
+    std::vector<T> readRecords(const Value& array, std::string_view key) const
     {
         std::vector<T> result;
         result.reserve(array.size());
         std::ptrdiff_t index = 0;
         for (const Value& element : array.items()) {
             if (!element.isObject())
-                failElement(key, index, element);
+                failElement(key, index, element.kind());
             try {
                 result.push_back(T::fromJson(element));
             } catch (const FormatError& error) {
@@ -326,14 +341,24 @@ private:
         }
         return result;
     }
-    [[noreturn]] static void rethrowWithin(const FormatError& error, const char* key, std::ptrdiff_t index);
-    [[noreturn]] void failElement(const char* key, std::ptrdiff_t index, const Value& element) const;
+    [[noreturn]] static void rethrowWithin(const FormatError& error, std::string_view key, std::ptrdiff_t index);
+    [[noreturn]] void failElement(std::string_view key, std::ptrdiff_t index, Kind got) const;
 
-    Value m_value;
+    // The field under `key` unless absent or null.
+    const Field* lookup(std::string_view key) const;
+    const Field* present(std::string_view key) const;  // lookup(), "fehlt" when absent
+    Value valueOf(const Field& field) const;
+    QStringList stringsOf(std::string_view key, const Field& field) const;
+    int intOf(std::string_view key, const Field& field) const;
+
+    static constexpr std::size_t kInlineFields = 24;
+    const Value* m_value;
     const char* m_record;
+    const Field* m_fields = nullptr;
     std::size_t m_count = 0;
-    detail::Raw m_begin{}, m_end{};      // the object's members
-    mutable detail::Raw m_cursor{};       // where the next lookup starts (keys usually come in order)
+    mutable std::size_t m_cursor = 0;  // where the next lookup starts
+    std::array<Field, kInlineFields> m_inline;
+    std::vector<Field> m_heap;  // objects with more keys than fit inline
 };
 
 }  // namespace vpos::json

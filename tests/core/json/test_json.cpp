@@ -34,6 +34,12 @@ struct Basket {
     }
 };
 
+// {"name":<name>,"quantity":1,"price":1}
+QByteArray lineText(const QByteArray& name)
+{
+    return "{\"name\":\"" + name + "\",\"quantity\":1,\"price\":1}";
+}
+
 Value holdNested()
 {
     // The root Value dies at the end of this function; the nested one must keep the
@@ -332,6 +338,68 @@ private Q_SLOTS:
         patched["createdAt"] = QStringLiteral("2024-01-01T00:00:00Z");
         QCOMPARE(Value::fromObject(patched)["createdAt"].toString(), QStringLiteral("2024-01-01T00:00:00Z"));
         QCOMPARE(json::parseObject(QByteArrayLiteral(R"({"x":1.0})"))["x"].get<double>(), 1.0);
+    }
+
+    void documentsAreNotReusedWhileValuesLive()
+    {
+        // Parsed documents are recycled; one that still has Values must never be.
+        const Value kept = json::parse(QByteArrayLiteral(R"({"name":"erste","n":[1,2,3]})"));
+        for (int i = 0; i < 20; ++i) {
+            const Value other = json::parse("{\"name\":\"andere " + QByteArray::number(i) + "\",\"n\":[9]}");
+            const Line line = Line::fromJson(json::parse(lineText("L" + QByteArray::number(i))));
+            QCOMPARE(line.name, QStringLiteral("L%1").arg(i));
+            QCOMPARE(other["n"].size(), std::size_t(1));
+        }
+        QCOMPARE(kept["name"].toString(), QStringLiteral("erste"));
+        QCOMPARE(kept["n"].size(), std::size_t(3));
+    }
+
+    void textsStayRightAcrossDocuments()
+    {
+        // Repeated texts are shared within a document; switching between documents (also
+        // back and forth, and with recycled documents) must never hand out a text of another.
+        const Value a = json::parse(QByteArrayLiteral(R"({"name":"Apfel","quantity":1,"price":1,"notes":"Apfel"})"));
+        const Value b = json::parse(QByteArrayLiteral(R"({"name":"Birne","quantity":1,"price":1,"notes":"Apfel"})"));
+        for (int round = 0; round < 3; ++round) {
+            const Line la = Line::fromJson(a);
+            const Line lb = Line::fromJson(b);
+            QCOMPARE(la.name, QStringLiteral("Apfel"));
+            QCOMPARE(la.notes, std::optional<QString>(QStringLiteral("Apfel")));
+            QCOMPARE(lb.name, QStringLiteral("Birne"));
+            QCOMPARE(lb.notes, std::optional<QString>(QStringLiteral("Apfel")));
+        }
+        for (int i = 0; i < 10; ++i) {
+            const QByteArray name = "N" + QByteArray::number(i);
+            const Line line = Line::fromJson(json::parse(lineText(name)));
+            QCOMPARE(line.name, QString::fromLatin1(name));
+        }
+        // Many distinct texts (more than are shared) still read correctly.
+        QByteArray many = "{\"id\":\"b\",\"lines\":[";
+        for (int i = 0; i < 5000; ++i)
+            many += (i ? "," : "") + lineText("T" + QByteArray::number(i));
+        many += "]}";
+        const Basket basket = Basket::fromJson(json::parse(many));
+        QCOMPARE(basket.lines.size(), std::size_t(5000));
+        for (int i = 0; i < 5000; i += 499)
+            QCOMPARE(basket.lines[std::size_t(i)].name, QStringLiteral("T%1").arg(i));
+    }
+
+    void objectsWithManyKeys()
+    {
+        QByteArray text = "{";
+        for (int i = 0; i < 60; ++i)
+            text += (i ? "," : "") + QByteArray("\"k") + QByteArray::number(i) + "\":" + QByteArray::number(i);
+        text += ",\"name\":\"viel\",\"quantity\":60,\"price\":1}";
+        const Value v = json::parse(text);
+        const Line line = Line::fromJson(v);
+        QCOMPARE(line.quantity, 60);
+        json::RecordReader r(v, "Probe");
+        QCOMPARE(r.requiredInt("k0"), 0);
+        QCOMPARE(r.requiredInt("k59"), 59);
+        QCOMPARE(r.requiredInt("k30"), 30);
+        QVERIFY(!r.find("k60"));
+        static_assert(!std::is_constructible_v<json::RecordReader, Value&&, const char*>,
+                      "a reader must not outlive its value");
     }
 
     void equalityComparesKindAndOrder()

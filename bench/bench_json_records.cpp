@@ -1,0 +1,335 @@
+// Reading the two big answers of the back end, from bytes to records: the map data of a
+// busy branch (re-read every 5 seconds on the UI thread by the table map) and a large
+// catalogue. The goal for the map data: about 1 MB in well under 3 ms on one core, so a
+// refresh never costs a frame.
+
+#include "core/json/json.h"
+#include "core/json/json_writer.h"
+#include "core/models/catalog_data.h"
+#include "core/models/map_data.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <random>
+
+using namespace vpos;
+
+namespace {
+
+// Keys in reverse order exercise the reader when the answer's order differs from ours.
+json::Object reversed(const json::Object& object)
+{
+    json::Object out = json::object();
+    std::vector<std::pair<std::string, json::Object>> members;
+    for (const auto& item : object.items())
+        members.emplace_back(item.key(), item.value());
+    std::reverse(members.begin(), members.end());
+    for (auto& [key, value] : members)
+        out[key] = value.is_object() ? reversed(value) : std::move(value);
+    return out;
+}
+
+json::Object side(int i)
+{
+    json::Object s = json::object();
+    s["id"] = "/side/" + std::to_string(i);
+    s["name"] = "Beilage Nummer " + std::to_string(i);
+    s["price"] = 0.5 * (i % 7);
+    s["groupId"] = "/side-group/" + std::to_string(i % 12);
+    s["groupName"] = "Beilagen";
+    return s;
+}
+
+json::Object cartLine(int cart, int line)
+{
+    json::Object o = json::object();
+    o["productId"] = "/product/" + std::to_string((cart * 31 + line) % 3000);
+    o["productName"] = "Wiener Schnitzel " + std::to_string(line);
+    o["quantity"] = 1 + line % 4;
+    o["price"] = 12.9 + line;
+    o["tax"] = line % 3 == 0 ? 20 : 10;
+    if (line % 4 == 0)
+        o["notes"] = "bitte ohne Zwiebel, Allergie";
+    o["sides"] = json::array();
+    o["sides"].push_back(side(line));
+    if (line % 3 == 0)
+        o["sides"].push_back(side(line + 5));
+    o["printedQuantity"] = line % 2;
+    o["acceptedQuantity"] = 0;
+    o["addedAt"] = "2024-05-01T18:3" + std::to_string(line % 10) + ":00.000Z";
+    o["addedByStaffId"] = "/staff/anna-berger";
+    o["orderedViaQR"] = false;
+    return o;
+}
+
+QByteArray mapDataAnswer(bool reverseKeys)
+{
+    json::Object map = json::object();
+    json::Object branch = json::object();
+    branch["id"] = "/branch/wien-mitte";
+    branch["name"] = "Wien Mitte";
+    branch["address"] = "Landstraße 1";
+    branch["zip"] = "1030";
+    branch["city"] = "Wien";
+    branch["isDefault"] = true;
+    branch["isKioskMode"] = false;
+    map["branch"] = branch;
+
+    map["sections"] = json::array();
+    for (int s = 0; s < 40; ++s) {
+        json::Object section = json::object();
+        section["id"] = "/section/" + std::to_string(s);
+        section["name"] = "Bereich " + std::to_string(s);
+        section["shortcut"] = "B" + std::to_string(s);
+        section["branch"] = "/branch/wien-mitte";
+        section["active"] = true;
+        section["roomGroup"] = "/room-group/" + std::to_string(s / 8);
+        section["roomGroupName"] = "Stockwerk " + std::to_string(s / 8);
+        section["color"] = "#4CAF50";
+        map["sections"].push_back(section);
+    }
+
+    map["seats"] = json::array();
+    for (int t = 0; t < 400; ++t) {
+        json::Object seat = json::object();
+        seat["id"] = "/seat/tisch-" + std::to_string(t);
+        seat["name"] = "Tisch " + std::to_string(t + 1);
+        seat["active"] = true;
+        seat["section"] = "/section/" + std::to_string(t / 10);
+        seat["position"] = t % 10;
+        seat["x"] = 40.0 * (t % 10) + 12.5;
+        seat["y"] = 60 * (t / 10 % 5);
+        seat["shape"] = t % 3 == 0 ? "round" : "square";
+        seat["size"] = "medium";
+        seat["width"] = 80;
+        seat["height"] = 80;
+        seat["rotation"] = 0;
+        map["seats"].push_back(seat);
+    }
+
+    map["carts"] = json::array();
+    for (int c = 0; c < 300; ++c) {
+        json::Object cart = json::object();
+        cart["id"] = "/cart/" + std::to_string(100000 + c);
+        cart["seatId"] = "/seat/tisch-" + std::to_string(c);
+        cart["items"] = json::array();
+        for (int l = 0; l < 10; ++l)
+            cart["items"].push_back(cartLine(c, l));
+        cart["createdAt"] = "2024-05-01T18:00:00.000Z";
+        cart["updatedAt"] = "2024-05-01T18:45:12.345Z";
+        cart["status"] = c % 5 == 0 ? "checkout" : "active";
+        cart["staffId"] = "/staff/anna-berger";
+        cart["branchId"] = "/branch/wien-mitte";
+        map["carts"].push_back(cart);
+    }
+
+    map["staff"] = json::array();
+    for (int s = 0; s < 25; ++s) {
+        json::Object staff = json::object();
+        staff["id"] = "/staff/" + std::to_string(s);
+        staff["firstName"] = "Vorname" + std::to_string(s);
+        staff["lastName"] = "Nachname" + std::to_string(s);
+        map["staff"].push_back(staff);
+    }
+    map["floorPlanLines"] = json::array();
+    for (int l = 0; l < 40; ++l) {
+        json::Object line = json::object();
+        line["id"] = "/line/" + std::to_string(l);
+        line["roomGroup"] = "/room-group/" + std::to_string(l / 8);
+        line["startX"] = 0;
+        line["startY"] = 10.0 * l;
+        line["endX"] = 400;
+        line["endY"] = 10.0 * l;
+        line["thickness"] = 2;
+        map["floorPlanLines"].push_back(line);
+    }
+    if (reverseKeys) {
+        for (auto& cart : map["carts"])
+            for (auto& item : cart["items"])
+                item = reversed(item);
+        for (auto& seat : map["seats"])
+            seat = reversed(seat);
+    }
+    return json::dump(map);
+}
+
+QByteArray catalogueAnswer()
+{
+    json::Object catalog = json::object();
+    catalog["categories"] = json::array();
+    for (int c = 0; c < 60; ++c) {
+        json::Object category = json::object();
+        category["id"] = "/category/" + std::to_string(c);
+        category["name"] = "Kategorie " + std::to_string(c);
+        category["icon"] = "🍽";
+        category["color"] = "#FF9800";
+        category["position"] = c;
+        category["isActive"] = true;
+        catalog["categories"].push_back(category);
+    }
+    catalog["products"] = json::array();
+    for (int p = 0; p < 3000; ++p) {
+        json::Object product = json::object();
+        product["id"] = "/product/" + std::to_string(p);
+        product["name"] = "Produkt mit einem längeren Namen " + std::to_string(p);
+        product["shortLabel"] = "P" + std::to_string(p);
+        product["color"] = "#2196F3";
+        product["price"] = 3.5 + p % 20;
+        product["tax"] = p % 2 ? 10 : 20;
+        product["category"] = "/category/" + std::to_string(p % 60);
+        product["isDepositArticle"] = false;
+        product["isActive"] = true;
+        if (p % 3 == 0) {
+            product["sides"] = json::array();
+            for (int s = 0; s < 4; ++s)
+                product["sides"].push_back("/side/" + std::to_string((p + s) % 300));
+            product["sideGroups"] = json::array();
+            for (int g = 0; g < 2; ++g) {
+                json::Object group = json::object();
+                group["id"] = "/side-group/" + std::to_string(g);
+                group["name"] = g ? "Saucen" : "Beilagen";
+                group["required"] = g == 0;
+                group["minSelect"] = g == 0 ? 1 : 0;
+                group["maxSelect"] = g == 0 ? 1 : 99;
+                group["freeQuantity"] = 1;
+                group["pricePerExtra"] = 0.5;
+                group["sides"] = product["sides"];
+                group["position"] = g;
+                product["sideGroups"].push_back(group);
+            }
+        }
+        product["image"] = "/uploads/products/" + std::to_string(p) + ".jpg";
+        product["description"] = "Eine Beschreibung des Produkts für die Karte.";
+        product["isPriceFlexible"] = false;
+        catalog["products"].push_back(product);
+    }
+    catalog["metaCategories"] = json::array();
+    for (int m = 0; m < 8; ++m) {
+        json::Object meta = json::object();
+        meta["id"] = "/meta-category/" + std::to_string(m);
+        meta["name"] = "Gruppe " + std::to_string(m);
+        meta["categoryIds"] = json::array();
+        for (int c = m; c < 60; c += 8)
+            meta["categoryIds"].push_back("/category/" + std::to_string(c));
+        meta["position"] = m;
+        catalog["metaCategories"].push_back(meta);
+    }
+    catalog["sides"] = json::array();
+    for (int s = 0; s < 300; ++s) {
+        json::Object item = json::object();
+        item["id"] = "/side/" + std::to_string(s);
+        item["name"] = "Beilage " + std::to_string(s);
+        item["price"] = 0.5 * (s % 5);
+        item["tax"] = 10;
+        item["groupName"] = "Beilagen";
+        if (s % 10 == 0) {
+            item["subOptions"] = json::array();
+            for (int o = 0; o < 3; ++o) {
+                json::Object option = json::object();
+                option["id"] = "/side-option/" + std::to_string(o);
+                option["name"] = "Variante " + std::to_string(o);
+                option["priceModifier"] = 0.2 * o;
+                item["subOptions"].push_back(option);
+            }
+            item["subOptionsSelectMode"] = "single";
+        }
+        catalog["sides"].push_back(item);
+    }
+    return json::dump(catalog);
+}
+
+const QByteArray& mapData()
+{
+    static const QByteArray text = mapDataAnswer(false);
+    return text;
+}
+const QByteArray& mapDataReversedKeys()
+{
+    static const QByteArray text = mapDataAnswer(true);
+    return text;
+}
+const QByteArray& catalogue()
+{
+    static const QByteArray text = catalogueAnswer();
+    return text;
+}
+
+void report(benchmark::State& state, const QByteArray& text)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
+    state.counters["answer_kB"] = double(text.size()) / 1024.0;
+}
+
+void BM_MapData_ParseOnly(benchmark::State& state)
+{
+    const QByteArray& text = mapData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(json::parse(text));
+    report(state, text);
+}
+BENCHMARK(BM_MapData_ParseOnly)->Unit(benchmark::kMillisecond);
+
+void BM_MapData_BytesToRecords(benchmark::State& state)
+{
+    const QByteArray& text = mapData();
+    for (auto _ : state) {
+        const MapData map = MapData::fromJson(json::parse(text));
+        benchmark::DoNotOptimize(map.carts.size());
+    }
+    report(state, text);
+}
+BENCHMARK(BM_MapData_BytesToRecords)->Unit(benchmark::kMillisecond);
+
+void BM_MapData_BytesToRecords_KeysReversed(benchmark::State& state)
+{
+    const QByteArray& text = mapDataReversedKeys();
+    for (auto _ : state) {
+        const MapData map = MapData::fromJson(json::parse(text));
+        benchmark::DoNotOptimize(map.carts.size());
+    }
+    report(state, text);
+}
+BENCHMARK(BM_MapData_BytesToRecords_KeysReversed)->Unit(benchmark::kMillisecond);
+
+void BM_Catalog_BytesToRecords(benchmark::State& state)
+{
+    const QByteArray& text = catalogue();
+    for (auto _ : state) {
+        const CatalogData data = CatalogData::fromJson(json::parse(text));
+        benchmark::DoNotOptimize(data.products.size());
+    }
+    report(state, text);
+}
+BENCHMARK(BM_Catalog_BytesToRecords)->Unit(benchmark::kMillisecond);
+
+// For comparison: a general-purpose DOM parse of the same answer (no records).
+void BM_MapData_NlohmannParseOnly(benchmark::State& state)
+{
+    const QByteArray& text = mapData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(json::Object::parse(text.constBegin(), text.constEnd()));
+    report(state, text);
+}
+BENCHMARK(BM_MapData_NlohmannParseOnly)->Unit(benchmark::kMillisecond);
+
+// Writing one table's cart back (the body of a cart save).
+void BM_Cart_ToJsonText(benchmark::State& state)
+{
+    const MapData map = MapData::fromJson(json::parse(mapData()));
+    const Cart& cart = map.carts.front();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        const QByteArray text = json::dump(json::arrayOf(cart.items));
+        bytes += text.size();
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_Cart_ToJsonText)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
