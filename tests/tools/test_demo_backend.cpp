@@ -191,6 +191,36 @@ private Q_SLOTS:
         QCOMPARE(await(auth->restoreSession()), std::optional<User>(service));
     }
 
+    // The staff and PINs the README promises a newcomer.
+    void theReadmesStaffPinsHold_data()
+    {
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pin");  // empty: none
+        QTest::newRow("Maria") << "wien" << "Maria Gruber" << "1234";
+        QTest::newRow("Thomas") << "wien" << "Thomas Berger" << "2580";
+        QTest::newRow("Lisa") << "wien" << "Lisa Wimmer" << "";
+        QTest::newRow("Katharina") << "graz" << "Katharina Pichler" << "4321";
+        QTest::newRow("Lukas") << "graz" << "Lukas Steiner" << "";
+    }
+    void theReadmesStaffPinsHold()
+    {
+        QFETCH(QString, branch);
+        QFETCH(QString, name);
+        QFETCH(QString, pin);
+        int found = 0;
+        for (const json::Value& entry : getJson("/api/pos/staff/" + branch)["staff"].items()) {
+            const StaffMember member = StaffMember::fromJson(entry);
+            if (member.fullName() != name)
+                continue;
+            ++found;
+            QCOMPARE(member.posPin.value_or(QString()), pin);
+        }
+        QCOMPARE(found, 1);
+        QCOMPARE(CompanySettings::fromJson(getJson("/api/pos/company-settings")).posAdminPin,
+                 std::optional<QString>("2468"));
+    }
+
     void masterDataReadsAsTheTillsRecords()
     {
         const CatalogData catalog = CatalogData::fromJson(getJson("/api/pos/catalog"));
