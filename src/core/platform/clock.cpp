@@ -82,6 +82,10 @@ public:
 private:
     void schedule()
     {
+        // A timer that outlived its clock (a request still in flight after a
+        // test's platform went away) never fires.
+        if (!*m_clockAlive)
+            return;
         m_key = {m_clock->m_elapsedMs + m_interval, m_clock->m_sequence++};
         m_clock->m_due.emplace(m_key, this);
         m_scheduled = true;

@@ -22,6 +22,8 @@ void MaterialButton::setVariant(Variant v) { m_variant = v; update(); }
 void MaterialButton::setColor(const QColor& c) { m_color = c; update(); }
 void MaterialButton::setForeground(const QColor& c) { m_foreground = c; update(); }
 void MaterialButton::setIconName(const QString& name) { m_iconName = name; updateGeometry(); update(); }
+void MaterialButton::setTrailingIconName(const QString& name) { m_trailingIconName = name; updateGeometry(); update(); }
+void MaterialButton::setSpinnerDiameter(int px) { m_spinnerDiameter = px; update(); }
 void MaterialButton::setRadius(int r) { m_radius = r; update(); }
 void MaterialButton::setVerticalPadding(int px) { m_vPad = px; updateGeometry(); }
 void MaterialButton::setFontPixelSize(int px) { m_fontPx = px; updateGeometry(); }
@@ -57,6 +59,8 @@ QSize MaterialButton::sizeHint() const
     const QFontMetrics fm(f);
     int w = fm.horizontalAdvance(text()) + 48;
     if (!m_iconName.isEmpty())
+        w += m_fontPx + 10;
+    if (!m_trailingIconName.isEmpty())
         w += m_fontPx + 10;
     return {w, std::max(48, fm.height() + 2 * m_vPad)};
 }
@@ -96,19 +100,20 @@ void MaterialButton::paintEvent(QPaintEvent*)
 
     QColor fg = foreground();
     if (m_variant == Variant::Filled) {
-        QColor bg = enabled ? m_color : material::grey(400);
+        // A loading button has no action but keeps its colour under the spinner.
+        QColor bg = enabled || m_loading ? m_color : material::grey(400);
         if (enabled && isDown())
             bg = bg.darker(115);
         else if (enabled && m_hover)
             bg = bg.lighter(108);
         // a soft shadow under filled buttons
-        if (enabled) {
+        if (enabled || m_loading) {
             QPainterPath shadow;
             shadow.addRoundedRect(r.translated(0, 1.5), m_radius, m_radius);
             p.fillPath(shadow, QColor(0, 0, 0, 40));
         }
         p.fillPath(path, bg);
-        if (!enabled)
+        if (!enabled && !m_loading)
             fg = QColor(255, 255, 255, 200);
     } else {
         if (!enabled)
@@ -126,7 +131,7 @@ void MaterialButton::paintEvent(QPaintEvent*)
     }
 
     if (m_loading) {
-        const int d = std::min(22, height() - 16);
+        const int d = std::min(m_spinnerDiameter, height() - 16);
         QRectF arc(width() / 2.0 - d / 2.0, height() / 2.0 - d / 2.0, d, d);
         p.setPen(QPen(fg, 2.5, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(arc, -m_spin * 16, 270 * 16);
@@ -140,7 +145,9 @@ void MaterialButton::paintEvent(QPaintEvent*)
     const int textW = fm.horizontalAdvance(text());
     const int iconW = m_iconName.isEmpty() ? 0 : m_fontPx + 4;
     const int gap = (iconW && !text().isEmpty()) ? 8 : 0;
-    int x = (width() - textW - iconW - gap) / 2;
+    const int trailW = m_trailingIconName.isEmpty() ? 0 : m_fontPx + 4;
+    const int trailGap = (trailW && !text().isEmpty()) ? 8 : 0;
+    int x = (width() - textW - iconW - gap - trailW - trailGap) / 2;
     if (iconW) {
         p.setFont(icons::font(m_fontPx + 4));
         p.setPen(fg);
@@ -150,6 +157,11 @@ void MaterialButton::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(fg);
     p.drawText(QRect(x, 0, textW + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (trailW) {
+        x += textW + trailGap;
+        p.setFont(icons::font(m_fontPx + 4));
+        p.drawText(QRect(x, 0, trailW, height()), Qt::AlignCenter, icons::glyph(m_trailingIconName.toStdString()));
+    }
 }
 
 }  // namespace vpos

@@ -18,11 +18,16 @@ public:
     void setColor(const QColor& c);
     void setForeground(const QColor& c);  // text and icon on a filled button
     void setIconName(const QString& name);
+    // An icon after the label ("Weiter →").
+    void setTrailingIconName(const QString& name);
     void setRadius(int r);
     void setVerticalPadding(int px);
     void setFontPixelSize(int px);
     void setFontWeight(QFont::Weight w);
-    void setLoading(bool loading);  // a small spinner instead of the label
+    // A small spinner instead of the label; a loading button keeps its colour
+    // even while it has no action.
+    void setLoading(bool loading);
+    void setSpinnerDiameter(int px);
     bool isLoading() const { return m_loading; }
 
     QSize sizeHint() const override;
@@ -41,6 +46,8 @@ private:
     QColor m_color;
     QColor m_foreground = Qt::white;
     QString m_iconName;
+    QString m_trailingIconName;
+    int m_spinnerDiameter = 22;
     int m_radius = 12;
     int m_vPad = 16;
     int m_fontPx = 16;

@@ -1,0 +1,64 @@
+#include "core/network/backend_image.h"
+
+#include "core/config/api_config.h"
+#include "core/error/exceptions.h"
+#include "core/network/api_client.h"
+#include "core/network/plain_http.h"
+
+#include <QCache>
+#include <QUrl>
+
+namespace vpos {
+
+namespace {
+constexpr std::chrono::milliseconds kImageTimeout{30000};
+constexpr int kCachedImages = 8;
+
+QCache<QString, QImage>& cache()
+{
+    static QCache<QString, QImage> images(kCachedImages);
+    return images;
+}
+}  // namespace
+
+bool isOnConfiguredServer(const QString& url)
+{
+    const QUrl target(url);
+    const QUrl server(ApiConfig::baseUrl());
+    if (!target.isValid() || !server.isValid() || target.host().isEmpty())
+        return false;
+    return target.scheme().compare(server.scheme(), Qt::CaseInsensitive) == 0 &&
+           target.host().compare(server.host(), Qt::CaseInsensitive) == 0 &&
+           target.port(target.scheme() == QLatin1String("https") ? 443 : 80) ==
+               server.port(server.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+std::optional<QImage> cachedBackendImage(const QString& url)
+{
+    if (const QImage* image = cache().object(url))
+        return *image;
+    return std::nullopt;
+}
+
+void clearBackendImageCache() { cache().clear(); }
+
+QCoro::Task<QImage> loadBackendImage(QString url)
+{
+    if (auto cached = cachedBackendImage(url))
+        co_return *cached;
+    HeaderList headers;
+    if (isOnConfiguredServer(url))
+        headers = ApiClient::authHeaders();
+    const PlainResponse response = co_await PlainHttp::get(QUrl(url), headers, kImageTimeout);
+    if (!response.isSuccess())
+        throw ServiceException(QStringLiteral("Failed to load image: ") + QString::number(response.statusCode));
+    QImage image;
+    if (!image.loadFromData(response.body))
+        throw ServiceException(QStringLiteral("Die Antwort ist kein Bild (") +
+                               (response.contentType.isEmpty() ? QStringLiteral("ohne Typ") : response.contentType) +
+                               QStringLiteral(")"));
+    cache().insert(url, new QImage(image));
+    co_return image;
+}
+
+}  // namespace vpos

@@ -1,0 +1,29 @@
+#pragma once
+// Images that the back end serves (the hero image of the sign-in pages, the
+// company logo), loaded with the headers of ApiClient::authHeaders().
+#include <QImage>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace vpos {
+
+// Loads and decodes the image at `url`. The access token goes only to the
+// configured server; an address elsewhere is asked without it. Throws
+// SocketException or TimeoutException when the request fails and
+// ServiceException ("Failed to load image: <status>", or that the answer is
+// no image) otherwise. Decoded images are kept in a small memory cache by
+// address, so that a page built again shows its image at once.
+QCoro::Task<QImage> loadBackendImage(QString url);
+
+// The cached image of `url`, if it was loaded before.
+std::optional<QImage> cachedBackendImage(const QString& url);
+void clearBackendImageCache();
+
+// Whether `url` lies on the configured server (same scheme, host and port as
+// ApiConfig::baseUrl()).
+bool isOnConfiguredServer(const QString& url);
+
+}  // namespace vpos

@@ -1,0 +1,106 @@
+#include "shared/widgets/frosted_card.h"
+
+#include "shared/widgets/hero_backdrop.h"
+#include "shared/widgets/image_effects.h"
+
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vpos {
+
+FrostedCard::FrostedCard(QWidget* parent) : QWidget(parent), m_color(Qt::white), m_border(Qt::transparent)
+{
+    setObjectName(QStringLiteral("frostedCard"));
+    setContentsMargins(shadowMargin(), shadowMargin(), shadowMargin(), shadowMargin());
+}
+
+void FrostedCard::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+void FrostedCard::setBorderColor(const QColor& color)
+{
+    m_border = color;
+    update();
+}
+
+void FrostedCard::setRadius(int radius)
+{
+    m_radius = radius;
+    m_shadow = QImage();
+    update();
+}
+
+void FrostedCard::setBlur(HeroBackdrop* backdrop, qreal sigma)
+{
+    if (m_backdrop != backdrop) {
+        if (m_backdrop)
+            disconnect(m_backdrop, nullptr, this, nullptr);
+        m_backdrop = backdrop;
+        if (backdrop)
+            connect(backdrop, &HeroBackdrop::backdropChanged, this, qOverload<>(&QWidget::update));
+    }
+    m_sigma = sigma;
+    update();
+}
+
+void FrostedCard::setMaximumCardWidth(int width) { setMaximumWidth(width + 2 * shadowMargin()); }
+
+void FrostedCard::setPadding(int padding)
+{
+    const int m = shadowMargin() + padding;
+    setContentsMargins(m, m, m, m);
+}
+
+QRect FrostedCard::cardRect() const
+{
+    const int m = shadowMargin();
+    return rect().adjusted(m, m, -m, -m);
+}
+
+void FrostedCard::resizeEvent(QResizeEvent*) { m_shadow = QImage(); }
+
+void FrostedCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card = cardRect();
+    if (card.isEmpty())
+        return;
+
+    // The shadow: the card's shape, darkened and blurred, a little below it.
+    if (m_shadow.size() != size()) {
+        QImage shape(size(), QImage::Format_ARGB32_Premultiplied);
+        shape.fill(Qt::transparent);
+        QPainter sp(&shape);
+        sp.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(card).adjusted(4, 10, -4, 6), m_radius, m_radius);
+        sp.fillPath(path, QColor(0, 0, 0, 70));
+        sp.end();
+        m_shadow = blurredImage(shape, 14);
+    }
+    p.drawImage(0, 0, m_shadow);
+
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card), m_radius, m_radius);
+    if (m_backdrop && m_sigma > 0 && m_color.alpha() < 255) {
+        const QImage& blurred = m_backdrop->blurredSnapshot(m_sigma);
+        const QPoint origin = m_backdrop->isAncestorOf(this) ? mapTo(m_backdrop, card.topLeft())
+                                                             : m_backdrop->mapFromGlobal(mapToGlobal(card.topLeft()));
+        p.save();
+        p.setClipPath(shape);
+        p.drawImage(card.topLeft(), blurred, QRect(origin, card.size()));
+        p.restore();
+    }
+    p.fillPath(shape, m_color);
+    if (m_border.alpha() > 0) {
+        p.setPen(QPen(m_border, 1));
+        p.drawPath(shape);
+    }
+}
+
+}  // namespace vpos

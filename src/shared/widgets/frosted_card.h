@@ -1,0 +1,50 @@
+#pragma once
+// A rounded card with a soft shadow. Over a HeroBackdrop it can be
+// translucent and show the page behind it blurred (frosted glass).
+//
+// The shadow is painted inside the widget: the card itself sits
+// shadowMargin() inside the widget's edges, and the layout margins already
+// include that space.
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+namespace vpos {
+
+class HeroBackdrop;
+
+class FrostedCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrostedCard(QWidget* parent = nullptr);
+
+    static constexpr int shadowMargin() { return 24; }
+
+    void setColor(const QColor& color);             // may be translucent
+    void setBorderColor(const QColor& color);       // transparent: no border
+    void setRadius(int radius);
+    // Blur of the backdrop behind the card (0: none).
+    void setBlur(HeroBackdrop* backdrop, qreal sigma);
+    bool isBlurred() const { return m_backdrop && m_sigma > 0; }
+    // The card's width without the shadow margins.
+    void setMaximumCardWidth(int width);
+    // Inner padding of the card's content.
+    void setPadding(int padding);
+
+    QRect cardRect() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QColor m_color;
+    QColor m_border;
+    int m_radius = 24;
+    QPointer<HeroBackdrop> m_backdrop;
+    qreal m_sigma = 0;
+    QImage m_shadow;
+};
+
+}  // namespace vpos

@@ -1,0 +1,53 @@
+#pragma once
+// The painted page behind the sign-in cards: either a diagonal gradient, or a
+// photo that covers the page under a radial shade. Children (usually a
+// scroll view with a FrostedCard) are laid out on top of it.
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QWidget>
+
+namespace vpos {
+
+class HeroBackdrop : public QWidget {
+    Q_OBJECT
+public:
+    explicit HeroBackdrop(QWidget* parent = nullptr);
+
+    // Colours from the top left to the bottom right, evenly spread.
+    void setGradient(const QList<QColor>& stops);
+    // With a hero, the image (once set) under the shade replaces the gradient.
+    void setHeroEnabled(bool enabled);
+    bool heroEnabled() const { return m_heroEnabled; }
+    // A null image leaves the image's place empty; the shade stays.
+    void setHeroImage(const QImage& image);
+    bool hasHeroImage() const { return !m_image.isNull(); }
+    // The shade: black at `inner` opacity in the centre to `outer` at the
+    // radius, a fraction of the shorter side.
+    void setShade(qreal inner, qreal outer, qreal radius);
+
+    // The page as painted, blurred; cached until the page changes.
+    const QImage& blurredSnapshot(qreal sigma);
+
+Q_SIGNALS:
+    void backdropChanged();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void paintBackdrop(QPainter& painter, const QRect& area) const;
+    void changed();
+
+    QList<QColor> m_gradient;
+    bool m_heroEnabled = false;
+    QImage m_image;
+    qreal m_shadeInner = 0.2;
+    qreal m_shadeOuter = 0.68;
+    qreal m_shadeRadius = 1.05;
+    QImage m_blurred;
+    qreal m_blurredSigma = -1;
+};
+
+}  // namespace vpos

@@ -1,0 +1,18 @@
+#pragma once
+// Small image helpers for the painted backgrounds: a Gaussian-like blur and
+// "cover" scaling.
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+namespace vpos {
+
+// The image blurred with about the given standard deviation in pixels. The
+// work is done on a reduced copy, so large radii stay cheap.
+QImage blurredImage(const QImage& source, qreal sigma);
+
+// The part of `source` that fills `target` when the image is scaled to cover
+// it completely (kept proportions, centred, the overflow cut away).
+QRectF coverSourceRect(QSize source, QSize target);
+
+}  // namespace vpos
