@@ -1,10 +1,360 @@
 #include "features/auth/presentation/login_screen.h"
 
+#include "core/auth/auth_provider.h"
+#include "core/error/exceptions.h"
+#include "core/network/backend_image.h"
+#include "core/platform/platform.h"
+#include "core/platform/platform_widget.h"
+#include "core/providers/company_settings_provider.h"
+#include "core/routing/app_router.h"
+#include "core/utils/async.h"
+#include "core/utils/log.h"
+#include "shared/theme/app_colors.h"
+#include "shared/theme/material_colors.h"
+#include "shared/theme/material_icons.h"
+#include "shared/widgets/app_icon.h"
+#include "shared/widgets/centered_scroll_view.h"
+#include "shared/widgets/frosted_card.h"
+#include "shared/widgets/hero_backdrop.h"
+#include "shared/widgets/material_button.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QUrl>
+#include <QVBoxLayout>
+
 namespace vpos {
 
-LoginScreen::LoginScreen(QWidget* parent) : PlaceholderScreen(QStringLiteral("Anmeldung"), QString(), parent)
+namespace {
+const QString kProductName = QStringLiteral("Vaskorine POS");
+
+QLabel* label(const QString& name, Qt::Alignment alignment = Qt::AlignCenter)
+{
+    auto* l = new QLabel;
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    l->setAlignment(alignment);
+    return l;
+}
+
+void note(const QString& message) { log("LoginScreen", message); }
+}  // namespace
+
+QString LoginScreen::greeting(int hour)
+{
+    if (hour >= 5 && hour <= 11)
+        return QStringLiteral("Guten Morgen");
+    if (hour >= 12 && hour <= 16)
+        return QStringLiteral("Guten Tag");
+    if (hour >= 17 && hour <= 21)
+        return QStringLiteral("Guten Abend");
+    return QStringLiteral("Willkommen zurück");
+}
+
+std::optional<QString> LoginScreen::serverHost(const std::optional<QString>& url)
+{
+    if (!url || url->isEmpty())
+        return std::nullopt;
+    const QUrl parsed(*url, QUrl::StrictMode);
+    if (parsed.isValid() && !parsed.host().isEmpty())
+        return parsed.host();
+    QString host = *url;
+    if (const auto at = host.indexOf(QLatin1String("https://")); at >= 0)
+        host.remove(at, 8);
+    if (const auto at = host.indexOf(QLatin1String("http://")); at >= 0)
+        host.remove(at, 7);
+    return host;
+}
+
+LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("LoginScreen"));
+
+    m_backdrop = new HeroBackdrop;
+    m_card = new FrostedCard;
+    m_card->setMaximumCardWidth(430);
+    m_card->setPadding(32);
+    m_card->setRadius(28);
+
+    auto* column = new QVBoxLayout(m_card);
+    column->setSpacing(0);
+
+    column->addWidget(new AppIcon(76), 0, Qt::AlignHCenter);
+    column->addSpacing(18);
+
+    m_greeting = label(QStringLiteral("loginGreeting"));
+    column->addWidget(m_greeting);
+    column->addSpacing(4);
+    m_companyName = label(QStringLiteral("loginCompanyName"));
+    column->addWidget(m_companyName);
+    column->addSpacing(2);
+    m_product = label(QStringLiteral("loginProductName"));
+    m_product->setText(kProductName);
+    column->addWidget(m_product);
+
+    // The server this till talks to.
+    m_hostPill = new QWidget;
+    m_hostPill->setObjectName(QStringLiteral("hostPill"));
+    m_hostPill->setAttribute(Qt::WA_StyledBackground);
+    auto* pillRow = new QHBoxLayout(m_hostPill);
+    m_hostPill->setFixedHeight(28);
+    pillRow->setContentsMargins(12, 0, 14, 0);
+    pillRow->setSpacing(8);
+    m_hostDot = new QLabel;
+    m_hostDot->setObjectName(QStringLiteral("hostDot"));
+    m_hostDot->setFixedSize(8, 8);
+    pillRow->addWidget(m_hostDot, 0, Qt::AlignVCenter);
+    m_hostText = new QLabel;
+    m_hostText->setObjectName(QStringLiteral("hostText"));
+    pillRow->addWidget(m_hostText, 0, Qt::AlignVCenter);
+    column->addSpacing(12);
+    column->addWidget(m_hostPill, 0, Qt::AlignHCenter);
+    column->addSpacing(24);
+
+    m_errorBox = new QWidget;
+    m_errorBox->setObjectName(QStringLiteral("loginErrorBox"));
+    m_errorBox->setAttribute(Qt::WA_StyledBackground);
+    auto* errorRow = new QHBoxLayout(m_errorBox);
+    errorRow->setContentsMargins(14, 12, 14, 12);
+    errorRow->setSpacing(10);
+    m_errorIcon = new QLabel;
+    errorRow->addWidget(m_errorIcon, 0, Qt::AlignTop);
+    m_errorText = label(QStringLiteral("loginErrorText"), Qt::AlignLeft | Qt::AlignVCenter);
+    errorRow->addWidget(m_errorText, 1);
+    column->addWidget(m_errorBox);
+
+    auto* fields = new QVBoxLayout;
+    fields->setSpacing(16);
+    fields->setContentsMargins(0, 16, 0, 0);
+    m_username = new PlatformTextField(QStringLiteral("Benutzername"), QStringLiteral("Benutzername"),
+                                       QStringLiteral("person_outline"));
+    m_username->setObjectName(QStringLiteral("usernameField"));
+    m_username->setRadius(12);
+    m_username->lineEdit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    fields->addWidget(m_username);
+    m_password = new PlatformTextField(QStringLiteral("Passwort"), QStringLiteral("Passwort"), QStringLiteral("lock_outline"),
+                                       true);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setRadius(12);
+    m_password->setTrailingIcon(QStringLiteral("visibility"));
+    fields->addWidget(m_password);
+    column->addLayout(fields);
+    column->addSpacing(24);
+
+    m_signIn = new PlatformButton(QStringLiteral("Anmelden"), [this] { handleLogin(); });
+    m_signIn->setObjectName(QStringLiteral("signInButton"));
+    m_signIn->setTrailingIconName(QStringLiteral("arrow_forward"));
+    m_signIn->setSpinnerDiameter(20);
+    m_signIn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->addWidget(m_signIn);
+    column->addSpacing(12);
+
+    m_changeCompany = new MaterialButton(QStringLiteral("Betrieb wechseln"));
+    m_changeCompany->setObjectName(QStringLiteral("changeCompanyButton"));
+    m_changeCompany->setVariant(MaterialButton::Variant::Text);
+    m_changeCompany->setIconName(QStringLiteral("swap_horiz"));
+    m_changeCompany->setFontPixelSize(15);
+    column->addWidget(m_changeCompany, 0, Qt::AlignHCenter);
+
+    auto* backdropLayout = new QVBoxLayout(m_backdrop);
+    backdropLayout->setContentsMargins(0, 0, 0, 0);
+    backdropLayout->addWidget(new CenteredScrollView(m_card, 0));
+
+    m_scaffold = new PlatformScaffold(m_backdrop, QColor(Qt::white));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_scaffold);
+
+    connect(m_password, &MaterialTextField::trailingClicked, this, [this] {
+        m_obscurePassword = !m_obscurePassword;
+        build();
+    });
+    // Enter in the name goes on to the password; Enter there signs in like the button.
+    connect(m_username, &MaterialTextField::submitted, this, [this] { m_password->lineEdit()->setFocus(); });
+    connect(m_password, &MaterialTextField::submitted, this, [this] {
+        if (m_signIn->isEnabled())
+            handleLogin();
+    });
+    connect(m_changeCompany, &QAbstractButton::clicked, this, [this] { spawn(changeCompany(), "LoginScreen"); });
+    setFocusProxy(m_username);
+
+    applyTheme();
+
+    auto& container = state::container();
+    container.watch(authStateProvider, this, [this](const state::AsyncValue<AuthState>& auth) {
+        m_auth = auth;
+        build();
+    });
+    container.watch(serverConfigProvider, this, [this](const ServerConfigState& server) {
+        m_server = server;
+        followCompanySettings(server.isConfigured);
+        build();
+    });
+}
+
+void LoginScreen::followCompanySettings(bool configured)
+{
+    if (!configured) {
+        // Without a server there is nobody to ask.
+        m_companySubscription.close();
+        m_company.reset();
+        return;
+    }
+    if (m_companySubscription.isActive())
+        return;
+    m_companySubscription = state::container().watch(
+        companySettingsProvider, this, [this](const state::AsyncValue<std::optional<CompanySettings>>& settings) {
+            // Only settled data counts; a load or a failure shows the defaults.
+            m_company = settings.hasValue() && !settings.hasError() ? settings.value() : std::nullopt;
+            build();
+        });
+}
+
+void LoginScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+        applyTheme();
+        build();
+    }
+}
+
+void LoginScreen::build()
+{
+    if (!m_greeting)
+        return;
+    const bool loading = m_auth.isLoading() || !m_auth.hasValue();
+    const std::optional<QString> displayError = loading ? std::nullopt : m_auth.value().error;
+    note(QStringLiteral("build() - authError: ") + displayError.value_or(QStringLiteral("null")) +
+         QStringLiteral(", displayError: ") + displayError.value_or(QStringLiteral("null")));
+
+    m_greeting->setText(greeting(platform::clock().now().time().hour()));
+    const QString name = m_company && m_company->companyName ? m_company->companyName->trimmed() : QString();
+    m_companyName->setText(name.isEmpty() ? kProductName : name);
+
+    const std::optional<QString> host = serverHost(m_server.serverUrl);
+    m_hostPill->setVisible(host.has_value());
+    m_hostText->setText(host.value_or(QString()));
+
+    m_errorBox->setVisible(displayError.has_value());
+    m_errorText->setText(displayError.value_or(QString()));
+
+    m_password->setObscured(m_obscurePassword);
+    m_password->setTrailingIcon(m_obscurePassword ? QStringLiteral("visibility") : QStringLiteral("visibility_off"));
+
+    if (loading) {
+        m_signIn->setOnPressed(nullptr);
+        m_signIn->setLoading(true);
+    } else {
+        m_signIn->setOnPressed([this] { handleLogin(); });
+        m_signIn->setLoading(false);
+    }
+
+    const bool hasHero = m_company && m_company->heroImageUrl && !m_company->heroImageUrl->isEmpty();
+    showHero(hasHero ? m_company->heroImageUrl : std::nullopt);
+}
+
+void LoginScreen::showHero(const std::optional<QString>& url)
+{
+    const bool dark = isDarkTheme(this);
+    if (!url) {
+        m_heroUrl.reset();
+        m_backdrop->setHeroEnabled(false);
+        if (m_backdrop->hasHeroImage())
+            m_backdrop->setHeroImage(QImage());
+        m_card->setColor(dark ? QColor(0x1E, 0x1E, 0x22, qRound(255 * 0.94)) : QColor(255, 255, 255, qRound(255 * 0.96)));
+        m_card->setBlur(nullptr, 0);
+        return;
+    }
+    m_backdrop->setHeroEnabled(true);
+    m_card->setColor(dark ? QColor(0x1E, 0x1E, 0x22, qRound(255 * 0.82)) : QColor(255, 255, 255, qRound(255 * 0.84)));
+    m_card->setBlur(m_backdrop, 18);
+    if (m_heroUrl == url)
+        return;
+    m_heroUrl = url;
+    if (auto cached = cachedBackendImage(*url)) {
+        m_backdrop->setHeroImage(*cached);
+        return;
+    }
+    if (m_backdrop->hasHeroImage())
+        m_backdrop->setHeroImage(QImage());
+    spawn(loadHero(*url), "LoginScreen");
+}
+
+QCoro::Task<> LoginScreen::loadHero(QString url)
+{
+    const QPointer self(this);
+    try {
+        const QImage image = co_await loadBackendImage(url);
+        if (!self || self->m_heroUrl != url)
+            co_return;
+        m_backdrop->setHeroImage(image);
+    } catch (const std::exception& e) {
+        // The image's place stays empty; shade and card remain.
+        note(QStringLiteral("Hero image failed to load: ") + errorText(e));
+    }
+}
+
+void LoginScreen::handleLogin()
+{
+    if (m_auth.isLoading() || !m_auth.hasValue())
+        return;  // a sign-in runs already
+    auto auth = state::container().notifier(authStateProvider);
+    // Everything that follows arrives through the sign-in state.
+    spawn(auth->login(m_username->text().trimmed(), m_password->text()), "LoginScreen");
+}
+
+QCoro::Task<> LoginScreen::changeCompany()
+{
+    const QPointer self(this);
+    auto server = state::container().notifier(serverConfigProvider);
+    co_await server->clearServerUrl();
+    if (!self)
+        co_return;
+    if (auto* router = AppRouter::of(this))
+        router->go(QStringLiteral("/server-setup"));
+}
+
+void LoginScreen::applyTheme()
+{
+    if (m_applyingTheme)
+        return;
+    m_applyingTheme = true;
+    const bool dark = isDarkTheme(this);
+
+    QPalette page = m_scaffold->palette();
+    page.setColor(QPalette::Window, dark ? QColor(Qt::black) : QColor(0xF4, 0xF5, 0xF7));
+    m_scaffold->setPalette(page);
+    m_backdrop->setGradient(dark ? QList<QColor>{QColor(0x2A, 0x2C, 0x31), QColor(0x17, 0x18, 0x1B), QColor(0x0B, 0x0B, 0x0D)}
+                                 : QList<QColor>{QColor(0xFA, 0xFA, 0xFB), QColor(0xEC, 0xED, 0xF0), QColor(0xDC, 0xDE, 0xE3)});
+    m_card->setBorderColor(dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 18));
+
+    const QString text = dark ? QStringLiteral("white") : QStringLiteral("rgba(0,0,0,222)");
+    const QString secondary = dark ? QStringLiteral("rgba(255,255,255,170)") : QStringLiteral("#5F6368");
+    m_greeting->setStyleSheet(QStringLiteral("color: %1; font-size: 17px;").arg(secondary));
+    m_companyName->setStyleSheet(QStringLiteral("color: %1; font-size: 28px; font-weight: 700;").arg(text));
+    m_product->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; letter-spacing: 1px;").arg(secondary));
+
+    m_hostPill->setStyleSheet(QStringLiteral("#hostPill { background: %1; border: 1px solid %2; border-radius: 13px; }")
+                                  .arg(dark ? QStringLiteral("rgba(255,255,255,18)") : QStringLiteral("rgba(0,0,0,10)"),
+                                       dark ? QStringLiteral("rgba(255,255,255,30)") : QStringLiteral("rgba(0,0,0,20)")));
+    m_hostDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(material::green(500).name()));
+    m_hostText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(secondary));
+
+    const QColor red = dark ? material::red(200) : material::red(800);
+    m_errorBox->setStyleSheet(QStringLiteral("#loginErrorBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                                  .arg(dark ? QStringLiteral("rgba(244,67,54,40)") : material::red(50).name(),
+                                       dark ? QStringLiteral("rgba(239,154,154,90)") : material::red(100).name()));
+    m_errorIcon->setPixmap(icons::pixmap("error_outline", red, 20, 2.0));
+    m_errorText->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(red.name()));
+
+    const QColor accent = dark ? material::blue(300) : material::blue(700);
+    m_username->setAccent(accent);
+    m_password->setAccent(accent);
+    m_signIn->setColor(material::blue(700));
+    m_changeCompany->setColor(dark ? material::blue(200) : material::blue(700));
+    m_applyingTheme = false;
 }
 
 }  // namespace vpos
