@@ -78,15 +78,21 @@ void FrostedCard::paintEvent(QPaintEvent*)
         QPainter sp(&shape);
         sp.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(card).adjusted(4, 10, -4, 6), m_radius, m_radius);
-        sp.fillPath(path, QColor(0, 0, 0, 70));
+        path.addRoundedRect(QRectF(card).adjusted(6, 8, -6, 2), m_radius, m_radius);
+        sp.fillPath(path, QColor(0, 0, 0, 80));
         sp.end();
-        m_shadow = blurredImage(shape, 14);
+        m_shadow = blurredImage(shape, 8);  // stays inside the margin
     }
-    p.drawImage(0, 0, m_shadow);
-
     QPainterPath shape;
     shape.addRoundedRect(QRectF(card), m_radius, m_radius);
+    // Only around the card: a translucent card must not show its own shadow.
+    QPainterPath around;
+    around.addRect(QRectF(rect()));
+    p.save();
+    p.setClipPath(around.subtracted(shape));
+    p.drawImage(0, 0, m_shadow);
+    p.restore();
+
     if (m_backdrop && m_sigma > 0 && m_color.alpha() < 255) {
         const QImage& blurred = m_backdrop->blurredSnapshot(m_sigma);
         const QPoint origin = m_backdrop->isAncestorOf(this) ? mapTo(m_backdrop, card.topLeft())

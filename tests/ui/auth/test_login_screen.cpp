@@ -244,11 +244,24 @@ private Q_SLOTS:
         QVERIFY(shown<MaterialButton>(app, "signInButton")->isEnabled());
         QVERIFY(!shown<MaterialButton>(app, "signInButton")->isLoading());
         QCOMPARE(app.router()->location(), QStringLiteral("/login"));
-        const auto sent = m_backend->requestsTo(QStringLiteral("/api/pos/login"));
+        auto sent = m_backend->requestsTo(QStringLiteral("/api/pos/login"));
         QCOMPARE(sent.size(), size_t(1));
-        const Json body = sent.front().json().value_or(Json());
+        Json body = sent.front().json().value_or(Json());
         QCOMPARE(body.value("username", "?"), "");
         QCOMPARE(body.value("password", "?"), "");
+
+        // A second try with a name: the page built after the failure keeps
+        // the name and waits for the password.
+        QTest::keyClicks(shown<MaterialTextField>(app, "usernameField")->lineEdit(), QStringLiteral("anna"));
+        QTest::keyClicks(shown<MaterialTextField>(app, "passwordField")->lineEdit(), QStringLiteral("falsch"));
+        QPointer<QWidget> before = app.router()->currentPage();
+        QTest::mouseClick(shown<MaterialButton>(app, "signInButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("/api/pos/login")).size(), size_t(2));
+        QTRY_VERIFY(!before && shown<MaterialButton>(app, "signInButton") && !shown<MaterialButton>(app, "signInButton")->isLoading());
+        QCOMPARE(shown<QLabel>(app, "loginErrorText")->text(), QStringLiteral("Ungültige Anmeldedaten"));
+        QCOMPARE(shown<MaterialTextField>(app, "usernameField")->text(), QStringLiteral("anna"));
+        QCOMPARE(shown<MaterialTextField>(app, "passwordField")->text(), QString());
+        QCOMPARE(app.router()->currentPage()->focusProxy(), shown<MaterialTextField>(app, "passwordField"));
     }
 
     void slowSignInBlocksASecondTapAndLeadsOn()

@@ -39,6 +39,15 @@ QLabel* label(const QString& name, Qt::Alignment alignment = Qt::AlignCenter)
 }
 
 void note(const QString& message) { log("LoginScreen", message); }
+
+// The user name of the last sign-in attempt. Every change of the sign-in
+// state builds the login page anew; a page built while an attempt runs or
+// after it failed shows the name again, so only the password is retyped.
+QString& lastAttemptedUsername()
+{
+    static QString name;
+    return name;
+}
 }  // namespace
 
 QString LoginScreen::greeting(int hour)
@@ -147,6 +156,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     m_signIn->setTrailingIconName(QStringLiteral("arrow_forward"));
     m_signIn->setSpinnerDiameter(20);
     m_signIn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_signIn->setFocusPolicy(Qt::TabFocus);
     column->addWidget(m_signIn);
     column->addSpacing(12);
 
@@ -191,6 +201,12 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
         followCompanySettings(server.isConfigured);
         build();
     });
+
+    const bool afterAttempt = !m_auth.hasValue() || m_auth.isLoading() || m_auth.value().error.has_value();
+    if (afterAttempt && !lastAttemptedUsername().isEmpty()) {
+        m_username->setText(lastAttemptedUsername());
+        setFocusProxy(m_password);
+    }
 }
 
 void LoginScreen::followCompanySettings(bool configured)
@@ -300,6 +316,7 @@ void LoginScreen::handleLogin()
 {
     if (m_auth.isLoading() || !m_auth.hasValue())
         return;  // a sign-in runs already
+    lastAttemptedUsername() = m_username->text().trimmed();
     auto auth = state::container().notifier(authStateProvider);
     // Everything that follows arrives through the sign-in state.
     spawn(auth->login(m_username->text().trimmed(), m_password->text()), "LoginScreen");

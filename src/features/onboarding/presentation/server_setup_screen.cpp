@@ -156,6 +156,8 @@ ServerSetupScreen::ServerSetupScreen(QWidget* parent) : QWidget(parent)
     m_connectButton->setTrailingIconName(QStringLiteral("arrow_forward"));
     m_connectButton->setSpinnerDiameter(20);
     m_connectButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A tap leaves the focus in the field; Tab still reaches the button.
+    m_connectButton->setFocusPolicy(Qt::TabFocus);
     column->addWidget(m_connectButton);
 
     auto* backdropLayout = new QVBoxLayout(m_backdrop);

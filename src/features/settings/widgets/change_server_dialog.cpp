@@ -94,6 +94,7 @@ ChangeServerDialog::ChangeServerDialog(QWidget* context, const std::optional<QSt
     m_save->setColor(material::blue(700));
     m_save->setSpinnerDiameter(16);
     m_save->setMinimumWidth(140);
+    m_save->setFocusPolicy(Qt::TabFocus);
     actions->addWidget(m_save);
     body()->addLayout(actions);
 
