@@ -1,0 +1,98 @@
+#include "core/config/api_config.h"
+#include "core/error/exceptions.h"
+#include "core/network/backend_image.h"
+
+#include "await.h"
+#include "fake_backend.h"
+#include "test_platform.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QtTest>
+
+using namespace vpos;
+using namespace vpos::test;
+
+namespace {
+QByteArray pngOf(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString failureText(QCoro::Task<QImage>&& task)
+{
+    std::optional<ServiceException> storage;
+    const auto* e = as<ServiceException>(failureOf(std::move(task)), storage);
+    return e ? e->message() : QStringLiteral("<no ServiceException>");
+}
+}  // namespace
+
+class BackendImageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_platform = std::make_unique<TestPlatform>();
+        m_backend = std::make_unique<FakeBackend>();
+        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
+        clearBackendImageCache();
+    }
+    void cleanup()
+    {
+        m_backend.reset();
+        m_platform.reset();
+        ApiConfig::setConfiguredAddress(std::nullopt);
+        clearBackendImageCache();
+    }
+
+    void ownServerGetsTheTokenAndTheImageIsKept()
+    {
+        m_backend->route("GET", "/api/pos/hero-image/image", Response::text(pngOf({40, 20}, Qt::red), 200, "image/png"));
+        const QString url = m_backend->baseUrl() + QStringLiteral("/api/pos/hero-image/image");
+        const QImage image = await(loadBackendImage(url));
+        QCOMPARE(image.size(), QSize(40, 20));
+        const auto asked = m_backend->requestsTo(QStringLiteral("/api/pos/hero-image/image"));
+        QCOMPARE(asked.size(), size_t(1));
+        QVERIFY(asked.front().authorized);
+
+        // Built again, the page gets the image without a second request.
+        QVERIFY(cachedBackendImage(url));
+        QCOMPARE(await(loadBackendImage(url)).size(), QSize(40, 20));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("/api/pos/hero-image/image")).size(), size_t(1));
+    }
+
+    void anotherHostNeverSeesTheToken()
+    {
+        FakeBackend elsewhere;
+        elsewhere.route("GET", "/hero.png", Response::text(pngOf({8, 8}, Qt::blue), 200, "image/png"), true);
+        QCOMPARE(await(loadBackendImage(elsewhere.baseUrl() + QStringLiteral("/hero.png"))).size(), QSize(8, 8));
+        const auto asked = elsewhere.requestsTo(QStringLiteral("/hero.png"));
+        QCOMPARE(asked.size(), size_t(1));
+        QVERIFY(asked.front().header("authorization").isEmpty());
+    }
+
+    void failuresAreReported()
+    {
+        m_backend->route("GET", "/missing", Response::error(404, QStringLiteral("not found")));
+        m_backend->route("GET", "/not-an-image", Response::text("<html>oops</html>", 200, "text/html"));
+        QCOMPARE(failureText(loadBackendImage(m_backend->baseUrl() + QStringLiteral("/missing"))),
+                 QStringLiteral("Failed to load image: 404"));
+        QVERIFY(failureText(loadBackendImage(m_backend->baseUrl() + QStringLiteral("/not-an-image"))).contains(QLatin1String("text/html")));
+        QVERIFY(!cachedBackendImage(m_backend->baseUrl() + QStringLiteral("/not-an-image")));
+        // Nothing listens: the connection failure reaches the caller.
+        QVERIFY(failureOf(loadBackendImage(closedPortAddress() + QStringLiteral("/hero.png"))));
+    }
+
+private:
+    std::unique_ptr<TestPlatform> m_platform;
+    std::unique_ptr<FakeBackend> m_backend;
+};
+
+QTEST_MAIN(BackendImageTest)
+#include "test_backend_image.moc"
