@@ -30,7 +30,8 @@ Json userJson()
 
 ChangeServerDialog* openDialog(QWidget* window)
 {
-    QTest::qWaitFor([window] { return OverlayDialog::topmost(window) != nullptr; }, 2000);
+    if (!QTest::qWaitFor([window] { return OverlayDialog::topmost(window) != nullptr; }, 2000))
+        return nullptr;
     return qobject_cast<ChangeServerDialog*>(OverlayDialog::topmost(window));
 }
 
@@ -124,6 +125,7 @@ private Q_SLOTS:
 
         auto probe = startTask(showChangeServerDialog(app.router()->currentPage(), c.read(serverUrlProvider), c));
         ChangeServerDialog* dialog = openDialog(&app);
+        QVERIFY(dialog);
         m_new->route("GET", "/api/health", Response::empty(204), true);
         retype(dialog, m_new->baseUrl());
         QTest::mouseClick(saveButton(dialog), Qt::LeftButton);
@@ -156,6 +158,7 @@ private Q_SLOTS:
 
         auto probe = startTask(showChangeServerDialog(app.router()->currentPage(), c.read(serverUrlProvider), c));
         ChangeServerDialog* dialog = openDialog(&app);
+        QVERIFY(dialog);
         retype(dialog, m_new->baseUrl());
         QTest::mouseClick(saveButton(dialog), Qt::LeftButton);
         QTRY_VERIFY(!m_new->requests().empty());
@@ -177,6 +180,7 @@ private Q_SLOTS:
         ScreenHarness h(&window, QSize(900, 700));
         auto probe = startTask(showChangeServerDialog(&window, std::nullopt, c));
         ChangeServerDialog* dialog = openDialog(&window);
+        QVERIFY(dialog);
         QCOMPARE(dialog->urlField()->text(), QString());
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(probe->done);
@@ -200,6 +204,7 @@ private Q_SLOTS:
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/map/wien"));
         auto probe = startTask(showChangeServerDialog(app.router()->currentPage(), c.read(serverUrlProvider), c));
         ChangeServerDialog* dialog = openDialog(&app);
+        QVERIFY(dialog);
         h.save(dark ? QStringLiteral("change_server_dark") : QStringLiteral("change_server_light"));
         dialog->done(OverlayDialog::Rejected);
         QTRY_VERIFY(probe->done);
