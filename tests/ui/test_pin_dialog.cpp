@@ -180,7 +180,7 @@ private Q_SLOTS:
         tap(OverlayDialog::topmost(m_host.get()), QStringLiteral("2222"));
         m_harness.reset();
         m_host.reset();
-        QVERIFY(outcome->finished);
+        QTRY_VERIFY(outcome->finished);
         QVERIFY(!outcome->result);
         m_platform->clock().advance(std::chrono::milliseconds(600));
     }

@@ -141,7 +141,8 @@ private Q_SLOTS:
         signIn(Json::array({branch("wien", "Wien")}));
         QTRY_COMPARE(location(), QStringLiteral("/select-staff"));
         QCOMPARE(m_platform->preferences().getString("selected_branch"), std::optional<QString>(QStringLiteral("/branch/wien")));
-        QVERIFY(m_backend->requestsTo(QStringLiteral("/api/pos/staff/wien")).size() >= 1);
+        QTRY_VERIFY(m_app->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("staff-/staff/1")));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("/api/pos/staff/wien")).size(), size_t(1));
     }
 
     void aBranchIsChosenByTap()
@@ -368,12 +369,27 @@ private:
     {
         signIn(Json::array({branch("wien", "Wien")}));
         QTRY_COMPARE(location(), QStringLiteral("/select-staff"));
-        QTRY_VERIFY(m_app->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("staff-/staff/1")));
+        // the company name arrives on its own and rebuilds the card: wait for the card on screen
+        QTRY_VERIFY(shown(QStringLiteral("staff-/staff/1")));
+        QTRY_COMPARE(m_app->router()->currentPage()->findChild<ElidedLabel*>(QStringLiteral("companyName"))->text(),
+                     QStringLiteral("Gasthaus Zur Linde"));
+        QTRY_VERIFY(shown(QStringLiteral("staff-/staff/1")));
         processEvents(50);
+    }
+    bool shown(const QString& name) const
+    {
+        for (auto* w : m_app->router()->currentPage()->findChildren<QWidget*>(name))
+            if (w->isVisible())
+                return true;
+        return false;
     }
     void tapStaff(const QString& id)
     {
-        auto* tile = m_app->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("staff-") + id);
+        QAbstractButton* tile = nullptr;
+        QTRY_VERIFY2(shown(QStringLiteral("staff-") + id), qPrintable(id));
+        for (auto* b : m_app->router()->currentPage()->findChildren<QAbstractButton*>(QStringLiteral("staff-") + id))
+            if (b->isVisible())
+                tile = b;
         QVERIFY2(tile, qPrintable(id));
         QTest::mouseClick(tile, Qt::LeftButton);
     }
