@@ -26,6 +26,10 @@ platform::FixedAppearance& TestPlatform::appearance() const
 {
     return static_cast<platform::FixedAppearance&>(*m_scope.services().appearance);
 }
+platform::FixedAppInfo& TestPlatform::appInfo() const
+{
+    return static_cast<platform::FixedAppInfo&>(*m_scope.services().appInfo);
+}
 
 void TestPlatform::useRealClock()
 {

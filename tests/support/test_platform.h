@@ -14,6 +14,7 @@ public:
     platform::RecordingHaptics& haptics() const;
     platform::RecordingUrlOpener& urlOpener() const;
     platform::FixedAppearance& appearance() const;
+    platform::FixedAppInfo& appInfo() const;
 
     // Replaces one service for the rest of the test.
     void useRealClock();

@@ -21,6 +21,7 @@ bool DesktopUrlOpener::open(const QUrl& url)
 
 QString BuildAppInfo::name() const { return QString::fromUtf8(build::kAppName); }
 QString BuildAppInfo::version() const { return QString::fromUtf8(build::kVersion); }
+QString BuildAppInfo::buildNumber() const { return QString::fromUtf8(build::kBuildNumber); }
 
 bool DesktopAppearance::prefersDark() const
 {

@@ -55,20 +55,25 @@ public:
     virtual ~AppInfo() = default;
     virtual QString name() const = 0;
     virtual QString version() const = 0;
+    // The build number the release was made with; empty when none was given.
+    virtual QString buildNumber() const { return {}; }
 };
 
 class BuildAppInfo final : public AppInfo {
 public:
     QString name() const override;
     QString version() const override;
+    QString buildNumber() const override;
 };
 
 class FixedAppInfo final : public AppInfo {
 public:
     QString name() const override { return appName; }
     QString version() const override { return appVersion; }
+    QString buildNumber() const override { return appBuildNumber; }
     QString appName = QStringLiteral("Vaskorine POS");
     QString appVersion = QStringLiteral("1.0.0");
+    QString appBuildNumber;
 };
 
 // Whether the system asks for a dark appearance.
