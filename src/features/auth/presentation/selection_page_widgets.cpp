@@ -274,7 +274,6 @@ QScrollArea* centredInScrollView(QWidget* card, int maxWidth)
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
-    inner->setAutoFillBackground(false);
     auto* v = new QVBoxLayout(inner);
     v->setContentsMargins(24, 24, 24, 24);
     v->addStretch(1);
@@ -287,6 +286,7 @@ QScrollArea* centredInScrollView(QWidget* card, int maxWidth)
     v->addLayout(row);
     v->addStretch(1);
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);  // setWidget() turns it on: the page's background must show through
     return scroll;
 }
 
