@@ -2,6 +2,8 @@
 #include "core/auth/auth_provider.h"
 #include "core/config/api_config.h"
 #include "core/providers/app_version_provider.h"
+#include "core/providers/company_settings_provider.h"
+#include "core/providers/staff_provider.h"
 #include "core/providers/time_tracking_provider.h"
 #include "core/routing/app_router.h"
 #include "core/routing/route_table.h"
@@ -69,6 +71,14 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // Loads still on their way when a test ends would never finish once
+        // the back end is gone: let them land first.
+        if (m_container) {
+            QTRY_VERIFY(!loading(staffProvider(QStringLiteral("/branch/wien"))));
+            QTRY_VERIFY(!loading(companySettingsProvider));
+            if (m_container->exists(timeTrackingProvider))
+                QTRY_VERIFY(!m_container->notifier(timeTrackingProvider)->state().isLoading);
+        }
         m_harness.reset();
         m_app.reset();
         state::ProviderContainer::setCurrent(nullptr);
@@ -556,6 +566,11 @@ private:
     {
         SnackBarWidget* bar = SnackBarHost::of(m_app.get())->current();
         return bar ? toastTypeForColor(bar->bar().background) : ToastType::warning;
+    }
+    template <class P>
+    bool loading(const P& provider) const
+    {
+        return m_container->exists(provider) && m_container->read(provider).isLoading();
     }
     QString location() const { return m_app && m_app->router() ? m_app->router()->location() : QString(); }
     AuthState auth() const { return m_container->read(authStateProvider).value(); }

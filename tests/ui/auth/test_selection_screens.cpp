@@ -1,6 +1,8 @@
 #include "app/vaskorine_pos_app.h"
 #include "core/auth/auth_provider.h"
 #include "core/config/api_config.h"
+#include "core/providers/company_settings_provider.h"
+#include "core/providers/staff_provider.h"
 #include "core/routing/app_router.h"
 #include "core/routing/route_table.h"
 #include "features/auth/presentation/selection_page_widgets.h"
@@ -91,6 +93,13 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // Loads still on their way when a test ends would never finish once
+        // the back end is gone: let them land first.
+        if (m_container) {
+            for (const char* branch : {"/branch/wien", "/branch/graz"})
+                QTRY_VERIFY(!loading(staffProvider(QString::fromLatin1(branch))));
+            QTRY_VERIFY(!loading(companySettingsProvider));
+        }
         m_harness.reset();
         m_app.reset();
         state::ProviderContainer::setCurrent(nullptr);
@@ -159,6 +168,7 @@ private Q_SLOTS:
         m_harness->save(QStringLiteral("branch_selection_light"));
         QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("branch-/branch/graz")), Qt::LeftButton);
         QTRY_COMPARE(location(), QStringLiteral("/select-staff"));
+        QTRY_VERIFY(shown(QStringLiteral("staff-/staff/1")));
         QCOMPARE(auth().selectedBranchId, std::optional<QString>(QStringLiteral("/branch/graz")));
     }
 
@@ -403,6 +413,11 @@ private:
         m_backend->route("GET", "/api/pos/hero-image", Response::json({{"heroImageUrl", "/uploads/hero.png"}}));
         Response image = Response::text(heroPng(), 200, "image/png");
         m_backend->route("GET", "/api/pos/hero-image/image", image);
+    }
+    template <class P>
+    bool loading(const P& provider) const
+    {
+        return m_container->exists(provider) && m_container->read(provider).isLoading();
     }
     QString location() const { return m_app && m_app->router() ? m_app->router()->location() : QString(); }
     AuthState auth() const { return m_container->read(authStateProvider).value(); }
