@@ -3,6 +3,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/config/api_config.h"
 #include "core/network/api_client.h"
+#include "core/providers/company_settings_provider.h"
 #include "core/providers/server_config_provider.h"
 #include "core/routing/app_router.h"
 #include "core/routing/route_table.h"
@@ -95,6 +96,7 @@ private Q_SLOTS:
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/select-staff"));
         await(auth->logout());
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/login"));
+        QTRY_VERIFY(!(c.exists(companySettingsProvider) && c.read(companySettingsProvider).isLoading()));
     }
 
     void pagesThrownAwayWithARequestPendingAreSafe()
@@ -193,7 +195,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("line");
-        QTest::newRow("address") << "https://kasse.example.at" << "[Main] Server URL loaded: https://kasse.example.at";
+        // An address on this machine where nothing listens: the login page's
+        // request for the company settings fails at once instead of going out.
+        const QString address = closedPortAddress();
+        QTest::newRow("address") << address << QStringLiteral("[Main] Server URL loaded: ") + address;
         QTest::newRow("empty") << "" << "[Main] No server URL configured";
     }
     void startUpReadsTheStoredAddress()
@@ -207,6 +212,12 @@ private Q_SLOTS:
         setLogSink(nullptr);
         QVERIFY(lines.contains(line));
         QCOMPARE(ApiConfig::configuredAddress().value_or(QString()), stored);
+        // A load still on its way when the window goes would never finish.
+        auto loadingCompany = [] {
+            return state::container().exists(companySettingsProvider) &&
+                   state::container().read(companySettingsProvider).isLoading();
+        };
+        QTRY_VERIFY(!loadingCompany());
         s.window.reset();
         state::ProviderContainer::setCurrent(nullptr);
     }
