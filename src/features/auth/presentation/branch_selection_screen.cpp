@@ -49,17 +49,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath path;
-        path.addRoundedRect(r, 20, 20);
-        QColor fill = m_dark ? material::white(6) : QColor(Qt::white);
-        if (underMouse())
-            fill = m_dark ? material::white(10) : material::blue(50);
-        if (isDown())
-            fill = m_dark ? material::white(14) : material::blue(100);
-        p.fillPath(path, fill);
-        p.setPen(QPen(m_dark ? material::white(12) : material::black(8), 1));
-        p.drawPath(path);
+        paintTileFace(p, *this, m_dark, material::blue(50), material::blue(100));
 
         // the icon square
         const QRectF square(16, (height() - 54) / 2.0, 54, 54);
@@ -244,30 +234,16 @@ void BranchSelectionScreen::scheduleAutomaticChoice(const QString& branchId)
 
 QCoro::Task<> BranchSelectionScreen::chooseBranch(QString branchId)
 {
-    if (m_busy)
-        co_return;
-    m_busy = true;
-    const QPointer self(this);
-    co_await state::container().notifier(authStateProvider)->selectBranch(branchId);
-    if (!self)
-        co_return;
-    m_busy = false;
-    if (auto* router = AppRouter::of(this))
-        router->go(QStringLiteral("/select-staff"));
+    return runStepThenGo(
+        this, m_busy, [auth = state::container().notifier(authStateProvider), branchId] { return auth->selectBranch(branchId); },
+        QStringLiteral("/select-staff"));
 }
 
 QCoro::Task<> BranchSelectionScreen::signOut()
 {
-    if (m_busy)
-        co_return;
-    m_busy = true;
-    const QPointer self(this);
-    co_await state::container().notifier(authStateProvider)->logout();
-    if (!self)
-        co_return;
-    m_busy = false;
-    if (auto* router = AppRouter::of(this))
-        router->go(QStringLiteral("/login"));
+    return runStepThenGo(
+        this, m_busy, [auth = state::container().notifier(authStateProvider)] { return auth->logout(); },
+        QStringLiteral("/login"));
 }
 
 }  // namespace vpos

@@ -2,11 +2,13 @@
 
 #include "core/network/api_client.h"
 #include "core/network/plain_http.h"
+#include "core/routing/app_router.h"
 #include "core/utils/async.h"
 #include "shared/theme/app_colors.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 
+#include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -345,6 +347,36 @@ QStringList elidedLines(const QString& text, const QFont& font, int width, int m
     }
     layout.endLayout();
     return lines;
+}
+
+void paintTileFace(QPainter& p, const QAbstractButton& tile, bool dark, const QColor& lightHover,
+                   const QColor& lightPressed)
+{
+    const QRectF r = QRectF(tile.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(r, 20, 20);
+    QColor fill = dark ? material::white(6) : QColor(Qt::white);
+    if (tile.underMouse())
+        fill = dark ? material::white(10) : lightHover;
+    if (tile.isDown())
+        fill = dark ? material::white(14) : lightPressed;
+    p.fillPath(path, fill);
+    p.setPen(QPen(dark ? material::white(12) : material::black(8), 1));
+    p.drawPath(path);
+}
+
+QCoro::Task<> runStepThenGo(QWidget* page, bool& busy, std::function<QCoro::Task<>()> step, QString route)
+{
+    if (busy)
+        co_return;
+    busy = true;
+    const QPointer self(page);
+    co_await step();
+    if (!self)
+        co_return;
+    busy = false;
+    if (auto* router = AppRouter::of(page))
+        router->go(route);
 }
 
 }  // namespace vpos

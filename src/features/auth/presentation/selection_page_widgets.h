@@ -13,9 +13,12 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
+class QPainter;
 class QScrollArea;
 
 namespace vpos {
@@ -106,5 +109,15 @@ QStringList elidedLines(const QString& text, const QFont& font, int width, int m
 // Text colours on the card.
 QColor primaryTextColor(bool dark);
 QColor secondaryTextColor(bool dark);
+
+// The rounded face of a branch or staff tile with its outline; in the light
+// theme a hovered or pressed tile takes the given tints.
+void paintTileFace(QPainter& p, const QAbstractButton& tile, bool dark, const QColor& lightHover,
+                   const QColor& lightPressed);
+
+// One sign-in step of a selection page at a time: unless `busy`, runs `step`,
+// then goes to `route` unless the page went away meanwhile. `busy` belongs to
+// the page; `step` keeps what it needs alive until it is done.
+QCoro::Task<> runStepThenGo(QWidget* page, bool& busy, std::function<QCoro::Task<>()> step, QString route);
 
 }  // namespace vpos

@@ -72,17 +72,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath path;
-        path.addRoundedRect(r, 20, 20);
-        QColor fill = m_dark ? material::white(6) : QColor(Qt::white);
-        if (underMouse())
-            fill = m_dark ? material::white(10) : material::withOpacity(m_color.lighter(190), 100);
-        if (isDown())
-            fill = m_dark ? material::white(14) : m_color.lighter(175);
-        p.fillPath(path, fill);
-        p.setPen(QPen(m_dark ? material::white(12) : material::black(8), 1));
-        p.drawPath(path);
+        paintTileFace(p, *this, m_dark, material::withOpacity(m_color.lighter(190), 100), m_color.lighter(175));
 
         QFont first = font();
         first.setPixelSize(17);
@@ -484,30 +474,16 @@ QCoro::Task<> StaffSelectionScreen::selectMember(StaffMember member)
 
 QCoro::Task<> StaffSelectionScreen::changeBranch()
 {
-    if (m_busy)
-        co_return;
-    m_busy = true;
-    const QPointer self(this);
-    co_await state::container().notifier(authStateProvider)->clearBranchAndStaffSelection();
-    if (!self)
-        co_return;
-    m_busy = false;
-    if (auto* router = AppRouter::of(this))
-        router->go(QStringLiteral("/select-branch"));
+    return runStepThenGo(
+        this, m_busy, [auth = state::container().notifier(authStateProvider)] { return auth->clearBranchAndStaffSelection(); },
+        QStringLiteral("/select-branch"));
 }
 
 QCoro::Task<> StaffSelectionScreen::signOut()
 {
-    if (m_busy)
-        co_return;
-    m_busy = true;
-    const QPointer self(this);
-    co_await state::container().notifier(authStateProvider)->logout();
-    if (!self)
-        co_return;
-    m_busy = false;
-    if (auto* router = AppRouter::of(this))
-        router->go(QStringLiteral("/login"));
+    return runStepThenGo(
+        this, m_busy, [auth = state::container().notifier(authStateProvider)] { return auth->logout(); },
+        QStringLiteral("/login"));
 }
 
 }  // namespace vpos
