@@ -7,6 +7,7 @@
 #include "core/utils/log.h"
 
 #include "await.h"
+#include "backend_fixture.h"
 #include "fake_backend.h"
 #include "test_platform.h"
 
@@ -42,28 +43,13 @@ int quantityOf(const Cart& cart, const QString& productId)
 class CartOperationsServiceTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestPlatform> m_platform;
-    std::unique_ptr<FakeBackend> m_backend;
-    QStringList m_log;
+    std::unique_ptr<BackendFixture> m_fx;
 
     CartOperationsService service() const { return CartOperationsService(std::make_shared<ApiClient>()); }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_platform = std::make_unique<TestPlatform>();
-        m_backend = std::make_unique<FakeBackend>();
-        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
-        m_log.clear();
-        setLogSink([this](const QString& l) { m_log << l; });
-    }
-    void cleanup()
-    {
-        setLogSink(nullptr);
-        m_backend.reset();
-        m_platform.reset();
-        ApiConfig::setConfiguredAddress(std::nullopt);
-    }
+    void init() { m_fx = std::make_unique<BackendFixture>(); }
+    void cleanup() { m_fx.reset(); }
 
     void transferBodyAndIdempotencyKey_data()
     {
@@ -91,13 +77,13 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, updatedAt);
         QFETCH(std::optional<QString>, staffId);
         QFETCH(QByteArray, body);
-        m_backend->route("POST", "/api/pos/cart-operations", Response::json({{"success", true}}));
+        m_fx->backend.route("POST", "/api/pos/cart-operations", Response::json({{"success", true}}));
         await(service().transferTable({.branchId = "/branch/1", .sourceCartId = cartId, .sourceCartUpdatedAt = updatedAt,
                                        .sourceSeatId = "/seat/1", .staffId = staffId, .targetSeatId = "/seat/2"}));
-        const Request& r = m_backend->requests().back();
+        const Request& r = m_fx->backend.requests().back();
         QVERIFY(r.authorized);
         QCOMPARE(r.body, body);
-        QCOMPARE(m_log, QStringList({"[CartOperationsService] Transferring table from /seat/1 to /seat/2",
+        QCOMPARE(m_fx->logLines, QStringList({"[CartOperationsService] Transferring table from /seat/1 to /seat/2",
                                      R"([CartOperationsService] Transfer successful: {"success":true})"}));
     }
 
@@ -115,14 +101,14 @@ private Q_SLOTS:
         CartItem emptyExtras = line("p3", 1);
         emptyExtras.notes = QString();                          // empty notes are not sent
         emptyExtras.sides = std::vector<CartItemSide>{};        // nor an empty list of sides
-        m_backend->route("POST", "/api/pos/cart-operations",
+        m_fx->backend.route("POST", "/api/pos/cart-operations",
                          Response::json({{"success", true}, {"data", {{"updatedAt", "v9"}}}}));
 
         const std::optional<QString> version = await(service().splitToSeat(
             {.branchId = "/branch/1", .sourceCartId = "/cart/3", .sourceCartUpdatedAt = "v8", .sourceSeatId = "/seat/1",
              .splitItems = {plain, noted, emptyExtras}, .staffId = "/staff/1", .targetSeatId = "/seat/2"}));
         QCOMPARE(version, std::optional<QString>("v9"));
-        QCOMPARE(m_backend->requests().back().body,
+        QCOMPARE(m_fx->backend.requests().back().body,
                  QByteArray(R"({"operation":"split","sourceCartId":"/cart/3","sourceSeatId":"/seat/1","targetSeatId":"/seat/2",)"
                             R"("staffId":"/staff/1","branchId":"/branch/1","splitItems":[)"
                             R"({"productId":"p1","productName":"Produkt p1","quantity":2,"price":4.5,"tax":10.0,"printedQuantity":0},)"
@@ -130,8 +116,8 @@ private Q_SLOTS:
                             R"("notes":"extra scharf","sides":[{"id":"s1","name":"Reis","price":1.5}]},)"
                             R"({"productId":"p3","productName":"Produkt p3","quantity":1,"price":4.5,"tax":10.0,"printedQuantity":0}],)"
                             R"("idempotencyKey":"/cart/3_v8"})"));
-        QCOMPARE(m_log.first(), QStringLiteral("[CartOperationsService] Splitting 3 items from /seat/1 to /seat/2"));
-        QVERIFY(m_log.last().startsWith(QStringLiteral("[CartOperationsService] Split successful: {")));
+        QCOMPARE(m_fx->logLines.first(), QStringLiteral("[CartOperationsService] Splitting 3 items from /seat/1 to /seat/2"));
+        QVERIFY(m_fx->logLines.last().startsWith(QStringLiteral("[CartOperationsService] Split successful: {")));
     }
 
     void splitResultIsTheReportedVersion_data()
@@ -153,43 +139,43 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, contentType);
         QFETCH(QString, version);
-        m_backend->route("POST", "/api/pos/cart-operations", Response::text(answer, 200, contentType));
+        m_fx->backend.route("POST", "/api/pos/cart-operations", Response::text(answer, 200, contentType));
         const auto got = await(service().splitToSeat({.branchId = "b", .sourceSeatId = "/seat/1",
                                                       .splitItems = {line("p1", 1)}, .targetSeatId = "/seat/2"}));
         QCOMPARE(got.value_or(QStringLiteral("-")), version);
-        QVERIFY(!m_backend->requests().back().json()->contains("idempotencyKey"));
+        QVERIFY(!m_fx->backend.requests().back().json()->contains("idempotencyKey"));
     }
 
     void failuresAreLoggedAndPassedOn()
     {
-        m_backend->route("POST", "/api/pos/cart-operations", Response::error(500, "kaputt"));
+        m_fx->backend.route("POST", "/api/pos/cart-operations", Response::error(500, "kaputt"));
         std::optional<ApiError> error;
         QVERIFY(as(failureOf(service().transferTable({.branchId = "b", .sourceSeatId = "/seat/1", .targetSeatId = "/seat/2"})),
                    error));
         QCOMPARE(error->statusCode(), 500);
-        QVERIFY(m_log.contains(QStringLiteral("[CartOperationsService] Error transferring table: ") + error->toText()));
-        QVERIFY(m_log.last().startsWith(QStringLiteral("[CartOperationsService] Stack trace: ")));
+        QVERIFY(m_fx->logLines.contains(QStringLiteral("[CartOperationsService] Error transferring table: ") + error->toText()));
+        QVERIFY(m_fx->logLines.last().startsWith(QStringLiteral("[CartOperationsService] Stack trace: ")));
 
-        m_log.clear();
+        m_fx->logLines.clear();
         QVERIFY(as(failureOf(service().splitToSeat({.branchId = "b", .sourceSeatId = "/seat/1",
                                                     .splitItems = {line("p1", 1)}, .targetSeatId = "/seat/2"})),
                    error));
-        QVERIFY(m_log.contains(QStringLiteral("[CartOperationsService] Error splitting to seat: ") + error->toText()));
+        QVERIFY(m_fx->logLines.contains(QStringLiteral("[CartOperationsService] Error splitting to seat: ") + error->toText()));
 
         // A version of the wrong type fails the split as well.
-        m_backend->route("POST", "/api/pos/cart-operations", Response::json({{"data", {{"updatedAt", 4}}}}));
+        m_fx->backend.route("POST", "/api/pos/cart-operations", Response::json({{"data", {{"updatedAt", 4}}}}));
         std::optional<json::FormatError> format;
         QVERIFY(as(failureOf(service().splitToSeat({.branchId = "b", .sourceSeatId = "/seat/1",
                                                     .splitItems = {line("p1", 1)}, .targetSeatId = "/seat/2"})),
                    format));
-        QVERIFY(m_log.last().startsWith(QStringLiteral("[CartOperationsService] Stack trace: ")));
+        QVERIFY(m_fx->logLines.last().startsWith(QStringLiteral("[CartOperationsService] Stack trace: ")));
     }
 
     // --- against the back end's carts ---
 
     void splitMovesTheUnitsOnceForOneCartVersion()
     {
-        auto& store = m_backend->carts();
+        auto& store = m_fx->backend.carts();
         CartItem beer = line("bier", 3);
         beer.printedQuantity = 2;
         const Json source = store.addCart("/seat/1", "/branch/1", Json::array({lineJson(beer), lineJson(line("wein", 1))}));
@@ -202,7 +188,7 @@ private Q_SLOTS:
         const std::optional<QString> after = await(service().splitToSeat(request));
         QVERIFY(after && *after != version);
 
-        CartService carts(m_backend->baseUrl());
+        CartService carts(m_fx->backend.baseUrl());
         const Cart left = *await(carts.getCart("/seat/1"));
         const Cart moved = *await(carts.getCart("/seat/2"));
         QCOMPARE(left.updatedAt, *after);
@@ -230,7 +216,7 @@ private Q_SLOTS:
 
     void transferMovesTheCartOnceAndJoinsAnOccupiedSeat()
     {
-        auto& store = m_backend->carts();
+        auto& store = m_fx->backend.carts();
         const Json source = store.addCart("/seat/1", "/branch/1", Json::array({lineJson(line("bier", 2))}));
         store.addCart("/seat/2", "/branch/1", Json::array({lineJson(line("wein", 1))}));
         const QString cartId = QString::fromStdString(source["id"].get<std::string>());
@@ -240,7 +226,7 @@ private Q_SLOTS:
         await(service().transferTable(request));
         await(service().transferTable(request));  // the same move again changes nothing
 
-        CartService carts(m_backend->baseUrl());
+        CartService carts(m_fx->backend.baseUrl());
         QVERIFY(!await(carts.getCart("/seat/1")));
         const Cart target = *await(carts.getCart("/seat/2"));
         QCOMPARE(quantityOf(target, "bier"), 2);

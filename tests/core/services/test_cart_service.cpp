@@ -7,6 +7,7 @@
 #include "core/utils/log.h"
 
 #include "await.h"
+#include "backend_fixture.h"
 #include "fake_backend.h"
 #include "test_platform.h"
 
@@ -46,28 +47,13 @@ QByteArray bodyOf(const Request& r)
 class CartServiceTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestPlatform> m_platform;
-    std::unique_ptr<FakeBackend> m_backend;
-    QStringList m_log;
+    std::unique_ptr<BackendFixture> m_fx;
 
-    CartService service() const { return CartService(m_backend->baseUrl()); }
+    CartService service() const { return CartService(m_fx->backend.baseUrl()); }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_platform = std::make_unique<TestPlatform>();
-        m_backend = std::make_unique<FakeBackend>();
-        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
-        m_log.clear();
-        setLogSink([this](const QString& l) { m_log << l; });
-    }
-    void cleanup()
-    {
-        setLogSink(nullptr);
-        m_backend.reset();
-        m_platform.reset();
-        ApiConfig::setConfiguredAddress(std::nullopt);
-    }
+    void init() { m_fx = std::make_unique<BackendFixture>(); }
+    void cleanup() { m_fx.reset(); }
 
     // --- createCart ---
 
@@ -87,11 +73,11 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, staffId);
         QFETCH(std::optional<QString>, staffName);
         QFETCH(QByteArray, body);
-        m_backend->route("POST", "/api/pos/cart", Response::json({{"success", true}, {"cartId", "/cart/77"}}));
+        m_fx->backend.route("POST", "/api/pos/cart", Response::json({{"success", true}, {"cartId", "/cart/77"}}));
         const QString id = await(service().createCart(
             {.seatId = "/seat/12", .branchId = "/branch/1", .staffId = staffId, .staffName = staffName}));
         QCOMPARE(id, QStringLiteral("/cart/77"));
-        const Request& r = m_backend->requests().back();
+        const Request& r = m_fx->backend.requests().back();
         QVERIFY(r.authorized);
         QCOMPARE(r.header("content-type"), QByteArray("application/json"));
         QCOMPARE(bodyOf(r), body);
@@ -100,17 +86,17 @@ private Q_SLOTS:
     void createCartFailures()
     {
         std::optional<ServiceException> failure;
-        m_backend->route("POST", "/api/pos/cart", Response::error(500, "kaputt"));
+        m_fx->backend.route("POST", "/api/pos/cart", Response::error(500, "kaputt"));
         QVERIFY(as(failureOf(service().createCart({.seatId = "/seat/1", .branchId = "b"})), failure));
         QCOMPARE(failure->toText(), QStringLiteral("Exception: Failed to create cart: 500"));
 
         // 201 is not the answer the till knows: it fails like any other status.
-        m_backend->route("POST", "/api/pos/cart", Response::json({{"cartId", "/cart/1"}}, 201));
+        m_fx->backend.route("POST", "/api/pos/cart", Response::json({{"cartId", "/cart/1"}}, 201));
         QVERIFY(as(failureOf(service().createCart({.seatId = "/seat/1", .branchId = "b"})), failure));
         QCOMPARE(failure->message(), QStringLiteral("Failed to create cart: 201"));
 
         std::optional<json::FormatError> format;
-        m_backend->route("POST", "/api/pos/cart", Response::json({{"cartId", 17}}));
+        m_fx->backend.route("POST", "/api/pos/cart", Response::json({{"cartId", 17}}));
         QVERIFY(as(failureOf(service().createCart({.seatId = "/seat/1", .branchId = "b"})), format));
         QCOMPARE(format->key(), QStringLiteral("cartId"));
     }
@@ -119,7 +105,7 @@ private Q_SLOTS:
 
     void getCartReadsTheSeatsCart()
     {
-        m_backend->route("GET", "/api/pos/cart", [](const Request& r) {
+        m_fx->backend.route("GET", "/api/pos/cart", [](const Request& r) {
             return Response::json({{"cart", cartJson(r.queryValue("seatId"), Json::array({lineJson(line("p1", 2))}))}});
         });
         const std::optional<Cart> cart = await(service().getCart("/seat/12"));
@@ -128,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(cart->updatedAt, QStringLiteral("2026-03-14T10:00:00.000Z"));
         QCOMPARE(cart->items.size(), size_t(1));
         QCOMPARE(cart->items[0], line("p1", 2));
-        QVERIFY(m_backend->requests().back().authorized);
+        QVERIFY(m_fx->backend.requests().back().authorized);
     }
 
     void getCartWithoutCartGivesNone_data()
@@ -140,7 +126,7 @@ private Q_SLOTS:
     void getCartWithoutCartGivesNone()
     {
         QFETCH(QByteArray, answer);
-        m_backend->route("GET", "/api/pos/cart", Response::text(answer, 200, "application/json"));
+        m_fx->backend.route("GET", "/api/pos/cart", Response::text(answer, 200, "application/json"));
         QVERIFY(!await(service().getCart("/seat/12")));
     }
 
@@ -162,7 +148,7 @@ private Q_SLOTS:
         Json cart = cartJson("/seat/1", Json::array());
         for (const QString& key : drop)
             cart.erase(key.toStdString());
-        m_backend->route("GET", "/api/pos/cart", Response::json({{"cart", cart}}));
+        m_fx->backend.route("GET", "/api/pos/cart", Response::json({{"cart", cart}}));
         const std::optional<Cart> read = await(service().getCart("/seat/1"));
         QVERIFY(read);
         QCOMPARE(read->createdAt, createdAt);
@@ -188,7 +174,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, answer);
         QFETCH(QString, expected);
-        m_backend->route("GET", "/api/pos/cart", Response::text(answer, status, "application/json"));
+        m_fx->backend.route("GET", "/api/pos/cart", Response::text(answer, status, "application/json"));
         const std::exception_ptr failure = failureOf(service().getCart("/seat/1"));
         QVERIFY(failure);
         std::optional<json::FormatError> format;
@@ -208,9 +194,9 @@ private Q_SLOTS:
     void seatIdsReachTheBackEndUnchanged()
     {
         QFETCH(QString, seatId);
-        m_backend->route("GET", "/api/pos/cart", Response::json({{"cart", nullptr}}));
+        m_fx->backend.route("GET", "/api/pos/cart", Response::json({{"cart", nullptr}}));
         await(service().getCart(seatId));
-        const Request& r = m_backend->requests().back();
+        const Request& r = m_fx->backend.requests().back();
         QCOMPARE(r.query.queryItems(QUrl::FullyDecoded).size(), 1);
         QCOMPARE(r.queryValue("seatId"), seatId);
     }
@@ -239,15 +225,15 @@ private Q_SLOTS:
         withSides.notes = QStringLiteral("ohne Zwiebel");
         withSides.sides = std::vector<CartItemSide>{{.id = "s1", .name = "Pommes", .price = 2.5, .groupName = "Beilage"}};
         withSides.printedQuantity = 1;
-        m_backend->route("PUT", "/api/pos/cart", Response::json({{"updatedAt", "v2"}}));
+        m_fx->backend.route("PUT", "/api/pos/cart", Response::json({{"updatedAt", "v2"}}));
         await(service().updateCart(
             {.cartId = "/cart/1", .items = {line("p1", 2), withSides}, .status = status, .expectedUpdatedAt = expected}));
         const QByteArray head =
             R"({"cartId":"/cart/1","items":[{"productId":"p1","productName":"Produkt p1","quantity":2,"price":4.5,"tax":10.0},)"
             R"({"productId":"p2","productName":"Produkt p2","quantity":1,"price":3.0,"tax":10.0,"notes":"ohne Zwiebel",)"
             R"("sides":[{"id":"s1","name":"Pommes","price":2.5,"groupName":"Beilage"}],"printedQuantity":1}])";
-        QCOMPARE(bodyOf(m_backend->requests().back()), head + tail);
-        QCOMPARE(m_backend->requests().back().method, QByteArray("PUT"));
+        QCOMPARE(bodyOf(m_fx->backend.requests().back()), head + tail);
+        QCOMPARE(m_fx->backend.requests().back().method, QByteArray("PUT"));
     }
 
     void updateCartAnswers_data()
@@ -270,7 +256,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QString, version);
         QFETCH(QString, failure);
-        m_backend->route("PUT", "/api/pos/cart", Response::text(answer, status, "application/json"));
+        m_fx->backend.route("PUT", "/api/pos/cart", Response::text(answer, status, "application/json"));
         auto task = service().updateCart({.cartId = "/cart/1", .items = {}, .expectedUpdatedAt = QStringLiteral("v1")});
         if (failure.isEmpty()) {
             const std::optional<QString> got = await(std::move(task));
@@ -283,7 +269,7 @@ private Q_SLOTS:
     void conflictCarriesTheBackEndsVersionsAndCart()
     {
         const Json current = cartJson("/seat/4", Json::array({lineJson(line("p9", 3))}), "v7");
-        m_backend->route("PUT", "/api/pos/cart",
+        m_fx->backend.route("PUT", "/api/pos/cart",
                          Response::json({{"message", "veraltet"}, {"expectedUpdatedAt", "v5"},
                                          {"currentUpdatedAt", "v7"}, {"currentCart", current}},
                                         409));
@@ -313,7 +299,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, contentType);
-        m_backend->route("PUT", "/api/pos/cart", Response::text(answer, 409, contentType));
+        m_fx->backend.route("PUT", "/api/pos/cart", Response::text(answer, 409, contentType));
         std::optional<CartConflictException> conflict;
         QVERIFY(as(failureOf(service().updateCart({.cartId = "/cart/1", .items = {}})), conflict));
         QVERIFY(!conflict->expectedUpdatedAt());
@@ -336,7 +322,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, answer);
         QFETCH(QString, key);
-        m_backend->route("PUT", "/api/pos/cart", Response::text(answer, 409, "application/json"));
+        m_fx->backend.route("PUT", "/api/pos/cart", Response::text(answer, 409, "application/json"));
         std::optional<json::FormatError> format;
         QVERIFY(as(failureOf(service().updateCart({.cartId = "/cart/1", .items = {}})), format));
         QCOMPARE(format->key(), key);
@@ -353,17 +339,17 @@ private Q_SLOTS:
     void clearSeatSendsTheFullSeatId()
     {
         QFETCH(QString, seatId);
-        m_backend->route("POST", "/api/pos/cart/clear-seat", Response::json({{"success", true}, {"count", 2}}));
+        m_fx->backend.route("POST", "/api/pos/cart/clear-seat", Response::json({{"success", true}, {"count", 2}}));
         await(service().clearSeat(seatId));
-        QCOMPARE(bodyOf(m_backend->requests().back()), QByteArray(R"({"seatId":"/seat/12"})"));
-        QVERIFY(m_log.contains(QStringLiteral("[CartService] clearSeat: cleared 2 carts for /seat/12")));
+        QCOMPARE(bodyOf(m_fx->backend.requests().back()), QByteArray(R"({"seatId":"/seat/12"})"));
+        QVERIFY(m_fx->logLines.contains(QStringLiteral("[CartService] clearSeat: cleared 2 carts for /seat/12")));
     }
 
     void clearSeatFailures()
     {
-        m_backend->route("POST", "/api/pos/cart/clear-seat", Response::error(403, "verboten"));
+        m_fx->backend.route("POST", "/api/pos/cart/clear-seat", Response::error(403, "verboten"));
         QCOMPARE(errorText(failureOf(service().clearSeat("12"))), QStringLiteral("Exception: Failed to clear seat: 403"));
-        m_backend->route("POST", "/api/pos/cart/clear-seat", Response::text("ok", 200, "text/plain"));
+        m_fx->backend.route("POST", "/api/pos/cart/clear-seat", Response::text("ok", 200, "text/plain"));
         std::optional<json::FormatError> format;
         QVERIFY(as(failureOf(service().clearSeat("12")), format));
     }
@@ -382,9 +368,9 @@ private Q_SLOTS:
 
     void aSaveBasedOnAnOutdatedVersionGetsTheServersCart()
     {
-        m_backend->carts();
-        CartService tillA(m_backend->baseUrl());
-        CartService tillB(m_backend->baseUrl());
+        m_fx->backend.carts();
+        CartService tillA(m_fx->backend.baseUrl());
+        CartService tillB(m_fx->backend.baseUrl());
 
         // Till A opens the empty seat, creates its cart and saves a line.
         QVERIFY(!await(tillA.getCart("/seat/5")));
@@ -424,9 +410,9 @@ private Q_SLOTS:
 
     void aSaveWithoutVersionCannotOverwriteAWrittenCart()
     {
-        m_backend->carts();
-        CartService tillA(m_backend->baseUrl());
-        CartService tillB(m_backend->baseUrl());
+        m_fx->backend.carts();
+        CartService tillA(m_fx->backend.baseUrl());
+        CartService tillB(m_fx->backend.baseUrl());
         // Both tills found the seat empty and create a cart: they get the same one.
         const QString idA = await(tillA.createCart({.seatId = "/seat/8", .branchId = "/branch/1"}));
         const QString idB = await(tillB.createCart({.seatId = "/seat/8", .branchId = "/branch/1"}));
@@ -445,11 +431,11 @@ private Q_SLOTS:
 
     void cartServiceFollowsTheConfiguredServer()
     {
-        m_platform->preferences().setString("server_url", m_backend->baseUrl());  // read at start-up
+        m_fx->platform.preferences().setString("server_url", m_fx->backend.baseUrl());  // read at start-up
         state::ProviderContainer container;
         FakeBackend second;
         auto first = container.read(cartServiceProvider);
-        QCOMPARE(first->baseUrl(), m_backend->baseUrl());
+        QCOMPARE(first->baseUrl(), m_fx->backend.baseUrl());
         QCOMPARE(container.read(cartServiceProvider), first);  // kept while the server stays
 
         container.notifier(serverConfigProvider)->setConfigured(second.baseUrl());

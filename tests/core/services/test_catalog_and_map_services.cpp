@@ -80,7 +80,7 @@ private Q_SLOTS:
 
     void catalogConnectionFailureReachesTheCaller()
     {
-        CatalogService service(DataServicesFixture::closedPortAddress());
+        CatalogService service(closedPortAddress());
         std::optional<SocketException> socket;
         QVERIFY(as(failureOf(service.getCatalog()), socket));
     }

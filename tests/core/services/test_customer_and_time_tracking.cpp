@@ -115,7 +115,7 @@ private Q_SLOTS:
         std::optional<json::FormatError> format;
         QVERIFY(as(failureOf(service.createCustomer(NewCustomer{})), format));
 
-        CustomerService unreachable(DataServicesFixture::closedPortAddress());
+        CustomerService unreachable(closedPortAddress());
         std::optional<SocketException> socket;
         QVERIFY(as(failureOf(unreachable.createCustomer(NewCustomer{})), socket));
     }
@@ -296,8 +296,8 @@ private Q_SLOTS:
         QVERIFY(!notifier->state().isLoading);
         QVERIFY(f->loggedStartingWith("[TimeTrackingNotifier] ❌ Clock out error: "));
 
-        ApiConfig::setConfiguredAddress(DataServicesFixture::closedPortAddress());
-        DataServicesFixture::changeServer(*container, DataServicesFixture::closedPortAddress());
+        ApiConfig::setConfiguredAddress(closedPortAddress());
+        DataServicesFixture::changeServer(*container, closedPortAddress());
         auto offline = container->notifier(timeTrackingProvider);
         std::optional<SocketException> socket;
         QVERIFY(as(failureOf(offline->clockIn("/branch/b1", "/staff/1")), socket));

@@ -6,6 +6,7 @@
 #include "core/utils/log.h"
 
 #include "await.h"
+#include "backend_fixture.h"
 #include "fake_backend.h"
 #include "screen_harness.h"
 #include "task_probe.h"
@@ -22,28 +23,13 @@ Q_DECLARE_METATYPE(CheckoutRequest)
 class OrderServiceTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestPlatform> m_platform;
-    std::unique_ptr<FakeBackend> m_backend;
-    QStringList m_log;
+    std::unique_ptr<BackendFixture> m_fx;
 
-    OrderService service() const { return OrderService(m_backend->baseUrl()); }
+    OrderService service() const { return OrderService(m_fx->backend.baseUrl()); }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_platform = std::make_unique<TestPlatform>();
-        m_backend = std::make_unique<FakeBackend>();
-        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
-        m_log.clear();
-        setLogSink([this](const QString& l) { m_log << l; });
-    }
-    void cleanup()
-    {
-        setLogSink(nullptr);
-        m_backend.reset();
-        m_platform.reset();
-        ApiConfig::setConfiguredAddress(std::nullopt);
-    }
+    void init() { m_fx = std::make_unique<BackendFixture>(); }
+    void cleanup() { m_fx.reset(); }
 
     void bodyKeepsItsOrderAndLeavesOutWhatIsNotGiven_data()
     {
@@ -75,9 +61,9 @@ private Q_SLOTS:
     {
         QFETCH(CheckoutRequest, request);
         QFETCH(QByteArray, body);
-        m_backend->route("POST", "/api/cart/checkout", Response::json({{"id", "/invoice/1"}}));
+        m_fx->backend.route("POST", "/api/cart/checkout", Response::json({{"id", "/invoice/1"}}));
         await(service().checkout(request));
-        const Request& r = m_backend->requests().back();
+        const Request& r = m_fx->backend.requests().back();
         QCOMPARE(r.path, QStringLiteral("/api/cart/checkout"));
         QVERIFY(r.authorized);
         QCOMPARE(r.body, body);
@@ -85,15 +71,15 @@ private Q_SLOTS:
 
     void successGivesTheInvoiceAndLogsEachStep()
     {
-        m_backend->route("POST", "/api/cart/checkout",
+        m_fx->backend.route("POST", "/api/cart/checkout",
                          Response::json({{"id", "/invoice/7"}, {"invoiceNumber", 1042}, {"total", 23.5}}));
         const json::Value invoice = await(service().checkout(
             {.cartId = "/cart/3", .payment = "/payment/cash", .seat = "12",
              .splitItems = std::vector<CheckoutSplitItem>{{"a", 1}, {"b", 2}}}));
         QCOMPARE(invoice["id"].toString(), QStringLiteral("/invoice/7"));
         QCOMPARE(invoice["invoiceNumber"].toInt(), 1042);
-        const QString url = m_backend->baseUrl() + QStringLiteral("/api/cart/checkout");
-        QCOMPARE(m_log, QStringList({
+        const QString url = m_fx->backend.baseUrl() + QStringLiteral("/api/cart/checkout");
+        QCOMPARE(m_fx->logLines, QStringList({
                             "[OrderService] Processing checkout for seat: 12 with payment: /payment/cash",
                             "[OrderService] Request URL: " + url,
                             "[OrderService] Split checkout: true",
@@ -121,33 +107,33 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, answer);
         QFETCH(QString, text);
-        m_backend->route("POST", "/api/cart/checkout", Response::text(answer, status, "application/json"));
+        m_fx->backend.route("POST", "/api/cart/checkout", Response::text(answer, status, "application/json"));
         const std::exception_ptr failure = failureOf(service().checkout({.payment = "p", .seat = "1"}));
         QCOMPARE(errorText(failure), text);
         const QString detail = text.mid(QStringLiteral("Exception: Failed to process checkout: ").size());
-        QVERIFY(m_log.contains("[OrderService] Checkout failed: " + detail));
-        QCOMPARE(m_log.last(), "[OrderService] Checkout exception: " + text);
+        QVERIFY(m_fx->logLines.contains("[OrderService] Checkout failed: " + detail));
+        QCOMPARE(m_fx->logLines.last(), "[OrderService] Checkout exception: " + text);
     }
 
     void anAnswerThatIsNoObjectFails()
     {
-        m_backend->route("POST", "/api/cart/checkout", Response::text("[1]", 200, "application/json"));
+        m_fx->backend.route("POST", "/api/cart/checkout", Response::text("[1]", 200, "application/json"));
         std::optional<json::FormatError> format;
         QVERIFY(as(failureOf(service().checkout({.payment = "p", .seat = "1"})), format));
-        QVERIFY(m_log.last().startsWith(QStringLiteral("[OrderService] Checkout exception: FormatException")));
+        QVERIFY(m_fx->logLines.last().startsWith(QStringLiteral("[OrderService] Checkout exception: FormatException")));
     }
 
     void aSilentServerTimesOutAfter30sAndIsNotAskedAgain()
     {
         Response silent;
         silent.never = true;
-        m_backend->route("POST", "/api/cart/checkout", silent);
+        m_fx->backend.route("POST", "/api/cart/checkout", silent);
         auto probe = startTask(service().checkout({.cartId = "/cart/3", .payment = "p", .seat = "1"}));
-        QTRY_COMPARE(m_backend->requests().size(), size_t(1));  // the request is on the server
-        m_platform->clock().advance(29s);
+        QTRY_COMPARE(m_fx->backend.requests().size(), size_t(1));  // the request is on the server
+        m_fx->platform.clock().advance(29s);
         processEvents(20);
         QVERIFY(!probe->done);
-        m_platform->clock().advance(1s);
+        m_fx->platform.clock().advance(1s);
         QTRY_VERIFY(probe->done);
 
         std::optional<TimeoutException> timeout;
@@ -155,19 +141,19 @@ private Q_SLOTS:
         // The back end may have booked it: the message says so and does not
         // claim that nothing happened.
         QVERIFY(timeout->message().contains(QStringLiteral("möglicherweise trotzdem gebucht")));
-        QVERIFY(m_log.last().startsWith(QStringLiteral("[OrderService] Checkout exception: TimeoutException: ")));
-        m_platform->clock().advance(60s);
+        QVERIFY(m_fx->logLines.last().startsWith(QStringLiteral("[OrderService] Checkout exception: TimeoutException: ")));
+        m_fx->platform.clock().advance(60s);
         processEvents(50);
-        QCOMPARE(m_backend->requests().size(), size_t(1));
+        QCOMPARE(m_fx->backend.requests().size(), size_t(1));
     }
 
     void orderServiceFollowsTheConfiguredServer()
     {
-        m_platform->preferences().setString("server_url", m_backend->baseUrl());
+        m_fx->platform.preferences().setString("server_url", m_fx->backend.baseUrl());
         state::ProviderContainer container;
         FakeBackend second;
         const auto first = container.read(orderServiceProvider);
-        QCOMPARE(first->baseUrl(), m_backend->baseUrl());
+        QCOMPARE(first->baseUrl(), m_fx->backend.baseUrl());
         QCOMPARE(container.read(orderServiceProvider), first);
         container.notifier(serverConfigProvider)->setConfigured(second.baseUrl());
         const auto next = container.read(orderServiceProvider);

@@ -98,7 +98,7 @@ private Q_SLOTS:
 
     void unreachableBackEndGivesTheFallback()
     {
-        ApiConfig::setConfiguredAddress(DataServicesFixture::closedPortAddress());
+        ApiConfig::setConfiguredAddress(closedPortAddress());
         POSSettingsService service;
         verifyFallback(await(service.loadSettings("/branch/b7")), QStringLiteral("/branch/b7"));
     }
@@ -224,7 +224,7 @@ private Q_SLOTS:
         f->backend.route("GET", "/api/pos/company-settings", Response::text(body, status, "application/json"));
         auto container = f->makeContainer();
         if (unreachable)
-            ApiConfig::setConfiguredAddress(DataServicesFixture::closedPortAddress());
+            ApiConfig::setConfiguredAddress(closedPortAddress());
         QObject screen;
         state::AsyncValue<std::optional<CompanySettings>> last;
         container->watch(companySettingsProvider, &screen,

@@ -126,7 +126,7 @@ private Q_SLOTS:
 
     void failedConnectionGivesEmptyResults()
     {
-        ApiConfig::setConfiguredAddress(DataServicesFixture::closedPortAddress());
+        ApiConfig::setConfiguredAddress(closedPortAddress());
         WarehouseLookupService service(std::make_shared<ApiClient>());
         QVERIFY(await(service.search("cola", "")).empty());
         QVERIFY(!await(service.findByBarcode("9001", "")));
