@@ -430,15 +430,35 @@ Response CartStore::cartOperation(const Request& request)
     return answer;
 }
 
+namespace {
+
+// What a move of a cart or of its lines names: the source cart or seat, the
+// target seat and who moves it.
+struct MoveRequest {
+    std::optional<QString> sourceCartId, sourceSeatId, targetSeatId, staffId, branchId;
+};
+
+// Reads a move into `move`; the reason when the body is not a valid move.
+std::optional<QString> readMove(const Json& body, MoveRequest& move)
+{
+    if (!optionalText(body, "sourceCartId", move.sourceCartId) ||
+        !optionalText(body, "sourceSeatId", move.sourceSeatId) ||
+        !optionalText(body, "targetSeatId", move.targetSeatId) || !optionalText(body, "staffId", move.staffId) ||
+        !optionalText(body, "branchId", move.branchId) || !move.sourceSeatId || !move.targetSeatId)
+        return QStringLiteral("sourceSeatId und targetSeatId sind nötig");
+    if (seatKey(*move.sourceSeatId) == seatKey(*move.targetSeatId))
+        return QStringLiteral("Quell- und Zieltisch sind gleich");
+    return std::nullopt;
+}
+
+}  // namespace
+
 Response CartStore::transfer(const Json& body)
 {
-    std::optional<QString> sourceCartId, sourceSeatId, targetSeatId, staffId, branchId;
-    if (!optionalText(body, "sourceCartId", sourceCartId) || !optionalText(body, "sourceSeatId", sourceSeatId) ||
-        !optionalText(body, "targetSeatId", targetSeatId) || !optionalText(body, "staffId", staffId) ||
-        !optionalText(body, "branchId", branchId) || !sourceSeatId || !targetSeatId)
-        return badRequest(QStringLiteral("sourceSeatId und targetSeatId sind nötig"));
-    if (seatKey(*sourceSeatId) == seatKey(*targetSeatId))
-        return badRequest(QStringLiteral("Quell- und Zieltisch sind gleich"));
+    MoveRequest move;
+    if (const auto problem = readMove(body, move))
+        return badRequest(*problem);
+    const auto& [sourceCartId, sourceSeatId, targetSeatId, staffId, branchId] = move;
 
     Json* source = sourceCartId ? find(*sourceCartId) : findOpenCartOfSeat(*sourceSeatId);
     if (!source || !isOpen(*source))
@@ -474,13 +494,10 @@ Response CartStore::transfer(const Json& body)
 
 Response CartStore::split(const Json& body)
 {
-    std::optional<QString> sourceCartId, sourceSeatId, targetSeatId, staffId, branchId;
-    if (!optionalText(body, "sourceCartId", sourceCartId) || !optionalText(body, "sourceSeatId", sourceSeatId) ||
-        !optionalText(body, "targetSeatId", targetSeatId) || !optionalText(body, "staffId", staffId) ||
-        !optionalText(body, "branchId", branchId) || !sourceSeatId || !targetSeatId)
-        return badRequest(QStringLiteral("sourceSeatId und targetSeatId sind nötig"));
-    if (seatKey(*sourceSeatId) == seatKey(*targetSeatId))
-        return badRequest(QStringLiteral("Quell- und Zieltisch sind gleich"));
+    MoveRequest move;
+    if (const auto problem = readMove(body, move))
+        return badRequest(*problem);
+    const auto& [sourceCartId, sourceSeatId, targetSeatId, staffId, branchId] = move;
     const Json splitItems = body.contains("splitItems") ? body["splitItems"] : Json();
     if (auto problem = checkItems(splitItems))
         return badRequest(QStringLiteral("splitItems: ") + *problem);
