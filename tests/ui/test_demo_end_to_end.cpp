@@ -28,6 +28,10 @@ using namespace vpos::test;
 
 namespace {
 
+// The whole till runs with sanitizers and the real clock, beside other tests:
+// each step may take a while on a busy machine.
+constexpr int kWaitMs = 30000;
+
 // The visible child of `root` with this object name, or null.
 template <class T>
 T* visibleChild(QWidget* root, const QString& name)
@@ -58,7 +62,7 @@ void typeInto(QWidget* root, const QString& fieldName, const QString& text)
 void press(QAbstractButton* button)
 {
     QVERIFY(button);
-    QTRY_VERIFY(button->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), kWaitMs);
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
@@ -97,48 +101,49 @@ private Q_SLOTS:
             ScreenHarness h(&app);
 
             // A fresh till knows no server.
-            QTRY_COMPARE(app.router()->location(), QStringLiteral("/server-setup"));
-            QTRY_VERIFY(visibleChild<MaterialTextField>(page(app), "tenantField"));
+            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/server-setup"), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(visibleChild<MaterialTextField>(page(app), "tenantField"), kWaitMs);
             typeInto(page(app), "tenantField", m_demo->baseUrl());
             press(visibleChild<QAbstractButton>(page(app), "connectButton"));
-            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/login"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/login"), kWaitMs);
             QCOMPARE(platform::preferences().getString("server_url"), std::optional<QString>(m_demo->baseUrl()));
 
             // The demo account of the README.
-            QTRY_VERIFY(visibleChild<MaterialTextField>(page(app), "usernameField"));
+            QTRY_VERIFY_WITH_TIMEOUT(visibleChild<MaterialTextField>(page(app), "usernameField"), kWaitMs);
             typeInto(page(app), "usernameField", "demo");
             typeInto(page(app), "passwordField", "demo1234");
             // The login greets with the demo restaurant's name from its company settings.
             QTRY_COMPARE_WITH_TIMEOUT(labelText(page(app), "loginCompanyName"),
-                                      QStringLiteral("Gasthaus Goldener Hirsch"), 10000);
+                                      QStringLiteral("Gasthaus Goldener Hirsch"), kWaitMs);
             h.save("e2e_login");
             press(visibleChild<QAbstractButton>(page(app), "signInButton"));
-            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/select-branch"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/select-branch"), kWaitMs);
 
             // Two branches: Wien.
-            QTRY_VERIFY(visibleChild<QAbstractButton>(page(app), "branch-/branch/wien"));
+            QTRY_VERIFY_WITH_TIMEOUT(visibleChild<QAbstractButton>(page(app), "branch-/branch/wien"), kWaitMs);
             h.save("e2e_branches");
             press(visibleChild<QAbstractButton>(page(app), "branch-/branch/wien"));
-            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/select-staff"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/select-staff"), kWaitMs);
 
             // Maria Gruber with her PIN; a wrong PIN first keeps the page.
-            QTRY_VERIFY_WITH_TIMEOUT(visibleChild<QAbstractButton>(page(app), "staff-/staff/1001"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(visibleChild<QAbstractButton>(page(app), "staff-/staff/1001"), kWaitMs);
             h.save("e2e_staff");
             press(visibleChild<QAbstractButton>(page(app), "staff-/staff/1001"));
-            QTRY_VERIFY(OverlayDialog::topmost(&app));
+            QTRY_VERIFY_WITH_TIMEOUT(OverlayDialog::topmost(&app), kWaitMs);
             QPointer<OverlayDialog> pin = OverlayDialog::topmost(&app);
             QCOMPARE(pin->objectName(), QStringLiteral("staffPinDialog"));
             for (const QChar digit : QStringLiteral("9999"))
                 press(visibleChild<QAbstractButton>(pin, QStringLiteral("pinKey") + digit));
-            QTRY_VERIFY(visibleChild<QWidget>(pin, "pinError"));
+            QTRY_VERIFY_WITH_TIMEOUT(visibleChild<QWidget>(pin, "pinError"), kWaitMs);
             QCOMPARE(app.router()->location(), QStringLiteral("/select-staff"));
-            QTest::qWait(700);  // the pad empties after a miss
+            // the pad empties after a miss, and the message goes with it
+            QTRY_VERIFY_WITH_TIMEOUT(!visibleChild<QWidget>(pin, "pinError"), kWaitMs);
             QVERIFY(pin);
             h.save("e2e_pin");
             for (const QChar digit : QStringLiteral("1234"))
                 press(visibleChild<QAbstractButton>(pin, QStringLiteral("pinKey") + digit));
-            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/map/wien"), 10000);
-            QTRY_VERIFY(!pin);
+            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/map/wien"), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!pin, kWaitMs);
             QCOMPARE(page(app)->objectName(), QStringLiteral("TableMapScreen"));
             processEvents(300);  // whatever the table map asks the demo for is answered
             h.save("e2e_map");
@@ -151,11 +156,11 @@ private Q_SLOTS:
             ApiConfig::setConfiguredAddress(std::nullopt);
             VaskorinePosApp app;
             ScreenHarness h(&app);
-            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/map/wien"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/map/wien"), kWaitMs);
             QCOMPARE(ApiConfig::baseUrl(), m_demo->baseUrl());
 
             await(c.notifier(authStateProvider)->logout());
-            QTRY_COMPARE(app.router()->location(), QStringLiteral("/login"));
+            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/login"), kWaitMs);
             processEvents(100);
         }
 
@@ -165,7 +170,7 @@ private Q_SLOTS:
             state::ScopedContainer scope(c);
             VaskorinePosApp app;
             ScreenHarness h(&app);
-            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/login"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/login"), kWaitMs);
             processEvents(100);
         }
     }
