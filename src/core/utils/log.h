@@ -13,6 +13,21 @@ void logLine(const QString& line);
 // "[component] message"
 void log(const char* component, const QString& message);
 
+// The log of one component. Declare one per component, next to its code,
+// instead of a small helper in every file:
+//
+//     namespace { constexpr LogCategory lcCart("CartService"); }
+//     lcCart(QStringLiteral("✅ Cart saved"));      // "[CartService] ✅ Cart saved"
+class LogCategory {
+public:
+    constexpr explicit LogCategory(const char* component) : m_component(component) {}
+    void operator()(const QString& message) const { log(m_component, message); }
+    const char* component() const { return m_component; }
+
+private:
+    const char* m_component;
+};
+
 // Tests capture what would be written; pass nullptr to restore the console.
 using LogSink = std::function<void(const QString& line)>;
 void setLogSink(LogSink sink);
