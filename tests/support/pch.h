@@ -1,5 +1,6 @@
 #pragma once
-#include "shared/pch.h"
+// Precompiled for the core tests: no widgets.
+#include "core/pch.h"
 
 #include <QSignalSpy>
 #include <QTest>

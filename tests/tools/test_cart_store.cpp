@@ -11,6 +11,7 @@
 #include "test_platform.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -160,5 +161,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CartStoreTest)
+VPOS_TEST_MAIN(CartStoreTest)
 #include "test_cart_store.moc"

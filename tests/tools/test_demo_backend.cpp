@@ -39,6 +39,7 @@
 
 #include <map>
 #include <set>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -934,5 +935,5 @@ private:
     std::unique_ptr<demo::DemoBackend> m_demo;
 };
 
-QTEST_MAIN(DemoBackendTest)
+VPOS_TEST_MAIN(DemoBackendTest)
 #include "test_demo_backend.moc"

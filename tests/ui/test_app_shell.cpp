@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -236,5 +237,5 @@ private:
     std::unique_ptr<FakeBackend> m_backend;
 };
 
-QTEST_MAIN(AppShellTest)
+VPOS_TEST_MAIN(AppShellTest)
 #include "test_app_shell.moc"

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -180,5 +181,5 @@ private:
     std::unique_ptr<demo::DemoBackend> m_demo;
 };
 
-QTEST_MAIN(DemoEndToEndTest)
+VPOS_TEST_MAIN(DemoEndToEndTest)
 #include "test_demo_end_to_end.moc"

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -236,5 +237,5 @@ private:
     std::unique_ptr<TestPlatform> m_platform;
 };
 
-QTEST_MAIN(FeedbackWidgetsTest)
+VPOS_TEST_MAIN(FeedbackWidgetsTest)
 #include "test_feedback_widgets.moc"

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -223,5 +224,5 @@ private:
     std::unique_ptr<ScreenHarness> m_harness;
 };
 
-QTEST_MAIN(PinDialogTest)
+VPOS_TEST_MAIN(PinDialogTest)
 #include "test_pin_dialog.moc"

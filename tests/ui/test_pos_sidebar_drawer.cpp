@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -584,5 +585,5 @@ private:
     QPointer<SideDrawer> m_drawer;
 };
 
-QTEST_MAIN(PosSidebarDrawerTest)
+VPOS_TEST_MAIN(PosSidebarDrawerTest)
 #include "test_pos_sidebar_drawer.moc"

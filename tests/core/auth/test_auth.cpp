@@ -4,11 +4,12 @@
 
 #include "await.h"
 #include "fake_backend.h"
-#include "screen_harness.h"
+#include "event_loop.h"
 #include "test_platform.h"
 
 #include <QTcpServer>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -243,5 +244,5 @@ private:
     std::unique_ptr<state::ProviderContainer> m_container;
 };
 
-QTEST_MAIN(AuthTest)
+VPOS_TEST_MAIN(AuthTest)
 #include "test_auth.moc"

@@ -6,6 +6,7 @@
 #include "test_platform.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace std::chrono_literals;
@@ -106,5 +107,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ErrorHandlerTest)
+VPOS_TEST_MAIN(ErrorHandlerTest)
 #include "test_error_handler.moc"

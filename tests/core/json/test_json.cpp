@@ -2,6 +2,7 @@
 #include "core/json/json_writer.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using json::Kind;
@@ -413,5 +414,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(JsonTest)
+VPOS_TEST_MAIN(JsonTest)
 #include "test_json.moc"

@@ -3,6 +3,7 @@
 #include "core/models/record_test_helpers.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using test::failureOf;
@@ -210,5 +211,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CartTest)
+VPOS_TEST_MAIN(CartTest)
 #include "test_cart.moc"

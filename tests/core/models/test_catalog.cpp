@@ -8,6 +8,7 @@
 #include "core/models/record_test_helpers.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using test::failureOf;
@@ -240,5 +241,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CatalogTest)
+VPOS_TEST_MAIN(CatalogTest)
 #include "test_catalog.moc"

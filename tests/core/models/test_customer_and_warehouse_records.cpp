@@ -4,6 +4,7 @@
 #include "record_test_helpers.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -122,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CustomerAndWarehouseRecordsTest)
+VPOS_TEST_MAIN(CustomerAndWarehouseRecordsTest)
 #include "test_customer_and_warehouse_records.moc"

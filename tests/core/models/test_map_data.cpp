@@ -3,6 +3,7 @@
 #include "core/models/record_test_helpers.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using test::failureOf;
@@ -227,5 +228,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MapDataTest)
+VPOS_TEST_MAIN(MapDataTest)
 #include "test_map_data.moc"

@@ -5,6 +5,7 @@
 #include "core/models/record_test_helpers.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using test::failureOf;
@@ -239,5 +240,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OrderRecordsTest)
+VPOS_TEST_MAIN(OrderRecordsTest)
 #include "test_order_records.moc"

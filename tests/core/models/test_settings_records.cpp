@@ -4,6 +4,7 @@
 #include "core/models/record_test_helpers.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using test::failureOf;
@@ -167,5 +168,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SettingsRecordsTest)
+VPOS_TEST_MAIN(SettingsRecordsTest)
 #include "test_settings_records.moc"

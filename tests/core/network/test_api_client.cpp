@@ -7,11 +7,12 @@
 
 #include "await.h"
 #include "fake_backend.h"
-#include "screen_harness.h"
+#include "event_loop.h"
 #include "test_platform.h"
 
 #include <QTcpServer>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -266,5 +267,5 @@ private:
     std::unique_ptr<FakeBackend> m_backend;
 };
 
-QTEST_MAIN(ApiClientTest)
+VPOS_TEST_MAIN(ApiClientTest)
 #include "test_api_client.moc"

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -94,5 +95,5 @@ private:
     std::unique_ptr<FakeBackend> m_backend;
 };
 
-QTEST_MAIN(BackendImageTest)
+VPOS_TEST_MAIN(BackendImageTest)
 #include "test_backend_image.moc"

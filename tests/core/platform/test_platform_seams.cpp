@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::platform;
@@ -158,5 +159,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PlatformSeamsTest)
+VPOS_TEST_MAIN(PlatformSeamsTest)
 #include "test_platform_seams.moc"

@@ -9,6 +9,7 @@
 #include "test_platform.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -161,5 +162,5 @@ private:
     std::unique_ptr<FakeBackend> m_backend;
 };
 
-QTEST_MAIN(StaffProviderTest)
+VPOS_TEST_MAIN(StaffProviderTest)
 #include "test_staff_provider.moc"

@@ -3,6 +3,7 @@
 #include "core/utils/log.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 
@@ -138,5 +139,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(RoutingTest)
+VPOS_TEST_MAIN(RoutingTest)
 #include "test_routing.moc"

@@ -12,6 +12,7 @@
 #include "test_platform.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -245,5 +246,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CartOperationsServiceTest)
+VPOS_TEST_MAIN(CartOperationsServiceTest)
 #include "test_cart_operations_service.moc"

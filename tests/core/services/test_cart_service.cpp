@@ -12,6 +12,7 @@
 #include "test_platform.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -448,5 +449,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CartServiceTest)
+VPOS_TEST_MAIN(CartServiceTest)
 #include "test_cart_service.moc"

@@ -5,9 +5,10 @@
 
 #include "await.h"
 #include "data_services_fixture.h"
-#include "screen_harness.h"
+#include "event_loop.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -252,5 +253,5 @@ private:
     std::unique_ptr<DataServicesFixture> f;
 };
 
-QTEST_MAIN(CatalogAndMapServicesTest)
+VPOS_TEST_MAIN(CatalogAndMapServicesTest)
 #include "test_catalog_and_map_services.moc"

@@ -4,10 +4,11 @@
 
 #include "await.h"
 #include "data_services_fixture.h"
-#include "screen_harness.h"
+#include "event_loop.h"
 #include "task_probe.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -354,5 +355,5 @@ private:
     std::unique_ptr<DataServicesFixture> f;
 };
 
-QTEST_MAIN(CustomerAndTimeTrackingTest)
+VPOS_TEST_MAIN(CustomerAndTimeTrackingTest)
 #include "test_customer_and_time_tracking.moc"

@@ -8,11 +8,12 @@
 #include "await.h"
 #include "backend_fixture.h"
 #include "fake_backend.h"
-#include "screen_harness.h"
+#include "event_loop.h"
 #include "task_probe.h"
 #include "test_platform.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -162,5 +163,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OrderServiceTest)
+VPOS_TEST_MAIN(OrderServiceTest)
 #include "test_order_service.moc"

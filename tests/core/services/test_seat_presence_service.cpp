@@ -10,6 +10,7 @@
 
 #include <QUuid>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -197,5 +198,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SeatPresenceServiceTest)
+VPOS_TEST_MAIN(SeatPresenceServiceTest)
 #include "test_seat_presence_service.moc"

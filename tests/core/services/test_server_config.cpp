@@ -6,11 +6,12 @@
 
 #include "await.h"
 #include "fake_backend.h"
-#include "screen_harness.h"
+#include "event_loop.h"
 #include "test_platform.h"
 
 #include <QTcpServer>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -194,5 +195,5 @@ private:
     std::unique_ptr<TestPlatform> m_platform;
 };
 
-QTEST_MAIN(ServerConfigTest)
+VPOS_TEST_MAIN(ServerConfigTest)
 #include "test_server_config.moc"

@@ -6,9 +6,10 @@
 
 #include "await.h"
 #include "data_services_fixture.h"
-#include "screen_harness.h"
+#include "event_loop.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -313,5 +314,5 @@ private:
     std::unique_ptr<DataServicesFixture> f;
 };
 
-QTEST_MAIN(SettingsServicesTest)
+VPOS_TEST_MAIN(SettingsServicesTest)
 #include "test_settings_services.moc"

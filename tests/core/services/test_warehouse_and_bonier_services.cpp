@@ -5,9 +5,10 @@
 
 #include "await.h"
 #include "data_services_fixture.h"
-#include "screen_harness.h"
+#include "event_loop.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -222,5 +223,5 @@ private:
     std::unique_ptr<DataServicesFixture> f;
 };
 
-QTEST_MAIN(WarehouseAndBonierServicesTest)
+VPOS_TEST_MAIN(WarehouseAndBonierServicesTest)
 #include "test_warehouse_and_bonier_services.moc"

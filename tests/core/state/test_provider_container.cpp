@@ -1,10 +1,11 @@
 #include "core/state/provider.h"
 #include "core/utils/async.h"
 
-#include "screen_harness.h"
+#include "event_loop.h"
 #include "test_platform.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::state;
@@ -378,5 +379,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ProviderContainerTest)
+VPOS_TEST_MAIN(ProviderContainerTest)
 #include "test_provider_container.moc"

@@ -23,6 +23,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -381,5 +382,5 @@ private:
     std::unique_ptr<backend::MasterDataRoutes> m_data;
 };
 
-QTEST_MAIN(LoginScreenTest)
+VPOS_TEST_MAIN(LoginScreenTest)
 #include "test_login_screen.moc"

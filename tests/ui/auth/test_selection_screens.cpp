@@ -21,6 +21,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -429,5 +430,5 @@ private:
     std::unique_ptr<ScreenHarness> m_harness;
 };
 
-QTEST_MAIN(SelectionScreensTest)
+VPOS_TEST_MAIN(SelectionScreensTest)
 #include "test_selection_screens.moc"

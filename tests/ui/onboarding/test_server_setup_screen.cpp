@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -256,5 +257,5 @@ private:
     std::unique_ptr<FakeBackend> m_backend;
 };
 
-QTEST_MAIN(ServerSetupScreenTest)
+VPOS_TEST_MAIN(ServerSetupScreenTest)
 #include "test_server_setup_screen.moc"

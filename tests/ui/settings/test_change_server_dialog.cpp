@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -216,5 +217,5 @@ private:
     std::unique_ptr<FakeBackend> m_new;
 };
 
-QTEST_MAIN(ChangeServerDialogTest)
+VPOS_TEST_MAIN(ChangeServerDialogTest)
 #include "test_change_server_dialog.moc"

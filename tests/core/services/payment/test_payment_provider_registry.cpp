@@ -3,6 +3,7 @@
 #include "test_platform.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 
@@ -51,5 +52,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PaymentProviderRegistryTest)
+VPOS_TEST_MAIN(PaymentProviderRegistryTest)
 #include "test_payment_provider_registry.moc"

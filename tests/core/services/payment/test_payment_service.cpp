@@ -10,6 +10,7 @@
 #include "test_platform.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -144,5 +145,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PaymentServiceTest)
+VPOS_TEST_MAIN(PaymentServiceTest)
 #include "test_payment_service.moc"

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include "test_main.h"
 
 using namespace vpos;
 
@@ -121,5 +122,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PaymentTypesTest)
+VPOS_TEST_MAIN(PaymentTypesTest)
 #include "test_payment_types.moc"

@@ -1,6 +1,7 @@
 #include "core/services/payment/zvt/zvt_protocol.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos::zvt;
 
@@ -218,5 +219,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ZvtProtocolTest)
+VPOS_TEST_MAIN(ZvtProtocolTest)
 #include "test_zvt_protocol.moc"

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <QCoroTask>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::zvt;
@@ -293,5 +294,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ZvtSocketTest)
+VPOS_TEST_MAIN(ZvtSocketTest)
 #include "test_zvt_socket.moc"

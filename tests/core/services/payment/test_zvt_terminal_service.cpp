@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::zvt;
@@ -520,5 +521,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ZvtTerminalServiceTest)
+VPOS_TEST_MAIN(ZvtTerminalServiceTest)
 #include "test_zvt_terminal_service.moc"

@@ -3,6 +3,7 @@
 #include "core/services/printing/receipt_records.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 
@@ -95,5 +96,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ClosingSummariesTest)
+VPOS_TEST_MAIN(ClosingSummariesTest)
 #include "test_closing_summaries.moc"

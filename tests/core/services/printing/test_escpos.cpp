@@ -7,6 +7,7 @@
 #include "escpos_decoder.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::escpos;
@@ -221,5 +222,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(EscPosTest)
+VPOS_TEST_MAIN(EscPosTest)
 #include "test_escpos.moc"

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QCoroTask>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::printing;
@@ -255,5 +256,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PrinterServiceTest)
+VPOS_TEST_MAIN(PrinterServiceTest)
 #include "test_printer_service.moc"

@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::printing;
@@ -361,5 +362,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PrinterTransportTest)
+VPOS_TEST_MAIN(PrinterTransportTest)
 #include "test_printer_transport.moc"

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <qrencode.h>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -519,5 +520,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ReceiptLayoutTest)
+VPOS_TEST_MAIN(ReceiptLayoutTest)
 #include "test_receipt_layout.moc"

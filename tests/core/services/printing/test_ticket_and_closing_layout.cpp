@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <stdexcept>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -247,5 +248,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TicketAndClosingLayoutTest)
+VPOS_TEST_MAIN(TicketAndClosingLayoutTest)
 #include "test_ticket_and_closing_layout.moc"

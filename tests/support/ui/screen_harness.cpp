@@ -2,21 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QtTest>
 
 namespace vpos::test {
-
-void processEvents(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (t.elapsed() < ms);
-}
 
 ScreenHarness::ScreenHarness(QWidget* widget, QSize size) : m_widget(widget)
 {

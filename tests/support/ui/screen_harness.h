@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "event_loop.h"
+
 namespace vpos::test {
 
 class ScreenHarness {
@@ -23,8 +25,5 @@ public:
 private:
     QWidget* m_widget;
 };
-
-// Settles pending work of the event loop for a moment.
-void processEvents(int ms = 20);
 
 }  // namespace vpos::test
