@@ -1,3 +1,4 @@
+#include "core/services/printing/layout_columns.h"
 #include "core/services/printing/layouts.h"
 
 #include <cmath>
@@ -9,15 +10,22 @@ using namespace escpos;
 
 namespace {
 
+// Label column of totalsLabelWidth, value right-aligned in pw + 2; a longer
+// value takes its room from the label.
 QString formatLine(const QString& label, const QString& value, const PrinterProfile& p)
 {
-    const int w = p.totalsLabelWidth();
-    return padRight(cutWithEllipsis(label, w), w) + padLeft(value, p.priceWidth + 2);
+    return labelValueLine(label, value, p.charsPerLine, p.priceWidth + 2);
 }
 
 QString euro(double amount)
 {
     return QStringLiteral("€") + formatPrice(amount);
+}
+
+// A rate as a whole percent, halves away from zero.
+QString wholePercent(double rate)
+{
+    return std::isfinite(rate) ? QString::number(std::round(rate), 'f', 0) : QStringLiteral("?");
 }
 
 QDateTime periodDate(const QString& text, const char* which)
@@ -28,14 +36,8 @@ QDateTime periodDate(const QString& text, const char* which)
     return parsed;
 }
 
-}  // namespace
-
-QByteArray buildClosingReport(const ClosingReportData& d, const PrinterProfile& p, const QDateTime& today)
+void headSection(Builder& out, const ClosingReportData& d, const PrinterProfile& p, const QDateTime& today)
 {
-    Builder out;
-    out.initialize();
-    out.selectCodePage858();
-
     out.text(d.title, style::centerBoldDouble);
     if (d.branchName && !d.branchName->isEmpty())
         out.text(*d.branchName, style::center);
@@ -50,8 +52,10 @@ QByteArray buildClosingReport(const ClosingReportData& d, const PrinterProfile& 
         out.text(QStringLiteral("Zeitraum: ") + formatDate(from) + QStringLiteral(" - ") + formatDate(to), style::left);
     }
     out.rule(p);
+}
 
-    const ClosingTotals& t = d.totals;
+void totalsSection(Builder& out, const ClosingTotals& t, const PrinterProfile& p)
+{
     out.text(formatLine(QStringLiteral("Umsatz:"), euro(t.revenue), p), style::leftBold);
     out.text(formatLine(QStringLiteral("MwSt:"), euro(t.tax), p), style::left);
     if (t.tips > 0)
@@ -62,31 +66,49 @@ QByteArray buildClosingReport(const ClosingReportData& d, const PrinterProfile& 
     if (t.cancelledCount > 0)
         out.text(formatLine(QStringLiteral("Storniert:"), QString::number(t.cancelledCount), p), style::left);
     out.rule(p);
+}
 
-    auto section = [&](const char16_t* heading, const auto& rows, auto&& lineOf) {
-        if (rows.empty())
-            return;
-        out.text(heading, style::leftBold);
-        for (const auto& row : rows) {
-            const auto [label, value] = lineOf(row);
-            out.text(formatLine(label, value, p), style::left);
-        }
-        out.rule(p);
-    };
-    section(u"ZAHLUNGSARTEN", d.paymentSummaries, [](const ClosingPaymentSummary& r) {
+// A heading, one line per row and a rule; nothing for no rows.
+template <typename Row, typename LineOf>
+void summarySection(Builder& out, const char16_t* heading, const std::vector<Row>& rows, const PrinterProfile& p, LineOf lineOf)
+{
+    if (rows.empty())
+        return;
+    out.text(heading, style::leftBold);
+    for (const Row& row : rows) {
+        const auto [label, value] = lineOf(row);
+        out.text(formatLine(label, value, p), style::left);
+    }
+    out.rule(p);
+}
+
+QString countedLabel(const QString& name, std::int64_t count)
+{
+    return name + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
+}
+
+}  // namespace
+
+QByteArray buildClosingReport(const ClosingReportData& d, const PrinterProfile& p, const QDateTime& today)
+{
+    Builder out;
+    out.initialize();
+    out.selectCodePage858();
+    headSection(out, d, p, today);
+    totalsSection(out, d.totals, p);
+    summarySection(out, u"ZAHLUNGSARTEN", d.paymentSummaries, p, [](const ClosingPaymentSummary& r) {
         const QString value = r.amount < 0 ? QStringLiteral("-€") + formatPrice(std::fabs(r.amount)) : euro(r.amount);
-        return std::pair{r.paymentMethod + QStringLiteral(" (") + QString::number(r.count) + QLatin1Char(')'), value};
+        return std::pair{countedLabel(r.paymentMethod, r.count), value};
     });
-    section(u"STEUER", d.taxSummaries, [](const ClosingTaxSummary& r) {
-        return std::pair{QStringLiteral("MwSt ") + QString::number(std::llround(r.rate)) + QStringLiteral("%:"), euro(r.amount)};
+    summarySection(out, u"STEUER", d.taxSummaries, p, [](const ClosingTaxSummary& r) {
+        return std::pair{QStringLiteral("MwSt ") + wholePercent(r.rate) + QStringLiteral("%:"), euro(r.amount)};
     });
-    section(u"MITARBEITER", d.staffSummaries, [](const ClosingStaffSummary& r) {
-        return std::pair{r.staffName + QStringLiteral(" (") + QString::number(r.orderCount) + QLatin1Char(')'), euro(r.amount)};
+    summarySection(out, u"MITARBEITER", d.staffSummaries, p, [](const ClosingStaffSummary& r) {
+        return std::pair{countedLabel(r.staffName, r.orderCount), euro(r.amount)};
     });
-    section(u"ARTIKELGRUPPEN", d.categorySummaries, [](const ClosingCategorySummary& r) {
-        return std::pair{r.categoryName + QStringLiteral(" (") + QString::number(r.totalQuantity) + QLatin1Char(')'), euro(r.amount)};
+    summarySection(out, u"ARTIKELGRUPPEN", d.categorySummaries, p, [](const ClosingCategorySummary& r) {
+        return std::pair{countedLabel(r.categoryName, r.totalQuantity), euro(r.amount)};
     });
-
     out.cut();
     return out.take();
 }

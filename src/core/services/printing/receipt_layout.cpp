@@ -1,3 +1,4 @@
+#include "core/services/printing/layout_columns.h"
 #include "core/services/printing/layouts.h"
 
 #include "core/utils/log.h"
@@ -11,7 +12,7 @@ using namespace escpos;
 
 namespace {
 
-const char* const kComponent = "PrinterService";
+constexpr LogCategory lcPrinter("PrinterService");
 
 bool hasText(const std::optional<QString>& text)
 {
@@ -23,20 +24,184 @@ bool hasNonBlank(const std::optional<QString>& text)
     return text && !text->trimmed().isEmpty();
 }
 
-QString euro(double amount)
-{
-    return QStringLiteral("€ ") + formatPrice(amount);
-}
-
-// Label padded right, amount "€ x" padded left to pw + 2: one full line.
+// Label padded right, amount "€ x" right-aligned in pw + 2: one full line.
 QString amountLine(const QString& label, double amount, const PrinterProfile& p)
 {
-    return padRight(label, p.charsPerLine - p.priceWidth - 2) + padLeft(euro(amount), p.priceWidth + 2);
+    return labelValueLine(label, euroText(amount), p.charsPerLine, p.priceWidth + 2);
 }
 
-QString blanks(int count)
+// "GESAMT:" and the amount in double size across the line; an amount too
+// long for that prints in normal size rather than wrap.
+void totalLine(Builder& out, const QString& amount, const PrinterProfile& p)
 {
-    return QString(std::max(1, count), QLatin1Char(' '));
+    const QString label = QStringLiteral("GESAMT:");
+    const QString line = doubleWidthLine(label, amount, p.charsAt());
+    if (!line.isEmpty())
+        out.text(line, style::leftBoldDouble);
+    else
+        out.text(labelValueLine(label, amount, p.charsPerLine, 0), style::leftBold);
+}
+
+// The receipt's sections, in print order. Each writes its own lines and the
+// feeds and raw alignment bytes that follow it.
+
+bool logoSection(Builder& out, const QImage* logo)
+{
+    if (!logo || logo->isNull())
+        return false;
+    try {
+        out.rasterImage(*logo);   // checks the image before it writes a byte
+        out.feed(1);
+        return true;
+    } catch (const std::exception& e) {
+        lcPrinter(QStringLiteral("Failed to load logo: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void companyHeadSection(Builder& out, const ReceiptData& d, const PrinterProfile& p, bool logoPrinted)
+{
+    out.raw("\x1B\x61\x01");
+    if (d.options.isDepositReturn) {
+        out.text(u"*** PFANDRETOURE ***", style::centerBoldDouble);
+        out.feed(1);
+    }
+    const QString companyName = d.companyName.value_or(QStringLiteral("VASKORINE"));
+    const bool bigName = !logoPrinted && companyName.size() <= p.charsPerLine / 2;
+    out.text(companyName, bigName ? style::centerBoldDouble : style::centerBold);
+    out.feed(1);
+    if (hasText(d.address))
+        out.text(*d.address, style::center);
+    if (!d.cityLine.isEmpty())
+        out.text(d.cityLine, style::center);
+    if (hasText(d.vatNumber))
+        out.text(QStringLiteral("UID: ") + *d.vatNumber, style::center);
+    if (hasText(d.phone))
+        out.text(QStringLiteral("Tel: ") + *d.phone, style::center);
+    out.feed(1);
+    out.raw("\x1B\x61\x00");
+    out.rule(p);
+    out.raw("\x1B\x61\x01");
+}
+
+void receiptHeadSection(Builder& out, const ReceiptData& d)
+{
+    out.text(QStringLiteral("Beleg Nr.: ") + d.receiptNumber, style::center);
+    out.text(QStringLiteral("Datum: ") + formatDate(d.dateTime), style::center);
+    out.text(QStringLiteral("Zeit: ") + formatTime(d.dateTime), style::center);
+    if (d.options.showTableName && !d.tableName.isEmpty())
+        out.text(QStringLiteral("Tisch: ") + d.tableName, style::center);
+    out.text(QStringLiteral("Bedienung: ") + d.staffName, style::center);
+    out.feed(1);
+    out.raw("\x1B\x61\x00");
+}
+
+void billingAddressSection(Builder& out, const ReceiptOptions& o, const PrinterProfile& p)
+{
+    if (!hasNonBlank(o.customerName) && !hasNonBlank(o.customerCompany))
+        return;
+    out.rule(p);
+    out.text(u"Rechnungsadresse:", style::leftBold);
+    for (const auto* field : {&o.customerCompany, &o.customerName, &o.customerStreet, &o.customerCity}) {
+        if (hasNonBlank(*field))
+            out.text(field->value().trimmed(), style::left);
+    }
+    if (hasNonBlank(o.customerVatNumber))
+        out.text(QStringLiteral("UID: ") + o.customerVatNumber->trimmed(), style::left);
+    out.feed(1);
+}
+
+void sideLines(Builder& out, const std::vector<ReceiptSide>& sides)
+{
+    for (const ReceiptSide& side : sides) {
+        const QChar sign = side.price >= 0 ? QLatin1Char('+') : QLatin1Char('-');
+        QString line = QStringLiteral("  ") + sign + QLatin1Char(' ') + side.name;
+        if (side.price != 0)
+            line += QStringLiteral(" (") + sign + euroText(std::fabs(side.price)) + QLatin1Char(')');
+        out.text(line, style::left);
+    }
+}
+
+void articleSection(Builder& out, const std::vector<ReceiptItem>& items, const PrinterProfile& p)
+{
+    const ArticleColumns columns = ArticleColumns::fit(items, p);
+    out.rule(p);
+    for (const QString& head : columns.header())
+        out.text(head, style::leftBold);
+    out.rule(p);
+    for (const ReceiptItem& item : items) {
+        for (const QString& row : columns.rows(item))
+            out.text(row, style::left);
+        if (hasText(item.notes))
+            out.text(QStringLiteral("  * ") + *item.notes, style::left);
+        if (item.modifiers)
+            sideLines(out, *item.modifiers);
+    }
+    out.rule(p);
+}
+
+void totalsSection(Builder& out, const ReceiptData& d, const PrinterProfile& p)
+{
+    out.text(amountLine(QStringLiteral("Zwischensumme:"), d.subtotal, p), style::left);
+    const auto split = vatSplit(d.items);
+    const auto rateLine = [&](double rate, double amount) {
+        out.text(amountLine(QStringLiteral("MwSt ") + formatTaxRateLabel(rate) + QStringLiteral("%:"), amount, p), style::left);
+    };
+    if (split.empty()) {
+        out.text(amountLine(QStringLiteral("MwSt:"), d.taxAmount, p), style::left);
+    } else if (split.size() == 1) {
+        rateLine(split.begin()->first, split.begin()->second);
+    } else {
+        out.text(amountLine(QStringLiteral("MwSt gesamt:"), d.taxAmount, p), style::left);
+        for (const auto& [rate, amount] : split)
+            rateLine(rate, amount);
+    }
+    out.feed(1);
+
+    if (d.options.isDepositReturn) {
+        const QString amount = euroText(std::fabs(d.total));
+        out.text(labelValueLine(QStringLiteral("Retoure-Betrag:"), amount, p.charsPerLine, 0), style::leftBold);
+        totalLine(out, amount, p);
+    } else {
+        totalLine(out, euroText(d.total), p);
+    }
+    out.feed(1);
+    out.rule(p);
+    out.raw("\x1B\x61\x01");
+}
+
+void paymentSection(Builder& out, const ReceiptData& d)
+{
+    if (d.options.isDepositReturn) {
+        out.text(QStringLiteral("Auszahlung: ") + euroText(std::fabs(d.total)), style::centerBold);
+    } else {
+        out.text(QStringLiteral("Zahlungsart: ") + d.paymentMethod, style::center);
+        out.text(QStringLiteral("Bezahlt: ") + euroText(d.total), style::center);
+    }
+    out.feed(1);
+}
+
+void signatureSection(Builder& out, const ReceiptOptions& o, const PrinterProfile& p)
+{
+    if (!hasText(o.qrCodeData))
+        return;
+    out.rule(p);
+    out.text(u"RKSV Signatur:", style::centerBold);
+    out.feed(1);
+    try {
+        out.qrCode(*o.qrCodeData);
+    } catch (const std::exception& e) {
+        lcPrinter(QStringLiteral("QR Code error: ") + QString::fromUtf8(e.what()));
+        out.text(*o.qrCodeData, style::center);
+    }
+}
+
+void footerSection(Builder& out, const ReceiptOptions& o, const PrinterProfile& p)
+{
+    out.rule(p);
+    out.text(o.receiptFooterText.value_or(QStringLiteral("Vielen Dank für Ihren Besuch!")), style::centerBold);
+    if (hasText(o.companyWebsite))
+        out.text(*o.companyWebsite, style::center);
 }
 
 }  // namespace
@@ -55,161 +220,27 @@ std::map<double, double> vatSplit(const std::vector<ReceiptItem>& items)
 
 QString formatTaxRateLabel(double rate)
 {
+    if (!std::isfinite(rate))
+        return QStringLiteral("?");
     if (rate == std::trunc(rate))
-        return QString::number(static_cast<long long>(rate));
+        return QString::number(rate, 'f', 0);
     return formatPrice(rate);
 }
 
 QByteArray buildReceipt(const ReceiptData& d, const PrinterProfile& p, const QImage* logo)
 {
-    const ReceiptOptions& o = d.options;
-    const int cpl = p.charsPerLine;
-    const int pw = p.priceWidth;
-    const int nw = p.nameWidth();
-
     Builder out(4096 + (logo ? qsizetype((logo->width() + 7) / 8) * logo->height() : 0));
     out.initialize();
     out.selectCodePage858();
-
-    // Logo
-    bool logoPrinted = false;
-    if (logo && !logo->isNull()) {
-        try {
-            out.rasterImage(*logo);   // checks the image before it writes a byte
-            out.feed(1);
-            logoPrinted = true;
-        } catch (const std::exception& e) {
-            log(kComponent, QStringLiteral("Failed to load logo: ") + QString::fromUtf8(e.what()));
-        }
-    }
-
-    out.raw("\x1B\x61\x01");
-
-    if (o.isDepositReturn) {
-        out.text(u"*** PFANDRETOURE ***", style::centerBoldDouble);
-        out.feed(1);
-    }
-
-    // Company head
-    const QString companyName = d.companyName.value_or(QStringLiteral("VASKORINE"));
-    const bool bigName = !logoPrinted && companyName.size() <= cpl / 2;
-    out.text(companyName, bigName ? style::centerBoldDouble : style::centerBold);
-    out.feed(1);
-    if (hasText(d.address))
-        out.text(*d.address, style::center);
-    if (!d.cityLine.isEmpty())
-        out.text(d.cityLine, style::center);
-    if (hasText(d.vatNumber))
-        out.text(QStringLiteral("UID: ") + *d.vatNumber, style::center);
-    if (hasText(d.phone))
-        out.text(QStringLiteral("Tel: ") + *d.phone, style::center);
-    out.feed(1);
-
-    out.raw("\x1B\x61\x00");
-    out.rule(p);
-    out.raw("\x1B\x61\x01");
-
-    // Receipt head
-    out.text(QStringLiteral("Beleg Nr.: ") + d.receiptNumber, style::center);
-    out.text(QStringLiteral("Datum: ") + formatDate(d.dateTime), style::center);
-    out.text(QStringLiteral("Zeit: ") + formatTime(d.dateTime), style::center);
-    if (o.showTableName && !d.tableName.isEmpty())
-        out.text(QStringLiteral("Tisch: ") + d.tableName, style::center);
-    out.text(QStringLiteral("Bedienung: ") + d.staffName, style::center);
-    out.feed(1);
-    out.raw("\x1B\x61\x00");
-
-    // Billing address
-    if (hasNonBlank(o.customerName) || hasNonBlank(o.customerCompany)) {
-        out.rule(p);
-        out.text(u"Rechnungsadresse:", style::leftBold);
-        for (const auto* field : {&o.customerCompany, &o.customerName, &o.customerStreet, &o.customerCity}) {
-            if (hasNonBlank(*field))
-                out.text(field->value().trimmed(), style::left);
-        }
-        if (hasNonBlank(o.customerVatNumber))
-            out.text(QStringLiteral("UID: ") + o.customerVatNumber->trimmed(), style::left);
-        out.feed(1);
-    }
-
-    // Article table
-    out.rule(p);
-    out.text(padRight(QStringLiteral("Anz"), 4) + padRight(QStringLiteral("Artikel"), nw) + QLatin1Char(' ')
-                 + padLeft(QStringLiteral("EP"), pw) + QLatin1Char(' ') + padLeft(QStringLiteral("Betrag"), pw),
-             style::leftBold);
-    out.rule(p);
-    for (const ReceiptItem& item : d.items) {
-        out.text(padRight(QString::number(item.quantity) + QLatin1Char('x'), 4) + padRight(cutWithEllipsis(item.productName, nw), nw)
-                     + QLatin1Char(' ') + padLeft(euro(item.unitPrice), pw) + QLatin1Char(' ') + padLeft(euro(item.totalPrice), pw),
-                 style::left);
-        if (hasText(item.notes))
-            out.text(QStringLiteral("  * ") + *item.notes, style::left);
-        if (item.modifiers) {
-            for (const ReceiptSide& side : *item.modifiers) {
-                const QChar sign = side.price >= 0 ? QLatin1Char('+') : QLatin1Char('-');
-                QString line = QStringLiteral("  ") + sign + QLatin1Char(' ') + side.name;
-                if (side.price != 0)
-                    line += QStringLiteral(" (") + sign + euro(std::fabs(side.price)) + QLatin1Char(')');
-                out.text(line, style::left);
-            }
-        }
-    }
-    out.rule(p);
-
-    // Totals
-    out.text(amountLine(QStringLiteral("Zwischensumme:"), d.subtotal, p), style::left);
-    const auto split = vatSplit(d.items);
-    if (split.empty()) {
-        out.text(amountLine(QStringLiteral("MwSt:"), d.taxAmount, p), style::left);
-    } else if (split.size() == 1) {
-        const auto& [rate, amount] = *split.begin();
-        out.text(amountLine(QStringLiteral("MwSt ") + formatTaxRateLabel(rate) + QStringLiteral("%:"), amount, p), style::left);
-    } else {
-        out.text(amountLine(QStringLiteral("MwSt gesamt:"), d.taxAmount, p), style::left);
-        for (const auto& [rate, amount] : split)
-            out.text(amountLine(QStringLiteral("MwSt ") + formatTaxRateLabel(rate) + QStringLiteral("%:"), amount, p), style::left);
-    }
-    out.feed(1);
-
-    if (o.isDepositReturn) {
-        const QString amount = euro(std::fabs(d.total));
-        out.text(QStringLiteral("Retoure-Betrag:") + blanks(cpl - 15 - int(amount.size())) + amount, style::leftBold);
-        out.text(QStringLiteral("GESAMT:") + blanks(p.charsAt() - 7 - int(amount.size())) + amount, style::leftBoldDouble);
-    } else {
-        const QString amount = euro(d.total);
-        out.text(QStringLiteral("GESAMT:") + blanks(p.charsAt() - 7 - int(amount.size())) + amount, style::leftBoldDouble);
-    }
-    out.feed(1);
-    out.rule(p);
-    out.raw("\x1B\x61\x01");
-
-    // Payment
-    if (o.isDepositReturn) {
-        out.text(QStringLiteral("Auszahlung: ") + euro(std::fabs(d.total)), style::centerBold);
-    } else {
-        out.text(QStringLiteral("Zahlungsart: ") + d.paymentMethod, style::center);
-        out.text(QStringLiteral("Bezahlt: ") + euro(d.total), style::center);
-    }
-    out.feed(1);
-
-    // Signature
-    if (hasText(o.qrCodeData)) {
-        out.rule(p);
-        out.text(u"RKSV Signatur:", style::centerBold);
-        out.feed(1);
-        try {
-            out.qrCode(*o.qrCodeData);
-        } catch (const std::exception& e) {
-            log(kComponent, QStringLiteral("QR Code error: ") + QString::fromUtf8(e.what()));
-            out.text(*o.qrCodeData, style::center);
-        }
-    }
-
-    // Footer
-    out.rule(p);
-    out.text(o.receiptFooterText.value_or(QStringLiteral("Vielen Dank für Ihren Besuch!")), style::centerBold);
-    if (hasText(o.companyWebsite))
-        out.text(*o.companyWebsite, style::center);
+    const bool logoPrinted = logoSection(out, logo);
+    companyHeadSection(out, d, p, logoPrinted);
+    receiptHeadSection(out, d);
+    billingAddressSection(out, d.options, p);
+    articleSection(out, d.items, p);
+    totalsSection(out, d, p);
+    paymentSection(out, d);
+    signatureSection(out, d.options, p);
+    footerSection(out, d.options, p);
     out.cut();
     return out.take();
 }

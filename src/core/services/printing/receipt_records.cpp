@@ -81,7 +81,9 @@ ClosingPaymentSummary ClosingPaymentSummary::fromJson(const json::Value& value)
 
 std::optional<double> ReceiptItem::effectiveTaxRate() const
 {
-    if (!taxRate || !(*taxRate > 0.0))
+    // Outside 0 to 100 % (or not a number) is no tax rate: the line stays out
+    // of the split rather than print a made-up rate.
+    if (!taxRate || !(*taxRate > 0.0) || !(*taxRate <= 100.0))
         return std::nullopt;
     if (*taxRate < 1.0) {
         // 0.07 * 100 is 7.000000000000001 in binary; without rounding it would

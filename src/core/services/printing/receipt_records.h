@@ -31,8 +31,9 @@ struct ReceiptItem {
     std::optional<double> taxRate;
 
     // The rate in percent that the VAT split uses, or none when the line stays
-    // out of it (no rate, 0 or negative). A rate below 1 is a fraction
-    // (0.19 is 19 %); 1 and above are percent already (1 is 1 %).
+    // out of it (no rate, 0 or negative, above 100 or not a number). A rate
+    // below 1 is a fraction (0.19 is 19 %); 1 and above are percent already
+    // (1 is 1 %).
     std::optional<double> effectiveTaxRate() const;
 };
 

@@ -157,6 +157,11 @@ private Q_SLOTS:
         QTest::newRow("null") << std::optional<double>() << std::optional<double>();
         QTest::newRow("zero") << std::optional(0.0) << std::optional<double>();
         QTest::newRow("negative") << std::optional(-10.0) << std::optional<double>();
+        QTest::newRow("100 percent") << std::optional(100.0) << std::optional(100.0);
+        QTest::newRow("above 100 refused") << std::optional(100.5) << std::optional<double>();
+        QTest::newRow("2^63 refused") << std::optional(9223372036854775808.0) << std::optional<double>();
+        QTest::newRow("infinity refused") << std::optional(std::numeric_limits<double>::infinity()) << std::optional<double>();
+        QTest::newRow("NaN refused") << std::optional(std::numeric_limits<double>::quiet_NaN()) << std::optional<double>();
     }
     void effectiveTaxRates()
     {

@@ -205,12 +205,85 @@ private Q_SLOTS:
         QCOMPARE(line.size(), columns);
     }
 
-    void longPricesWidenTheLineInsteadOfBeingCut()
+    // A price wider than its column takes the room from the article name, so
+    // no line runs past the printer's width and wraps on paper.
+    void everyLineFitsThePrinter_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<qint64>("quantity");
+        QTest::addColumn<bool>("depositReturn");
+        QTest::addColumn<QString>("articleLine");   // empty: not checked
+        QTest::newRow("42: 100,00") << 42 << 100.0 << qint64(1) << false << "1x  Wiener Schnitzel     € 100,00 € 100,00";
+        QTest::newRow("48: 100,00") << 48 << 100.0 << qint64(1) << false << "1x  Wiener Schnitzel           € 100,00 € 100,00";
+        QTest::newRow("48: 1000,00") << 48 << 1000.0 << qint64(1) << false << "1x  Wiener Schnitzel         € 1000,00 € 1000,00";
+        QTest::newRow("42: 12345,60, 100 times") << 42 << 12345.6 << qint64(100) << false
+                                                 << "100x Wiener Schni. € 12345,60 € 1234560,00";
+        QTest::newRow("42: 1000 times") << 42 << 2.5 << qint64(1000) << false << "1000x Wiener Schnitzel    € 2,50 € 2500,00";
+        QTest::newRow("42: deposit return 100,00") << 42 << -100.0 << qint64(1) << true << "";
+        QTest::newRow("42: a billion") << 42 << 1234567890.12 << qint64(1) << false << "";
+        QTest::newRow("48: beyond any till") << 48 << 123456789012.5 << qint64(3) << true << "";
+    }
+    void everyLineFitsThePrinter()
+    {
+        QFETCH(int, columns);
+        QFETCH(double, price);
+        QFETCH(qint64, quantity);
+        QFETCH(bool, depositReturn);
+        QFETCH(QString, articleLine);
+        const PrinterProfile profile = columns == 48 ? k48 : k42;
+        ReceiptData data = sampleReceipt();
+        data.items.front().unitPrice = price;
+        data.items.front().quantity = quantity;
+        data.items.front().totalPrice = price * double(quantity);
+        data.items.front().modifiers = std::vector<ReceiptSide>{{QStringLiteral("Preiselbeeren"), price}};
+        data.subtotal = data.total = price * double(quantity) + 4.5;
+        data.taxAmount = data.total / 11;
+        data.options.isDepositReturn = depositReturn;
+        const PrintedDocument doc = print(data, profile);
+        QVERIFY(doc.errors.isEmpty());
+        for (const PrintedLine& line : doc.lines) {
+            if (line.text.startsWith(QLatin1String("  + Preiselbeeren")))
+                continue;   // free text: a side's name and price wrap like a note
+            const int room = line.isDouble() ? columns / 2 : columns;
+            QVERIFY2(line.text.size() <= room, qPrintable(QStringLiteral("%1 > %2: \"%3\"").arg(line.text.size()).arg(room).arg(line.text)));
+        }
+        if (!articleLine.isEmpty()) {
+            QVERIFY2(doc.texts().contains(articleLine), qPrintable(doc.texts().join(u'\n')));
+            QCOMPARE(articleLine.size(), columns);
+            // The head's columns line up with the prices.
+            const QString head = lineOf(doc, "Anz").text;
+            QCOMPARE(head.size(), columns);
+            QCOMPARE(head.indexOf(QLatin1String("Betrag")) + 6, columns);
+        }
+        // Every amount is printed whole, wherever it goes.
+        const QString amount = escpos::formatPrice(std::fabs(data.total));
+        QVERIFY2(lineOf(doc, "GESAMT:").text.endsWith(amount), qPrintable(lineOf(doc, "GESAMT:").text));
+        QVERIFY(doc.texts().join(u'\n').contains("€ " + escpos::formatPrice(price * double(quantity))));
+    }
+
+    // Names get no room beside prices this long: each article prints its name
+    // on one line and its prices under it, right-aligned.
+    void pricesTooLongForAColumnStackUnderTheName()
     {
         ReceiptData data = sampleReceipt();
-        data.items = {ReceiptItem{.productName = QStringLiteral("Bankett"), .quantity = 1, .unitPrice = 12345.6, .totalPrice = 12345.6}};
-        const PrintedDocument doc = print(data);
-        QVERIFY(doc.texts().contains("1x  Bankett                    € 12345,60 € 12345,60"));
+        data.items = {ReceiptItem{.productName = QStringLiteral("Bankett"), .quantity = 1, .unitPrice = 123456789012.5,
+                                  .totalPrice = 123456789012.5}};
+        const QStringList texts = print(data, k42).texts();
+        const int at = texts.indexOf("1x  Bankett");
+        QVERIFY2(at > 0, qPrintable(texts.join(u'\n')));
+        QCOMPARE(texts.at(at + 1), QStringLiteral("       € 123456789012,50 € 123456789012,50"));
+        QCOMPARE(texts.mid(at - 3, 2), (QStringList{"Anz Artikel", "                      EP            Betrag"}));
+    }
+
+    // A total too long for double size prints in normal size instead of wrapping.
+    void hugeTotalPrintsInNormalSize()
+    {
+        ReceiptData data = sampleReceipt();
+        data.total = 123456789012.5;
+        const PrintedLine line = lineOf(print(data, k42), "GESAMT:");
+        QCOMPARE(line.text, QStringLiteral("GESAMT:") + QString(18, QLatin1Char(' ')) + "€ 123456789012,50");
+        QVERIFY(line.bold && !line.isDouble());
     }
 
     void vatSplitByRate_data()
@@ -229,6 +302,10 @@ private Q_SLOTS:
             << QList<double>{none, 0} << QStringList{"MwSt:                                     € 9,99"};
         QTest::newRow("13.5 with decimals")
             << QList<double>{13.5} << QStringList{"MwSt 13,50%:                              € 1,31"};
+        QTest::newRow("2^63 and 150 are no rates: passed amount")
+            << QList<double>{9223372036854775808.0, 150} << QStringList{"MwSt:                                     € 9,99"};
+        QTest::newRow("a refused rate leaves the others")
+            << QList<double>{1e300, 20} << QStringList{"MwSt 20%:                                 € 1,83"};
         QTest::newRow("exactly 1 is one percent")
             << QList<double>{1} << QStringList{"MwSt 1%:                                  € 0,11"};
     }
@@ -279,7 +356,7 @@ private Q_SLOTS:
         QTest::newRow("zero at 48") << 0.0 << 48 << "GESAMT:          € 0,00";
         QTest::newRow("negative at 48") << -4.5 << 48 << "GESAMT:         € -4,50";
         QTest::newRow("18.9 at 42") << 18.9 << 42 << "GESAMT:      € 18,90";
-        QTest::newRow("huge: at least one blank") << 123456789012.5 << 42 << "GESAMT: € 123456789012,50";
+        QTest::newRow("fills the double-width line") << 1234567.5 << 42 << "GESAMT: € 1234567,50";
     }
     void totalsWithZeroAndNegativeAmounts()
     {

@@ -246,6 +246,44 @@ private Q_SLOTS:
         QVERIFY(texts.contains("MwSt 10%:                                  €1,00"));
         QCOMPARE(texts.filter(QRegularExpression("^MwSt 10%:")).size(), 2);   // 9.5 rounds up to 10 as well
     }
+
+    // A value wider than its column takes the room from the label: no line of
+    // the report is longer than the printer's width.
+    void closingLinesFitThePrinter_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("staffLine");
+        QTest::newRow("42: 100000,00") << 42 << 100000.0 << "Anna Berger (30)                €100000,00";
+        QTest::newRow("42: -123456,78") << 42 << -123456.78 << "Anna Berger (30)               €-123456,78";
+        QTest::newRow("48: 12345678,90") << 48 << 12345678.9 << "Anna Berger (30)                    €12345678,90";
+        QTest::newRow("42: long name, 1000000,00") << 42 << 1000000.0 << "";
+    }
+    void closingLinesFitThePrinter()
+    {
+        QFETCH(int, columns);
+        QFETCH(double, amount);
+        QFETCH(QString, staffLine);
+        ClosingReportData data = sampleClosing();
+        data.totals = {.revenue = amount, .tax = amount, .tips = amount, .orderCount = 123456789012, .cancelledCount = 3,
+                       .cancelledAmount = amount};
+        data.paymentSummaries = {{QStringLiteral("Kreditkarte Mastercard"), 123456, -std::fabs(amount)}};
+        data.staffSummaries = {{QStringLiteral("Anna Berger"), 30, amount}};
+        if (staffLine.isEmpty())
+            data.staffSummaries.front().staffName = QString(60, QLatin1Char('N'));
+        data.taxSummaries = {{9223372036854775808.0, amount}};
+        const PrintedDocument doc = closing(data, columns == 48 ? k48 : k42);
+        QVERIFY(doc.errors.isEmpty());
+        for (const PrintedLine& line : doc.lines)
+            QVERIFY2(line.text.size() <= (line.isDouble() ? columns / 2 : columns), qPrintable(line.text));
+        if (!staffLine.isEmpty())
+            QVERIFY2(doc.texts().contains(staffLine), qPrintable(doc.texts().join(u'\n')));
+        // Values are never cut, and a blank keeps them apart from the label.
+        const QString value = QStringLiteral("€") + escpos::formatPrice(amount);
+        QVERIFY2(doc.lineStartingWith("Umsatz:")->text.endsWith(QLatin1Char(' ') + value), qPrintable(doc.texts().join(u'\n')));
+        QVERIFY(doc.lineStartingWith("Kreditkarte")->text.endsWith(QStringLiteral(" -€") + escpos::formatPrice(std::fabs(amount))));
+        QVERIFY(doc.lineStartingWith("Bestellungen:")->text.endsWith(QStringLiteral(" 123456789012")));
+    }
 };
 
 VPOS_TEST_MAIN(TicketAndClosingLayoutTest)
