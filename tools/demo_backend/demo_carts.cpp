@@ -151,7 +151,7 @@ void DemoBackend::State::seedCarts()
                  {"staffName", seed.staffId.isEmpty() ? Json(nullptr) : Json(s(staffName(seed.staffId)))}}
                 .dump());
         const QString cartId = qs(bodyOf(carts.createCart(create)).at("cartId").get<std::string>());
-        const Json cart = *carts.writeCart(cartId, seed.items);
+        const Json cart = *carts.writeCart(cartId, seed.items, seed.status);
         // The log as the tills would have written it, at the lines' times.
         const std::string opened = seed.items.empty() ? isoTime(now()) : seed.items.front().value("addedAt", "");
         logEntry(cart, "cart-created", Json::array())["timestamp"] = opened;

@@ -646,6 +646,7 @@ DemoData demoSeed(const QDateTime& now, const DemoOptions& options)
     addPayments(d, options);
     addWarehouse(d);
     addCarts(d, now);
+    addTableMapSeed(d, now);
     return d;
 }
 

@@ -46,6 +46,7 @@ struct DemoCart {
     QString branchId;
     QString staffId;    // empty for a guest's QR order
     Json items;         // cart lines
+    QString status = QStringLiteral("active");
 };
 
 struct DemoData {
@@ -75,6 +76,9 @@ struct DemoData {
 // The seed, with times relative to `now` (pre-orders due soon, carts opened a
 // while ago).
 DemoData demoSeed(const QDateTime& now, const DemoOptions& options);
+// The table map's part of the seed: more open tables of every age and the
+// garden's square tables (demo_map_seed.cpp).
+void addTableMapSeed(DemoData& d, const QDateTime& now);
 
 // The id forms the till uses for one thing: "/branch/wien" and "wien" name the
 // same branch; "/seat/wien-t1" and "wien-t1" the same seat.
