@@ -1,9 +1,16 @@
 #pragma once
 // Turns the ESC/POS bytes of a job back into a document: text lines with the
-// style they print in, feeds, cuts, raster images and QR codes. Tests assert on
-// the document ("the third line is 'GESAMT: ... € 18,90', bold, double size")
-// instead of on hex dumps. Bytes the decoder does not know are reported in
-// `errors`, so a stray byte in a layout fails the test that looks at it.
+// style they print in, feeds, cuts, raster images, QR codes, drawer pulses and
+// status requests. Tests assert on the document ("the third line is
+// 'GESAMT: ... € 18,90', bold, double size") instead of on hex dumps, and the
+// virtual receipt printer of the demo renders it. Bytes the decoder does not
+// know are reported in `errors`, so a stray byte in a layout fails the test
+// that looks at it.
+//
+// Decoding reads left to right and stops at a command whose bytes are not all
+// there yet ("truncated ..."), so the document of the first n bytes of a
+// stream is the start of the document of the whole stream: a printer can
+// decode what has arrived so far and answer its status requests.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -11,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-namespace vpos::test {
+namespace vpos::printout {
 
 enum class PrintAlign { left, center, right };
 
@@ -57,6 +64,9 @@ struct PrintedElement {
         cut,             // GS V 0
         raster,          // GS v 0 (index into rasters)
         qr,              // GS ( k store + print (index into qrCodes)
+        drawerKick,      // ESC p m t1 t2 (value = m: 0 pin 2, 1 pin 5)
+        statusRequest,   // DLE EOT n, real-time status (value = n)
+        paperStatus,     // GS r n, transmit status (value = n)
     };
     Kind kind;
     int value = 0;
@@ -68,6 +78,8 @@ struct PrintedDocument {
     std::vector<PrintedRaster> rasters;
     std::vector<PrintedQr> qrCodes;
     QStringList errors;
+    // Decoding stopped at a command whose bytes are not all there.
+    bool truncated = false;
 
     QStringList texts() const;
     // The first line whose text starts with `prefix`; none when absent.
@@ -76,7 +88,8 @@ struct PrintedDocument {
     int count(PrintedElement::Kind kind) const;
     bool endsWithCut() const;
     // One token per element, for asserting order: "INIT", "CP19", "L:<text>",
-    // "LF", "FEED1", "RAW-ALIGN1", "ALIGN1", "CUT", "RASTER48x20", "QR".
+    // "LF", "FEED1", "RAW-ALIGN1", "ALIGN1", "CUT", "RASTER48x20", "QR",
+    // "DRAWER0", "DLE-EOT1", "GS-r1".
     QStringList outline() const;
 };
 
@@ -85,4 +98,9 @@ PrintedDocument decodeEscPos(const QByteArray& bytes);
 // Code page 858 byte to character (the inverse of the till's encoder).
 QChar cp858ToUnicode(unsigned char byte);
 
-}  // namespace vpos::test
+}  // namespace vpos::printout
+
+// The tests know the decoder by their own namespace.
+namespace vpos::test {
+using namespace vpos::printout;
+}

@@ -1,6 +1,8 @@
 #include "escpos_decoder.h"
 
-namespace vpos::test {
+#include <algorithm>
+
+namespace vpos::printout {
 
 namespace {
 
@@ -52,6 +54,14 @@ struct Decoder {
 
     void push(PrintedElement::Kind kind, int value = 0) { doc.elements.push_back({kind, value}); }
 
+    // A command whose bytes have not all arrived: decoding ends here.
+    void truncated(const QString& what)
+    {
+        error(what);
+        doc.truncated = true;
+        pos = in.size();
+    }
+
     void startLine()
     {
         if (!inLine) {
@@ -85,6 +95,10 @@ struct Decoder {
                 gs();
             else if (b == 0x1C)
                 fs();
+            else if (b == 0x10 && has(2) && at(pos + 1) == 0x04)
+                dleEot();
+            else if (b == 0x10 && !has(2))
+                truncated(QStringLiteral("truncated DLE"));
             else if (b == 0x0A) {
                 ++pos;
                 endLine();
@@ -101,11 +115,28 @@ struct Decoder {
             error(QStringLiteral("text without a closing LF: ") + pending.text);
     }
 
+    // DLE EOT n: the printer answers at once with one status byte. Functions
+    // 7, 8 and 18 carry one more byte.
+    void dleEot()
+    {
+        if (!has(3)) {
+            truncated(QStringLiteral("truncated DLE EOT"));
+            return;
+        }
+        const unsigned char n = at(pos + 2);
+        const qsizetype size = (n == 7 || n == 8 || n == 18) ? 4 : 3;
+        if (!has(size)) {
+            truncated(QStringLiteral("truncated DLE EOT"));
+            return;
+        }
+        push(PrintedElement::Kind::statusRequest, n);
+        pos += size;
+    }
+
     void esc()
     {
         if (!has(2)) {
-            error(QStringLiteral("truncated ESC"));
-            pos = in.size();
+            truncated(QStringLiteral("truncated ESC"));
             return;
         }
         const unsigned char c = at(pos + 1);
@@ -156,18 +187,29 @@ struct Decoder {
             push(PrintedElement::Kind::feed, at(pos + 2));
             pos += 3;
             return;
+        case 'p': {
+            if (!has(5))
+                break;
+            const unsigned char m = at(pos + 2);
+            push(PrintedElement::Kind::drawerKick, (m == 1 || m == '1') ? 1 : 0);
+            pos += 5;
+            return;
+        }
         default:
             error(QStringLiteral("unknown ESC 0x%1").arg(c, 2, 16, QLatin1Char('0')));
             pos += 2;
             return;
         }
-        error(QStringLiteral("truncated ESC command"));
-        pos = in.size();
+        truncated(QStringLiteral("truncated ESC command"));
     }
 
     void fs()
     {
-        if (has(2) && at(pos + 1) == 0x2E) {
+        if (!has(2)) {
+            truncated(QStringLiteral("truncated FS"));
+            return;
+        }
+        if (at(pos + 1) == 0x2E) {
             startLine();
             pending.kanjiCancelled = true;
             pos += 2;
@@ -180,34 +222,46 @@ struct Decoder {
     void gs()
     {
         if (!has(2)) {
-            error(QStringLiteral("truncated GS"));
-            pos = in.size();
+            truncated(QStringLiteral("truncated GS"));
             return;
         }
         const unsigned char c = at(pos + 1);
-        if (c == '!' && has(3)) {
+        const bool known = c == '!' || c == 'V' || c == 'v' || c == '(' || c == 'r';
+        if (known && !has(3)) {
+            truncated(QStringLiteral("truncated GS command"));
+            return;
+        }
+        if (c == '!') {
             const unsigned char n = at(pos + 2);
             width = (n >> 4) + 1;
             height = (n & 0x0F) + 1;
             pos += 3;
             return;
         }
-        if (c == 'V' && has(3)) {
+        if (c == 'V') {
             if (at(pos + 2) != 0x30 && at(pos + 2) != 0)
                 error(QStringLiteral("unexpected cut mode"));
             push(PrintedElement::Kind::cut);
             pos += 3;
             return;
         }
-        if (c == 'v' && has(8) && at(pos + 2) == 0x30) {
+        if (c == 'r') {
+            push(PrintedElement::Kind::paperStatus, at(pos + 2));
+            pos += 3;
+            return;
+        }
+        if (c == 'v' && at(pos + 2) == 0x30) {
+            if (!has(8)) {
+                truncated(QStringLiteral("truncated raster image"));
+                return;
+            }
             PrintedRaster raster;
             raster.widthBytes = at(pos + 4) | (at(pos + 5) << 8);
             raster.height = at(pos + 6) | (at(pos + 7) << 8);
             raster.align = align;
             const qsizetype size = qsizetype(raster.widthBytes) * raster.height;
             if (!has(8 + size)) {
-                error(QStringLiteral("truncated raster image"));
-                pos = in.size();
+                truncated(QStringLiteral("truncated raster image"));
                 return;
             }
             raster.data = in.mid(pos + 8, size);
@@ -216,7 +270,11 @@ struct Decoder {
             pos += 8 + size;
             return;
         }
-        if (c == '(' && has(5) && at(pos + 2) == 'k') {
+        if (c == '(' && at(pos + 2) == 'k') {
+            if (!has(5)) {
+                truncated(QStringLiteral("truncated GS ( k"));
+                return;
+            }
             qrFunction();
             return;
         }
@@ -229,9 +287,13 @@ struct Decoder {
         const int pL = at(pos + 3);
         const int pH = at(pos + 4);
         const qsizetype length = pL + 256 * pH;
-        if (!has(5 + length) || length < 3) {
-            error(QStringLiteral("truncated GS ( k"));
-            pos = in.size();
+        if (!has(5 + length)) {
+            truncated(QStringLiteral("truncated GS ( k"));
+            return;
+        }
+        if (length < 3) {
+            error(QStringLiteral("GS ( k shorter than its function"));
+            pos += 5 + length;
             return;
         }
         const unsigned char cn = at(pos + 5);
@@ -350,6 +412,15 @@ QStringList PrintedDocument::outline() const
         case PrintedElement::Kind::qr:
             out << QStringLiteral("QR");
             break;
+        case PrintedElement::Kind::drawerKick:
+            out << QStringLiteral("DRAWER%1").arg(e.value);
+            break;
+        case PrintedElement::Kind::statusRequest:
+            out << QStringLiteral("DLE-EOT%1").arg(e.value);
+            break;
+        case PrintedElement::Kind::paperStatus:
+            out << QStringLiteral("GS-r%1").arg(e.value);
+            break;
         }
     }
     return out;
@@ -362,4 +433,4 @@ PrintedDocument decodeEscPos(const QByteArray& bytes)
     return std::move(decoder.doc);
 }
 
-}  // namespace vpos::test
+}  // namespace vpos::printout
