@@ -143,6 +143,7 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
     installTables();
     installCarts();
     installCheckout();
+    installQrOrders();
     seedCarts();
 }
 

@@ -103,6 +103,7 @@ struct DemoBackend::State {
     void installTables();      // map data, customers, time tracking
     void installCarts();       // carts, presence, moves, booking log, pre-orders into carts
     void installCheckout();    // the checkout of a seat's cart
+    void installQrOrders();    // a guest's QR order placed by hand (demo only)
 };
 
 // Display name of a customer: the company, or title, first and last name.
