@@ -55,6 +55,9 @@ private Q_SLOTS:
         QCOMPARE(buildAck().encode(), hex("800000"));
         // password, config byte DE, currency 09 78 right after it
         QCOMPARE(buildRegistration(QStringLiteral("482915")).encode(), hex("060006482915de0978"));
+        // the terminal prints its own receipts: only the two receipt bits go
+        QCOMPARE(buildRegistration(QStringLiteral("482915"), ZvtReceiptPrinting::byTerminal).encode(), hex("060006482915d80978"));
+        QCOMPARE(buildAbort().encode(), hex("06b000"));
         QCOMPARE(buildAuthorisationSale(1234).encode(), hex("06010c04000000001234490978" "1940"));
         QCOMPARE(buildAuthorisationSale(1).encode().mid(3, 7), hex("04000000000001"));
     }
@@ -189,6 +192,13 @@ private Q_SLOTS:
             << hex("04000000001250" "0b000042" "8bf0f3414243" "2700" "490978") << 0x00;
         QTest::newRow("after TLV container") << hex("0603" "1f0100" "2764") << 0x64;
         QTest::newRow("after LLLVAR") << hex("3cf0f0f2" "4142" "2705") << 0x05;
+        QTest::newRow("after bitmap 92") << hex("92f0f0f3" "414243" "2705") << 0x05;
+        // one of each length form the terminals send in a status information
+        QTest::newRow("after many standard bitmaps")
+            << hex("0c123456" "0d0314" "0e2612" "170102" "22f0f3123456" "2a313233343536373839303132333435"
+                   "2912345678" "3bffffffffffffffff" "490978" "88000102" "8a05" "8c06" "9af0f0f1aa" "a000"
+                   "aa260314" "aff0f0f0" "ba0102030405" "e1f0f141" "f1f0f0" "fa00" "2764")
+            << 0x64;
         QTest::newRow("absent") << hex("04000000001250" "490978") << -1;
         QTest::newRow("unknown bitmap before it") << hex("ff01" "2705") << -1;
         QTest::newRow("truncated amount") << hex("040000") << -1;
@@ -203,6 +213,64 @@ private Q_SLOTS:
         QCOMPARE(found.has_value(), code >= 0);
         if (code >= 0)
             QCOMPARE(int(*found), code);
+    }
+
+    void statusInformationFields()
+    {
+        const auto info = readStatusInformation(
+            ZvtFrame{0x04, 0x0F, hex("2700" "04000000001250" "0b000042" "870042" "2912345678" "8bf0f8" "6769726f63617264")});
+        QVERIFY(info.has_value());
+        QVERIFY(info->approved());
+        QCOMPARE(info->amountCents, 1250);
+        QCOMPARE(info->traceNumber, QStringLiteral("000042"));
+        QCOMPARE(info->receiptNumber, QStringLiteral("0042"));
+        QCOMPARE(info->terminalId, QStringLiteral("12345678"));
+        QCOMPARE(info->cardName, QStringLiteral("girocard"));
+        // a field after an unreadable bitmap stays unknown; the code before it counts
+        const auto cut = readStatusInformation(ZvtFrame{0x04, 0x0F, hex("2705" "ff" "870042")});
+        QVERIFY(cut && !cut->approved());
+        QVERIFY(!cut->receiptNumber);
+        // an amount that is not BCD is no amount
+        QVERIFY(!readStatusInformation(ZvtFrame{0x04, 0x0F, hex("2700" "040000000012ab")})->amountCents);
+    }
+
+    void receiptCollector_data()
+    {
+        QTest::addColumn<QList<ZvtFrame>>("frames");
+        QTest::addColumn<QList<QStringList>>("receipts");
+        const auto line = [](quint8 attribute, const QByteArray& text) {
+            return ZvtFrame{0x06, 0xD1, QByteArray(1, char(attribute)) + text};
+        };
+        QTest::newRow("print lines, two receipts")
+            << QList<ZvtFrame>{line(0x00, "H\x84ndlerbeleg"), line(0x00, ""), line(0xFF, ""),
+                               line(0x00, "Kundenbeleg"), line(0xFF, "Betrag EUR 12,50")}
+            << QList<QStringList>{{"Händlerbeleg", ""}, {"Kundenbeleg", "Betrag EUR 12,50"}};
+        QTest::newRow("unfinished receipt last") << QList<ZvtFrame>{line(0x00, "Zeile"), ZvtFrame{0x04, 0xFF, hex("0a")}}
+                                                 << QList<QStringList>{{"Zeile"}};
+        QTest::newRow("code page 437 and control characters")
+            << QList<ZvtFrame>{line(0x00, "\x8e\x99\x9a \xe1\x1b\x64\x01 ok")} << QList<QStringList>{{"ÄÖÜ ßd ok"}};
+        QTest::newRow("text block")
+            << QList<ZvtFrame>{ZvtFrame{0x06, 0xD3, hex("0616" "2514" "0705" "4b756e6465" "0707" "4265747261672e" "1f070102")}}
+            << QList<QStringList>{{"Kunde", "Betrag."}};
+        QTest::newRow("text block with a long length and a line before it")
+            << QList<ZvtFrame>{line(0x00, "offen"),
+                               ZvtFrame{0x06, 0xD3, hex("068107" "2505" "0703" "616263")}}
+            << QList<QStringList>{{"offen"}, {"abc"}};
+        QTest::newRow("text block cut short keeps what it read")
+            << QList<ZvtFrame>{ZvtFrame{0x06, 0xD3, hex("0620" "251e" "0702" "6f6b" "0709" "6162")}}
+            << QList<QStringList>{{"ok"}};
+        QTest::newRow("text block that is no container") << QList<ZvtFrame>{ZvtFrame{0x06, 0xD3, hex("0702" "6f6b")}}
+                                                          << QList<QStringList>{};
+    }
+    void receiptCollector()
+    {
+        QFETCH(QList<ZvtFrame>, frames);
+        QFETCH(QList<QStringList>, receipts);
+        ZvtReceiptCollector collector;
+        for (const ZvtFrame& f : frames)
+            collector.feed(f);
+        QCOMPARE(collector.receipts(), receipts);
+        QVERIFY(!collector.feed(ZvtFrame{0x06, 0x0F, {}}));
     }
 
     void frameKinds()

@@ -56,7 +56,7 @@ BmpFormat bmpFormat(quint8 tag)
     case 0xE4: case 0xE5: case 0xE6: case 0xE7: case 0xE8: case 0xF1: case 0xF2: case 0xF3: case 0xF4:
     case 0xF5: case 0xF6: case 0xF7: case 0xF8: case 0xFE:
         return {BmpLen::LL, 0};
-    case 0x24: case 0x2E: case 0x3C: case 0x60: case 0x9A: case 0xAF:
+    case 0x24: case 0x2E: case 0x3C: case 0x60: case 0x92: case 0x9A: case 0xAF:
         return {BmpLen::LLL, 0};
     case 0x06:
         return {BmpLen::Tlv, 0};
@@ -79,6 +79,91 @@ qsizetype readVarLength(QByteArrayView data, qsizetype pos, int digits)
     }
     return len;
 }
+
+// A BER length at `pos` (one byte below 80, else 81 or 82 and one or two
+// length bytes); moves `pos` behind it. -1 when malformed or cut off.
+qsizetype readBerLength(QByteArrayView data, qsizetype& pos)
+{
+    if (pos >= data.size())
+        return -1;
+    const quint8 first = quint8(data[pos++]);
+    if (first < 0x80)
+        return first;
+    const int bytes = first & 0x7F;
+    if (bytes < 1 || bytes > 2 || pos + bytes > data.size())
+        return -1;
+    qsizetype len = 0;
+    for (int i = 0; i < bytes; ++i)
+        len = len * 256 + quint8(data[pos++]);
+    return len;
+}
+
+// BCD bytes as their digits ("000042"); none when a nibble is not a digit.
+std::optional<QString> bcdDigits(QByteArrayView bytes)
+{
+    QString out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const quint8 b = quint8(c);
+        if ((b >> 4) > 9 || (b & 0x0F) > 9)
+            return std::nullopt;
+        out.append(QLatin1Char(char('0' + (b >> 4))));
+        out.append(QLatin1Char(char('0' + (b & 0x0F))));
+    }
+    return out;
+}
+
+// The text lines (tag 07) of a TLV container, also inside constructed
+// objects such as the print texts (tag 25), in order. Stops quietly at
+// anything it cannot read.
+void collectTextLines(QByteArrayView data, QStringList& lines, int depth)
+{
+    if (depth > 8)
+        return;
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        const quint8 first = quint8(data[pos++]);
+        quint32 tag = first;
+        if ((first & 0x1F) == 0x1F) {
+            // multi-byte tag: further bytes while the high bit is set
+            int extra = 0;
+            do {
+                if (pos >= data.size() || ++extra > 3)
+                    return;
+                tag = (tag << 8) | quint8(data[pos]);
+            } while (quint8(data[pos++]) & 0x80);
+        }
+        qsizetype len = readBerLength(data, pos);
+        if (len < 0)
+            return;
+        const bool cutShort = pos + len > data.size();
+        if (cutShort) {
+            if (!(first & 0x20))
+                return;
+            len = data.size() - pos;  // read what there is of a container
+        }
+        const QByteArrayView value = data.sliced(pos, len);
+        if (first & 0x20)
+            collectTextLines(value, lines, depth + 1);
+        else if (tag == 0x07)
+            lines.append(decodeTerminalText(value));
+        if (cutShort)
+            return;
+        pos += len;
+    }
+}
+
+// Code page 437, bytes 80 to FF.
+const char16_t kCp437High[128] = {
+    u'Ç', u'ü', u'é', u'â', u'ä', u'à', u'å', u'ç', u'ê', u'ë', u'è', u'ï', u'î', u'ì', u'Ä', u'Å',
+    u'É', u'æ', u'Æ', u'ô', u'ö', u'ò', u'û', u'ù', u'ÿ', u'Ö', u'Ü', u'¢', u'£', u'¥', u'₧', u'ƒ',
+    u'á', u'í', u'ó', u'ú', u'ñ', u'Ñ', u'ª', u'º', u'¿', u'⌐', u'¬', u'½', u'¼', u'¡', u'«', u'»',
+    u'░', u'▒', u'▓', u'│', u'┤', u'╡', u'╢', u'╖', u'╕', u'╣', u'║', u'╗', u'╝', u'╜', u'╛', u'┐',
+    u'└', u'┴', u'┬', u'├', u'─', u'┼', u'╞', u'╟', u'╚', u'╔', u'╩', u'╦', u'╠', u'═', u'╬', u'╧',
+    u'╨', u'╤', u'╥', u'╙', u'╘', u'╒', u'╓', u'╫', u'╪', u'┘', u'┌', u'█', u'▄', u'▌', u'▐', u'▀',
+    u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',
+    u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00A0',
+};
 
 }  // namespace
 
@@ -159,10 +244,13 @@ QByteArray passwordBcd(const QString& password)
 
 ZvtFrame buildAck() { return ZvtFrame{0x80, 0x00, {}}; }
 
-ZvtFrame buildRegistration(const QString& password)
+ZvtFrame buildRegistration(const QString& password, ZvtReceiptPrinting receipts)
 {
     QByteArray data = passwordBcd(password);
-    data.append(char(kRegistrationConfig));
+    quint8 config = kRegistrationConfig;
+    if (receipts == ZvtReceiptPrinting::byTerminal)
+        config &= quint8(~kConfigEcrPrintsReceipts);
+    data.append(char(config));
     data.append(char(kCurrencyEuro[0]));
     data.append(char(kCurrencyEuro[1]));
     return ZvtFrame{0x06, 0x00, data};
@@ -181,9 +269,20 @@ ZvtFrame buildAuthorisationSale(qint64 amountCents)
     return ZvtFrame{0x06, 0x01, data};
 }
 
-std::optional<quint8> statusResultCode(const ZvtFrame& statusInformation)
+ZvtFrame buildAbort() { return ZvtFrame{0x06, 0xB0, {}}; }
+
+const ZvtBitmap* ZvtBitmaps::find(quint8 tag) const
 {
-    const QByteArrayView data(statusInformation.data);
+    for (const ZvtBitmap& bitmap : bitmaps) {
+        if (bitmap.tag == tag)
+            return &bitmap;
+    }
+    return nullptr;
+}
+
+ZvtBitmaps readBitmaps(QByteArrayView data)
+{
+    ZvtBitmaps out;
     qsizetype pos = 0;
     while (pos < data.size()) {
         const quint8 tag = quint8(data[pos++]);
@@ -191,7 +290,8 @@ std::optional<quint8> statusResultCode(const ZvtFrame& statusInformation)
         qsizetype len = 0;
         switch (format.kind) {
         case BmpLen::Unknown:
-            return std::nullopt;  // cannot step over it
+            out.complete = false;  // cannot step over it
+            return out;
         case BmpLen::Fixed:
             len = format.size;
             break;
@@ -199,34 +299,117 @@ std::optional<quint8> statusResultCode(const ZvtFrame& statusInformation)
         case BmpLen::LLL: {
             const int digits = format.kind == BmpLen::LL ? 2 : 3;
             len = readVarLength(data, pos, digits);
-            if (len < 0)
-                return std::nullopt;
+            if (len < 0) {
+                out.complete = false;
+                return out;
+            }
             pos += digits;
             break;
         }
-        case BmpLen::Tlv: {
-            if (pos >= data.size())
-                return std::nullopt;
-            const quint8 first = quint8(data[pos++]);
-            if (first < 0x80) {
-                len = first;
-            } else {
-                const int bytes = first & 0x7F;
-                if (bytes < 1 || bytes > 2 || pos + bytes > data.size())
-                    return std::nullopt;
-                for (int i = 0; i < bytes; ++i)
-                    len = len * 256 + quint8(data[pos++]);
+        case BmpLen::Tlv:
+            len = readBerLength(data, pos);
+            if (len < 0) {
+                out.complete = false;
+                return out;
             }
             break;
         }
+        if (pos + len > data.size()) {
+            out.complete = false;
+            return out;
         }
-        if (pos + len > data.size())
-            return std::nullopt;
-        if (tag == 0x27)
-            return quint8(data[pos]);
+        out.bitmaps.append(ZvtBitmap{tag, data.sliced(pos, len).toByteArray()});
         pos += len;
     }
+    return out;
+}
+
+std::optional<ZvtStatusInformation> readStatusInformation(const ZvtFrame& statusInformation)
+{
+    const ZvtBitmaps read = readBitmaps(statusInformation.data);
+    const ZvtBitmap* result = read.find(0x27);
+    if (!result)
+        return std::nullopt;
+    ZvtStatusInformation info;
+    info.resultCode = quint8(result->value[0]);
+    if (const ZvtBitmap* amount = read.find(0x04)) {
+        if (const auto digits = bcdDigits(amount->value))
+            info.amountCents = digits->toLongLong();
+    }
+    if (const ZvtBitmap* trace = read.find(0x0B))
+        info.traceNumber = bcdDigits(trace->value);
+    if (const ZvtBitmap* receipt = read.find(0x87))
+        info.receiptNumber = bcdDigits(receipt->value);
+    if (const ZvtBitmap* terminal = read.find(0x29))
+        info.terminalId = bcdDigits(terminal->value);
+    if (const ZvtBitmap* card = read.find(0x8B))
+        info.cardName = decodeTerminalText(card->value);
+    return info;
+}
+
+std::optional<quint8> statusResultCode(const ZvtFrame& statusInformation)
+{
+    if (const auto info = readStatusInformation(statusInformation))
+        return info->resultCode;
     return std::nullopt;
+}
+
+QString decodeTerminalText(QByteArrayView bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const quint8 b = quint8(c);
+        if (b >= 0x80)
+            out.append(QChar(kCp437High[b - 0x80]));
+        else if (b >= 0x20 && b != 0x7F)
+            out.append(QLatin1Char(char(b)));
+    }
+    return out;
+}
+
+bool ZvtReceiptCollector::feed(const ZvtFrame& frame)
+{
+    if (frame.is(0x06, 0xD1)) {
+        if (frame.data.isEmpty())
+            return true;
+        const quint8 attribute = quint8(frame.data[0]);
+        const QString text = decodeTerminalText(QByteArrayView(frame.data).sliced(1));
+        if (attribute != 0xFF || !text.isEmpty())
+            m_open.append(text);
+        if (attribute == 0xFF) {
+            m_done.append(m_open);
+            m_open.clear();
+        }
+        return true;
+    }
+    if (frame.is(0x06, 0xD3)) {
+        // The block is the TLV container of bitmap 06.
+        const QByteArrayView data(frame.data);
+        QStringList lines;
+        if (!data.isEmpty() && quint8(data[0]) == 0x06) {
+            qsizetype pos = 1;
+            const qsizetype len = readBerLength(data, pos);
+            if (len >= 0)
+                collectTextLines(data.sliced(pos, std::min(len, data.size() - pos)), lines, 0);
+        }
+        if (!m_open.isEmpty()) {
+            m_done.append(m_open);
+            m_open.clear();
+        }
+        if (!lines.isEmpty())
+            m_done.append(lines);
+        return true;
+    }
+    return false;
+}
+
+QList<QStringList> ZvtReceiptCollector::receipts() const
+{
+    QList<QStringList> out = m_done;
+    if (!m_open.isEmpty())
+        out.append(m_open);
+    return out;
 }
 
 }  // namespace vpos::zvt
