@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace vpos::test {
 
 using zvt::ZvtFrame;
@@ -28,14 +30,43 @@ FakeZvtTerminal::Step FakeZvtTerminal::statusInformation(quint8 resultCode, qint
     data.append(zvt::zvtAmountBcd(amountCents));
     data.append(QByteArray::fromHex("490978"));
     data.append(QByteArray::fromHex("0B000042"));
+    data.append(QByteArray::fromHex("870042"));
     data.append(QByteArray::fromHex("8BF0F8"));
     data.append("girocard");
     return frame(0x04, 0x0F, data);
 }
 
-FakeZvtTerminal::Step FakeZvtTerminal::printLine(const QByteArray& text)
+FakeZvtTerminal::Step FakeZvtTerminal::printLine(const QByteArray& text, quint8 attribute)
 {
-    return frame(0x06, 0xD1, QByteArray(1, '\0') + text);
+    return frame(0x06, 0xD1, QByteArray(1, char(attribute)) + text);
+}
+
+namespace {
+// A BER-TLV object with a one-byte tag.
+QByteArray tlv(quint8 tag, const QByteArray& value)
+{
+    QByteArray out(1, char(tag));
+    if (value.size() < 0x80) {
+        out.append(char(value.size()));
+    } else if (value.size() < 0x100) {
+        out.append(char(0x81));
+        out.append(char(value.size()));
+    } else {
+        out.append(char(0x82));
+        out.append(char(value.size() >> 8));
+        out.append(char(value.size() & 0xFF));
+    }
+    return out + value;
+}
+}  // namespace
+
+FakeZvtTerminal::Step FakeZvtTerminal::textBlock(const QList<QByteArray>& lines)
+{
+    QByteArray texts;
+    for (const QByteArray& line : lines)
+        texts += tlv(0x07, line);
+    texts += QByteArray::fromHex("1F070102");  // receipt type: customer
+    return frame(0x06, 0xD3, tlv(0x06, tlv(0x25, texts)));
 }
 
 FakeZvtTerminal::Step FakeZvtTerminal::completion(const QByteArray& data) { return frame(0x06, 0x0F, data); }
@@ -49,6 +80,7 @@ FakeZvtTerminal::Step FakeZvtTerminal::raw(const QByteArray& bytes, bool expectA
 }
 FakeZvtTerminal::Step FakeZvtTerminal::pause(int ms) { return Step{Step::Pause, {}, false, ms}; }
 FakeZvtTerminal::Step FakeZvtTerminal::closeConnection() { return Step{Step::Close, {}, false, 0}; }
+FakeZvtTerminal::Step FakeZvtTerminal::resetConnection() { return Step{Step::Reset, {}, false, 0}; }
 
 FakeZvtTerminal::Script FakeZvtTerminal::approvedSale()
 {
@@ -189,6 +221,16 @@ void FakeZvtTerminal::runSteps()
             m_steps.clear();
             m_state = State::Idle;
             return;
+        case Step::Reset: {
+            ++m_scriptsFinished;
+            Q_EMIT scriptFinished();
+            m_client->flush();
+            // SO_LINGER with a zero time: close() sends RST instead of FIN.
+            const linger hard{1, 0};
+            ::setsockopt(int(m_client->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            dropClient();
+            return;
+        }
         case Step::End:
             ++m_scriptsFinished;
             Q_EMIT scriptFinished();

@@ -21,7 +21,7 @@ class FakeZvtTerminal : public QObject {
     Q_OBJECT
 public:
     struct Step {
-        enum Kind { Send, Pause, Close, End } kind = Send;
+        enum Kind { Send, Pause, Close, Reset, End } kind = Send;
         QByteArray bytes;         // Send: written as they are, in one write
         bool expectAck = false;   // Send: wait for 80 00 00 before going on
         int ms = 0;               // Pause
@@ -34,15 +34,22 @@ public:
     static Step nack(quint8 reason = 0x83);              // 84 xx 00
     static Step intermediateStatus(quint8 status = 0x0A);  // 04 FF
     // 04 0F with the result code (BMP 27) first, then amount, currency,
-    // trace number and a card name.
+    // trace number 000042, receipt number 0042 and a card name.
     static Step statusInformation(quint8 resultCode, qint64 amountCents = 1250);
-    static Step printLine(const QByteArray& text);       // 06 D1
+    // 06 D1: one line of a receipt (text in code page 437); attribute FF
+    // ends the receipt.
+    static Step printLine(const QByteArray& text, quint8 attribute = 0x00);
+    // 06 D3: one whole receipt as a text block (TLV 06 > 25 > 07 lines).
+    static Step textBlock(const QList<QByteArray>& lines);
     static Step completion(const QByteArray& data = {}); // 06 0F
     static Step abort(quint8 resultCode = 0x6C);         // 06 1E with result code
     // Bytes written as they are; expectAck says whether to wait for one ack.
     static Step raw(const QByteArray& bytes, bool expectAck = false);
     static Step pause(int ms);
     static Step closeConnection();
+    // Drops the connection with a TCP reset at once (no orderly close): the
+    // till's next write to it fails.
+    static Step resetConnection();
 
     // ack, intermediate status, status information 00, completion
     static Script approvedSale();

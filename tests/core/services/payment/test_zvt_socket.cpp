@@ -1,11 +1,13 @@
 #include "core/services/payment/zvt/zvt_socket.h"
 #include "core/utils/log.h"
 
+#include "fake_printer.h"
 #include "fake_zvt_terminal.h"
 #include "task_probe.h"
 #include "test_platform.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <QCoroTask>
@@ -83,6 +85,58 @@ private Q_SLOTS:
         QTRY_COMPARE(m_terminal->scriptsFinished(), 1);
         QCOMPARE(m_terminal->acksReceived(), 1);
         QVERIFY(m_terminal->missingAcks().isEmpty());
+    }
+
+    void registrationRequestWaitsForTheTerminalsCompletion()
+    {
+        m_terminal->onRegistration({FakeZvtTerminal::ack(), FakeZvtTerminal::pause(60), FakeZvtTerminal::intermediateStatus(),
+                                    FakeZvtTerminal::completion()});
+        auto socket = connectedSocket();
+        const ZvtRequestResult result = test::awaitTask(socket->request(buildRegistration(QStringLiteral("482915"))));
+        QVERIFY(result.answer && result.answer->isAck());
+        QVERIFY(result.finalFrame && result.finalFrame->isCompletion());
+        QCOMPARE(result.messages.size(), 1);
+        // both terminal commands were acknowledged before the request ended
+        QCOMPARE(m_terminal->acksReceived(), 2);
+        QVERIFY(m_terminal->missingAcks().isEmpty());
+    }
+
+    void registrationRequestEndings_data()
+    {
+        QTest::addColumn<FakeZvtTerminal::Script>("script");
+        QTest::addColumn<QByteArray>("answer");  // empty: none
+        QTest::addColumn<QByteArray>("final");   // empty: none
+        QTest::addColumn<int>("waitMs");         // fake time to move on before it ends
+        QTest::newRow("refused with 84 xx") << FakeZvtTerminal::Script{FakeZvtTerminal::nack(0x9C)} << hex("849c") << QByteArray() << 0;
+        QTest::newRow("aborted after the ack") << FakeZvtTerminal::Script{FakeZvtTerminal::ack(), FakeZvtTerminal::abort(0x6F)}
+                                               << hex("8000") << hex("061e") << 0;
+        QTest::newRow("no completion after the ack") << FakeZvtTerminal::Script{FakeZvtTerminal::ack()} << hex("8000")
+                                                     << QByteArray() << 4000;
+        QTest::newRow("silent") << FakeZvtTerminal::Script{} << QByteArray() << QByteArray() << 4000;
+    }
+    void registrationRequestEndings()
+    {
+        QFETCH(FakeZvtTerminal::Script, script);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, final);
+        QFETCH(int, waitMs);
+        m_terminal->onRegistration(script);
+        auto socket = connectedSocket();
+        auto running = startTask(socket->request(buildRegistration(QStringLiteral("482915"))));
+        QTRY_COMPARE(m_terminal->scriptsFinished(), 1);
+        if (waitMs) {
+            // the completion gets its own time after the acknowledgement
+            QTest::qWait(20);
+            clock().advance(std::chrono::milliseconds(waitMs - 100));
+            QTest::qWait(20);
+            QVERIFY(!running->done);
+            clock().advance(100ms);
+        }
+        QTRY_VERIFY(running->done);
+        QVERIFY(!running->error);
+        const ZvtRequestResult& result = *running->value;
+        QCOMPARE(result.answer ? result.answer->encode().left(2) : QByteArray(), answer);
+        QCOMPARE(result.finalFrame ? result.finalFrame->encode().left(2) : QByteArray(), final);
     }
 
     void exchangeAcknowledgesAnAnswerThatIsACommand()
@@ -174,6 +228,83 @@ private Q_SLOTS:
         QCOMPARE(m_terminal->acksReceived(), 2);  // the late completion and the abort
     }
 
+    void completionCountsWhenTheTerminalClosesRightAfterIt()
+    {
+        // The terminal drops the connection at once after its completion,
+        // so the till's acknowledgement fails: the sale is still approved.
+        for (int round = 0; round < 20; ++round) {
+            m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::statusInformation(0x00),
+                                         FakeZvtTerminal::raw(FakeZvtTerminal::completion().bytes),
+                                         round % 2 ? FakeZvtTerminal::closeConnection() : FakeZvtTerminal::resetConnection()});
+            auto socket = connectedSocket();
+            auto running = startTask(socket->runTransaction(buildAuthorisationSale(100)));
+            QTRY_VERIFY(running->done);
+            QVERIFY2(!running->error, qPrintable(running->errorText()));
+            QVERIFY(running->value->finalFrame && running->value->finalFrame->isCompletion());
+            QCOMPARE(running->value->messages.size(), 1);
+        }
+    }
+
+    void socketErrorDuringASaleEndsItWithItsLogLine()
+    {
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::intermediateStatus()});
+        auto socket = connectedSocket();
+        auto running = startTask(socket->runTransaction(buildAuthorisationSale(100)));
+        QTRY_COMPARE(m_terminal->scriptsFinished(), 1);
+        auto* tcp = socket->findChild<QTcpSocket*>();
+        QVERIFY(tcp);
+        Q_EMIT tcp->errorOccurred(QAbstractSocket::NetworkError);
+        // at once, not after 90 s
+        QTRY_VERIFY(running->done);
+        QVERIFY(running->error);
+        QVERIFY(m_log.contains(QStringLiteral("[ZvtSocket] Socket error: ") + tcp->errorString()));
+        QCOMPARE(running->errorText(), tcp->errorString());
+    }
+
+    void lateAnswerAfterTheTimeOutIsReported()
+    {
+        // The terminal takes the sale and stays quiet; after the till's abort
+        // it approves the payment all the same.
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::intermediateStatus()});
+        m_terminal->onCommand(0x06, 0xB0, {FakeZvtTerminal::ack(), FakeZvtTerminal::statusInformation(0x00),
+                                           FakeZvtTerminal::printLine("Kundenbeleg", 0xFF), FakeZvtTerminal::completion()});
+        auto socket = connectedSocket();
+        QList<ZvtTransactionResult> late;
+        connect(socket.get(), &ZvtSocket::lateAnswer, this, [&late](const ZvtTransactionResult& r) { late << r; });
+        auto running = startTask(socket->runTransaction(buildAuthorisationSale(100)));
+        QTRY_COMPARE(m_terminal->scriptsFinished(), 1);
+        clock().advance(90s);
+        QTRY_VERIFY(running->done);
+        QVERIFY(!running->value->finalFrame);
+        QVERIFY(socket->hasPendingTransaction());
+
+        socket->post(buildAbort());
+        QTRY_COMPARE(late.size(), 1);
+        QVERIFY(!socket->hasPendingTransaction());
+        QVERIFY(late[0].finalFrame && late[0].finalFrame->isCompletion());
+        // every message since the command, the ones before the time-out too
+        QCOMPARE(late[0].messages.size(), 3);
+        QVERIFY(late[0].messages[0].is(0x04, 0xFF));
+        QVERIFY(late[0].messages[1].isStatusInformation());
+        QVERIFY(late[0].messages[2].is(0x06, 0xD1));
+        QTRY_COMPARE(m_terminal->scriptsFinished(), 2);
+        QVERIFY(m_terminal->missingAcks().isEmpty());
+
+        // a terminal that never answers: reported empty after one more time-out
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack()});
+        auto silent = startTask(socket->runTransaction(buildAuthorisationSale(100)));
+        QTRY_COMPARE(m_terminal->scriptsFinished(), 3);
+        clock().advance(90s);
+        QTRY_VERIFY(silent->done);
+        clock().advance(89s);
+        QCOMPARE(late.size(), 1);
+        clock().advance(1s);
+        QTRY_COMPARE(late.size(), 2);
+        QVERIFY(!late[1].finalFrame);
+        QVERIFY(!socket->hasPendingTransaction());
+        QCOMPARE(clock().activeTimerCount(), 0);
+    }
+
     void frameSplitAcrossReadsAndTwoFramesInOneRead()
     {
         const QByteArray status = FakeZvtTerminal::statusInformation(0x00).bytes;
@@ -204,6 +335,10 @@ private Q_SLOTS:
         QVERIFY(!result->error);
         QVERIFY(!result->value->finalFrame.has_value());
         QCOMPARE(result->value->messages.size(), 1);
+        // still listening for a late answer, for one more time-out
+        QVERIFY(socket->hasPendingTransaction());
+        clock().advance(90s);
+        QVERIFY(!socket->hasPendingTransaction());
         QCOMPARE(clock().activeTimerCount(), 0);
     }
 
@@ -269,6 +404,22 @@ private Q_SLOTS:
         QTRY_VERIFY(refused->done);
         QVERIFY(refused->error);
         QVERIFY(!socket.isConnected());
+
+        // a terminal that never finishes the handshake: five seconds
+        test::FakeNetworkPrinter unresponsive(test::FakeNetworkPrinter::Mode::unresponsive);
+        QVERIFY(unresponsive.isReady());
+        ZvtSocket hanging(unresponsive.address(), unresponsive.port());
+        auto timedOut = startTask(hanging.connect());
+        QTest::qWait(50);
+        clock().advance(4900ms);
+        QTest::qWait(50);
+        QVERIFY(!timedOut->done);
+        clock().advance(100ms);
+        QTRY_VERIFY(timedOut->done);
+        QCOMPARE(timedOut->errorText(), QStringLiteral("Keine Verbindung zu %1:%2 innerhalb von 5000 ms")
+                                            .arg(unresponsive.address())
+                                            .arg(unresponsive.port()));
+        QVERIFY(!hanging.isConnected());
 
         ZvtSocket badPort(QStringLiteral("127.0.0.1"), 70000);
         auto invalid = startTask(badPort.connect());

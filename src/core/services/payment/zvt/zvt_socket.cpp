@@ -29,8 +29,18 @@ public:
     bool timedOut = false;
     std::optional<ZvtFrame> frame;
     std::exception_ptr error;
-    // Sees every frame while the wait is open and decides whether it ends it.
+    // Sees every frame while the wait is open (or lingers after its time-out)
+    // and decides whether it ends it.
     std::function<void(ZvtWait&, const ZvtFrame&)> onFrame;
+    // Request and transaction: the command has been acknowledged, the first
+    // answer, the terminal's messages so far.
+    bool acknowledged = false;
+    std::optional<ZvtFrame> answer;
+    QList<ZvtFrame> messages;
+    // A timed-out transaction still listening for its final answer.
+    bool lingering = false;
+
+    bool wantsFrames() const { return !done || lingering; }
 
     void finish(std::optional<ZvtFrame> f = std::nullopt)
     {
@@ -75,6 +85,18 @@ TimerPtr startWaitTimer(platform::milliseconds limit, ZvtWait* wait)
     QObject::connect(timer.get(), &platform::Timer::timeout, wait, &ZvtWait::expire);
     timer->start(limit);
     return timer;
+}
+
+// Waits until `wait` is settled; raises its error, or the disposal of a
+// socket that was destroyed meanwhile.
+QCoro::Task<> untilSettled(std::shared_ptr<ZvtWait> wait, QPointer<ZvtSocket> socket)
+{
+    if (!wait->done)
+        co_await qCoro(wait.get(), &ZvtWait::settled);
+    if (wait->error)
+        std::rethrow_exception(wait->error);
+    if (!socket)
+        throw ZvtStateError(kDisposed);
 }
 
 }  // namespace
@@ -164,6 +186,19 @@ void ZvtSocket::send(const ZvtFrame& frame)
 {
     if (!m_socket)
         throw ZvtStateError(kNotConnected);
+    if (m_late) {
+        // The caller moved on; the old command's answer no longer has a taker.
+        log(kLog, QStringLiteral("Stopped waiting for the late answer of the previous command"));
+        endLateWait(true);
+    }
+    if (m_socket->write(frame.encode()) < 0)
+        throw ZvtSocketError(m_socket->errorString());
+    m_socket->flush();
+}
+
+void ZvtSocket::post(const ZvtFrame& frame)
+{
+    requireConnected();
     if (m_socket->write(frame.encode()) < 0)
         throw ZvtSocketError(m_socket->errorString());
     m_socket->flush();
@@ -189,13 +224,8 @@ QCoro::Task<std::optional<ZvtFrame>> ZvtSocket::exchange(ZvtFrame frame)
     wait->onFrame = [](ZvtWait& w, const ZvtFrame& f) { w.finish(f); };
     TimerPtr timer = startWaitTimer(m_timeouts.exchange, wait.get());
     send(frame);
-    if (!wait->done)
-        co_await qCoro(wait.get(), &ZvtWait::settled);
+    co_await untilSettled(wait, self);
     timer->stop();
-    if (wait->error)
-        std::rethrow_exception(wait->error);
-    if (!self)
-        throw ZvtStateError(kDisposed);
     if (wait->timedOut) {
         discardIncompleteFrame("the exchange time-out");
         co_return std::nullopt;
@@ -203,42 +233,112 @@ QCoro::Task<std::optional<ZvtFrame>> ZvtSocket::exchange(ZvtFrame frame)
     co_return wait->frame;
 }
 
-QCoro::Task<ZvtTransactionResult> ZvtSocket::runTransaction(ZvtFrame command)
+QCoro::Task<ZvtRequestResult> ZvtSocket::request(ZvtFrame command)
 {
     requireConnected();
     const QPointer self(this);
-    auto messages = std::make_shared<QList<ZvtFrame>>();
     auto wait = addWait();
-    wait->onFrame = [messages, acknowledged = false](ZvtWait& w, const ZvtFrame& f) mutable {
-        if (!acknowledged) {
-            // Until the terminal has taken this command, whatever it sends
-            // belongs to an earlier one.
-            if (f.isAck()) {
-                acknowledged = true;
-            } else if (f.isNack()) {
-                w.finish(f);
-            } else {
-                log(kLog, QStringLiteral("Dropping %1 sent before the command was acknowledged").arg(f.controlText()));
+    TimerPtr timer = startWaitTimer(m_timeouts.exchange, wait.get());
+    wait->onFrame = [timer = timer.get(), limit = m_timeouts.exchange](ZvtWait& w, const ZvtFrame& f) {
+        if (!w.answer) {
+            w.answer = f;
+            if (!f.isAck()) {
+                w.finish();
+                return;
             }
+            // acknowledged: the terminal's completion has its own time
+            timer->start(limit);
             return;
         }
         if (f.isCompletion() || f.isAbort())
             w.finish(f);
         else if (f.needsAck())
-            messages->append(f);
+            w.messages.append(f);
     };
-    TimerPtr timer = startWaitTimer(m_timeouts.transaction, wait.get());
     send(command);
-    if (!wait->done)
-        co_await qCoro(wait.get(), &ZvtWait::settled);
+    co_await untilSettled(wait, self);
     timer->stop();
-    if (wait->error)
-        std::rethrow_exception(wait->error);
-    if (!self)
-        throw ZvtStateError(kDisposed);
     if (wait->timedOut)
-        discardIncompleteFrame("the transaction time-out");
-    co_return ZvtTransactionResult{wait->timedOut ? std::nullopt : wait->frame, *messages};
+        discardIncompleteFrame(wait->answer ? "the completion time-out" : "the exchange time-out");
+    co_return ZvtRequestResult{wait->answer, wait->timedOut ? std::nullopt : wait->frame, wait->messages};
+}
+
+QCoro::Task<ZvtTransactionResult> ZvtSocket::runTransaction(ZvtFrame command)
+{
+    requireConnected();
+    const QPointer self(this);
+    auto wait = addWait();
+    wait->onFrame = [self](ZvtWait& w, const ZvtFrame& f) {
+        const auto end = [&](const ZvtFrame& final) {
+            if (!w.done) {
+                w.finish(final);
+            } else if (w.lingering && self) {
+                w.frame = final;
+                self->endLateWait(true);
+            }
+        };
+        if (!w.acknowledged) {
+            // Until the terminal has taken this command, whatever it sends
+            // belongs to an earlier one.
+            if (f.isAck())
+                w.acknowledged = true;
+            else if (f.isNack())
+                end(f);
+            else
+                log(kLog, QStringLiteral("Dropping %1 sent before the command was acknowledged").arg(f.controlText()));
+            return;
+        }
+        if (f.isCompletion() || f.isAbort())
+            end(f);
+        else if (f.needsAck())
+            w.messages.append(f);
+    };
+    TimerPtr timer(platform::clock().createTimer(nullptr));
+    timer->setSingleShot(true);
+    // The switch to listening on happens at the moment of the time-out, so no
+    // frame falls between the two.
+    QObject::connect(timer.get(), &platform::Timer::timeout, wait.get(),
+                     [self, w = wait.get(), weak = std::weak_ptr<ZvtWait>(wait)] {
+                         if (w->done)
+                             return;
+                         w->expire();
+                         if (!self)
+                             return;
+                         self->discardIncompleteFrame("the transaction time-out");
+                         if (auto strong = weak.lock(); strong && self->isConnected())
+                             self->startLateWait(strong);
+                     });
+    timer->start(m_timeouts.transaction);
+    send(command);
+    co_await untilSettled(wait, self);
+    timer->stop();
+    co_return ZvtTransactionResult{wait->timedOut ? std::nullopt : wait->frame, wait->messages};
+}
+
+void ZvtSocket::startLateWait(const std::shared_ptr<ZvtWait>& wait)
+{
+    endLateWait(true);
+    log(kLog, QStringLiteral("No final answer in time; listening for a late one"));
+    m_late = wait;
+    m_late->lingering = true;
+    m_lateTimer.reset(platform::clock().createTimer(nullptr));
+    m_lateTimer->setSingleShot(true);
+    QObject::connect(m_lateTimer.get(), &platform::Timer::timeout, this, [this] { endLateWait(true); });
+    m_lateTimer->start(m_timeouts.transaction);
+}
+
+void ZvtSocket::endLateWait(bool report)
+{
+    if (!m_late)
+        return;
+    const std::shared_ptr<ZvtWait> late = std::move(m_late);
+    m_late = nullptr;
+    late->lingering = false;
+    if (m_lateTimer)
+        m_lateTimer->stop();
+    m_lateTimer.reset();
+    if (report)
+        Q_EMIT lateAnswer(ZvtTransactionResult{late->frame, late->messages});
 }
 
 void ZvtSocket::onReadyRead()
@@ -249,18 +349,21 @@ void ZvtSocket::onReadyRead()
     for (const ZvtFrame& frame : frames) {
         if (m_disposed)
             return;
-        if (frame.needsAck() && m_socket) {
+        // Queued, not yet written: whatever a taker of the frame sends goes
+        // out behind it, and a failing connection cannot end the taker's wait
+        // before it has the frame.
+        if (frame.needsAck() && m_socket)
             m_socket->write(buildAck().encode());
-            m_socket->flush();
-        }
         const auto waits = m_waits;
         for (const auto& weak : waits) {
             auto wait = weak.lock();
-            if (wait && !wait->done && wait->onFrame)
+            if (wait && wait->wantsFrames() && wait->onFrame)
                 wait->onFrame(*wait, frame);
         }
         Q_EMIT frameReceived(frame);
     }
+    if (m_socket && !m_disposed)
+        m_socket->flush();
 }
 
 void ZvtSocket::onError()
@@ -287,6 +390,7 @@ void ZvtSocket::onDisconnected()
     log(kLog, QStringLiteral("Socket closed by terminal"));
     forgetSocket();
     settleAll(std::make_exception_ptr(ZvtSocketError(QStringLiteral("Verbindung vom Terminal getrennt"))));
+    endLateWait(true);
     Q_EMIT closedByTerminal();
 }
 
@@ -308,6 +412,7 @@ void ZvtSocket::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
+    endLateWait(false);
     forgetSocket();
     m_reader.clear();
     settleAll(std::make_exception_ptr(ZvtStateError(kDisposed)));
