@@ -135,6 +135,23 @@ QCoro::Task<bool> PrinterService::runKitchenReceipt(PrinterService self, std::ve
     }
 }
 
+QCoro::Task<bool> PrinterService::printCardSlips(QList<QStringList> slips) const
+{
+    return runCardSlips(*this, std::move(slips));
+}
+
+QCoro::Task<bool> PrinterService::runCardSlips(PrinterService self, QList<QStringList> slips)
+{
+    plog(QStringLiteral("Printing %1 card slip(s)").arg(slips.size()));
+    try {
+        QByteArray bytes = layout::buildCardSlips(slips, self.m_profile);
+        co_return co_await sendToPrinter(self, std::move(bytes));
+    } catch (const std::exception& e) {
+        plog(QStringLiteral("❌ Card slip error: ") + errorText(e));
+        co_return false;
+    }
+}
+
 QCoro::Task<bool> PrinterService::printClosingReceipt(std::optional<QString> branchName,
                                                       std::vector<ClosingCategorySummary> categorySummaries, QString closingDate,
                                                       std::optional<QString> fromDate,

@@ -57,6 +57,9 @@ public:
                                           std::vector<ClosingTaxSummary> taxSummaries, QString title,
                                           std::optional<QString> toDate, ClosingTotals totals) const;
 
+    // The card slips of a terminal payment (each slip a list of lines).
+    QCoro::Task<bool> printCardSlips(QList<QStringList> slips) const;
+
     // The rule line of this printer's width.
     QString hr() const { return QString(m_profile.charsPerLine, QLatin1Char('-')); }
 
@@ -65,6 +68,7 @@ private:
     static QCoro::Task<bool> runKitchenReceipt(PrinterService self, std::vector<ReceiptItem> items, QString staffName,
                                                QString tableName, QDateTime dateTime, QString title, KitchenTicketOptions options);
     static QCoro::Task<bool> runClosingReceipt(PrinterService self, ClosingReportData data);
+    static QCoro::Task<bool> runCardSlips(PrinterService self, QList<QStringList> slips);
 
     // The single way out: skips an address that failed a moment ago, picks the
     // transport for the model and stamps the outcome.

@@ -20,8 +20,15 @@ PaymentProviderRegistry::PaymentProviderRegistry(std::shared_ptr<ApiClient> clie
 void PaymentProviderRegistry::enter(std::shared_ptr<PaymentTerminalProvider> provider)
 {
     const QString id = provider->id();
+    QObject::connect(provider.get(), &PaymentTerminalProvider::lateApproval, this, &PaymentProviderRegistry::lateApproval);
     m_ids.append(id);
     m_providers.insert(id, std::move(provider));
+}
+
+void PaymentProviderRegistry::setCardSlipPrinter(const CardSlipPrinterLookup& lookup)
+{
+    for (const auto& zvt : {m_zvt, m_zvtHobex, m_zvtGlobal})
+        zvt->setCardSlipPrinter(lookup);
 }
 
 std::shared_ptr<PaymentTerminalProvider> PaymentProviderRegistry::get(const QString& id) const

@@ -9,13 +9,15 @@
 #include "core/state/provider.h"
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 
 #include <memory>
 
 namespace vpos {
 
-class PaymentProviderRegistry {
+class PaymentProviderRegistry : public QObject {
+    Q_OBJECT
 public:
     // Creates every integration (none of them connects or reads settings
     // before it is used).
@@ -27,6 +29,14 @@ public:
     const std::shared_ptr<ApiClient>& client() const { return m_client; }
     // Ids in the order the integrations were entered.
     const QStringList& ids() const { return m_ids; }
+
+    // Where the ZVT terminals' card slips are printed (see ZvtTerminalService).
+    void setCardSlipPrinter(const CardSlipPrinterLookup& lookup);
+
+Q_SIGNALS:
+    // A terminal approved a sale after the till had given up on it; the
+    // checkout shows it so that the payment is booked or reversed.
+    void lateApproval(const vpos::LateTerminalApproval& approval);
 
 private:
     void enter(std::shared_ptr<PaymentTerminalProvider> provider);

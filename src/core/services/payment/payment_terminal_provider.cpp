@@ -44,6 +44,13 @@ PaymentTerminalResult::PaymentTerminalResult(PaymentTerminalStatus status, std::
 {
 }
 
+PaymentTerminalResult PaymentTerminalResult::withCardSlips(QList<QStringList> slips) const
+{
+    PaymentTerminalResult copy = *this;
+    copy.m_cardSlips = std::move(slips);
+    return copy;
+}
+
 PaymentTerminalResult PaymentTerminalResult::success(std::optional<QString> transactionCode,
                                                      std::optional<double> tipAmount)
 {

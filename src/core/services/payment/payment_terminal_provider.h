@@ -4,7 +4,9 @@
 // flow and the settings screen's test sale use it through
 // PaymentProviderRegistry.
 #include <QObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -56,6 +58,11 @@ public:
     const std::optional<QString>& transactionCode() const { return m_transactionCode; }
     // A tip the guest added on the terminal, in euro.
     const std::optional<double>& tipAmount() const { return m_tipAmount; }
+    // The receipts (card slips) the terminal sent for the till to print, each
+    // a list of lines, whatever the outcome; empty when the terminal prints
+    // them itself.
+    const QList<QStringList>& cardSlips() const { return m_cardSlips; }
+    PaymentTerminalResult withCardSlips(QList<QStringList> slips) const;
 
     bool operator==(const PaymentTerminalResult&) const = default;
 
@@ -67,6 +74,21 @@ private:
     std::optional<QString> m_message;
     std::optional<QString> m_transactionCode;
     std::optional<double> m_tipAmount;
+    QList<QStringList> m_cardSlips;
+};
+
+// A terminal approved a sale after the till had given up on it (time-out):
+// the guest has paid, nothing is booked. The cashier must book the payment
+// or reverse it on the terminal.
+struct LateTerminalApproval {
+    QString providerId;
+    QString displayName;
+    QString orderId;         // the request's reference
+    QString title;
+    double amount = 0.0;     // euro, as the terminal approved it
+    std::optional<QString> receiptNumber;  // the terminal's receipt number ("Beleg-Nr.")
+    std::optional<QString> traceNumber;    // the terminal's trace number
+    QList<QStringList> cardSlips;
 };
 
 // A card-terminal integration. The checkout calls isSupported(), then
@@ -93,6 +115,10 @@ public:
     virtual QCoro::Task<bool> initialize() = 0;
     // Runs one sale and reports how it ended.
     virtual QCoro::Task<PaymentTerminalResult> startSale(PaymentRequest request) = 0;
+
+Q_SIGNALS:
+    // A sale that ended without an answer was approved on the terminal later.
+    void lateApproval(const vpos::LateTerminalApproval& approval);
 };
 
 }  // namespace vpos

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QImage>
+#include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <map>
@@ -87,6 +89,10 @@ QByteArray buildReceipt(const ReceiptData& data, const PrinterProfile& profile, 
 QByteArray buildKitchenTicket(const std::vector<ReceiptItem>& items, const QString& staffName, const QString& tableName,
                               const QDateTime& dateTime, const QString& title, const KitchenTicketOptions& options,
                               const PrinterProfile& profile);
+
+// The card slips of a terminal payment as the terminal worded them, each
+// slip cut off on its own. Lines wider than the paper wrap on the printer.
+QByteArray buildCardSlips(const QList<QStringList>& slips, const PrinterProfile& profile);
 
 // `today` stands in for a closing date that cannot be read. Throws
 // std::invalid_argument when a period date (from/to) cannot be read.

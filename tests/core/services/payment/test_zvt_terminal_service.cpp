@@ -1,13 +1,18 @@
 #include "core/config/api_config.h"
+#include "core/platform/zvt_password.h"
 #include "core/services/payment/zvt/zvt_terminal_service.h"
+#include "core/services/printing/printer_transport.h"
 #include "core/utils/log.h"
 
+#include "escpos_decoder.h"
 #include "fake_backend.h"
+#include "fake_printer.h"
 #include "fake_zvt_terminal.h"
 #include "task_probe.h"
 #include "test_platform.h"
 
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -90,6 +95,21 @@ class ZvtTerminalServiceTest : public QObject {
         return out;
     }
     QStringList m_log;
+    QList<LateTerminalApproval> m_approvals;
+
+    // The till's receipt printer for card slips.
+    void useReceiptPrinter(const test::FakeNetworkPrinter& printer)
+    {
+        m_service->setCardSlipPrinter([address = printer.address(), port = int(printer.port())]()
+                                          -> QCoro::Task<std::optional<CardSlipPrinter>> {
+            co_return CardSlipPrinter{address, port, PrinterModel::tmM30};
+        });
+    }
+
+    bool logged(const QString& prefix) const
+    {
+        return std::any_of(m_log.begin(), m_log.end(), [&](const QString& l) { return l.startsWith(prefix); });
+    }
 
     PaymentTerminalResult sale(double amount = 12.5) { return awaitTask(m_service->startSale(request(amount))); }
 
@@ -126,9 +146,15 @@ private Q_SLOTS:
         m_service = std::make_shared<ZvtTerminalService>(m_client);
         m_log.clear();
         setLogSink([this](const QString& line) { m_log << line; });
+        printing::PrinterAvailability::clear();
+        m_approvals.clear();
+        connect(m_service.get(), &PaymentTerminalProvider::lateApproval, this,
+                [this](const LateTerminalApproval& approval) { m_approvals << approval; });
     }
     void cleanup()
     {
+        qunsetenv("VASKORINE_ZVT_PASSWORD");
+        qunsetenv("VASKORINE_INSTALL_CONFIG_DIR");
         setLogSink(nullptr);
         m_service.reset();
         m_client.reset();
@@ -161,20 +187,36 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(int, port);
         QFETCH(QString, password);
-        const ZvtSettings s = ZvtSettings::fromJson(json::parse(body), zvtDefaultPassword());
+        const ZvtSettings s = ZvtSettings::fromJson(json::parse(body), platform::zvtDefaultPassword());
         QCOMPARE(s.isActive, active);
         QCOMPARE(s.host, host);
         QCOMPARE(s.port, port);
         QCOMPARE(s.password, password);
     }
 
-    void defaultPasswordIsATillSetting()
+    void defaultPasswordIsAnInstallationSetting()
     {
-        QCOMPARE(zvtDefaultPassword(), QStringLiteral("482915"));
+        QCOMPARE(platform::zvtDefaultPassword(), QStringLiteral("482915"));
+        // the preferences store holds no password: a change of server cannot wipe it
         m_platform->preferences().setString(QStringLiteral("zvt_default_password"), QStringLiteral("135790"));
-        QCOMPARE(zvtDefaultPassword(), QStringLiteral("135790"));
-        m_platform->preferences().failReads = true;
-        QCOMPARE(zvtDefaultPassword(), QStringLiteral("482915"));
+        QCOMPARE(platform::zvtDefaultPassword(), QStringLiteral("482915"));
+
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        QFile file(config.filePath(QStringLiteral("zvt-password")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("246810\n");
+        file.close();
+        qputenv("VASKORINE_INSTALL_CONFIG_DIR", config.path().toUtf8());
+        QCOMPARE(platform::zvtDefaultPassword(), QStringLiteral("246810"));
+        qputenv("VASKORINE_ZVT_PASSWORD", "1357");
+        QCOMPARE(platform::zvtDefaultPassword(), QStringLiteral("1357"));
+
+        // not digits: the built-in value, and the log names the source, never the value
+        qputenv("VASKORINE_ZVT_PASSWORD", "98x765");
+        QCOMPARE(platform::zvtDefaultPassword(), QStringLiteral("482915"));
+        QVERIFY(logged(QStringLiteral("[ZvtPassword] ")));
+        verifyNoSecretLogged(QStringLiteral("98x765"));
     }
 
     void snapshotStatus_data()
@@ -268,7 +310,8 @@ private Q_SLOTS:
         QVERIFY(second.isSuccess());
         const auto commands = m_terminal->commands();
         QCOMPARE(commands.size(), 3);
-        QCOMPARE(commands[0].encode(), hex("060006123456de0978"));
+        // no receipt printer known: the terminal prints its own slips
+        QCOMPARE(commands[0].encode(), hex("060006123456d80978"));
         QCOMPARE(commands[1].encode(), hex("06010c04000000001250490978" "1940"));
         QCOMPARE(commands[2].encode(), hex("06010c04000000000001490978" "1940"));
         QCOMPARE(m_terminal->connectionCount(), 1);
@@ -277,13 +320,65 @@ private Q_SLOTS:
         verifyNoSecretLogged(QStringLiteral("123456"));
     }
 
-    void registrationUsesTheTillDefaultWithoutABackEndPassword()
+    void registrationUsesTheInstallationPasswordWithoutABackEndOne()
     {
         m_settings->body = settingsJson(m_terminal->port(), "");
-        m_platform->preferences().setString(QStringLiteral("zvt_default_password"), QStringLiteral("135790"));
+        qputenv("VASKORINE_ZVT_PASSWORD", "135790");
         QVERIFY(sale().isSuccess());
-        QCOMPARE(m_terminal->commands().first().encode(), hex("060006135790de0978"));
+        QCOMPARE(m_terminal->commands().first().encode(), hex("060006135790d80978"));
         verifyNoSecretLogged(QStringLiteral("135790"));
+    }
+
+    void registrationIsCompletedAndAcknowledgedBeforeTheSale()
+    {
+        // The terminal acknowledges the registration and completes it a moment
+        // later; the sale goes out only after the till acknowledged that completion.
+        m_terminal->onRegistration({FakeZvtTerminal::ack(), FakeZvtTerminal::pause(80), FakeZvtTerminal::completion()});
+        QVERIFY(sale().isSuccess());
+        QList<QByteArray> sent;
+        for (const ZvtFrame& f : m_terminal->received())
+            sent << f.encode().left(2).toHex();
+        QCOMPARE(sent.mid(0, 3), (QList<QByteArray>{"0600", "8000", "0601"}));
+        QVERIFY(m_terminal->missingAcks().isEmpty());
+    }
+
+    void registrationThatFails_data()
+    {
+        QTest::addColumn<FakeZvtTerminal::Script>("script");
+        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("refused with 84 xx") << FakeZvtTerminal::Script{FakeZvtTerminal::nack(0x9C)} << 0
+                                            << "[ZvtTerminal] Registration not acknowledged";
+        QTest::newRow("no answer in 4 s") << FakeZvtTerminal::Script{} << 4000 << "[ZvtTerminal] Registration not acknowledged";
+        QTest::newRow("no completion in 4 s") << FakeZvtTerminal::Script{FakeZvtTerminal::ack()} << 4000
+                                              << "[ZvtTerminal] Registration not completed by the terminal";
+        QTest::newRow("aborted") << FakeZvtTerminal::Script{FakeZvtTerminal::ack(), FakeZvtTerminal::abort(0x6F)} << 0
+                                 << "[ZvtTerminal] Registration aborted by the terminal";
+    }
+    void registrationThatFails()
+    {
+        QFETCH(FakeZvtTerminal::Script, script);
+        QFETCH(int, waitMs);
+        QFETCH(QString, logLine);
+        m_terminal->onRegistration(script);
+        auto running = startTask(m_service->startSale(request(5)));
+        QTRY_COMPARE(m_terminal->scriptsFinished(), 1);
+        if (waitMs) {
+            QTest::qWait(20);
+            m_platform->clock().advance(std::chrono::milliseconds(waitMs));
+        }
+        QTRY_VERIFY(running->done);
+        QCOMPARE(running->value->status(), PaymentTerminalStatus::notConfigured);
+        QCOMPARE(running->value->message(), QStringLiteral("ZVT Terminal Bridge konnte nicht initialisiert werden"));
+        QVERIFY(m_log.contains(logLine));
+        QVERIFY(!m_service->isInitialized());
+        // nothing but the registration went out
+        QCOMPARE(commandControls(), QList<QByteArray>{"0600"});
+
+        // the next sale connects and registers afresh
+        m_terminal->onRegistration({FakeZvtTerminal::ack(), FakeZvtTerminal::completion()});
+        QVERIFY(sale().isSuccess());
+        QCOMPARE(m_terminal->connectionCount(), 2);
     }
 
     void outcomes_data()
@@ -297,6 +392,16 @@ private Q_SLOTS:
         QTest::newRow("declined, abort follows")
             << FakeZvtTerminal::declinedSale(0x05, true) << PaymentTerminalStatus::failed
             << "Zahlung vom Terminal abgelehnt (Ergebniscode 05)";
+        QTest::newRow("declined, bitmap 92 before the result code")
+            << FakeZvtTerminal::Script{FakeZvtTerminal::ack(),
+                                       FakeZvtTerminal::frame(0x04, 0x0F, hex("92f0f0f3" "414243" "2705" "04000000001250")),
+                                       FakeZvtTerminal::completion()}
+            << PaymentTerminalStatus::failed << "Zahlung vom Terminal abgelehnt (Ergebniscode 05)";
+        QTest::newRow("result code unreadable, completion follows")
+            << FakeZvtTerminal::Script{FakeZvtTerminal::ack(), FakeZvtTerminal::frame(0x04, 0x0F, hex("ff01" "2700")),
+                                       FakeZvtTerminal::completion()}
+            << PaymentTerminalStatus::failed
+            << "Ergebnis des Terminals nicht lesbar - Zahlung nicht bestätigt. Bitte den Terminalbeleg prüfen.";
         QTest::newRow("aborted on the terminal")
             << FakeZvtTerminal::Script{FakeZvtTerminal::ack(), FakeZvtTerminal::intermediateStatus(), FakeZvtTerminal::abort(0x6C)}
             << PaymentTerminalStatus::cancelled << "Zahlung am Terminal abgebrochen";
@@ -330,46 +435,78 @@ private Q_SLOTS:
         QCOMPARE(running->value->message(), QStringLiteral("Keine Antwort vom ZVT Terminal erhalten"));
     }
 
-    void unacknowledgedRegistrationEndsNotConfigured()
-    {
-        m_terminal->onRegistration({});
-        auto running = startTask(m_service->startSale(request(5)));
-        QTRY_COMPARE(m_terminal->commands().size(), 1);
-        m_platform->clock().advance(4s);
-        QTRY_VERIFY(running->done);
-        QCOMPARE(running->value->status(), PaymentTerminalStatus::notConfigured);
-        QCOMPARE(running->value->message(), QStringLiteral("ZVT Terminal Bridge konnte nicht initialisiert werden"));
-        QVERIFY(m_log.contains(QStringLiteral("[ZvtTerminal] Registration not acknowledged")));
-        QVERIFY(!m_service->isInitialized());
-
-        // the next sale connects and registers afresh
-        m_terminal->onRegistration({FakeZvtTerminal::ack(), FakeZvtTerminal::completion()});
-        QVERIFY(sale().isSuccess());
-        QCOMPARE(m_terminal->connectionCount(), 2);
-    }
-
     void lateCompletionNeverApprovesTheNextSale()
     {
-        // The registration's completion arrives after the sale was sent, and
-        // a sale that ran out of time is completed after its time-out; neither
-        // may approve the sale that follows.
-        m_terminal->onRegistration({FakeZvtTerminal::ack(), FakeZvtTerminal::pause(60), FakeZvtTerminal::completion()});
-        m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::abort()});
-        const PaymentTerminalResult first = sale();
-        QCOMPARE(first.status(), PaymentTerminalStatus::cancelled);
-
+        // A sale that ran out of time is completed after its time-out: it is
+        // reported as a late approval and never approves the sale that follows.
         m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::pause(80), FakeZvtTerminal::completion()});
         auto timedOut = startTask(m_service->startSale(request(5)));
-        QTRY_COMPARE(m_terminal->commands().size(), 3);
+        QTRY_COMPARE(m_terminal->commands().size(), 2);
         m_platform->clock().advance(90s);
         QTRY_VERIFY(timedOut->done);
         QCOMPARE(timedOut->value->status(), PaymentTerminalStatus::failed);
+        QTRY_COMPARE(m_approvals.size(), 1);
 
         m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::abort()});
         const PaymentTerminalResult next = sale();
         QCOMPARE(next.status(), PaymentTerminalStatus::cancelled);
-        QTRY_COMPARE(m_terminal->scriptsFinished(), 4);
+        QCOMPARE(m_approvals.size(), 1);
         QVERIFY(m_terminal->missingAcks().isEmpty());
+    }
+
+    void timedOutSaleIsAbortedAndALateApprovalReachesTheCashier()
+    {
+        // The terminal holds the sale past the till's time-out; asked to
+        // abort, it approves the payment all the same.
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::intermediateStatus()});
+        m_terminal->onCommand(0x06, 0xB0, {FakeZvtTerminal::ack(), FakeZvtTerminal::pause(150),
+                                           FakeZvtTerminal::statusInformation(0x00, 1250),
+                                           FakeZvtTerminal::printLine("Kundenbeleg"), FakeZvtTerminal::printLine("", 0xFF),
+                                           FakeZvtTerminal::completion()});
+        auto timedOut = startTask(m_service->startSale(request(12.5)));
+        QTRY_COMPARE(m_terminal->scriptsFinished(), 2);
+        m_platform->clock().advance(90s);
+        QTRY_VERIFY(timedOut->done);
+        QCOMPARE(timedOut->value->status(), PaymentTerminalStatus::failed);
+        QCOMPARE(timedOut->value->message(), QStringLiteral("Keine Antwort vom ZVT Terminal erhalten"));
+        QTRY_COMPARE(commandControls().last(), QByteArray("06b0"));
+
+        // no second charge while the first one may still be approved
+        const PaymentTerminalResult meanwhile = sale(7);
+        QCOMPARE(meanwhile.status(), PaymentTerminalStatus::failed);
+        QCOMPARE(meanwhile.message(), QStringLiteral("ZVT Terminal hat die vorige Zahlung noch nicht abgeschlossen. "
+                                                     "Bitte das Terminal prüfen und gleich erneut versuchen."));
+
+        QTRY_COMPARE(m_approvals.size(), 1);
+        const LateTerminalApproval& late = m_approvals.first();
+        QCOMPARE(late.providerId, QStringLiteral("zvt"));
+        QCOMPARE(late.displayName, QStringLiteral("ZVT Terminal"));
+        QCOMPARE(late.amount, 12.5);
+        QCOMPARE(late.receiptNumber, QStringLiteral("0042"));
+        QCOMPARE(late.traceNumber, QStringLiteral("000042"));
+        QCOMPARE(late.orderId, QStringLiteral("order-1"));
+        QCOMPARE(late.cardSlips, (QList<QStringList>{{"Kundenbeleg"}}));
+        QVERIFY(logged(QStringLiteral("[ZvtTerminal] ⚠️ Late approval of a sale that had timed out: 12.50 EUR, receipt 0042")));
+
+        // the terminal has answered: the next sale runs on the same registration
+        m_terminal->onAuthorisation(FakeZvtTerminal::approvedSale());
+        QVERIFY(sale(7).isSuccess());
+        QCOMPARE(m_terminal->connectionCount(), 1);
+        QCOMPARE(m_terminal->commands().count(ZvtFrame{0x06, 0x00, hex("123456d80978")}), 1);
+    }
+
+    void timedOutSaleThatTheTerminalAbortsIsOnlyLogged()
+    {
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack()});
+        m_terminal->onCommand(0x06, 0xB0, {FakeZvtTerminal::ack(), FakeZvtTerminal::abort(0x6C)});
+        auto timedOut = startTask(m_service->startSale(request(5)));
+        QTRY_COMPARE(m_terminal->scriptsFinished(), 2);
+        m_platform->clock().advance(90s);
+        QTRY_VERIFY(timedOut->done);
+        QTRY_VERIFY(logged(QStringLiteral("[ZvtTerminal] The sale that timed out ended on the terminal: Zahlung am Terminal abgebrochen")));
+        QVERIFY(m_approvals.isEmpty());
+        m_terminal->onAuthorisation(FakeZvtTerminal::approvedSale());
+        QVERIFY(sale().isSuccess());
     }
 
     void closedConnectionIsOpenedAgainForTheNextSale()
@@ -391,6 +528,74 @@ private Q_SLOTS:
         QTRY_COMPARE(m_log.count(QStringLiteral("[ZvtSocket] Socket closed by terminal")), 2);
         QVERIFY(awaitTask(m_service->initialize()));
         QCOMPARE(m_terminal->connectionCount(), 3);
+    }
+
+    void cardSlipsArePrintedOnTheReceiptPrinter()
+    {
+        test::FakeNetworkPrinter printer;
+        QVERIFY(printer.isReady());
+        useReceiptPrinter(printer);
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::printLine("H\x84ndlerbeleg"),
+                                     FakeZvtTerminal::printLine("EUR 12,50", 0xFF), FakeZvtTerminal::statusInformation(0x00),
+                                     FakeZvtTerminal::textBlock({"Kundenbeleg", "Betrag EUR 12,50", "Zahlung erfolgt"}),
+                                     FakeZvtTerminal::completion()});
+        const PaymentTerminalResult result = sale();
+        QVERIFY(result.isSuccess());
+        const QList<QStringList> slips{{"Händlerbeleg", "EUR 12,50"}, {"Kundenbeleg", "Betrag EUR 12,50", "Zahlung erfolgt"}};
+        QCOMPARE(result.cardSlips(), slips);
+        // the till prints them, so it says so in the registration
+        QCOMPARE(m_terminal->commands().first().encode(), hex("060006123456de0978"));
+
+        QVERIFY(printer.waitForJobs(1));
+        const test::PrintedDocument doc = test::decodeEscPos(printer.lastJob());
+        QVERIFY(doc.errors.isEmpty());
+        QCOMPARE(doc.texts().mid(0, 2), slips[0]);
+        QVERIFY(doc.texts().contains("Zahlung erfolgt"));
+        QCOMPARE(doc.count(test::PrintedElement::Kind::cut), 2);
+        QVERIFY(doc.endsWithCut());
+    }
+
+    void whoPrintsTheSlipsFollowsTheReceiptPrinter()
+    {
+        // without a printer the terminal prints; whatever it sends still comes with the result
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::printLine("Beleg", 0xFF), FakeZvtTerminal::completion()});
+        const PaymentTerminalResult result = sale();
+        QCOMPARE(result.cardSlips(), QList<QStringList>{{"Beleg"}});
+        QCOMPARE(m_terminal->commands().first().encode(), hex("060006123456d80978"));
+
+        // a printer set up later: registered again, now with the till printing
+        test::FakeNetworkPrinter printer;
+        useReceiptPrinter(printer);
+        QVERIFY(sale().isSuccess());
+        QCOMPARE(commandControls(), (QList<QByteArray>{"0600", "0601", "0600", "0601"}));
+        QCOMPARE(m_terminal->commands()[2].encode(), hex("060006123456de0978"));
+        QVERIFY(printer.waitForJobs(1));
+        QCOMPARE(test::decodeEscPos(printer.lastJob()).texts().first(), QStringLiteral("Beleg"));
+    }
+
+    void changedTerminalAddressDropsTheRegisteredConnection()
+    {
+        QVERIFY(sale().isSuccess());
+        QVERIFY(m_terminal->isClientConnected());
+
+        FakeZvtTerminal moved;
+        QVERIFY(moved.listen());
+        m_settings->body = settingsJson(moved.port());
+        const ZvtSettingsSnapshot snapshot = awaitTask(m_service->loadSettingsSnapshot(true));
+        QCOMPARE(snapshot.settings->port, moved.port());
+        QTRY_VERIFY(!m_terminal->isClientConnected());
+        QVERIFY(m_log.contains(QStringLiteral("[ZvtTerminal] Terminal settings changed, closing the registered connection")));
+
+        QVERIFY(sale().isSuccess());
+        QCOMPARE(moved.commands().size(), 2);
+        QCOMPARE(m_terminal->commands().size(), 2);
+
+        // a new password alone also means a new registration
+        m_settings->body = settingsJson(moved.port(), R"("password":"654321")");
+        awaitTask(m_service->loadSettingsSnapshot(true));
+        QVERIFY(sale().isSuccess());
+        QCOMPARE(moved.commands()[2].encode(), hex("060006654321d80978"));
+        verifyNoSecretLogged(QStringLiteral("654321"));
     }
 
     void amountsThatCannotBeChargedAreRefusedBeforeAnythingIsSent_data()
@@ -498,7 +703,12 @@ private Q_SLOTS:
                                          << QList<ZvtFrame>{frameOf(FakeZvtTerminal::statusInformation(0x00))}
                                          << PaymentTerminalStatus::success << "";
         QTest::newRow("unreadable status") << std::optional(completion) << QList<ZvtFrame>{ZvtFrame{0x04, 0x0F, hex("ff01")}}
-                                           << PaymentTerminalStatus::success << "";
+                                           << PaymentTerminalStatus::failed
+                                           << "Ergebnis des Terminals nicht lesbar - Zahlung nicht bestätigt. Bitte den Terminalbeleg prüfen.";
+        QTest::newRow("status without result code") << std::optional(completion)
+                                                     << QList<ZvtFrame>{ZvtFrame{0x04, 0x0F, hex("04000000001250")}}
+                                                     << PaymentTerminalStatus::failed
+                                                     << "Ergebnis des Terminals nicht lesbar - Zahlung nicht bestätigt. Bitte den Terminalbeleg prüfen.";
         QTest::newRow("declined status") << std::optional(completion)
                                          << QList<ZvtFrame>{frameOf(FakeZvtTerminal::statusInformation(0x64))}
                                          << PaymentTerminalStatus::failed << "Zahlung vom Terminal abgelehnt (Ergebniscode 64)";

@@ -2,6 +2,9 @@
 
 #include "core/error/exceptions.h"
 #include "core/platform/platform.h"
+#include "core/platform/zvt_password.h"
+#include "core/services/printer_service.h"
+#include "core/utils/async.h"
 #include "core/utils/log.h"
 
 #include <QPointer>
@@ -37,17 +40,6 @@ private:
 };
 
 }  // namespace
-
-QString zvtDefaultPassword()
-{
-    try {
-        if (auto configured = platform::preferences().getString(QString::fromLatin1(kZvtDefaultPasswordKey)))
-            return *configured;
-    } catch (const platform::PreferencesError&) {
-        // an unreadable store leaves the built-in default
-    }
-    return QString::fromLatin1(kZvtDefaultPassword);
-}
 
 bool ZvtSettings::hasEndpoint() const { return !host.isEmpty() && port > 0 && port <= 65535; }
 
@@ -116,8 +108,9 @@ QCoro::Task<ZvtSettingsSnapshot> ZvtTerminalService::loadSettingsSnapshot(bool f
             co_return ZvtSettingsSnapshot{};
         if (answer.statusCode != 200 || answer.data.isNull())
             co_return ZvtSettingsSnapshot{};
-        ZvtSettings settings = ZvtSettings::fromJson(answer.data, zvtDefaultPassword());
+        ZvtSettings settings = ZvtSettings::fromJson(answer.data, platform::zvtDefaultPassword());
         m_cached = settings;
+        dropIfSettingsChanged(settings);
         co_return ZvtSettingsSnapshot{classify(settings), std::move(settings)};
     } catch (const std::exception& e) {
         log(kLog, QStringLiteral("Failed to load settings: ") + errorText(e));
@@ -139,15 +132,67 @@ QCoro::Task<bool> ZvtTerminalService::isConfigured()
     co_return settings && settings->isActive && settings->hasEndpoint();
 }
 
-bool ZvtTerminalService::isReady() const { return m_initialized && m_socket && m_socket->isConnected(); }
+bool ZvtTerminalService::isReady() const
+{
+    if (!m_initialized || !m_socket || !m_socket->isConnected() || !m_registration)
+        return false;
+    return !m_cached
+           || (m_cached->host == m_registration->host && m_cached->port == m_registration->port
+               && m_cached->password == m_registration->password);
+}
+
+void ZvtTerminalService::closeConnection()
+{
+    if (m_socket)
+        m_socket->dispose();
+    m_socket.reset();
+    m_registration.reset();
+    m_initialized = false;
+}
+
+void ZvtTerminalService::dropIfSettingsChanged(const ZvtSettings& settings)
+{
+    if (!m_registration || m_saleRunning || (m_socket && m_socket->hasPendingTransaction()))
+        return;  // a running sale keeps its connection; the next one checks again
+    if (settings.host == m_registration->host && settings.port == m_registration->port
+        && settings.password == m_registration->password)
+        return;
+    log(kLog, QStringLiteral("Terminal settings changed, closing the registered connection"));
+    closeConnection();
+}
+
+QCoro::Task<std::optional<CardSlipPrinter>> ZvtTerminalService::findCardSlipPrinter()
+{
+    if (!m_cardSlipPrinter)
+        co_return std::nullopt;
+    try {
+        const CardSlipPrinterLookup lookup = m_cardSlipPrinter;
+        co_return co_await lookup();
+    } catch (const std::exception& e) {
+        log(kLog, QStringLiteral("Receipt printer for card slips unknown: ") + errorText(e));
+    }
+    co_return std::nullopt;
+}
 
 QCoro::Task<bool> ZvtTerminalService::initialize()
 {
     if (isReady())
         co_return true;
+    const QPointer self(this);
+    const auto printer = co_await findCardSlipPrinter();
+    if (!self)
+        co_return false;
+    co_return co_await connectAndRegister(printer ? ZvtReceiptPrinting::byTill : ZvtReceiptPrinting::byTerminal);
+}
+
+QCoro::Task<bool> ZvtTerminalService::connectAndRegister(ZvtReceiptPrinting receipts)
+{
     if (m_initialized) {
-        // The terminal closed the registered connection: register again.
-        log(kLog, QStringLiteral("Connection to the terminal was closed, registering again"));
+        // The terminal closed the registered connection, or what it was
+        // registered with changed: register again.
+        log(kLog, m_socket && m_socket->isConnected()
+                      ? QStringLiteral("Terminal settings changed, registering again")
+                      : QStringLiteral("Connection to the terminal was closed, registering again"));
         m_initialized = false;
     }
     const QPointer self(this);
@@ -156,22 +201,31 @@ QCoro::Task<bool> ZvtTerminalService::initialize()
         co_return false;
     try {
         // Built first: a password that is not digits fails before a connection is made.
-        const ZvtFrame registration = buildRegistration(settings->password);
-        if (m_socket)
-            m_socket->dispose();
+        const ZvtFrame registration = buildRegistration(settings->password, receipts);
+        closeConnection();
         m_socket.reset(new ZvtSocket(settings->host, settings->port, m_timeouts));
         ZvtSocket* socket = m_socket.get();
+        QObject::connect(socket, &ZvtSocket::lateAnswer, this, &ZvtTerminalService::onLateAnswer);
         co_await socket->connect();
         if (!self)
             co_return false;
-        const auto answer = co_await socket->exchange(registration);
+        // The terminal acknowledges the registration and then completes it;
+        // nothing else may be sent before that completion is acknowledged.
+        const ZvtRequestResult answer = co_await socket->request(registration);
         if (!self)
             co_return false;
-        if (answer && answer->isAck()) {
-            m_initialized = true;
-            co_return true;
+        if (!answer.answer || !answer.answer->isAck()) {
+            log(kLog, QStringLiteral("Registration not acknowledged"));
+            co_return false;
         }
-        log(kLog, QStringLiteral("Registration not acknowledged"));
+        if (!answer.finalFrame || !answer.finalFrame->isCompletion()) {
+            log(kLog, answer.finalFrame ? QStringLiteral("Registration aborted by the terminal")
+                                        : QStringLiteral("Registration not completed by the terminal"));
+            co_return false;
+        }
+        m_registration = Registration{settings->host, settings->port, settings->password, receipts};
+        m_initialized = true;
+        co_return true;
     } catch (const std::exception& e) {
         log(kLog, QStringLiteral("initialize() failed: ") + QString::fromUtf8(e.what()));
     }
@@ -188,6 +242,9 @@ QCoro::Task<PaymentTerminalResult> ZvtTerminalService::startSale(PaymentRequest 
         co_return PaymentTerminalResult::failed(QStringLiteral("Ungültiger Betrag: Der Betrag ist zu groß für das Terminal"));
     if (m_saleRunning)
         co_return PaymentTerminalResult::failed(name + QStringLiteral(" ist noch mit einer anderen Zahlung beschäftigt"));
+    if (m_socket && m_socket->hasPendingTransaction())
+        co_return PaymentTerminalResult::failed(
+            name + QStringLiteral(" hat die vorige Zahlung noch nicht abgeschlossen. Bitte das Terminal prüfen und gleich erneut versuchen."));
 
     const QPointer self(this);
     const PaymentTerminalResult gone = PaymentTerminalResult::failed(name + QStringLiteral(" Fehler: Verbindung beendet"));
@@ -199,21 +256,110 @@ QCoro::Task<PaymentTerminalResult> ZvtTerminalService::startSale(PaymentRequest 
     if (!configured)
         co_return PaymentTerminalResult::notConfigured(name + QStringLiteral(" ist nicht konfiguriert (Host/Port fehlt)"));
 
-    if (!isReady()) {
-        const bool ready = co_await initialize();
+    const std::optional<CardSlipPrinter> printer = co_await findCardSlipPrinter();
+    if (!self)
+        co_return gone;
+    const ZvtReceiptPrinting receipts = printer ? ZvtReceiptPrinting::byTill : ZvtReceiptPrinting::byTerminal;
+    if (!isReady() || m_registration->receipts != receipts) {
+        const bool ready = co_await connectAndRegister(receipts);
         if (!self)
             co_return gone;
         if (!ready)
             co_return PaymentTerminalResult::notConfigured(name + QStringLiteral(" Bridge konnte nicht initialisiert werden"));
     }
 
+    m_lastSale = SaleRecord{cents, request.orderId, request.title, printer};
     try {
         const ZvtFrame authorisation = buildAuthorisationSale(cents);
-        const ZvtTransactionResult result = co_await m_socket->runTransaction(authorisation);
-        co_return parseCompletion(result, name);
+        ZvtSocket* socket = m_socket.get();
+        const ZvtTransactionResult result = co_await socket->runTransaction(authorisation);
+        if (!self)
+            co_return gone;
+        if (!result.finalFrame && m_socket && m_socket->hasPendingTransaction()) {
+            // The terminal may still be working on it: ask it to break off.
+            // Should it approve all the same, onLateAnswer() reports it.
+            try {
+                m_socket->post(buildAbort());
+                log(kLog, QStringLiteral("No answer to the sale in time; abort sent to the terminal"));
+            } catch (const std::exception& e) {
+                log(kLog, QStringLiteral("Abort could not be sent: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        ZvtReceiptCollector collector;
+        for (const ZvtFrame& message : result.messages)
+            collector.feed(message);
+        const QList<QStringList> slips = collector.receipts();
+        printCardSlips(printer, slips);
+        co_return parseCompletion(result, name).withCardSlips(slips);
     } catch (const std::exception& e) {
         co_return PaymentTerminalResult::failed(name + QStringLiteral(" Fehler: ") + QString::fromUtf8(e.what()));
     }
+}
+
+void ZvtTerminalService::printCardSlips(const std::optional<CardSlipPrinter>& printer, const QList<QStringList>& slips) const
+{
+    if (!printer || slips.isEmpty())
+        return;
+    // After the sale and without holding it up: a printer that is off must
+    // not keep the checkout waiting.
+    const PrinterService service(printer->ipAddress, printer->port, printer->model);
+    spawn(
+        [](PrinterService service, QList<QStringList> slips) -> QCoro::Task<> {
+            const bool printed = co_await service.printCardSlips(std::move(slips));
+            if (!printed)
+                log(kLog, QStringLiteral("Card slip could not be printed"));
+        }(service, slips),
+        kLog);
+}
+
+void ZvtTerminalService::onLateAnswer(const ZvtTransactionResult& result)
+{
+    const std::optional<SaleRecord> sale = m_lastSale;
+    if (!result.finalFrame) {
+        log(kLog, QStringLiteral("No late answer from the terminal for the sale that timed out"));
+        // A terminal this quiet gets a fresh connection for the next sale.
+        if (m_socket && m_socket->isConnected())
+            m_initialized = false;
+        return;
+    }
+    ZvtReceiptCollector collector;
+    for (const ZvtFrame& message : result.messages)
+        collector.feed(message);
+    const QList<QStringList> slips = collector.receipts();
+    if (sale)
+        printCardSlips(sale->printer, slips);
+
+    const PaymentTerminalResult outcome = parseCompletion(result, m_displayName);
+    if (!outcome.isSuccess()) {
+        log(kLog, QStringLiteral("The sale that timed out ended on the terminal: ")
+                      + outcome.message().value_or(toText(outcome.status())));
+        return;
+    }
+    LateTerminalApproval approval;
+    approval.providerId = m_id;
+    approval.displayName = m_displayName;
+    approval.cardSlips = slips;
+    qint64 cents = sale ? sale->amountCents : 0;
+    for (const ZvtFrame& message : result.messages) {
+        if (!message.isStatusInformation())
+            continue;
+        if (const auto info = readStatusInformation(message)) {
+            if (info->amountCents)
+                cents = *info->amountCents;
+            approval.receiptNumber = info->receiptNumber;
+            approval.traceNumber = info->traceNumber;
+        }
+    }
+    approval.amount = double(cents) / 100.0;
+    if (sale) {
+        approval.orderId = sale->orderId;
+        approval.title = sale->title;
+    }
+    log(kLog, QStringLiteral("⚠️ Late approval of a sale that had timed out: %1 EUR, receipt %2, trace %3, order %4 - "
+                             "book it or reverse it on the terminal")
+                  .arg(QString::number(approval.amount, 'f', 2), approval.receiptNumber.value_or(QStringLiteral("-")),
+                       approval.traceNumber.value_or(QStringLiteral("-")), approval.orderId));
+    Q_EMIT lateApproval(approval);
 }
 
 PaymentTerminalResult ZvtTerminalService::parseCompletion(const ZvtTransactionResult& result, const QString& displayName)
@@ -221,19 +367,29 @@ PaymentTerminalResult ZvtTerminalService::parseCompletion(const ZvtTransactionRe
     if (!result.finalFrame)
         return PaymentTerminalResult::failed(QStringLiteral("Keine Antwort vom ") + displayName + QStringLiteral(" erhalten"));
     // A result code other than 00 in a status information means the
-    // payment was refused, whatever final answer follows.
+    // payment was refused, whatever final answer follows; one that cannot be
+    // read means it was not confirmed.
+    bool unreadable = false;
     for (const ZvtFrame& message : result.messages) {
         if (!message.isStatusInformation())
             continue;
         const auto code = statusResultCode(message);
-        if (code && *code != 0x00)
+        if (!code) {
+            unreadable = true;
+            continue;
+        }
+        if (*code != 0x00)
             return PaymentTerminalResult::failed(QStringLiteral("Zahlung vom Terminal abgelehnt (Ergebniscode %1)").arg(hexByte(*code)));
     }
     const ZvtFrame& answer = *result.finalFrame;
     if (answer.isAbort())
         return PaymentTerminalResult::cancelled(QStringLiteral("Zahlung am Terminal abgebrochen"));
-    if (answer.isCompletion())
+    if (answer.isCompletion()) {
+        if (unreadable)
+            return PaymentTerminalResult::failed(
+                QStringLiteral("Ergebnis des Terminals nicht lesbar - Zahlung nicht bestätigt. Bitte den Terminalbeleg prüfen."));
         return PaymentTerminalResult::success();
+    }
     return PaymentTerminalResult::failed(QStringLiteral("Unerwartete Terminal-Antwort: ") + answer.controlText());
 }
 

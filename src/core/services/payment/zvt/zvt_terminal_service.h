@@ -4,25 +4,40 @@
 // Global Payments). An instance reads its settings from the back end, opens
 // and registers one connection on its first sale, keeps it for the later
 // sales, and runs each sale as one authorisation for the amount in cents.
+//
+// Card slips: while the till knows a receipt printer (setCardSlipPrinter), the
+// terminal is registered so that the till prints its receipts, and the lines
+// it sends during a sale are printed there after the sale; without one, the
+// registration leaves printing to the terminal. Either way the lines come
+// with the sale's result.
+//
+// A sale the till gave up on (no answer in time) is aborted on the terminal;
+// should the terminal approve it all the same, lateApproval() reports it and
+// the next sale waits until the terminal has answered.
 #include "core/json/json.h"
 #include "core/network/api_client.h"
 #include "core/services/payment/payment_terminal_provider.h"
 #include "core/services/payment/zvt/zvt_socket.h"
+#include "core/services/printing/printer_model.h"
 
 #include <QString>
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace vpos {
 
-// The till setting with the terminal password used when the back end sends
-// none, and its value when the setting is absent.
-inline constexpr const char* kZvtDefaultPasswordKey = "zvt_default_password";
-inline constexpr const char* kZvtDefaultPassword = "482915";
-QString zvtDefaultPassword();
+// The receipt printer that prints the terminal's card slips.
+struct CardSlipPrinter {
+    QString ipAddress;
+    int port = 9100;
+    PrinterModel model = PrinterModel::tmM30;
+};
+// Finds the till's receipt printer, or none when none is configured.
+using CardSlipPrinterLookup = std::function<QCoro::Task<std::optional<CardSlipPrinter>>()>;
 
 // The settings of one terminal as the back end holds them. The password is a
 // secret: it is sent in the registration and nowhere else.
@@ -37,7 +52,8 @@ struct ZvtSettings {
 
     // Strict: "isActive" a truth value, "host", "password", "vendor",
     // "currency" and "mode" texts, "port" a number (cut to a whole number)
-    // when present. Without "password", `defaultPassword` is used.
+    // when present. Without "password", `defaultPassword` is used (the
+    // installation's, see platform::zvtDefaultPassword).
     static ZvtSettings fromJson(const json::Value& value, const QString& defaultPassword);
 };
 
@@ -82,22 +98,50 @@ public:
     // it connects and registers again.
     QCoro::Task<bool> initialize() override;
     // Runs one authorisation for the request's amount in cents. Refuses an
-    // amount that is not above 0 before anything is sent, and a second sale
-    // while one runs; connects and registers again when the terminal has
-    // closed the connection.
+    // amount that is not above 0 before anything is sent, a second sale while
+    // one runs, and a sale while the terminal has not yet answered one that
+    // timed out; connects and registers again when the terminal has closed
+    // the connection, its address or password changed, or who prints the
+    // card slips changed.
     QCoro::Task<PaymentTerminalResult> startSale(PaymentRequest request) override;
 
     bool isInitialized() const { return m_initialized; }
     // Connect, registration and sale time-outs of the connections made from now on.
     void setTimeouts(zvt::ZvtTimeouts timeouts) { m_timeouts = timeouts; }
+    // Where the till prints card slips; none (the default) leaves it to the terminal.
+    void setCardSlipPrinter(CardSlipPrinterLookup lookup) { m_cardSlipPrinter = std::move(lookup); }
 
     static ZvtSettingsStatus classify(const std::optional<ZvtSettings>& settings);
-    // The outcome of a sale from what the terminal sent for it.
+    // The outcome of a sale from what the terminal sent for it. A status
+    // information that refuses the payment, or whose result code cannot be
+    // read, never lets a completion count as an approval.
     static PaymentTerminalResult parseCompletion(const zvt::ZvtTransactionResult& result, const QString& displayName);
 
 private:
-    // Registered, on a connection that is still open.
+    // The sale a late answer of the terminal belongs to.
+    struct SaleRecord {
+        qint64 amountCents = 0;
+        QString orderId;
+        QString title;
+        std::optional<CardSlipPrinter> printer;
+    };
+    // What the open connection was registered with.
+    struct Registration {
+        QString host;
+        int port = 0;
+        QString password;
+        zvt::ZvtReceiptPrinting receipts = zvt::ZvtReceiptPrinting::byTill;
+    };
+
+    // Registered, on a connection that is still open, with the settings now in force.
     bool isReady() const;
+    QCoro::Task<std::optional<CardSlipPrinter>> findCardSlipPrinter();
+    QCoro::Task<bool> connectAndRegister(zvt::ZvtReceiptPrinting receipts);
+    // Drops the connection when the settings no longer match it.
+    void dropIfSettingsChanged(const ZvtSettings& settings);
+    void closeConnection();
+    void onLateAnswer(const zvt::ZvtTransactionResult& result);
+    void printCardSlips(const std::optional<CardSlipPrinter>& printer, const QList<QStringList>& slips) const;
 
     std::shared_ptr<ApiClient> m_client;
     QString m_id;
@@ -106,6 +150,9 @@ private:
     zvt::ZvtTimeouts m_timeouts;
     std::unique_ptr<zvt::ZvtSocket, platform::LaterDeleter> m_socket;
     std::optional<ZvtSettings> m_cached;
+    std::optional<Registration> m_registration;
+    std::optional<SaleRecord> m_lastSale;
+    CardSlipPrinterLookup m_cardSlipPrinter;
     bool m_initialized = false;
     bool m_saleRunning = false;
 };
