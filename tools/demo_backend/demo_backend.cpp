@@ -144,6 +144,7 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
     installCarts();
     installCheckout();
     installQrOrders();
+    installVouchers();
     seedCarts();
 }
 

@@ -5,14 +5,13 @@
 #include <QCryptographicHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
-#include <map>
+#include <vector>
 
 namespace vpos::demo {
 
 namespace {
-
-double round2(double value) { return std::round(value * 100.0) / 100.0; }
 
 int intOf(const Json& object, const char* key)
 {
@@ -49,12 +48,24 @@ QString splitIdentifier(const Json& line)
            QString::number(numberOf(line, "price"), 'f', 2) + QStringLiteral("__") + fnv1aHex(text(line, "notes"));
 }
 
-double unitPrice(const Json& line)
+qint64 cents(double euros) { return std::llround(euros * 100.0); }
+double euros(qint64 cents) { return double(cents) / 100.0; }
+
+// One unit with its sides, each price in whole cents.
+qint64 unitCents(const Json& line)
 {
-    double price = numberOf(line, "price");
+    qint64 unit = cents(numberOf(line, "price"));
     for (const Json& side : line.value("sides", Json::array()))
-        price += numberOf(side, "price");
-    return price;
+        unit += cents(numberOf(side, "price"));
+    return unit;
+}
+
+// Tax contained in a gross amount, rounded half away from zero.
+qint64 taxCents(qint64 gross, double rate)
+{
+    if (rate <= 0)
+        return 0;
+    return std::llround(double(gross) * rate / (100.0 + rate));
 }
 
 // The special-booking kind of a seat key ("special-personal-wien" -> "personal").
@@ -150,12 +161,18 @@ void DemoBackend::State::installCheckout()
                     if (available == 0 || splitIdentifier(line) != identifier)
                         continue;
                     const int take = int(std::min<qint64>(units, available));
+                    // The paid units take the printed ones first, as the till
+                    // hands them over; the units left keep the rest.
+                    const int printed = std::clamp(intOf(line, "printedQuantity"), 0, available);
+                    const int paidPrinted = std::min(take, printed);
                     Json part = line;
                     part["quantity"] = take;
+                    if (line.contains("printedQuantity"))
+                        part["printedQuantity"] = paidPrinted;
                     paid.push_back(part);
                     line["quantity"] = available - take;
-                    if (intOf(line, "printedQuantity") > available - take)
-                        line["printedQuantity"] = available - take;
+                    if (line.contains("printedQuantity"))
+                        line["printedQuantity"] = printed - paidPrinted;
                     units -= take;
                 }
                 if (units > 0)
@@ -171,37 +188,40 @@ void DemoBackend::State::installCheckout()
             remaining = Json::array();
         }
 
-        // Totals by tax rate; each line is gross.
+        // Totals by tax rate; each line is gross. The tax is taken once per
+        // rate from the rate's sum, so net + taxes = total to the cent.
         Json items = Json::array();
-        std::map<double, std::pair<double, double>> byRate;  // rate -> (gross, tax)
-        double gross = 0;
+        std::vector<std::pair<double, qint64>> byRate;  // rate -> gross, in the order rates first occur
+        qint64 gross = 0;
         for (const Json& line : paid) {
             const int quantity = intOf(line, "quantity");
             const double rate = numberOf(line, "tax");
-            const double lineTotal = round2(unitPrice(line) * quantity);
-            const double lineTax = round2(lineTotal - lineTotal / (1 + rate / 100));
+            const qint64 lineTotal = unitCents(line) * quantity;
             gross += lineTotal;
-            byRate[rate].first += lineTotal;
-            byRate[rate].second += lineTax;
+            auto entry = std::find_if(byRate.begin(), byRate.end(), [&](const auto& e) { return e.first == rate; });
+            if (entry == byRate.end())
+                byRate.emplace_back(rate, lineTotal);
+            else
+                entry->second += lineTotal;
             Json modifiers = Json::array();
             for (const Json& side : line.value("sides", Json::array()))
                 modifiers.push_back(Json{{"name", side.value("name", "")}, {"price", numberOf(side, "price")}});
             Json item{{"productId", line.value("productId", "")}, {"productName", line.value("productName", "")},
-                      {"quantity", quantity}, {"unitPrice", round2(unitPrice(line))}, {"total", lineTotal},
-                      {"tax", lineTax}, {"taxRate", rate}, {"modifiers", modifiers}};
+                      {"quantity", quantity}, {"unitPrice", euros(unitCents(line))}, {"total", euros(lineTotal)},
+                      {"tax", euros(taxCents(lineTotal, rate))}, {"taxRate", rate}, {"modifiers", modifiers}};
             if (const QString notes = text(line, "notes"); !notes.isEmpty())
                 item["notes"] = s(notes);
             items.push_back(item);
         }
+        std::sort(byRate.begin(), byRate.end());
         Json taxes = Json::array();
-        double taxTotal = 0;
-        for (const auto& [rate, sums] : byRate) {
-            taxes.push_back(Json{{"rate", rate}, {"net", round2(sums.first - sums.second)}, {"tax", round2(sums.second)},
-                                 {"gross", round2(sums.first)}});
-            taxTotal += sums.second;
+        qint64 taxTotal = 0;
+        for (const auto& [rate, rateGross] : byRate) {
+            const qint64 rateTax = taxCents(rateGross, rate);
+            taxes.push_back(Json{{"rate", rate}, {"net", euros(rateGross - rateTax)}, {"tax", euros(rateTax)},
+                                 {"gross", euros(rateGross)}});
+            taxTotal += rateTax;
         }
-        gross = round2(gross);
-        taxTotal = round2(taxTotal);
 
         // The cart: paid in full it is done; a split part leaves the rest open.
         const QString id = text(*cart, "id");
@@ -240,9 +260,9 @@ void DemoBackend::State::installCheckout()
             answer["specialOrderType"] = nullptr;
         }
         answer["cartId"] = s(id);
-        answer["subtotal"] = round2(gross - taxTotal);
-        answer["tax"] = taxTotal;
-        answer["total"] = gross;
+        answer["subtotal"] = euros(gross - taxTotal);
+        answer["tax"] = euros(taxTotal);
+        answer["total"] = euros(gross);
         answer["tip"] = tip.value_or(0.0);
         answer["items"] = items;
         answer["taxes"] = taxes;

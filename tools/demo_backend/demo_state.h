@@ -60,6 +60,10 @@ struct DemoBackend::State {
     int nextInvoice = 1001;
     int nextSpecialOrder = 1;
 
+    // Vouchers with what is left on them, and every redemption (demo_vouchers.cpp).
+    Json vouchers = Json::array();
+    Json voucherRedemptions = Json::array();
+
     Json timeEntries = Json::array();
     int nextTimeEntry = 1;
     int nextCustomer = 2001;
@@ -104,6 +108,7 @@ struct DemoBackend::State {
     void installCarts();       // carts, presence, moves, booking log, pre-orders into carts
     void installCheckout();    // the checkout of a seat's cart
     void installQrOrders();    // a guest's QR order placed by hand (demo only)
+    void installVouchers();    // voucher check and redemption
 };
 
 // Display name of a customer: the company, or title, first and last name.
