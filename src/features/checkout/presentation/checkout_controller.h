@@ -1,0 +1,230 @@
+#pragma once
+// The checkout of one seat, or of a split part of it, without widgets: the
+// state every part of the checkout screen reads, the three loads that start
+// with it (cart or split part, payment methods, seat), the figures, the
+// voucher, split payments, the payment by hand and the special booking with
+// the checkout request, and what follows a created invoice (voucher
+// redemption, drawer, kitchen tickets, receipt, the way out).
+//
+// The screen owns one controller, renders its state on changed(), shows its
+// toasts and follows its navigation. Every coroutine checks after each await
+// that the controller still lives, so nothing outlives the screen.
+//
+//   auto* checkout = new CheckoutController(branchId, seat, split, container, this);
+//   connect(checkout, &CheckoutController::changed, this, &CheckoutScreen::render);
+//   checkout->start();
+//   spawn(checkout->processPayment(QStringLiteral("print")), "CheckoutScreen");
+#include "core/json/json.h"
+#include "core/models/cart.h"
+#include "core/models/seat.h"
+#include "core/services/order_service.h"
+#include "core/services/payment/payment_method.h"
+#include "core/state/provider.h"
+#include "features/checkout/models/checkout_money.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vpos {
+
+enum class CheckoutToastKind { success, error, info, warning };
+
+struct CheckoutToast {
+    QString text;
+    CheckoutToastKind kind = CheckoutToastKind::info;
+    std::chrono::milliseconds duration{4000};
+};
+
+// A voucher redemption that failed after its invoice was created. It is
+// shown and tried again for the same invoice until it succeeds or the
+// cashier explicitly goes on without it.
+struct FailedVoucherRedemption {
+    QString code;
+    QString invoiceId;
+    Cents amountUsed = 0;
+    Cents orderTotal = 0;
+    QString staffId;    // "/staff/<key>"
+    QString staffName;
+    QString error;      // German, for the screen
+    bool retrying = false;
+};
+
+struct CheckoutState {
+    std::optional<PaymentMethod> selectedPaymentMethod;
+    std::optional<QString> assignedCustomerId;
+    bool processing = false;
+    QString statusText;
+    bool cartLoading = true;
+    bool paymentMethodsLoading = true;
+    bool checkoutSuccess = false;
+    std::optional<Cart> cart;
+    std::optional<QString> errorText;
+    std::vector<PaymentMethod> paymentMethods;   // the server's order, disabled ones included
+    std::optional<std::vector<CheckoutSplitItem>> splitItems;
+    std::optional<QString> sourceCartId;
+    std::optional<Seat> seat;
+    QString voucherCode;                         // the code field's text
+    bool voucherInputShown = false;
+    bool voucherValidating = false;
+    std::optional<QString> voucherError;
+    std::optional<QString> appliedVoucherCode;
+    Cents voucherAmount = 0;                     // taken off this bill; 0 when none applies
+    std::optional<double> voucherRemainingValue;
+    std::optional<QString> voucherType;
+    bool splitPayment = false;
+    std::vector<PaymentSplitEntry> splitEntries;
+    bool kioskMode = false;
+    bool specialOrder = false;
+    // The last checkout request got no answer in time: the invoice may exist.
+    bool invoiceMayExist = false;
+    std::optional<FailedVoucherRedemption> failedRedemption;
+};
+
+// {"id", "name"} of whoever books: the staff member, else the user.
+struct CheckoutStaffInfo {
+    QString id;    // the last segment of the id
+    QString name;
+};
+
+class CheckoutController : public QObject {
+    Q_OBJECT
+public:
+    // `seat` as the route gives it (a seat key, or a full "/seat/…" id).
+    CheckoutController(QString branchId, QString seat, bool split, state::ProviderContainer& container,
+                       QObject* parent = nullptr);
+    ~CheckoutController() override;
+
+    const QString& branchId() const { return m_branchId; }
+    const QString& seat() const { return m_seat; }
+    bool isSplit() const { return m_split; }
+    QString seatKey() const;
+    bool isDepositReturn() const;
+    const CheckoutState& state() const { return m_state; }
+
+    // Fixes the special-order flag and a customer seat's customer, then
+    // starts the three loads side by side.
+    void start();
+
+    // --- figures (afresh from the state) ---
+    CheckoutTotals totals() const;
+    Cents amountDue() const;
+    Cents splitTotal() const;
+    Cents splitRemaining() const;
+    bool splitPaymentsValid() const;
+    // The payment buttons may be used: split payment valid, or a method chosen.
+    bool canPay() const;
+    // The special booking buttons may be used: a cart with lines.
+    bool canBookSpecialOrder() const;
+
+    // --- choices ---
+    // Chooses a method; ends split payment.
+    void selectPaymentMethod(const PaymentMethod& method);
+    // On: one entry with the first method and the whole amount due; off: no
+    // entries. Either way no method stays selected.
+    void setSplitPayment(bool on);
+    void addSplitEntry();
+    void removeSplitEntry(int index);          // never the last one
+    void setSplitEntryMethod(int index, std::optional<PaymentMethod> method);
+    void setSplitEntryAmount(int index, Cents amount);
+    void setSplitEntryToHalf(int index);
+    void setAssignedCustomer(std::optional<QString> customerId);
+    void showVoucherInput();
+    void setVoucherCode(const QString& code);
+    // Checks the entered code with the back end and applies it.
+    QCoro::Task<> validateVoucher();
+    void clearVoucher();
+
+    // --- flows (never throw) ---
+    // receiptChoice: "print", "a4-print", "qr", or a sending channel.
+    QCoro::Task<> processPayment(QString receiptChoice);
+    QCoro::Task<> processSpecialOrder(bool printReceipt = false);
+    // Tries the failed redemption again for the same invoice.
+    QCoro::Task<> retryVoucherRedemption();
+    // The cashier leaves the voucher unredeemed (logged) and goes on.
+    QCoro::Task<> continueWithoutVoucherRedemption();
+    // The header's back button and the error view's "Zurück".
+    void handleBack();
+
+Q_SIGNALS:
+    void changed();
+    void toastRequested(const CheckoutToast& toast);
+    // Replace the screen by the screen of this location.
+    void navigationRequested(const QString& location);
+
+protected:
+    // The card-terminal and SumUp flows take the payment over when they can;
+    // false means the payment is booked by hand.
+    virtual QCoro::Task<bool> processTerminalPayment(QString provider, QString receiptChoice);
+    virtual QCoro::Task<bool> processSumUpPayment(QString receiptChoice);
+    // Receipt outputs after a created invoice; failures are raised.
+    virtual QCoro::Task<> printReceipt(json::Value answer, bool isDepositReturn);
+    virtual QCoro::Task<> printInvoicePdf(json::Value answer);
+    virtual QCoro::Task<> shareDigitalReceipt(json::Value answer, QString channel);
+
+    // Steps after the back end created the invoice; none of them throws.
+    QCoro::Task<> redeemVoucherIfNeeded(QString invoiceId);
+    QCoro::Task<> openCashDrawerIfNeeded(bool force = false);
+    QCoro::Task<> printKitchenReceiptsForUnprintedItems();
+    QCoro::Task<> redirectAfterCheckout(bool backToOrder);
+    QCoro::Task<CheckoutStaffInfo> staffInfo();
+    QCoro::Task<std::optional<QString>> currentStaffId();
+
+    void setStatus(const QString& text);
+    void toast(const QString& text, CheckoutToastKind kind, std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
+    void removeLocalCart();
+    state::ProviderContainer& container() const { return m_container; }
+    void notify() { Q_EMIT changed(); }
+    CheckoutState& mutableState() { return m_state; }
+
+private:
+    // What the screen does once the checkout is done.
+    struct Exit {
+        std::optional<QString> location;   // go straight there (the QR receipt screen)
+        bool backToOrder = false;          // else the redirect, back to the order screen or not
+    };
+
+    QCoro::Task<> loadCart();
+    QCoro::Task<> loadSplitCart();
+    QCoro::Task<> loadPaymentMethods();
+    QCoro::Task<> loadSeatInfo();
+    // The wait after a failed read; false when the controller went meanwhile.
+    QCoro::Task<bool> waitBeforeRetry(int attempt, QString logPrefix);
+    // Sends m_redemption; true when the back end took it.
+    QCoro::Task<bool> sendRedemption();
+    // Leaves by m_exit, unless a failed redemption holds it.
+    QCoro::Task<> finish();
+    QCoro::Task<> runExit();
+    void saveLastPaymentMethod();
+    // Sends the checkout request once; none when it failed (then shown).
+    QCoro::Task<std::optional<json::Value>> sendCheckout(CheckoutRequest request, QString logPrefix, QString failurePrefix);
+    // The checkout request failed: processing ends, the cashier is told.
+    void failRequest(const std::exception_ptr& error, const QString& prefix);
+    CheckoutRequest checkoutRequest(const QString& paymentId, std::optional<QString> staffId) const;
+
+    QString m_branchId;
+    QString m_seat;
+    bool m_split;
+    state::ProviderContainer& m_container;
+    CheckoutState m_state;
+    std::optional<Exit> m_exit;       // set once the invoice exists
+    std::optional<FailedVoucherRedemption> m_redemption;  // the one redemption of this checkout
+};
+
+// The German text a cashier reads for a failure: the back end's own message
+// where it sent one, the error mapping's otherwise; the technical text goes
+// to the log.
+QString checkoutErrorText(const std::exception_ptr& error);
+// The checkout request failed in a way that may have booked it on the back
+// end (no answer in time, or an answer that could not be read).
+bool invoiceMayExistAfter(const std::exception_ptr& error);
+
+}  // namespace vpos

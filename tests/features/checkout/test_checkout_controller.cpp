@@ -1,0 +1,791 @@
+// The checkout against a real fake back end, fake printers on loopback
+// sockets and the fake clock: loading (waiting for the order screen's save,
+// retrying failures, the split hand-over), the voucher, the payment by hand
+// and the special booking with their requests and ways out, and what follows
+// an invoice (redemption, drawer pulse, kitchen tickets).
+#include "core/platform/platform.h"
+#include "core/providers/device_settings_provider.h"
+#include "core/providers/pos_settings_provider.h"
+#include "core/providers/staff_provider.h"
+#include "core/services/printing/printer_transport.h"
+#include "features/checkout/models/checkout_rules.h"
+#include "features/checkout/presentation/checkout_controller.h"
+#include "features/checkout/services/checkout_devices.h"
+
+#include "core/services/data_services_fixture.h"
+#include "escpos_decoder.h"
+#include "fake_printer.h"
+#include "task_probe.h"
+
+#include "test_main.h"
+
+#include <QtTest>
+
+using namespace vpos;
+using namespace vpos::test;
+using namespace std::chrono_literals;
+
+#define WAIT_FOR(condition, what) QVERIFY2(QTest::qWaitFor([&] { return bool(condition); }, 5000), "waited for " what)
+
+namespace {
+
+Json line(const char* productId, const char* name, int quantity, double price, double tax, std::optional<int> printed)
+{
+    Json j{{"productId", productId}, {"productName", name}, {"quantity", quantity}, {"price", price}, {"tax", tax},
+           {"addedAt", "2026-03-14T11:00:00.000Z"}};
+    if (printed)
+        j["printedQuantity"] = *printed;
+    return j;
+}
+
+Json method(const char* id, const char* name, bool isDefault = false, bool isCash = false, bool isCard = false)
+{
+    return Json{{"id", id}, {"name", name}, {"isDefault", isDefault}, {"isCash", isCash}, {"isCard", isCard}};
+}
+
+Json product(const char* id, const char* name, double price, double tax, bool deposit = false)
+{
+    return Json{{"id", id}, {"name", name}, {"price", price}, {"tax", tax}, {"category", "/category/1"},
+                {"isDepositArticle", deposit}};
+}
+
+Json printerAt(const FakeNetworkPrinter& printer, const char* name)
+{
+    return Json{{"id", std::string("/printer/") + name}, {"name", name}, {"ipAddress", printer.address().toStdString()},
+                {"port", printer.port()}, {"model", "tm-m30"}};
+}
+
+// The controller with its receipt outputs recorded instead of printed.
+class RecordingCheckout : public CheckoutController {
+public:
+    using CheckoutController::CheckoutController;
+    QStringList outputs;
+    bool failPrint = false;
+
+protected:
+    QCoro::Task<> printReceipt(json::Value answer, bool isDepositReturn) override
+    {
+        outputs << QStringLiteral("print %1%2").arg(answer["id"].toString(), isDepositReturn ? " deposit" : "");
+        if (failPrint)
+            throw std::runtime_error("paper out");
+        co_return;
+    }
+    QCoro::Task<> printInvoicePdf(json::Value answer) override
+    {
+        outputs << QStringLiteral("a4 ") + answer["id"].toString();
+        co_return;
+    }
+    QCoro::Task<> shareDigitalReceipt(json::Value answer, QString channel) override
+    {
+        outputs << channel + QLatin1Char(' ') + answer["id"].toString();
+        co_return;
+    }
+};
+
+class CheckoutFixture : public DataServicesFixture {
+public:
+    CheckoutFixture()
+    {
+        printing::PrinterAvailability::clear();
+        data.cartStore = &backend.carts();
+        methods = Json::array({method("/payment/bar", "Bar", true, true), method("/payment/karte", "Karte", false, false, true),
+                               method("/payment/gutschein", "Gutschein")});
+        backend.route("GET", "/api/pos/payments", [this](const Request&) {
+            if (paymentFailures > 0) {
+                --paymentFailures;
+                return Response::error(503, "busy");
+            }
+            return Response::json(Json{{"payments", methods}});
+        });
+        data.mapData["wien"] = Json{
+            {"branch", Json{{"id", "/branch/wien"}, {"name", "Wien"}, {"isKioskMode", false}}},
+            {"sections", Json::array({Json{{"id", "/section/stube"}, {"name", "Stube"}}})},
+            {"seats", Json::array({Json{{"id", "/seat/wien-t1"}, {"name", "T1"}, {"section", "/section/stube"}},
+                                   Json{{"id", "/seat/customer-42"}, {"name", "Firma Huber"}, {"section", "/section/stube"}}})},
+            {"carts", Json::array()}};
+        data.posSettings["wien"] = Json{{"branchId", "/branch/wien"}, {"monitorEnabled", false},
+                                        {"orderOutputMode", "printer-only"}, {"kitchenPrinter", printerAt(kitchen, "kueche")},
+                                        {"barPrinter", printerAt(bar, "schank")}};
+        data.catalog["products"] = Json::array({product("/product/schnitzel", "Schnitzel", 14.9, 10),
+                                                product("/product/bier", "Bier", 4.5, 20),
+                                                product("/product/pfand", "Pfand", 1.0, 20, true)});
+        backend.route("POST", "/api/cart/checkout", [this](const Request& r) {
+            const Json body = *r.json();
+            checkoutBodies.push_back(body);
+            if (checkoutAnswer)
+                return checkoutAnswer(body);
+            return bookAndAnswer(body, true);
+        });
+        backend.route("POST", "/api/pos/voucher/validate", [this](const Request& r) {
+            validateBodies.push_back(*r.json());
+            return voucherAnswer;
+        });
+        backend.route("POST", "/api/pos/voucher/redeem", [this](const Request& r) {
+            redeemBodies.push_back(*r.json());
+            if (redeemFailures > 0) {
+                --redeemFailures;
+                return Response::error(503, "Gutscheinserver nicht erreichbar");
+            }
+            return Response::json(Json{{"success", true}});
+        });
+    }
+
+    // The invoice of a checkout; the cart is done with when `close` holds.
+    Response bookAndAnswer(const Json& body, bool close)
+    {
+        const std::optional<Json> cart =
+            body.contains("cartId") ? backend.carts().cart(QString::fromStdString(body["cartId"])) : std::nullopt;
+        if (close && cart && !body.contains("splitItems"))
+            backend.carts().writeCart(QString::fromStdString((*cart)["id"]), (*cart)["items"], QStringLiteral("completed"));
+        return Response::json(Json{{"id", "/invoice/1001"}, {"invoiceNumber", "RE-1001"}, {"receiptHash", "h4sh"},
+                                   {"total", 26.3}, {"subtotal", 23.17}, {"tax", 3.13}, {"isSpecialOrder", false}});
+    }
+
+    Json addCart(const QString& seat, Json items, const QString& status = QStringLiteral("checkout"))
+    {
+        return backend.carts().addCart(QStringLiteral("/seat/") + seat, QStringLiteral("/branch/wien"), std::move(items), status);
+    }
+
+    // A checkout of the seat, started, recording what it asks of the screen.
+    RecordingCheckout* open(const QString& seat, bool split = false, bool waitLoaded = true)
+    {
+        if (!container)
+            container = makeContainer({currentStaffProvider.overrideWithValue(std::optional<StaffMember>(
+                StaffMember{.id = "/staff/1001", .firstName = "Maria", .lastName = "Gruber", .emailAddress = {}}))});
+        checkout.reset(new RecordingCheckout(QStringLiteral("wien"), seat, split, *container));
+        QObject::connect(checkout.get(), &CheckoutController::toastRequested, checkout.get(),
+                         [this](const CheckoutToast& t) { toasts.push_back(t); });
+        QObject::connect(checkout.get(), &CheckoutController::navigationRequested, checkout.get(),
+                         [this](const QString& location) { navigations << location; });
+        checkout->start();
+        if (waitLoaded && !QTest::qWaitFor([&] {
+                return !checkout->state().cartLoading && !checkout->state().paymentMethodsLoading && checkout->state().seat;
+            }, 5000))
+            qWarning("the checkout did not load");
+        return checkout.get();
+    }
+
+    // Runs a flow to its end, moving the fake clock over the redirect wait
+    // (which starts once the checkout has succeeded; no request is on its
+    // way then, so no request's time-out is moved).
+    void runFlow(QCoro::Task<> flow)
+    {
+        auto probe = startTask(std::move(flow));
+        if (!QTest::qWaitFor([&] {
+                if (!probe->done && checkout->state().checkoutSuccess && platform.clock().activeTimerCount() > 0)
+                    platform.clock().advance(1000ms);
+                return probe->done;
+            }, 5000))
+            qWarning("the flow did not end");
+    }
+
+    // The log line has been written `times` times (a wait starts right after its line).
+    bool waitForLog(const QString& line, int times = 1)
+    {
+        return QTest::qWaitFor([&] { return logLines.count(line) >= times; }, 5000);
+    }
+
+    bool toasted(const QString& text) const
+    {
+        for (const CheckoutToast& t : toasts)
+            if (t.text == text)
+                return true;
+        return false;
+    }
+    QStringList toastTexts() const
+    {
+        QStringList texts;
+        for (const CheckoutToast& t : toasts)
+            texts << t.text;
+        return texts;
+    }
+
+    FakeNetworkPrinter kitchen{FakeNetworkPrinter::Mode::accept, QStringLiteral("127.0.0.1")};
+    FakeNetworkPrinter bar{FakeNetworkPrinter::Mode::accept, QStringLiteral("127.0.0.2")};
+    Json methods;
+    int paymentFailures = 0;
+    int redeemFailures = 0;
+    std::function<Response(const Json&)> checkoutAnswer;
+    Response voucherAnswer = Response::json(Json{{"valid", false}});
+    std::vector<Json> checkoutBodies, validateBodies, redeemBodies;
+    std::unique_ptr<state::ProviderContainer> container;
+    std::unique_ptr<RecordingCheckout> checkout;
+    std::vector<CheckoutToast> toasts;
+    QStringList navigations;
+};
+
+}  // namespace
+
+class CheckoutControllerTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<CheckoutFixture> f;
+
+    int cartReads() const { return int(f->backend.requestsTo("/api/pos/cart").size()); }
+    // Moves the fake clock once the wait announced by `line` has started.
+    void advanceAfter(const QString& line, std::chrono::milliseconds by, int times = 1)
+    {
+        QVERIFY2(f->waitForLog(QStringLiteral("[CheckoutScreen] ") + line, times), qPrintable(QStringLiteral("waited for ") + line));
+        f->platform.clock().advance(by);
+    }
+    static QString activeWait(int ms, int attempt)
+    {
+        return QStringLiteral("Cart status=active — waiting for latest save, retrying in %1ms (attempt %2/4)...").arg(ms).arg(attempt);
+    }
+
+private Q_SLOTS:
+    void init() { f = std::make_unique<CheckoutFixture>(); }
+    void cleanup()
+    {
+        f->checkout.reset();
+        QTest::qWait(20);
+        f.reset();
+    }
+
+    // --- loading --------------------------------------------------------------
+
+    // The order screen's "checkout" save may still be on its way: an
+    // "active" cart is read again after 150, 300 and 450 ms, then shown.
+    void anActiveCartIsWaitedForThreeTimes()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 2, 4.5, 20, 2)}), "active");
+        CheckoutController* c = f->open("wien-t1", false, false);
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            const int wait = 150 * attempt;
+            advanceAfter(activeWait(wait, attempt), std::chrono::milliseconds(wait - 1));
+            QTest::qWait(30);
+            QCOMPARE(cartReads(), attempt);  // not a moment early
+            f->platform.clock().advance(1ms);
+            WAIT_FOR(cartReads() == attempt + 1, "the next read");
+        }
+        WAIT_FOR(!c->state().cartLoading, "the cart");
+        QCOMPARE(cartReads(), 4);
+        QCOMPARE(c->state().cart->status, QStringLiteral("active"));
+        QVERIFY(!c->state().errorText);
+        QVERIFY(f->logged("[CheckoutScreen] Cart status=active — waiting for latest save, retrying in 450ms (attempt 3/4)..."));
+    }
+
+    void aCartInCheckoutIsShownAtOnce()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 2, 4.5, 20, 2)}));
+        CheckoutController* c = f->open("wien-t1");
+        QCOMPARE(cartReads(), 1);
+        QCOMPARE(c->state().cart->items.size(), size_t(1));
+        QCOMPARE(c->state().seat->name, QStringLiteral("T1"));
+        QCOMPARE(c->amountDue(), Cents(900));
+    }
+
+    void noCartAfterTheWaitsIsAnError()
+    {
+        CheckoutController* c = f->open("wien-t1", false, false);
+        for (int attempt = 1; attempt <= 3; ++attempt)
+            advanceAfter(QStringLiteral("Cart null — waiting for latest save, retrying in %1ms (attempt %2/4)...")
+                             .arg(150 * attempt)
+                             .arg(attempt),
+                         std::chrono::milliseconds(150 * attempt));
+        WAIT_FOR(!c->state().cartLoading, "the end of the load");
+        QCOMPARE(cartReads(), 4);
+        QCOMPARE(c->state().errorText, QStringLiteral("Kein Warenkorb gefunden"));
+    }
+
+    // Failed reads go on for as long as the screen is open: 500 ms, 1 s, ...
+    // and stop when it closes.
+    void failedReadsAreRetriedUntilTheScreenCloses()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 1, 4.5, 20, 1)}));
+        auto failures = std::make_shared<int>(2);
+        backend::CartStore* store = &f->backend.carts();
+        f->backend.route("GET", "/api/pos/cart", [failures, store](const Request& r) {
+            if ((*failures)-- > 0)
+                return Response::error(500, "kaputt");
+            return store->getCart(r);
+        });
+        f->paymentFailures = 100;
+        CheckoutController* c = f->open("wien-t1", false, false);
+        // The payment methods' waits run on the same clock and keep in step.
+        advanceAfter(QStringLiteral("Retrying cart load in 500ms..."), 500ms);
+        advanceAfter(QStringLiteral("Retrying cart load in 1000ms..."), 999ms);
+        QTest::qWait(30);
+        QCOMPARE(cartReads(), 2);
+        f->platform.clock().advance(1ms);
+        WAIT_FOR(!c->state().cartLoading, "the cart after two failures");
+        QCOMPARE(cartReads(), 3);
+        QVERIFY(c->state().paymentMethodsLoading);  // still failing, still retried
+
+        const auto paymentReads = [&] { return f->backend.requestsTo("/api/pos/payments").size(); };
+        f->checkout.reset();  // the screen closes while the methods wait for their next try
+        const size_t before = paymentReads();
+        f->platform.clock().advance(10s);
+        QTest::qWait(50);
+        QCOMPARE(paymentReads(), before);
+    }
+
+    void theSplitHandOverIsReadOnce()
+    {
+        f->platform.preferences().setString("split_cart_wien_wien-t1",
+                                            R"({"cartId":"/cart/9","items":[{"productId":"/product/schnitzel","name":"Schnitzel",
+                                                "price":14.9,"quantity":1,"printedQuantity":0,"tax":10,"selectedSides":[],"notes":null}]})");
+        CheckoutController* c = f->open("wien-t1", true);
+        QCOMPARE(c->state().cart->id, QStringLiteral("split_wien-t1"));
+        QCOMPARE(c->state().sourceCartId, QStringLiteral("/cart/9"));
+        QCOMPARE(c->state().splitItems->size(), size_t(1));
+        QCOMPARE(cartReads(), 0);
+        QVERIFY(!f->platform.preferences().contains("split_cart_wien_wien-t1"));
+
+        CheckoutController* again = f->open("wien-t1", true);
+        QCOMPARE(again->state().errorText, QStringLiteral("Keine Split-Daten gefunden"));
+    }
+
+    void anUnreadableHandOverStaysStored()
+    {
+        f->platform.preferences().setString("split_cart_wien_wien-t1", R"([{"productId":"p","price":1,"quantity":1}])");
+        CheckoutController* c = f->open("wien-t1", true);
+        QVERIFY(c->state().errorText->startsWith(QStringLiteral("Fehler beim Laden der Split-Daten: ")));
+        QVERIFY(!c->state().cart);
+        QVERIFY(f->platform.preferences().contains("split_cart_wien_wien-t1"));
+    }
+
+    void theLastUsedMethodIsPreselected_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("withDefault");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("last used") << "/payment/karte" << true << "/payment/karte";
+        QTest::newRow("last used is gone: the default") << "/payment/alt" << true << "/payment/bar";
+        QTest::newRow("nothing stored: the default") << "" << true << "/payment/bar";
+        QTest::newRow("no default: none") << "" << false << "";
+    }
+    void theLastUsedMethodIsPreselected()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, withDefault);
+        QFETCH(QString, selected);
+        if (!stored.isEmpty())
+            f->platform.preferences().setString("last_payment_method_wien", stored);
+        if (!withDefault)
+            f->methods[0]["isDefault"] = false;
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 1, 4.5, 20, 1)}));
+        CheckoutController* c = f->open("wien-t1");
+        QCOMPARE(c->state().paymentMethods.size(), size_t(3));
+        QCOMPARE(c->state().selectedPaymentMethod ? c->state().selectedPaymentMethod->id : QString(), selected);
+    }
+
+    void seatsAndCustomers()
+    {
+        f->addCart("customer-42", Json::array({line("/product/bier", "Bier", 1, 4.5, 20, 1)}));
+        CheckoutController* c = f->open("customer-42");
+        QCOMPARE(c->state().assignedCustomerId, QStringLiteral("/customer/42"));
+        QCOMPARE(c->state().seat->name, QStringLiteral("Firma Huber"));
+        QVERIFY(!c->state().specialOrder);
+        QCOMPARE(f->container->read(currentBranchIdProvider), std::optional<QString>(QStringLiteral("wien")));
+
+        f->addCart("wien-t9", Json::array({line("/product/bier", "Bier", 1, 4.5, 20, 1)}));
+        QCOMPARE(f->open("wien-t9")->state().seat->name, QStringLiteral("Tisch wien-t9"));
+    }
+
+    // --- the voucher ------------------------------------------------------------
+
+    void aVoucherIsCheckedAndApplied()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 2)}));
+        CheckoutController* c = f->open("wien-t1");
+
+        awaitTask(c->validateVoucher());
+        QCOMPARE(c->state().voucherError, QStringLiteral("Bitte Gutschein-Code eingeben."));
+        QCOMPARE(f->validateBodies.size(), size_t(0));
+
+        f->voucherAnswer = Response::json(Json{{"valid", true}, {"redeemableAmount", 10}, {"remainingValue", 40},
+                                               {"type", "value"}});
+        c->setVoucherCode(QStringLiteral(" sommer10 "));
+        awaitTask(c->validateVoucher());
+        QCOMPARE(f->validateBodies.back(), (Json{{"code", "sommer10"}, {"orderTotal", 29.8}}));
+        QCOMPARE(c->state().appliedVoucherCode, QStringLiteral("SOMMER10"));
+        QCOMPARE(c->state().voucherAmount, Cents(1000));
+        QCOMPARE(c->state().voucherRemainingValue, 40.0);
+        QCOMPARE(c->amountDue(), Cents(1980));
+        QCOMPARE(c->state().selectedPaymentMethod->id, QStringLiteral("/payment/bar"));  // not the whole bill
+
+        // More than the bill: only the bill is taken, and the voucher method chosen.
+        f->voucherAnswer = Response::json(Json{{"valid", true}, {"code", "GROSS"}, {"redeemableAmount", 50}});
+        awaitTask(c->validateVoucher());
+        QCOMPARE(c->state().voucherAmount, Cents(2980));
+        QCOMPARE(c->amountDue(), Cents(0));
+        QCOMPARE(c->state().selectedPaymentMethod->id, QStringLiteral("/payment/gutschein"));
+
+        f->voucherAnswer = Response::json(Json{{"valid", false}, {"error", "Gutschein ist abgelaufen."}});
+        awaitTask(c->validateVoucher());
+        QCOMPARE(c->state().voucherError, QStringLiteral("Gutschein ist abgelaufen."));
+        QCOMPARE(c->state().voucherAmount, Cents(0));
+
+        f->voucherAnswer = Response::json(Json{{"valid", true}, {"redeemableAmount", "10"}});
+        awaitTask(c->validateVoucher());
+        QCOMPARE(c->state().voucherError, QStringLiteral("Fehler beim Prüfen des Gutscheins."));
+        f->voucherAnswer = Response::error(500, "kaputt");
+        awaitTask(c->validateVoucher());
+        QCOMPARE(c->state().voucherError, QStringLiteral("Fehler beim Prüfen des Gutscheins."));
+        QVERIFY(!c->state().voucherValidating);
+
+        c->clearVoucher();
+        QVERIFY(!c->state().appliedVoucherCode && !c->state().voucherError && !c->state().voucherInputShown);
+    }
+
+    // A redemption that fails after the invoice exists is shown, holds the
+    // way out, and is sent again for the same invoice.
+    void aFailedRedemptionIsShownAndRetried()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 2)}));
+        CheckoutController* c = f->open("wien-t1");
+        f->voucherAnswer = Response::json(Json{{"valid", true}, {"code", "HIRSCH25"}, {"redeemableAmount", 12.5}});
+        c->setVoucherCode(QStringLiteral("HIRSCH25"));
+        awaitTask(c->validateVoucher());
+        f->redeemFailures = 2;
+
+        f->runFlow(c->processPayment(QStringLiteral("email")));
+        QCOMPARE(f->checkoutBodies.size(), size_t(1));
+        QCOMPARE(f->redeemBodies.size(), size_t(1));
+        QCOMPARE(f->redeemBodies[0], (Json{{"code", "HIRSCH25"}, {"orderId", "/invoice/1001"}, {"amountUsed", 12.5},
+                                           {"orderTotal", 29.8}, {"staffId", "/staff/1001"}, {"staffName", "Maria Gruber"}}));
+        QVERIFY(f->toasted(QStringLiteral("Fehler beim Gutschein einlösen: Gutscheinserver nicht erreichbar")));
+        QVERIFY(c->state().failedRedemption);
+        QVERIFY(c->state().checkoutSuccess);
+        f->platform.clock().advance(5s);
+        QTest::qWait(30);
+        QVERIFY(f->navigations.isEmpty());  // held until the voucher is settled
+
+        awaitTask(c->retryVoucherRedemption());
+        QCOMPARE(f->redeemBodies.size(), size_t(2));
+        QVERIFY(c->state().failedRedemption);
+        f->runFlow(c->retryVoucherRedemption());
+        QCOMPARE(f->redeemBodies.size(), size_t(3));
+        QCOMPARE(f->redeemBodies[2], f->redeemBodies[0]);  // the same invoice, the same amount
+        QVERIFY(!c->state().failedRedemption);
+        QCOMPARE(f->navigations, QStringList{"/map/wien"});
+        QCOMPARE(f->checkoutBodies.size(), size_t(1));  // the bill itself was never sent again
+    }
+
+    void goingOnWithoutTheVoucherIsLogged()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 1, 14.9, 10, 1)}));
+        CheckoutController* c = f->open("wien-t1");
+        f->voucherAnswer = Response::json(Json{{"valid", true}, {"code", "HIRSCH25"}, {"redeemableAmount", 5}});
+        c->setVoucherCode(QStringLiteral("HIRSCH25"));
+        awaitTask(c->validateVoucher());
+        f->redeemFailures = 1;
+        f->runFlow(c->processPayment(QStringLiteral("qr")));
+        QVERIFY(f->navigations.isEmpty());
+        awaitTask(c->continueWithoutVoucherRedemption());
+        QCOMPARE(f->navigations, QStringList{"/checkout/qr?branchId=wien&invoice=RE-1001&hash=h4sh&amount=21.30"});
+        QVERIFY(f->loggedStartingWith("[CheckoutScreen] ⚠️ Voucher HIRSCH25 NOT redeemed for invoice /invoice/1001"));
+    }
+
+    // --- the payment by hand --------------------------------------------------------
+
+    void aBillPaidByHand()
+    {
+        f->addCart("customer-42", Json::array({line("/product/bier", "Bier", 2, 4.5, 20, 2)}));
+        f->platform.preferences().setString("cart_wien_customer-42", "{}");
+        RecordingCheckout* c = f->open("customer-42");
+        c->selectPaymentMethod(c->state().paymentMethods[1]);
+        f->runFlow(c->processPayment(QStringLiteral("print")));
+
+        QCOMPARE(f->checkoutBodies.size(), size_t(1));
+        const Json& body = f->checkoutBodies[0];
+        QCOMPARE(body["seat"], "customer-42");
+        QCOMPARE(body["payment"], "/payment/karte");
+        QCOMPARE(body["cartId"], c->state().cart->id.toStdString());
+        QCOMPARE(body["customerId"], "/customer/42");
+        QCOMPARE(body["checkoutStaffId"], "/staff/1001");
+        QVERIFY(!body.contains("paymentSplits") && !body.contains("splitItems"));
+        QCOMPARE(c->outputs, QStringList{"print /invoice/1001"});
+        QVERIFY(c->state().checkoutSuccess);
+        QCOMPARE(f->platform.preferences().getString("last_payment_method_wien"), QStringLiteral("/payment/karte"));
+        QVERIFY(!f->platform.preferences().contains("cart_wien_customer-42"));
+        QCOMPARE(f->navigations, QStringList{"/map/wien"});
+        QVERIFY(f->toasts.empty());
+    }
+
+    void aPrintFailureNeverUndoesTheInvoice()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 1, 4.5, 20, 1)}));
+        RecordingCheckout* c = f->open("wien-t1");
+        c->failPrint = true;
+        f->runFlow(c->processPayment(QStringLiteral("print")));
+        QCOMPARE(f->toasts.size(), size_t(1));
+        QVERIFY(f->toasts[0].text.endsWith(QStringLiteral("\nRechnung wurde trotzdem erstellt.")));
+        QCOMPARE(f->toasts[0].duration, 5000ms);
+        QVERIFY(c->state().checkoutSuccess);
+        QCOMPARE(f->navigations, QStringList{"/map/wien"});
+    }
+
+    void splitPaymentsAreSentInWholeCents()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 2)}));
+        CheckoutController* c = f->open("wien-t1");
+        c->setSplitPayment(true);
+        QVERIFY(!c->state().selectedPaymentMethod);
+        QCOMPARE(c->state().splitEntries.size(), size_t(1));
+        QCOMPARE(c->state().splitEntries[0].amount, Cents(2980));
+        c->setSplitEntryAmount(0, *parseEuroInput("10,004"));
+        c->addSplitEntry();
+        QVERIFY(!c->canPay());  // the second part has no method yet
+
+        awaitTask(c->processPayment(QStringLiteral("email")));
+        QVERIFY(f->toasted(QStringLiteral("Split-Zahlungen stimmen nicht mit dem Betrag überein.")));
+        QVERIFY(!c->state().processing);
+        QCOMPARE(f->checkoutBodies.size(), size_t(0));
+
+        c->setSplitEntryMethod(1, c->state().paymentMethods[1]);
+        c->setSplitEntryAmount(1, *parseEuroInput("19.80"));
+        QVERIFY(c->canPay());
+        f->runFlow(c->processPayment(QStringLiteral("email")));
+        QCOMPARE(f->checkoutBodies.size(), size_t(1));
+        const Json& body = f->checkoutBodies[0];
+        QCOMPARE(body["payment"], "/payment/bar");
+        QCOMPARE(body["paymentSplits"], (Json::array({Json{{"paymentId", "/payment/bar"}, {"amount", 10.0}},
+                                                      Json{{"paymentId", "/payment/karte"}, {"amount", 19.8}}})));
+        QVERIFY(!f->platform.preferences().contains("last_payment_method_wien"));
+    }
+
+    void aSplitPartGoesBackToTheTable()
+    {
+        f->platform.preferences().setString("split_cart_wien_wien-t1",
+                                            R"({"cartId":"/cart/9","items":[{"productId":"/product/bier","name":"Bier",
+                                                "price":4.5,"quantity":1,"printedQuantity":1,"tax":20,"selectedSides":[],"notes":null}]})");
+        CheckoutController* c = f->open("wien-t1", true);
+        auto flow = startTask(c->processPayment(QStringLiteral("email")));
+        WAIT_FOR(c->state().checkoutSuccess, "the checkout");
+        const Json& body = f->checkoutBodies.at(0);
+        QCOMPARE(body["cartId"], "/cart/9");
+        QCOMPARE(body["splitItems"], (Json::array({Json{{"identifier", "/product/bier____4.50__811c9dc5"}, {"count", 1}}})));
+        f->platform.clock().advance(1999ms);
+        QTest::qWait(30);
+        QVERIFY(f->navigations.isEmpty());
+        f->platform.clock().advance(1ms);
+        WAIT_FOR(flow->done, "the redirect");
+        QCOMPARE(f->navigations.size(), qsizetype(1));
+        QVERIFY(f->navigations[0].startsWith(QStringLiteral("/order/wien/wien-t1?refresh=")));
+    }
+
+    void refusalsSendNothing()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/pfand", "Pfand", 2, -1.0, 20, 0)}));
+        CheckoutController* c = f->open("wien-t1");
+        awaitTask(c->processPayment(QStringLiteral("print")));
+        QCOMPARE(f->toastTexts(), QStringList{"Reine Pfandretoure bitte über Kassenausgang/Retoure buchen."});
+        QCOMPARE(f->checkoutBodies.size(), size_t(0));
+        QVERIFY(!c->state().processing);
+
+        // On a deposit-return seat the negative amount is paid out.
+        f->addCart("special-deposit-return-wien", Json::array({line("/product/pfand", "Pfand", 2, -1.0, 20, 0)}));
+        CheckoutController* pfand = f->open("special-deposit-return-wien");
+        f->runFlow(pfand->processPayment(QStringLiteral("email")));
+        QCOMPARE(f->checkoutBodies.size(), size_t(1));
+    }
+
+    void lockingTheTillAfterACheckout()
+    {
+        f->platform.preferences().setBool("device_lock_after_checkout", true);
+        f->platform.preferences().setString("selected_staff", "/staff/1001");
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 1, 4.5, 20, 1)}));
+        CheckoutController* c = f->open("wien-t1");
+        f->container->read(deviceLockAfterCheckoutProvider);
+        f->runFlow(c->processPayment(QStringLiteral("email")));
+        QCOMPARE(f->navigations, QStringList{"/select-staff"});
+        QVERIFY(!f->platform.preferences().contains("selected_staff"));
+    }
+
+    // The request is sent once; a time-out says the invoice may exist, and
+    // nothing sends it again on its own.
+    void aTimedOutCheckoutIsNeverRepeated()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 1, 4.5, 20, 1)}));
+        CheckoutController* c = f->open("wien-t1");
+        f->checkoutAnswer = [](const Json&) {
+            Response r;
+            r.never = true;
+            return r;
+        };
+        auto flow = startTask(c->processPayment(QStringLiteral("print")));
+        WAIT_FOR(f->checkoutBodies.size() == 1, "the checkout request");
+        f->platform.clock().advance(30s);
+        WAIT_FOR(flow->done, "the time-out");
+        QVERIFY(c->state().invoiceMayExist);
+        QVERIFY(!c->state().processing && !c->state().checkoutSuccess);
+        QCOMPARE(f->toasts.size(), size_t(1));
+        QVERIFY2(f->toasts[0].text.contains(QStringLiteral("möglicherweise")), qPrintable(f->toasts[0].text));
+        QVERIFY(!f->toasts[0].text.contains(QStringLiteral("Exception")));
+        f->platform.clock().advance(60s);
+        QTest::qWait(50);
+        QCOMPARE(f->checkoutBodies.size(), size_t(1));
+        QVERIFY(f->navigations.isEmpty());
+    }
+
+    void aRefusedCheckoutShowsTheServersReason()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 1, 4.5, 20, 1)}));
+        CheckoutController* c = f->open("wien-t1");
+        f->checkoutAnswer = [](const Json&) { return Response::error(409, "Der Warenkorb ist bereits abgeschlossen"); };
+        // Two taps: one request.
+        auto first = startTask(c->processPayment(QStringLiteral("print")));
+        awaitTask(c->processPayment(QStringLiteral("print")));
+        WAIT_FOR(first->done, "the refusal");
+        QCOMPARE(f->checkoutBodies.size(), size_t(1));
+        QCOMPARE(f->toastTexts(), QStringList{"Fehler beim Abschließen: Der Warenkorb ist bereits abgeschlossen"});
+        QVERIFY(!c->state().invoiceMayExist && !c->state().processing);
+        QVERIFY(c->canPay());  // the cashier may try again
+    }
+
+    void aSpecialBookingIsRecordedNotBilled()
+    {
+        f->methods = Json::array();
+        f->addCart("special-personal-wien", Json::array({line("/product/schnitzel", "Schnitzel", 1, 14.9, 10, 1)}));
+        CheckoutController* c = f->open("special-personal-wien");
+        QVERIFY(c->state().specialOrder);
+        f->checkoutAnswer = [this](const Json& body) {
+            f->bookAndAnswer(body, true);
+            return Response::json(Json{{"id", "/special-order/1"}, {"isSpecialOrder", true}, {"specialOrderType", "personal"}});
+        };
+        f->runFlow(c->processSpecialOrder());
+        const Json& body = f->checkoutBodies.at(0);
+        QCOMPARE(body["payment"], "none");
+        QVERIFY(!body.contains("customerId"));
+        QVERIFY(f->toasted(QStringLiteral("Sonderbuchung erfolgreich abgesendet")));
+        QCOMPARE(f->navigations, QStringList{"/map/wien"});
+        QCOMPARE(f->kitchen.connectionCount() + f->bar.connectionCount(), 0);
+    }
+
+    // --- kitchen tickets and the drawer -------------------------------------------------
+
+    // The pay action's print failed, so the units are still unprinted though
+    // the cart is in "checkout": the checkout prints them now.
+    void aFailedEarlierPrintReachesTheKitchenNow()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 0),
+                                           line("/product/bier", "Bier", 3, 4.5, 20, 1),
+                                           line("/product/pfand", "Pfand", 3, 1.0, 20, 0),
+                                           line("/product/suppe", "Suppe", 1, 4.2, 10, 1)}));
+        CheckoutController* c = f->open("wien-t1");
+        f->runFlow(c->processPayment(QStringLiteral("email")));
+        QVERIFY(f->kitchen.waitForJobs(1));
+        QVERIFY(f->bar.waitForJobs(1));
+        const PrintedDocument kitchenTicket = decodeEscPos(f->kitchen.lastJob());
+        QVERIFY2(kitchenTicket.errors.isEmpty(), qPrintable(kitchenTicket.errors.join(", ")));
+        QVERIFY(kitchenTicket.lineStartingWith("2x Schnitzel"));
+        QVERIFY(!kitchenTicket.lineStartingWith("1x Suppe"));  // printed already
+        QCOMPARE(kitchenTicket.lineStartingWith("Tisch: ")->text, QStringLiteral("Tisch: T1"));
+        QCOMPARE(kitchenTicket.lineStartingWith("Mitarbeiter: ")->text, QStringLiteral("Mitarbeiter: Maria Gruber"));
+        const PrintedDocument barTicket = decodeEscPos(f->bar.lastJob());
+        QVERIFY(barTicket.lineStartingWith("2x Bier"));
+        QVERIFY(!barTicket.lineStartingWith("3x Pfand"));
+        QCOMPARE(f->kitchen.jobs().size(), size_t(1));
+        QCOMPARE(f->bar.jobs().size(), size_t(1));
+    }
+
+    // After a split part only its own units go to the kitchen, whatever else
+    // waits at the table.
+    void aSplitPartPrintsOnlyItsOwnUnits()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 3, 14.9, 10, 0),
+                                           line("/product/bier", "Bier", 2, 4.5, 20, 0)}));
+        f->platform.preferences().setString("split_cart_wien_wien-t1",
+                                            R"({"cartId":"/cart/x","items":[{"productId":"/product/schnitzel","name":"Schnitzel",
+                                                "price":14.9,"quantity":1,"printedQuantity":0,"tax":10,"selectedSides":[],"notes":null}]})");
+        CheckoutController* c = f->open("wien-t1", true);
+        f->runFlow(c->processPayment(QStringLiteral("email")));
+        QVERIFY(f->kitchen.waitForJobs(1));
+        QVERIFY(decodeEscPos(f->kitchen.lastJob()).lineStartingWith("1x Schnitzel"));
+        QTest::qWait(100);
+        QCOMPARE(f->bar.connectionCount(), 0);
+    }
+
+    // A cart that stays open after the checkout gets its printed units
+    // counted, so nobody prints them again.
+    void printedUnitsAreMarkedOnACartStillOpen()
+    {
+        const Json cart = f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 0),
+                                                             line("/product/bier", "Bier", 1, 4.5, 20, 0)}));
+        f->checkoutAnswer = [this](const Json& body) { return f->bookAndAnswer(body, false); };
+        CheckoutController* c = f->open("wien-t1");
+        f->data.posSettings["wien"]["barPrinter"]["ipAddress"] = "127.0.0.3";  // nobody there: the bar ticket fails
+        f->runFlow(c->processPayment(QStringLiteral("email")));
+        QVERIFY(f->kitchen.waitForJobs(1));
+        const std::vector<Request> saves = f->backend.requestsTo("/api/pos/cart");
+        const auto put = std::find_if(saves.begin(), saves.end(), [](const Request& r) { return r.method == "PUT"; });
+        QVERIFY(put != saves.end());
+        const Json body = *put->json();
+        QCOMPARE(body["expectedUpdatedAt"], cart["updatedAt"]);
+        QCOMPARE(body["items"][0]["printedQuantity"], 2);
+        QCOMPARE(body["items"][1]["printedQuantity"], 0);  // the bar ticket did not print
+    }
+
+    void noTicketsForTheMonitorOrAKiosk_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("kiosk");
+        QTest::newRow("monitor") << "monitor" << false;
+        QTest::newRow("monitor only") << "monitor-only" << false;
+        QTest::newRow("kiosk") << "printer-only" << true;
+    }
+    void noTicketsForTheMonitorOrAKiosk()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, kiosk);
+        f->data.posSettings["wien"]["orderOutputMode"] = mode.toStdString();
+        f->data.mapData["wien"]["branch"]["isKioskMode"] = kiosk;
+        f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 0)}));
+        CheckoutController* c = f->open("wien-t1");
+        f->runFlow(c->processPayment(QStringLiteral("email")));
+        QTest::qWait(100);
+        QCOMPARE(f->kitchen.connectionCount(), 0);
+    }
+
+    void theDrawerOpensForCash_data()
+    {
+        QTest::addColumn<int>("method");     // -1: split of cash and card
+        QTest::addColumn<bool>("backendPrinter");
+        QTest::addColumn<int>("pin");
+        QTest::addColumn<QByteArray>("pulse");
+        QTest::newRow("cash, pin 2") << 0 << false << 0 << QByteArray::fromHex("1b700019fa");
+        QTest::newRow("cash, pin 5") << 0 << false << 1 << QByteArray::fromHex("1b700119fa");
+        QTest::newRow("card") << 1 << false << 0 << QByteArray();
+        QTest::newRow("split of cash and card") << -1 << false << 0 << QByteArray::fromHex("1b700019fa");
+        QTest::newRow("back-end printer in use") << 0 << true << 0 << QByteArray();
+    }
+    void theDrawerOpensForCash()
+    {
+        QFETCH(int, method);
+        QFETCH(bool, backendPrinter);
+        QFETCH(int, pin);
+        QFETCH(QByteArray, pulse);
+        FakeNetworkPrinter receiptPrinter(FakeNetworkPrinter::Mode::accept, QStringLiteral("127.0.0.4"));
+        auto& prefs = f->platform.preferences();
+        prefs.setBool("cash_drawer_enabled", true);
+        prefs.setInt("cash_drawer_pin", pin);
+        prefs.setBool("use_backend_printer_settings", backendPrinter);
+        prefs.setString("printer_ip", receiptPrinter.address());
+        prefs.setInt("printer_port", receiptPrinter.port());
+        f->data.posSettings["wien"]["orderOutputMode"] = "monitor-only";
+        f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 2)}));
+        CheckoutController* c = f->open("wien-t1");
+        if (method >= 0) {
+            c->selectPaymentMethod(c->state().paymentMethods[size_t(method)]);
+        } else {
+            c->setSplitPayment(true);
+            c->setSplitEntryAmount(0, 1000);
+            c->addSplitEntry();
+            c->setSplitEntryMethod(1, c->state().paymentMethods[1]);
+            c->setSplitEntryAmount(1, 1980);
+        }
+        f->runFlow(c->processPayment(QStringLiteral("email")));
+        QVERIFY(c->state().checkoutSuccess);
+        if (pulse.isEmpty()) {
+            QTest::qWait(100);
+            QCOMPARE(receiptPrinter.connectionCount(), 0);
+        } else {
+            QVERIFY(receiptPrinter.waitForJobs(1));
+            QCOMPARE(receiptPrinter.lastJob().toHex(), pulse.toHex());
+        }
+    }
+};
+
+VPOS_TEST_MAIN(CheckoutControllerTest)
+#include "test_checkout_controller.moc"
