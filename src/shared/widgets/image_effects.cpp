@@ -37,9 +37,13 @@ void boxPass(QImage& img, int radius, bool horizontal)
     const int len = horizontal ? w : h;
     std::vector<QRgb> line(static_cast<size_t>(len));
     const int window = 2 * radius + 1;
+    // Pixels through the raw bits: scanLine() per pixel would check for sharing every time.
+    uchar* const bits = img.bits();
+    const qsizetype bytesPerLine = img.bytesPerLine();
     for (int l = 0; l < lines; ++l) {
         auto px = [&](int i) -> QRgb& {
-            return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(l))[i] : reinterpret_cast<QRgb*>(img.scanLine(i))[l];
+            return horizontal ? reinterpret_cast<QRgb*>(bits + l * bytesPerLine)[i]
+                              : reinterpret_cast<QRgb*>(bits + i * bytesPerLine)[l];
         };
         for (int i = 0; i < len; ++i)
             line[size_t(i)] = px(i);
