@@ -8,6 +8,8 @@
 #include "core/models/catalog_data.h"
 #include "core/models/map_data.h"
 
+#include "bench_answers.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -156,91 +158,6 @@ QByteArray mapDataAnswer(bool reverseKeys)
     return json::dump(map);
 }
 
-QByteArray catalogueAnswer()
-{
-    json::Object catalog = json::object();
-    catalog["categories"] = json::array();
-    for (int c = 0; c < 60; ++c) {
-        json::Object category = json::object();
-        category["id"] = "/category/" + std::to_string(c);
-        category["name"] = "Kategorie " + std::to_string(c);
-        category["icon"] = "🍽";
-        category["color"] = "#FF9800";
-        category["position"] = c;
-        category["isActive"] = true;
-        catalog["categories"].push_back(category);
-    }
-    catalog["products"] = json::array();
-    for (int p = 0; p < 3000; ++p) {
-        json::Object product = json::object();
-        product["id"] = "/product/" + std::to_string(p);
-        product["name"] = "Produkt mit einem längeren Namen " + std::to_string(p);
-        product["shortLabel"] = "P" + std::to_string(p);
-        product["color"] = "#2196F3";
-        product["price"] = 3.5 + p % 20;
-        product["tax"] = p % 2 ? 10 : 20;
-        product["category"] = "/category/" + std::to_string(p % 60);
-        product["isDepositArticle"] = false;
-        product["isActive"] = true;
-        if (p % 3 == 0) {
-            product["sides"] = json::array();
-            for (int s = 0; s < 4; ++s)
-                product["sides"].push_back("/side/" + std::to_string((p + s) % 300));
-            product["sideGroups"] = json::array();
-            for (int g = 0; g < 2; ++g) {
-                json::Object group = json::object();
-                group["id"] = "/side-group/" + std::to_string(g);
-                group["name"] = g ? "Saucen" : "Beilagen";
-                group["required"] = g == 0;
-                group["minSelect"] = g == 0 ? 1 : 0;
-                group["maxSelect"] = g == 0 ? 1 : 99;
-                group["freeQuantity"] = 1;
-                group["pricePerExtra"] = 0.5;
-                group["sides"] = product["sides"];
-                group["position"] = g;
-                product["sideGroups"].push_back(group);
-            }
-        }
-        product["image"] = "/uploads/products/" + std::to_string(p) + ".jpg";
-        product["description"] = "Eine Beschreibung des Produkts für die Karte.";
-        product["isPriceFlexible"] = false;
-        catalog["products"].push_back(product);
-    }
-    catalog["metaCategories"] = json::array();
-    for (int m = 0; m < 8; ++m) {
-        json::Object meta = json::object();
-        meta["id"] = "/meta-category/" + std::to_string(m);
-        meta["name"] = "Gruppe " + std::to_string(m);
-        meta["categoryIds"] = json::array();
-        for (int c = m; c < 60; c += 8)
-            meta["categoryIds"].push_back("/category/" + std::to_string(c));
-        meta["position"] = m;
-        catalog["metaCategories"].push_back(meta);
-    }
-    catalog["sides"] = json::array();
-    for (int s = 0; s < 300; ++s) {
-        json::Object item = json::object();
-        item["id"] = "/side/" + std::to_string(s);
-        item["name"] = "Beilage " + std::to_string(s);
-        item["price"] = 0.5 * (s % 5);
-        item["tax"] = 10;
-        item["groupName"] = "Beilagen";
-        if (s % 10 == 0) {
-            item["subOptions"] = json::array();
-            for (int o = 0; o < 3; ++o) {
-                json::Object option = json::object();
-                option["id"] = "/side-option/" + std::to_string(o);
-                option["name"] = "Variante " + std::to_string(o);
-                option["priceModifier"] = 0.2 * o;
-                item["subOptions"].push_back(option);
-            }
-            item["subOptionsSelectMode"] = "single";
-        }
-        catalog["sides"].push_back(item);
-    }
-    return json::dump(catalog);
-}
-
 const QByteArray& mapData()
 {
     static const QByteArray text = mapDataAnswer(false);
@@ -253,7 +170,7 @@ const QByteArray& mapDataReversedKeys()
 }
 const QByteArray& catalogue()
 {
-    static const QByteArray text = catalogueAnswer();
+    static const QByteArray text = bench::largeCatalogueAnswer();
     return text;
 }
 
