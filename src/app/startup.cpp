@@ -4,7 +4,7 @@
 #include "core/config/api_config.h"
 #include "core/error/exceptions.h"
 #include "core/platform/platform.h"
-#include "core/routing/route_table.h"
+#include "shared/routing/route_table.h"
 #include "core/utils/log.h"
 #include "shared/theme/app_fonts.h"
 

@@ -32,7 +32,10 @@ void VaskorinePosApp::useRouter(std::shared_ptr<AppRouter> router)
 {
     if (router == m_router)
         return;
-    // The old pages go through the event loop: the change usually starts in one of them.
+    // The old pages go through the event loop: the change usually starts in one
+    // of them. Until then the old router ignores what they ask of it.
+    if (m_router)
+        m_router->retire();
     if (m_view) {
         m_view->hide();
         m_host->layout()->removeWidget(m_view);

@@ -1,7 +1,7 @@
 #pragma once
 // The root of the user interface: the window that shows the router's pages
 // and follows the system's light or dark setting.
-#include "core/routing/app_router.h"
+#include "shared/routing/app_router.h"
 
 #include <QMainWindow>
 #include <QPointer>

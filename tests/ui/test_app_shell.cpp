@@ -5,8 +5,9 @@
 #include "core/network/api_client.h"
 #include "core/providers/company_settings_provider.h"
 #include "core/providers/server_config_provider.h"
-#include "core/routing/app_router.h"
-#include "core/routing/route_table.h"
+#include "shared/routing/app_router.h"
+#include "shared/routing/route_table.h"
+#include "core/routing/route_match.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
 #include "features/checkout/presentation/checkout_qr_screen.h"
@@ -173,6 +174,50 @@ private Q_SLOTS:
         router.go(QStringLiteral("/map"));
         QCOMPARE(router.currentPage()->objectName(), QStringLiteral("navigationErrorPage"));
         h.save(QStringLiteral("navigation_error"));
+    }
+
+    // Every route of the table has exactly one page, from one feature.
+    void everyRouteHasOnePage()
+    {
+        QStringList pages;
+        for (const RoutePage& page : allRoutePages())
+            pages << QString::fromLatin1(page.name);
+        QStringList routes;
+        for (const RouteSpec& route : routeTable())
+            routes << route.name;
+        pages.sort();
+        routes.sort();
+        QCOMPARE(pages, routes);
+    }
+
+    // After a change of the sign-in the old router is replaced: what its
+    // pages still ask of it (a coroutine that resumes late) does nothing.
+    void aReplacedRouterDoesNothing()
+    {
+        m_backend->route("POST", "/api/pos/login", Response::json({{"user", userJson()}}));
+        prefs().setString("server_url", m_backend->baseUrl());
+        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
+        state::ProviderContainer c;
+        state::ScopedContainer scope(c);
+        VaskorinePosApp app;
+        ScreenHarness h(&app);
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/login"));
+        const std::shared_ptr<AppRouter> old = c.read(appRouterProvider);
+        await(c.notifier(authStateProvider)->login(QStringLiteral("anna"), QStringLiteral("x")));
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/select-branch"));
+        QVERIFY(app.router() != old.get());
+        QVERIFY(old->isRetired());
+
+        QStringList lines;
+        setLogSink([&](const QString& l) { lines << l; });
+        old->go(QStringLiteral("/settings"));
+        old->push(QStringLiteral("/orders/wien"));
+        old->pop();
+        setLogSink(nullptr);
+        QCOMPARE(lines, QStringList());
+        QCOMPARE(old->location(), QStringLiteral("/login"));
+        QCOMPARE(app.router()->location(), QStringLiteral("/select-branch"));
+        QTRY_VERIFY(!(c.exists(companySettingsProvider) && c.read(companySettingsProvider).isLoading()));
     }
 
     void startUpWithUnreadablePreferencesOpensServerSetup()

@@ -1,9 +1,9 @@
 #include "core/config/api_config.h"
-#include "core/error/error_widget.h"
+#include "shared/widgets/error_widget.h"
 #include "core/network/api_client.h"
 #include "core/network/api_error.h"
 #include "core/utils/async.h"
-#include "core/utils/snackbar_utils.h"
+#include "shared/widgets/snackbar_utils.h"
 #include "shared/theme/app_fonts.h"
 
 #include "fake_backend.h"

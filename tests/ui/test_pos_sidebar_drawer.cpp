@@ -5,9 +5,9 @@
 #include "core/providers/company_settings_provider.h"
 #include "core/providers/staff_provider.h"
 #include "core/providers/time_tracking_provider.h"
-#include "core/routing/app_router.h"
-#include "core/routing/route_table.h"
-#include "core/utils/snackbar_utils.h"
+#include "shared/routing/app_router.h"
+#include "shared/routing/route_table.h"
+#include "shared/widgets/snackbar_utils.h"
 #include "features/admin/presentation/admin_webview_screen.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/material_text_field.h"
@@ -24,6 +24,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QtTest>
 #include "test_main.h"
 
@@ -141,7 +142,8 @@ private Q_SLOTS:
         await(m_container->notifier(authStateProvider)->selectStaff(QStringLiteral("/staff/2")));
         reopenOn(QStringLiteral("/map/wien"));
         QTRY_COMPARE(label("drawerStaffName"), QStringLiteral("Max Mustermann"));
-        QVERIFY(!drawer()->findChild<QLabel*>(QStringLiteral("drawerStaffEmail")));
+        auto* email = drawer()->findChild<QLabel*>(QStringLiteral("drawerStaffEmail"));
+        QVERIFY(!email || !email->isVisible());
     }
 
     void theDarkDrawerWithTheSpecialBookingsOpen()
@@ -157,6 +159,20 @@ private Q_SLOTS:
         m_harness->save(QStringLiteral("drawer_open_dark"));
         tap("drawerSpecialBookings");
         QVERIFY(!drawer()->findChild<QWidget*>(QStringLiteral("drawerSpecial-deposit-return"))->isVisible());
+    }
+
+    // In a window 800 pixels high the opened group does not push the
+    // administration out of sight under the version footer.
+    void theOpenGroupKeepsTheAdministrationInView()
+    {
+        signInAndOpen();
+        tap("drawerSpecialBookings");
+        processEvents(50);
+        auto* list = drawer()->findChild<QScrollArea*>(QStringLiteral("drawerList"));
+        auto* admin = drawer()->findChild<QWidget*>(QStringLiteral("drawerAdmin"));
+        const QRect inView(admin->mapTo(list->viewport(), QPoint(0, 0)), admin->size());
+        QVERIFY2(list->viewport()->rect().contains(inView), "Administration is out of sight");
+        m_harness->save(QStringLiteral("drawer_group_open_light"));
     }
 
     void highlightFollowsThePage_data()
@@ -477,7 +493,7 @@ private Q_SLOTS:
         signInAndOpen();
         tap("drawerAdmin");
         QTRY_COMPARE(toastText(QStringLiteral("adminBrowserError")),
-                     QStringLiteral("Fehler beim Öffnen des Browsers: Exception: Could not launch URL"));
+                     QStringLiteral("Fehler beim Öffnen des Browsers: Die Adresse der Administration konnte nicht geöffnet werden."));
         QTRY_COMPARE(location(), QStringLiteral("/map/wien"));
         QVERIFY(!OverlayDialog::topmost(m_app.get()));
     }

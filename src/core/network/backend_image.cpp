@@ -4,6 +4,7 @@
 #include "core/error/exceptions.h"
 #include "core/network/api_client.h"
 #include "core/network/plain_http.h"
+#include "core/platform/platform.h"
 
 #include <QCache>
 #include <QUrl>
@@ -14,11 +15,11 @@ namespace {
 constexpr std::chrono::milliseconds kImageTimeout{30000};
 constexpr int kCachedImages = 8;
 
-QCache<QString, QImage>& cache()
-{
-    static QCache<QString, QImage> images(kCachedImages);
-    return images;
-}
+struct ImageCache {
+    QCache<QString, QImage> images{kCachedImages};
+};
+
+QCache<QString, QImage>& cache() { return platform::caches().get<ImageCache>().images; }
 }  // namespace
 
 bool isOnConfiguredServer(const QString& url)

@@ -39,6 +39,7 @@ Services Services::real(QString* preferencesError)
     s.appInfo = std::make_shared<BuildAppInfo>();
     s.appearance = std::make_shared<DesktopAppearance>();
     s.accessToken = std::make_shared<InstallationAccessToken>();
+    s.caches = std::make_shared<ProcessCaches>();
     return s;
 }
 
@@ -52,6 +53,7 @@ Services Services::fakes(std::optional<QString> accessToken)
     s.appInfo = std::make_shared<FixedAppInfo>();
     s.appearance = std::make_shared<FixedAppearance>();
     s.accessToken = std::make_shared<FixedAccessToken>(std::move(accessToken));
+    s.caches = std::make_shared<ProcessCaches>();
     return s;
 }
 
@@ -65,6 +67,14 @@ UrlOpener& urlOpener() { return require(slot().urlOpener, "urlOpener"); }
 AppInfo& appInfo() { return require(slot().appInfo, "appInfo"); }
 SystemAppearance& appearance() { return require(slot().appearance, "appearance"); }
 AccessTokenSource& accessToken() { return require(slot().accessToken, "accessToken"); }
+
+ProcessCaches& caches()
+{
+    // Code that runs before any services are installed (or in a test without
+    // them) still finds a set of caches.
+    static ProcessCaches unattached;
+    return slot().caches ? *slot().caches : unattached;
+}
 
 ScopedPlatform::ScopedPlatform(Services services) : m_mine(services), m_previous(slot())
 {

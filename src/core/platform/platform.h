@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/device.h"
 #include "core/platform/preferences.h"
+#include "core/platform/process_caches.h"
 
 #include <memory>
 
@@ -18,6 +19,7 @@ struct Services {
     std::shared_ptr<AppInfo> appInfo;
     std::shared_ptr<SystemAppearance> appearance;
     std::shared_ptr<AccessTokenSource> accessToken;
+    std::shared_ptr<ProcessCaches> caches;  // process-wide caches and registries
 
     // Real implementations. The preferences come from the INI file; when it
     // cannot be read, `preferencesError` holds why and an empty in-memory

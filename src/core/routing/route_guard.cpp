@@ -1,6 +1,7 @@
 #include "core/routing/route_guard.h"
 
 #include "core/auth/user.h"
+#include "core/routing/routes.h"
 #include "core/utils/log.h"
 
 namespace vpos {
@@ -19,48 +20,51 @@ std::optional<QString> redirectFor(const GuardInput& input, const QString& locat
             flag(input.serverConfigured) + QStringLiteral(", isLoggedIn: ") + flag(isLoggedIn) +
             QStringLiteral(", needsBranch: ") + flag(needsBranch) + QStringLiteral(", needsStaff: ") + flag(needsStaff));
 
-    const bool onSignInPage = location == QLatin1String("/login") || location == QLatin1String("/select-branch") ||
-                              location == QLatin1String("/select-staff") || location == QLatin1String("/server-setup");
+    const QString login = routes::login();
+    const QString selectBranch = routes::selectBranch();
+    const QString selectStaff = routes::selectStaff();
+    const QString serverSetup = routes::serverSetup();
+    const bool onSignInPage = location == login || location == selectBranch || location == selectStaff || location == serverSetup;
 
     if (isLoggedIn && auth->selectedBranchId && auth->selectedStaffId) {
         if (onSignInPage) {
             logLine(QStringLiteral("ROUTER: Fully authenticated, redirecting to map from ") + location);
-            return QStringLiteral("/map/") + idKey(*auth->selectedBranchId);
+            return routes::map(idKey(*auth->selectedBranchId));
         }
         return std::nullopt;
     }
     if (isLoggedIn) {
-        if (needsStaff && location != QLatin1String("/select-staff")) {
+        if (needsStaff && location != selectStaff) {
             logLine(QStringLiteral("ROUTER: Redirecting to /select-staff (needs staff)"));
-            return QStringLiteral("/select-staff");
+            return selectStaff;
         }
-        if (needsBranch && location != QLatin1String("/select-branch")) {
+        if (needsBranch && location != selectBranch) {
             logLine(QStringLiteral("ROUTER: Redirecting to /select-branch (needs branch)"));
-            return QStringLiteral("/select-branch");
+            return selectBranch;
         }
         // An account that offers no branch would otherwise stay on the set-up
         // or login page with no way on: the branch page tells it so.
-        if (!auth->selectedBranchId && (location == QLatin1String("/server-setup") || location == QLatin1String("/login"))) {
+        if (!auth->selectedBranchId && (location == serverSetup || location == login)) {
             logLine(QStringLiteral("ROUTER: Redirecting to /select-branch (no branch available)"));
-            return QStringLiteral("/select-branch");
+            return selectBranch;
         }
         logLine(QStringLiteral("ROUTER: User is logged in, allowing navigation to ") + location);
         return std::nullopt;
     }
     if (input.serverConfigured) {
-        if (location == QLatin1String("/server-setup")) {
+        if (location == serverSetup) {
             logLine(QStringLiteral("ROUTER: Server already configured, redirecting to /login from server-setup"));
-            return QStringLiteral("/login");
+            return login;
         }
-        if (location != QLatin1String("/login")) {
+        if (location != login) {
             logLine(QStringLiteral("ROUTER: Redirecting to /login (not logged in)"));
-            return QStringLiteral("/login");
+            return login;
         }
         return std::nullopt;
     }
-    if (location != QLatin1String("/server-setup") && location != QLatin1String("/login")) {
+    if (location != serverSetup && location != login) {
         logLine(QStringLiteral("ROUTER: Redirecting to /server-setup (not configured)"));
-        return QStringLiteral("/server-setup");
+        return serverSetup;
     }
     return std::nullopt;
 }

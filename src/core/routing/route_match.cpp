@@ -1,5 +1,7 @@
 #include "core/routing/route_match.h"
 
+#include "core/routing/routes.h"
+
 #include <QUrl>
 
 namespace vpos {
@@ -7,24 +9,24 @@ namespace vpos {
 const std::vector<RouteSpec>& routeTable()
 {
     static const std::vector<RouteSpec> table{
-        {QStringLiteral("server-setup"), QStringLiteral("/server-setup")},
-        {QStringLiteral("login"), QStringLiteral("/login")},
-        {QStringLiteral("select-branch"), QStringLiteral("/select-branch")},
-        {QStringLiteral("select-staff"), QStringLiteral("/select-staff")},
-        {QStringLiteral("admin-webview"), QStringLiteral("/admin-webview")},
-        {QStringLiteral("map"), QStringLiteral("/map/:branchId")},
-        {QStringLiteral("direct-sale"), QStringLiteral("/direct-sale/:branchId")},
-        {QStringLiteral("order"), QStringLiteral("/order/:branchId/:seatId")},
-        {QStringLiteral("checkout"), QStringLiteral("/checkout/:branch/:user/:section/:seat")},
-        {QStringLiteral("checkout-qr"), QStringLiteral("/checkout/qr")},
-        {QStringLiteral("orders"), QStringLiteral("/orders/:branchId")},
-        {QStringLiteral("closing"), QStringLiteral("/closing/:branchId")},
-        {QStringLiteral("shift-closure"), QStringLiteral("/shift-closure/:branchId")},
-        {QStringLiteral("expenses"), QStringLiteral("/expenses/:branchId")},
-        {QStringLiteral("invoice-capture"), QStringLiteral("/invoices/:branchId/capture")},
-        {QStringLiteral("invoice-review"), QStringLiteral("/invoices/:branchId/:invoiceId")},
-        {QStringLiteral("monitor"), QStringLiteral("/monitor/:branchId")},
-        {QStringLiteral("settings"), QStringLiteral("/settings")},
+        {QString::fromLatin1(routes::names::serverSetup), QStringLiteral("/server-setup")},
+        {QString::fromLatin1(routes::names::login), QStringLiteral("/login")},
+        {QString::fromLatin1(routes::names::selectBranch), QStringLiteral("/select-branch")},
+        {QString::fromLatin1(routes::names::selectStaff), QStringLiteral("/select-staff")},
+        {QString::fromLatin1(routes::names::adminWebview), QStringLiteral("/admin-webview")},
+        {QString::fromLatin1(routes::names::map), QStringLiteral("/map/:branchId")},
+        {QString::fromLatin1(routes::names::directSale), QStringLiteral("/direct-sale/:branchId")},
+        {QString::fromLatin1(routes::names::order), QStringLiteral("/order/:branchId/:seatId")},
+        {QString::fromLatin1(routes::names::checkout), QStringLiteral("/checkout/:branch/:user/:section/:seat")},
+        {QString::fromLatin1(routes::names::checkoutQr), QStringLiteral("/checkout/qr")},
+        {QString::fromLatin1(routes::names::orders), QStringLiteral("/orders/:branchId")},
+        {QString::fromLatin1(routes::names::closing), QStringLiteral("/closing/:branchId")},
+        {QString::fromLatin1(routes::names::shiftClosure), QStringLiteral("/shift-closure/:branchId")},
+        {QString::fromLatin1(routes::names::expenses), QStringLiteral("/expenses/:branchId")},
+        {QString::fromLatin1(routes::names::invoiceCapture), QStringLiteral("/invoices/:branchId/capture")},
+        {QString::fromLatin1(routes::names::invoiceReview), QStringLiteral("/invoices/:branchId/:invoiceId")},
+        {QString::fromLatin1(routes::names::monitor), QStringLiteral("/monitor/:branchId")},
+        {QString::fromLatin1(routes::names::settings), QStringLiteral("/settings")},
     };
     return table;
 }
@@ -77,7 +79,7 @@ QString pathForRoute(const QString& name, const QHash<QString, QString>& params)
 
 QString pageKey(const RouteMatch& match)
 {
-    if (match.name == QLatin1String("order") && match.hasQuery(QStringLiteral("refresh")))
+    if (match.name == QLatin1String(routes::names::order) && match.hasQuery(QStringLiteral("refresh")))
         return QStringLiteral("order_") + match.param(QStringLiteral("branchId")) + QLatin1Char('_') +
                match.param(QStringLiteral("seatId")) + QLatin1Char('_') + match.queryValue(QStringLiteral("refresh"));
     return match.location;

@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_transport.h"
 #include "core/platform/platform.h"
+#include "core/utils/log.h"
 
 #include <QSet>
 
@@ -10,6 +11,7 @@ namespace vpos {
 
 namespace {
 const QString kServerUrlKey = QStringLiteral("server_url");
+const QString kInvalidAddress = QStringLiteral("Ungültige Adresse");
 constexpr std::chrono::milliseconds kCheckTimeout{10000};
 
 // One GET for the address check: no token, no default headers.
@@ -22,7 +24,7 @@ QCoro::Task<HttpResult> probe(QString address)
     if (!request.url.isValid()) {
         HttpResult invalid;
         invalid.outcome = HttpResult::Outcome::Other;
-        invalid.errorText = QStringLiteral("Ungültige Adresse");
+        invalid.errorText = kInvalidAddress;
         co_return invalid;
     }
     co_return co_await sendHttp(std::move(request));
@@ -36,7 +38,13 @@ QString failureText(const HttpResult& r)
     case O::ConnectTimeout: return QStringLiteral("Zeitüberschreitung beim Verbindungsaufbau");
     case O::ReceiveTimeout:
     case O::TotalTimeout: return QStringLiteral("Zeitüberschreitung beim Empfang");
-    default: return r.errorText.isEmpty() ? QStringLiteral("Verbindung fehlgeschlagen") : r.errorText;
+    default:
+        if (r.errorText == kInvalidAddress)
+            return kInvalidAddress;
+        // The network layer's own sentence is English: it goes to the log, the page says it in German.
+        if (!r.errorText.isEmpty())
+            log("ServerConfigService", QStringLiteral("❌ Check failed: ") + r.errorText);
+        return QStringLiteral("Der Server ist unter dieser Adresse nicht erreichbar.");
     }
 }
 }  // namespace

@@ -1,92 +1,118 @@
 #include "shared/theme/app_theme.h"
 
-#include "shared/theme/material_colors.h"
-
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
 
 namespace vpos {
 
 namespace {
-bool g_dark = false;
 
-QString sheet(const ThemeData& t)
+using R = ColorRole;
+
+QString css(const QColor& c) { return c.alpha() == 255 ? c.name() : c.name(QColor::HexArgb); }
+
+// "@textMuted" becomes the role's colour.
+QString fillRoles(const QString& sheet, bool dark)
 {
-    // Shapes shared by both themes; colours come from the palette where Qt
-    // takes them from there.
-    return QStringLiteral(
-               "QToolTip { color: %1; background: %2; border: 1px solid %3; }"
-               "QScrollBar:vertical { width: 10px; background: transparent; }"
-               "QScrollBar::handle:vertical { background: %3; border-radius: 5px; min-height: 40px; }"
-               "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-               "QMenu { background: %4; border-radius: 12px; padding: 6px; }"
-               "QMenu::item { padding: 10px 24px; border-radius: 8px; }"
-               "QMenu::item:selected { background: %5; }")
-        .arg(t.dark ? QStringLiteral("white") : QStringLiteral("black"), t.cardColor.name(), t.divider.name(),
-             t.cardColor.name(), (t.dark ? material::white(10) : material::black(6)).name(QColor::HexArgb));
+    static const QRegularExpression token(QStringLiteral("@([A-Za-z]+)"));
+    QHash<QString, QString> values;
+    for (int i = 0; i < int(R::Count); ++i)
+        values.insert(QString::fromLatin1(theme::roleName(R(i))), css(theme::color(R(i), dark)));
+    QString out;
+    out.reserve(sheet.size());
+    qsizetype last = 0;
+    auto it = token.globalMatch(sheet);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(sheet).mid(last, m.capturedStart() - last);
+        out += values.value(m.captured(1), m.captured(0));
+        last = m.capturedEnd();
+    }
+    out += QStringView(sheet).mid(last);
+    return out;
+}
+
+QString loadSheet()
+{
+    QFile file(QStringLiteral(":/theme/app_style.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
 }
 
 QPalette makePalette(bool dark)
 {
+    auto c = [dark](R role) { return theme::color(role, dark); };
     QPalette p;
-    const QColor window = dark ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white);
-    const QColor base = dark ? QColor(0x30, 0x30, 0x30) : QColor(Qt::white);
-    const QColor text = dark ? QColor(Qt::white) : QColor(Qt::black);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, dark ? QColor(0x42, 0x42, 0x42) : material::grey(100));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, dark ? QColor(0x30, 0x30, 0x30) : QColor(Qt::white));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Highlight, dark ? QColor(Qt::white) : QColor(Qt::black));
-    p.setColor(QPalette::HighlightedText, dark ? QColor(Qt::black) : QColor(Qt::white));
-    p.setColor(QPalette::PlaceholderText, dark ? material::white(50) : material::black(45));
-    p.setColor(QPalette::ToolTipBase, base);
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::Mid, dark ? QColor(0x61, 0x61, 0x61) : QColor(0xE0, 0xE0, 0xE0));
-    p.setColor(QPalette::Disabled, QPalette::Text, dark ? material::white(38) : material::black(38));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, dark ? material::white(38) : material::black(38));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, dark ? material::white(38) : material::black(38));
+    p.setColor(QPalette::Window, c(R::PageBackground));
+    p.setColor(QPalette::WindowText, c(R::OnSurface));
+    p.setColor(QPalette::Base, c(R::FieldFill));
+    p.setColor(QPalette::AlternateBase, c(R::SurfaceVariant));
+    p.setColor(QPalette::Text, c(R::OnSurface));
+    p.setColor(QPalette::Button, c(R::FieldFill));
+    p.setColor(QPalette::ButtonText, c(R::OnSurface));
+    p.setColor(QPalette::Highlight, c(R::Primary));
+    p.setColor(QPalette::HighlightedText, c(R::OnPrimary));
+    p.setColor(QPalette::PlaceholderText, c(R::TextHint));
+    p.setColor(QPalette::ToolTipBase, c(R::Menu));
+    p.setColor(QPalette::ToolTipText, c(R::OnSurface));
+    p.setColor(QPalette::Mid, c(R::Divider));
+    p.setColor(QPalette::Disabled, QPalette::Text, c(R::TextFaint));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, c(R::TextFaint));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, c(R::TextFaint));
     return p;
 }
+
+ThemeData make(bool dark)
+{
+    auto c = [dark](R role) { return theme::color(role, dark); };
+    ThemeData t;
+    t.dark = dark;
+    t.palette = makePalette(dark);
+    t.styleSheet = AppTheme::styleSheet(dark);
+    t.primary = c(R::Primary);
+    t.onPrimary = c(R::OnPrimary);
+    t.secondary = c(R::Secondary);
+    t.onSecondary = c(R::OnSecondary);
+    t.error = c(R::Error);
+    t.onError = c(R::OnError);
+    t.surface = c(R::Surface);
+    t.onSurface = c(R::OnSurface);
+    t.background = c(R::Background);
+    t.onBackground = c(R::OnBackground);
+    t.pageBackground = c(R::PageBackground);
+    t.cardColor = c(R::Card);
+    t.cardBorder = c(R::CardBorder);
+    t.divider = c(R::Divider);
+    t.snackBar = c(R::SnackBar);
+    return t;
+}
+
 }  // namespace
 
-ThemeData AppTheme::lightTheme()
+QString AppTheme::styleSheet(bool dark)
 {
-    ThemeData t;
-    t.dark = false;
-    t.palette = makePalette(false);
-    t.pageBackground = Qt::white;
-    t.cardColor = Qt::white;
-    t.cardBorder = QColor(0xE0, 0xE0, 0xE0);
-    t.divider = QColor(0xE0, 0xE0, 0xE0);
-    t.snackBar = QColor(0x21, 0x21, 0x21);
-    t.styleSheet = sheet(t);
-    return t;
+    static const QString sheet = loadSheet();
+    QString out = fillRoles(sheet, dark);
+    // Every role as a text colour: theme::setTextRole(widget, role).
+    for (int i = 0; i < int(R::Count); ++i)
+        out += QStringLiteral("\n*[textRole=\"%1\"] { color: %2; }").arg(QString::fromLatin1(theme::roleName(R(i))), css(theme::color(R(i), dark)));
+    return out;
 }
 
-ThemeData AppTheme::darkTheme()
-{
-    ThemeData t;
-    t.dark = true;
-    t.palette = makePalette(true);
-    t.pageBackground = QColor(0x21, 0x21, 0x21);
-    t.cardColor = QColor(0x30, 0x30, 0x30);
-    t.cardBorder = QColor(0x61, 0x61, 0x61);
-    t.divider = QColor(0x61, 0x61, 0x61);
-    t.snackBar = QColor(0x42, 0x42, 0x42);
-    t.styleSheet = sheet(t);
-    return t;
-}
+ThemeData AppTheme::lightTheme() { return make(false); }
+ThemeData AppTheme::darkTheme() { return make(true); }
 
 void AppTheme::apply(QApplication& app, bool dark)
 {
-    g_dark = dark;
-    const ThemeData t = dark ? darkTheme() : lightTheme();
+    theme::setDark(dark);
+    const ThemeData t = make(dark);
     app.setPalette(t.palette);
     app.setStyleSheet(t.styleSheet);
+    Q_EMIT theme::ThemeNotifier::instance().changed();
 }
 
-bool AppTheme::isDark() { return g_dark; }
+bool AppTheme::isDark() { return theme::isDark(); }
 
 }  // namespace vpos

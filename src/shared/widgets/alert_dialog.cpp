@@ -1,7 +1,6 @@
 #include "shared/widgets/alert_dialog.h"
 
-#include "shared/theme/app_colors.h"
-#include "shared/theme/material_colors.h"
+#include "shared/theme/theme.h"
 #include "shared/widgets/material_button.h"
 
 #include <QHBoxLayout>
@@ -15,7 +14,6 @@ AlertDialog::AlertDialog(QWidget* context, const QString& title, const QString& 
     setObjectName(QStringLiteral("alertDialog"));
     setCardWidth(440);
     setCardRadius(16);
-    const bool dark = isDarkTheme(parentWidget() ? parentWidget() : this);
     body()->setSpacing(16);
 
     auto* titleLabel = new QLabel(title);
@@ -25,7 +23,7 @@ AlertDialog::AlertDialog(QWidget* context, const QString& title, const QString& 
     tf.setBold(true);
     titleLabel->setFont(tf);
     titleLabel->setWordWrap(true);
-    titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("white") : QStringLiteral("black")));
+    theme::setTextRole(titleLabel, ColorRole::OnSurface);
     body()->addWidget(titleLabel);
 
     if (!message.isEmpty()) {
@@ -35,7 +33,7 @@ AlertDialog::AlertDialog(QWidget* context, const QString& title, const QString& 
         mf.setPixelSize(16);
         text->setFont(mf);
         text->setWordWrap(true);
-        text->setStyleSheet(QStringLiteral("color: %1;").arg((dark ? material::white(70) : material::black(70)).name(QColor::HexArgb)));
+        theme::setTextRole(text, ColorRole::TextMuted);
         body()->addWidget(text);
     }
 
@@ -52,15 +50,12 @@ AlertDialog::AlertDialog(QWidget* context, const QString& title, const QString& 
 
 MaterialButton* AlertDialog::addAction(const QString& label, int result, bool raised)
 {
-    const bool dark = isDarkTheme(parentWidget() ? parentWidget() : this);
     auto* button = new MaterialButton(label);
-    if (raised) {
-        button->setColor(dark ? QColor(Qt::white) : QColor(Qt::black));
-        button->setForeground(dark ? QColor(Qt::black) : QColor(Qt::white));
-    } else {
+    button->setColorRole(ColorRole::Primary);
+    if (raised)
+        button->setForegroundRole(ColorRole::OnPrimary);
+    else
         button->setVariant(MaterialButton::Variant::Text);
-        button->setColor(dark ? QColor(Qt::white) : QColor(Qt::black));
-    }
     button->setVerticalPadding(12);
     connect(button, &QAbstractButton::clicked, this, [this, result] { done(result); });
     m_actions->addWidget(button);

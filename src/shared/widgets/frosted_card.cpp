@@ -9,21 +9,21 @@
 
 namespace vpos {
 
-FrostedCard::FrostedCard(QWidget* parent) : QWidget(parent), m_color(Qt::white), m_border(Qt::transparent)
+FrostedCard::FrostedCard(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frostedCard"));
     setContentsMargins(shadowMargin(), shadowMargin(), shadowMargin(), shadowMargin());
 }
 
-void FrostedCard::setColor(const QColor& color)
+void FrostedCard::setColorRole(ColorRole role)
 {
-    m_color = color;
+    m_color = role;
     update();
 }
 
-void FrostedCard::setBorderColor(const QColor& color)
+void FrostedCard::setBorderRole(ColorRole role)
 {
-    m_border = color;
+    m_border = role;
     update();
 }
 
@@ -93,7 +93,9 @@ void FrostedCard::paintEvent(QPaintEvent*)
     p.drawImage(0, 0, m_shadow);
     p.restore();
 
-    if (m_backdrop && m_sigma > 0 && m_color.alpha() < 255) {
+    const QColor fill = theme::color(m_color);
+    const QColor border = theme::color(m_border);
+    if (m_backdrop && m_sigma > 0 && fill.alpha() < 255) {
         const QImage& blurred = m_backdrop->blurredSnapshot(m_sigma);
         const QPoint origin = m_backdrop->isAncestorOf(this) ? mapTo(m_backdrop, card.topLeft())
                                                              : m_backdrop->mapFromGlobal(mapToGlobal(card.topLeft()));
@@ -102,9 +104,9 @@ void FrostedCard::paintEvent(QPaintEvent*)
         p.drawImage(card.topLeft(), blurred, QRect(origin, card.size()));
         p.restore();
     }
-    p.fillPath(shape, m_color);
-    if (m_border.alpha() > 0) {
-        p.setPen(QPen(m_border, 1));
+    p.fillPath(shape, fill);
+    if (border.alpha() > 0) {
+        p.setPen(QPen(border, 1));
         p.drawPath(shape);
     }
 }

@@ -5,6 +5,8 @@
 // The shadow is painted inside the widget: the card itself sits
 // shadowMargin() inside the widget's edges, and the layout margins already
 // include that space.
+#include "shared/theme/theme.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPointer>
@@ -21,8 +23,8 @@ public:
 
     static constexpr int shadowMargin() { return 24; }
 
-    void setColor(const QColor& color);             // may be translucent
-    void setBorderColor(const QColor& color);       // transparent: no border
+    void setColorRole(ColorRole role);        // may be translucent
+    void setBorderRole(ColorRole role);
     void setRadius(int radius);
     // Blur of the backdrop behind the card (0: none).
     void setBlur(HeroBackdrop* backdrop, qreal sigma);
@@ -39,8 +41,8 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    QColor m_color;
-    QColor m_border;
+    ColorRole m_color = ColorRole::SignInCard;
+    ColorRole m_border = ColorRole::SignInCardBorder;
     int m_radius = 24;
     QPointer<HeroBackdrop> m_backdrop;
     qreal m_sigma = 0;

@@ -2,6 +2,7 @@
 
 #include "shared/widgets/image_effects.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -11,13 +12,20 @@ HeroBackdrop::HeroBackdrop(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("heroBackdrop"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_gradient = {QColor(0xF5, 0xF5, 0xF7), QColor(0xE8, 0xE8, 0xED), QColor(0xFA, 0xFA, 0xFA)};
 }
 
-void HeroBackdrop::setGradient(const QList<QColor>& stops)
+void HeroBackdrop::setBackdrop(Backdrop which)
 {
-    m_gradient = stops;
+    m_backdrop = which;
     changed();
+}
+
+void HeroBackdrop::changeEvent(QEvent* e)
+{
+    // Another theme: the gradient and its blurred copy are painted anew.
+    if (e->type() == QEvent::PaletteChange)
+        changed();
+    QWidget::changeEvent(e);
 }
 
 void HeroBackdrop::setHeroEnabled(bool enabled)
@@ -59,9 +67,10 @@ void HeroBackdrop::paintBackdrop(QPainter& p, const QRect& area) const
 {
     if (!m_heroEnabled) {
         QLinearGradient g(area.topLeft(), area.bottomRight());
-        const int n = int(m_gradient.size());
+        const QList<QColor> stops = theme::backdrop(m_backdrop);
+        const int n = int(stops.size());
         for (int i = 0; i < n; ++i)
-            g.setColorAt(n == 1 ? 0.0 : qreal(i) / (n - 1), m_gradient[i]);
+            g.setColorAt(n == 1 ? 0.0 : qreal(i) / (n - 1), stops[i]);
         p.fillRect(area, g);
         return;
     }

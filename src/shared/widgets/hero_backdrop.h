@@ -2,6 +2,8 @@
 // The painted page behind the sign-in cards: either a diagonal gradient, or a
 // photo that covers the page under a radial shade. Children (usually a
 // scroll view with a FrostedCard) are laid out on top of it.
+#include "shared/theme/theme.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -14,8 +16,8 @@ class HeroBackdrop : public QWidget {
 public:
     explicit HeroBackdrop(QWidget* parent = nullptr);
 
-    // Colours from the top left to the bottom right, evenly spread.
-    void setGradient(const QList<QColor>& stops);
+    // The theme's gradient for this page, from the top left to the bottom right.
+    void setBackdrop(Backdrop which);
     // With a hero, the image (once set) under the shade replaces the gradient.
     void setHeroEnabled(bool enabled);
     bool heroEnabled() const { return m_heroEnabled; }
@@ -35,12 +37,13 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent*) override;
 
 private:
     void paintBackdrop(QPainter& painter, const QRect& area) const;
     void changed();
 
-    QList<QColor> m_gradient;
+    Backdrop m_backdrop = Backdrop::Login;
     bool m_heroEnabled = false;
     QImage m_image;
     qreal m_shadeInner = 0.2;

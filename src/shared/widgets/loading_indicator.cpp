@@ -8,7 +8,7 @@
 namespace vpos {
 
 LoadingIndicator::LoadingIndicator(QWidget* parent, int diameter)
-    : QWidget(parent), m_diameter(diameter), m_color(material::blue(700))
+    : QWidget(parent), m_diameter(diameter)
 {
     setObjectName(QStringLiteral("loadingIndicator"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -42,9 +42,10 @@ void LoadingIndicator::paintEvent(QPaintEvent*)
     const qreal stroke = std::max(3.0, m_diameter / 10.0);
     QRectF r((width() - m_diameter) / 2.0, (height() - m_diameter) / 2.0, m_diameter, m_diameter);
     r.adjust(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-    p.setPen(QPen(material::withOpacity(m_color, 15), stroke));
+    const QColor color = m_color.value_or(theme::color(m_role));
+    p.setPen(QPen(material::withOpacity(color, 15), stroke));
     p.drawEllipse(r);
-    p.setPen(QPen(m_color, stroke, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap));
     const int sweep = 90 + int(60 * std::sin(m_angle * 3.14159 / 180.0));
     p.drawArc(r, -m_angle * 16 * 2, sweep * 16);
 }

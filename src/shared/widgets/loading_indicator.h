@@ -1,6 +1,10 @@
 #pragma once
+#include "shared/theme/theme.h"
+
 #include <QColor>
 #include <QWidget>
+
+#include <optional>
 
 namespace vpos {
 
@@ -9,6 +13,8 @@ class LoadingIndicator : public QWidget {
     Q_OBJECT
 public:
     explicit LoadingIndicator(QWidget* parent = nullptr, int diameter = 36);
+    // The accent of the theme unless told otherwise.
+    void setColorRole(ColorRole role) { m_color.reset(); m_role = role; update(); }
     void setColor(const QColor& c) { m_color = c; update(); }
     QSize sizeHint() const override { return {m_diameter + 8, m_diameter + 8}; }
 
@@ -20,7 +26,8 @@ protected:
 
 private:
     int m_diameter;
-    QColor m_color;
+    std::optional<QColor> m_color;
+    ColorRole m_role = ColorRole::Action;
     int m_angle = 0;
     int m_timer = 0;
 };

@@ -10,7 +10,7 @@
 
 namespace vpos {
 
-MaterialButton::MaterialButton(const QString& text, QWidget* parent) : QAbstractButton(parent), m_color(material::blue(700))
+MaterialButton::MaterialButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
 {
     setText(text);
     setCursor(Qt::PointingHandCursor);
@@ -19,8 +19,21 @@ MaterialButton::MaterialButton(const QString& text, QWidget* parent) : QAbstract
 }
 
 void MaterialButton::setVariant(Variant v) { m_variant = v; update(); }
+void MaterialButton::setColorRole(ColorRole role)
+{
+    m_color.reset();
+    m_colorRole = role;
+    update();
+}
 void MaterialButton::setColor(const QColor& c) { m_color = c; update(); }
+void MaterialButton::setForegroundRole(ColorRole role)
+{
+    m_foreground.reset();
+    m_foregroundRole = role;
+    update();
+}
 void MaterialButton::setForeground(const QColor& c) { m_foreground = c; update(); }
+QColor MaterialButton::color() const { return m_color.value_or(theme::color(m_colorRole)); }
 void MaterialButton::setIconName(const QString& name) { m_iconName = name; updateGeometry(); update(); }
 void MaterialButton::setTrailingIconName(const QString& name) { m_trailingIconName = name; updateGeometry(); update(); }
 void MaterialButton::setSpinnerDiameter(int px) { m_spinnerDiameter = px; update(); }
@@ -85,8 +98,8 @@ void MaterialButton::leaveEvent(QEvent*) { m_hover = false; update(); }
 QColor MaterialButton::foreground() const
 {
     if (m_variant == Variant::Filled)
-        return m_foreground;
-    return m_color;
+        return m_foreground.value_or(theme::color(m_foregroundRole));
+    return color();
 }
 
 void MaterialButton::paintEvent(QPaintEvent*)
@@ -101,7 +114,7 @@ void MaterialButton::paintEvent(QPaintEvent*)
     QColor fg = foreground();
     if (m_variant == Variant::Filled) {
         // A loading button has no action but keeps its colour under the spinner.
-        QColor bg = enabled || m_loading ? m_color : material::grey(400);
+        QColor bg = enabled || m_loading ? color() : theme::color(ColorRole::Disabled);
         if (enabled && isDown())
             bg = bg.darker(115);
         else if (enabled && m_hover)
@@ -117,7 +130,7 @@ void MaterialButton::paintEvent(QPaintEvent*)
             fg = QColor(255, 255, 255, 200);
     } else {
         if (!enabled)
-            fg = material::grey(500);
+            fg = theme::color(ColorRole::TextFaint);
         if (isDown() || m_hover)
             p.fillPath(path, material::withOpacity(fg, isDown() ? 16 : 8));
         if (m_variant == Variant::Outlined) {

@@ -1,8 +1,12 @@
 #pragma once
 // A touch-sized Material button: filled, outlined or text, with an optional
 // leading icon from the Material icon font.
+#include "shared/theme/theme.h"
+
 #include <QAbstractButton>
 #include <QColor>
+
+#include <optional>
 
 namespace vpos {
 
@@ -15,8 +19,12 @@ public:
 
     void setVariant(Variant v);
     // Filled: the background; outlined and text: the text, icon and border.
+    // A role follows the theme; a fixed colour does not (an error's colour).
+    void setColorRole(ColorRole role);
     void setColor(const QColor& c);
-    void setForeground(const QColor& c);  // text and icon on a filled button
+    // Text and icon on a filled button.
+    void setForegroundRole(ColorRole role);
+    void setForeground(const QColor& c);
     void setIconName(const QString& name);
     // An icon after the label ("Weiter →").
     void setTrailingIconName(const QString& name);
@@ -42,9 +50,12 @@ protected:
 
 private:
     QColor foreground() const;
+    QColor color() const;
     Variant m_variant = Variant::Filled;
-    QColor m_color;
-    QColor m_foreground = Qt::white;
+    std::optional<QColor> m_color;                 // else m_colorRole
+    ColorRole m_colorRole = ColorRole::Action;
+    std::optional<QColor> m_foreground;            // else m_foregroundRole
+    ColorRole m_foregroundRole = ColorRole::OnAction;
     QString m_iconName;
     QString m_trailingIconName;
     int m_spinnerDiameter = 22;

@@ -1,6 +1,6 @@
 #include "shared/widgets/material_text_field.h"
 
-#include "shared/theme/app_colors.h"
+#include "shared/theme/theme.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 
@@ -11,7 +11,7 @@
 
 namespace vpos {
 
-MaterialTextField::MaterialTextField(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(this)), m_accent(material::blue(700))
+MaterialTextField::MaterialTextField(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(this))
 {
     setFocusProxy(m_edit);
     setAttribute(Qt::WA_Hover);
@@ -73,13 +73,13 @@ void MaterialTextField::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDarkTheme(this);
     const bool focused = m_edit->hasFocus();
     const bool floating = focused || !m_edit->text().isEmpty() || !m_edit->placeholderText().isEmpty();
     const bool error = !m_error.isEmpty();
-    const QColor idle = dark ? material::white(38) : material::black(38);
-    const QColor border = error ? material::red(700) : (focused ? m_accent : idle);
-    const QColor labelColor = error ? material::red(700) : (focused ? m_accent : (dark ? material::white(70) : material::black(60)));
+    const QColor accent = m_accent.value_or(theme::color(ColorRole::Accent));
+    const QColor danger = theme::color(ColorRole::Danger);
+    const QColor border = error ? danger : (focused ? accent : theme::color(ColorRole::TextFaint));
+    const QColor labelColor = error ? danger : (focused ? accent : theme::color(ColorRole::TextMuted));
 
     QFont labelFont = font();
     labelFont.setPixelSize(floating ? 12 : 16);
@@ -113,7 +113,7 @@ void MaterialTextField::paintEvent(QPaintEvent*)
         else
             p.drawText(QRect(labelX, 8, width() - labelX - 14, kFieldHeight), Qt::AlignVCenter | Qt::AlignLeft, m_label);
     }
-    const QColor iconColor = focused ? m_accent : (dark ? material::white(70) : material::black(54));
+    const QColor iconColor = focused ? accent : theme::color(ColorRole::TextSecondary);
     if (!m_leading.isEmpty()) {
         p.setFont(icons::font(24));
         p.setPen(iconColor);
@@ -128,7 +128,7 @@ void MaterialTextField::paintEvent(QPaintEvent*)
         QFont ef = font();
         ef.setPixelSize(12);
         p.setFont(ef);
-        p.setPen(material::red(700));
+        p.setPen(danger);
         p.drawText(QRect(14, 8 + kFieldHeight + 4, width() - 28, 18), Qt::AlignLeft | Qt::AlignVCenter, m_error);
     }
 }

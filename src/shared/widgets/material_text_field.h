@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <optional>
+
 namespace vpos {
 
 class MaterialTextField : public QWidget {
@@ -25,6 +27,7 @@ public:
     void setErrorText(const QString& error);  // shown in red under the field; "" clears
     QString errorText() const { return m_error; }
     void setRadius(int r) { m_radius = r; update(); }
+    // The theme's accent unless a colour is set.
     void setAccent(const QColor& c) { m_accent = c; update(); }
 
     QSize sizeHint() const override;
@@ -48,7 +51,7 @@ private:
     QString m_leading;
     QString m_trailing;
     QString m_error;
-    QColor m_accent;
+    std::optional<QColor> m_accent;
     int m_radius = 4;
     static constexpr int kFieldHeight = 56;
 };

@@ -1,8 +1,7 @@
 #include "shared/widgets/pin_dialog.h"
 
 #include "core/platform/platform.h"
-#include "shared/theme/app_colors.h"
-#include "shared/theme/material_colors.h"
+#include "shared/theme/theme.h"
 #include "shared/theme/material_icons.h"
 #include "shared/widgets/material_button.h"
 
@@ -22,9 +21,6 @@ namespace {
 constexpr int kKeyGap = 12;
 const QString kWrongPin = QStringLiteral("Falsche PIN");
 
-// The theme's main colour: black on light, white on dark.
-QColor primary(bool dark) { return dark ? QColor(Qt::white) : QColor(Qt::black); }
-
 // One key of the pad: a digit, or the backspace arrow.
 class PinKey : public QAbstractButton {
 public:
@@ -41,24 +37,23 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = isDarkTheme(this);
         QColor fill;
-        QColor fg = primary(dark);
+        QColor fg = theme::color(ColorRole::Primary);
         switch (m_style) {
-        case Style::Digit:  // the primary container
-            fill = dark ? QColor(0x42, 0x42, 0x42) : material::grey(200);
+        case Style::Digit:
+            fill = theme::color(ColorRole::PinKey);
             break;
-        case Style::FilledIcon:  // the surface variant
-            fill = dark ? QColor(0x38, 0x38, 0x38) : material::grey(100);
-            fg = dark ? material::white(70) : material::black(60);
+        case Style::FilledIcon:
+            fill = theme::color(ColorRole::SurfaceVariant);
+            fg = theme::color(ColorRole::TextMuted);
             break;
         case Style::PlainIcon:
             fill = Qt::transparent;
-            fg = dark ? material::white(70) : material::black(54);
+            fg = theme::color(ColorRole::TextSecondary);
             break;
         }
         if (isDown())
-            fill = fill.alpha() == 0 ? (dark ? material::white(10) : material::black(6)) : fill.darker(dark ? 70 : 112);
+            fill = fill.alpha() == 0 ? theme::color(ColorRole::Pressed) : theme::color(ColorRole::PinKeyPressed);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 8, 8);
         p.fillPath(path, fill);
@@ -135,10 +130,10 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor fill = primary(isDarkTheme(this));
+        const QColor fill = theme::color(ColorRole::Primary);
         for (int i = 0; i < kPinLength; ++i) {
             const QRectF r(i * 32 + 8 + 1, (height() - 16) / 2.0 + 1, 14, 14);
-            p.setPen(QPen(material::grey(500), 2));
+            p.setPen(QPen(theme::color(ColorRole::Secondary), 2));
             p.setBrush(i < m_filled ? fill : QColor(Qt::transparent));
             p.drawEllipse(r);
         }
@@ -153,8 +148,6 @@ PinDialog::PinDialog(QWidget* context, QString pinToMatch, Look look) : OverlayD
     setBarrierDismissible(false);
     setCardWidth(400);
     setCardRadius(16);
-    const bool dark = isDarkTheme(parentWidget() ? parentWidget() : this);
-
     auto* title = new QLabel(look.title);
     title->setObjectName(QStringLiteral("pinTitle"));
     QFont tf = title->font();
@@ -172,7 +165,7 @@ PinDialog::PinDialog(QWidget* context, QString pinToMatch, Look look) : OverlayD
     prompt->setFont(pf);
     prompt->setAlignment(Qt::AlignCenter);
     prompt->setWordWrap(true);
-    prompt->setStyleSheet(QStringLiteral("color: %1;").arg(material::grey(dark ? 400 : 600).name()));
+    theme::setTextRole(prompt, ColorRole::Icon);
     body()->addWidget(prompt);
 
     body()->addSpacing(8);
@@ -186,7 +179,7 @@ PinDialog::PinDialog(QWidget* context, QString pinToMatch, Look look) : OverlayD
     ef.setPixelSize(14);
     m_errorLabel->setFont(ef);
     m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(material::red(dark ? 300 : 700).name()));
+    theme::setTextRole(m_errorLabel, ColorRole::Danger);
     QSizePolicy keep = m_errorLabel->sizePolicy();
     keep.setRetainSizeWhenHidden(true);  // the pad does not jump when the error comes and goes
     m_errorLabel->setSizePolicy(keep);
@@ -215,7 +208,7 @@ PinDialog::PinDialog(QWidget* context, QString pinToMatch, Look look) : OverlayD
     auto* cancel = new MaterialButton(QStringLiteral("Abbrechen"));
     cancel->setObjectName(QStringLiteral("pinCancel"));
     cancel->setVariant(MaterialButton::Variant::Text);
-    cancel->setColor(primary(dark));
+    cancel->setColorRole(ColorRole::Primary);
     cancel->setFocusPolicy(Qt::NoFocus);
     connect(cancel, &QAbstractButton::clicked, this, [this] { done(Rejected); });
     body()->addWidget(cancel, 0, Qt::AlignHCenter);

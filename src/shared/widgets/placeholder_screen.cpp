@@ -1,8 +1,8 @@
 #include "shared/widgets/placeholder_screen.h"
 
-#include "core/routing/app_router.h"
-#include "shared/theme/app_colors.h"
-#include "shared/theme/material_colors.h"
+#include "core/routing/routes.h"
+#include "shared/routing/app_router.h"
+#include "shared/theme/theme.h"
 #include "shared/theme/material_icons.h"
 #include "shared/widgets/material_button.h"
 
@@ -17,8 +17,9 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& detail
     setAutoFillBackground(true);
     auto* v = new QVBoxLayout(this);
     v->setAlignment(Qt::AlignCenter);
-    auto* icon = new QLabel;
-    icon->setPixmap(icons::pixmap("construction", material::grey(500), 64, 2.0));
+    auto* icon = new QLabel(icons::glyph("construction"));
+    icon->setFont(icons::font(64));
+    theme::setTextRole(icon, ColorRole::Secondary);
     v->addWidget(icon, 0, Qt::AlignHCenter);
     auto* t = new QLabel(title);
     t->setObjectName(QStringLiteral("placeholderTitle"));
@@ -35,13 +36,13 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& detail
     back->setObjectName(QStringLiteral("placeholderBack"));
     back->setVariant(MaterialButton::Variant::Outlined);
     back->setIconName(QStringLiteral("arrow_back"));
-    back->setColor(isDarkTheme(this) ? QColor(Qt::white) : QColor(Qt::black));
+    back->setColorRole(ColorRole::Primary);
     connect(back, &QAbstractButton::clicked, this, [this] {
         if (auto* router = AppRouter::of(this)) {
             if (router->canPop())
                 router->pop();
             else
-                router->go(QStringLiteral("/server-setup"));
+                router->go(routes::serverSetup());
         }
     });
     v->addWidget(back, 0, Qt::AlignHCenter);

@@ -1,20 +1,20 @@
 #include "shared/widgets/pos_sidebar_drawer.h"
 
 #include "core/auth/auth_provider.h"
-#include "core/error/error_widget.h"
 #include "core/error/exceptions.h"
 #include "core/platform/platform.h"
 #include "core/providers/app_version_provider.h"
 #include "core/providers/company_settings_provider.h"
 #include "core/providers/staff_provider.h"
 #include "core/providers/time_tracking_provider.h"
-#include "core/routing/app_router.h"
-#include "core/utils/async.h"
+#include "core/routing/routes.h"
 #include "core/utils/log.h"
-#include "core/utils/snackbar_utils.h"
-#include "shared/theme/app_colors.h"
+#include "shared/routing/app_router.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
+#include "shared/theme/theme.h"
+#include "shared/widgets/error_widget.h"
+#include "shared/widgets/snackbar_utils.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/loading_indicator.h"
 #include "shared/widgets/material_button.h"
@@ -52,11 +52,6 @@ namespace {
 
 constexpr auto kTick = std::chrono::seconds(30);
 
-QColor drawerBackground(bool dark) { return dark ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white); }
-QColor plainText(bool dark) { return dark ? QColor(Qt::white) : material::black(87); }
-QColor plainIcon(bool dark) { return material::grey(dark ? 400 : 600); }
-QColor primaryColor(const QWidget* w) { return w->palette().color(QPalette::Highlight); }
-
 }  // namespace
 
 // One entry: an icon and a text, optionally a colour of its own, a
@@ -72,12 +67,12 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void setIconName(const char* icon) { m_icon = icon; update(); }
-    void setColor(std::optional<QColor> c) { m_color = std::move(c); update(); }
+    void setColorRole(std::optional<ColorRole> role) { m_role = role; update(); }
     // Tint, foreground and weight while highlighted.
-    void setSelectedLook(QColor tint, QColor foreground, bool boldOnlyWhenSelected)
+    void setSelectedLook(QColor tint, ColorRole foreground, bool boldOnlyWhenSelected)
     {
         m_tint = std::move(tint);
-        m_selectedForeground = std::move(foreground);
+        m_selectedForeground = foreground;
         m_boldOnlyWhenSelected = boldOnlyWhenSelected;
     }
     void setSelected(bool selected)
@@ -91,16 +86,15 @@ public:
     void setTrailingIcon(const char* icon) { m_trailing = icon; update(); }
     QColor foreground() const
     {
-        const bool dark = isDarkTheme(this);
         if (m_selected)
-            return m_selectedForeground.value_or(primaryColor(this));
-        return m_color.value_or(plainText(dark));
+            return theme::color(m_selectedForeground.value_or(ColorRole::Primary));
+        return theme::color(m_role.value_or(ColorRole::Text));
     }
     QColor iconColor() const
     {
-        if (m_selected || m_color)
+        if (m_selected || m_role)
             return foreground();
-        return plainIcon(isDarkTheme(this));
+        return theme::color(ColorRole::Icon);
     }
     QSize sizeHint() const override { return {240, 48}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -112,16 +106,15 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = isDarkTheme(this);
         const QRectF r = QRectF(rect()).adjusted(8, 1, -8, -1);
         QPainterPath path;
         path.addRoundedRect(r, 12, 12);
         if (m_selected)
-            p.fillPath(path, m_tint.value_or(material::withOpacity(primaryColor(this), 10)));
+            p.fillPath(path, m_tint.value_or(material::withOpacity(theme::color(ColorRole::Primary), 10)));
         if (isDown())
-            p.fillPath(path, dark ? material::white(12) : material::black(8));
+            p.fillPath(path, theme::color(ColorRole::Pressed));
         else if (underMouse() || hasFocus())
-            p.fillPath(path, dark ? material::white(6) : material::black(4));
+            p.fillPath(path, theme::color(ColorRole::Hover));
 
         const int indent = m_compact ? 40 : 24;
         const int iconPx = m_compact ? 20 : 24;
@@ -140,7 +133,7 @@ protected:
         if (m_trailing) {
             p.save();
             p.setFont(icons::font(22));
-            p.setPen(plainIcon(dark));
+            p.setPen(theme::color(ColorRole::Icon));
             p.drawText(QRect(width() - 48, 0, 24, height()), Qt::AlignCenter, icons::glyph(m_trailing));
             p.restore();
             textRight = width() - 52;
@@ -153,9 +146,9 @@ protected:
 private:
     const char* m_icon;
     const char* m_trailing = nullptr;
-    std::optional<QColor> m_color;
+    std::optional<ColorRole> m_role;
     std::optional<QColor> m_tint;
-    std::optional<QColor> m_selectedForeground;
+    std::optional<ColorRole> m_selectedForeground;
     bool m_boldOnlyWhenSelected = false;
     bool m_selected = false;
     bool m_compact = false;
@@ -164,58 +157,48 @@ private:
 PosSidebarDrawer::PosSidebarDrawer(QString branchId, QWidget* parent) : QWidget(parent), m_branchId(std::move(branchId))
 {
     setObjectName(QStringLiteral("PosSidebarDrawer"));
-    const bool dark = isDarkTheme(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    m_header = new QWidget;
-    m_header->setObjectName(QStringLiteral("drawerHeader"));
-    auto* headerLayout = new QVBoxLayout(m_header);
-    headerLayout->setContentsMargins(20, 20, 20, 16);
+    m_header = buildHeader();
     outer->addWidget(m_header);
     auto* headerLine = new QFrame;
+    headerLine->setObjectName(QStringLiteral("drawerDivider"));
     headerLine->setFixedHeight(1);
-    headerLine->setStyleSheet(QStringLiteral("background: %1;").arg((dark ? material::white(12) : material::black(8)).name(QColor::HexArgb)));
     outer->addWidget(headerLine);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("drawerList"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                                         "QScrollBar:vertical { width: 6px; background: transparent; margin: 2px; }"
-                                         "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; }"
-                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                                         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                              .arg((dark ? material::white(24) : material::black(20)).name(QColor::HexArgb)));
+    m_list = new QScrollArea;
+    m_list->setObjectName(QStringLiteral("drawerList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWidgetResizable(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* listHost = new QWidget;
+    listHost->setObjectName(QStringLiteral("drawerListContent"));
     auto* list = new QVBoxLayout(listHost);
     list->setContentsMargins(0, 6, 0, 6);
     list->setSpacing(0);
 
-    // 1: clock in or out
     m_clock = addTile(list, QStringLiteral("drawerClock"), "punch_clock", QStringLiteral("Einstempeln"));
-    connect(m_clock, &QAbstractButton::clicked, this, [this] { spawn(clockInOrOut(), "PosSidebarDrawer"); });
+    connect(m_clock, &QAbstractButton::clicked, this, [this] { clockInOrOut(); });
 
-    // 2, 3: invoices and kitchen monitor
+    // The branch's lists: invoices and the kitchen monitor.
     auto* orders = addTile(list, QStringLiteral("drawerOrders"), "receipt_long", QStringLiteral("Rechnungen"));
-    m_routeTiles.push_back({orders, QStringLiteral("/orders")});
-    connect(orders, &QAbstractButton::clicked, this, [this] { go(QStringLiteral("/orders/") + m_branchId); });
+    m_routeTiles.push_back({orders, routes::orders(QString())});
+    connect(orders, &QAbstractButton::clicked, this, [this] { go(routes::orders(m_branchId)); });
     auto* monitor = addTile(list, QStringLiteral("drawerMonitor"), "kitchen", QStringLiteral("Küchen-Monitor"));
-    monitor->setColor(dark ? material::orange(300) : material::orange());
-    connect(monitor, &QAbstractButton::clicked, this, [this] { go(QStringLiteral("/monitor/") + m_branchId); });
+    monitor->setColorRole(ColorRole::Warning);
+    connect(monitor, &QAbstractButton::clicked, this, [this] { go(routes::monitor(m_branchId)); });
     addDivider(list);
 
-    // 5: expenses, tinted blue when on its page
+    // Expenses, tinted blue when on its page.
     auto* expenses = addTile(list, QStringLiteral("drawerExpenses"), "payments", QStringLiteral("Ausgaben erfassen"));
-    expenses->setColor(dark ? material::blue(300) : material::blue());
-    expenses->setSelectedLook(material::withOpacity(material::blue(), 10), dark ? material::blue(200) : material::blue(800), true);
-    m_routeTiles.push_back({expenses, QStringLiteral("/expenses")});
-    connect(expenses, &QAbstractButton::clicked, this, [this] { push(QStringLiteral("/expenses/") + m_branchId); });
+    expenses->setColorRole(ColorRole::Accent);
+    expenses->setSelectedLook(material::withOpacity(material::blue(), 10), ColorRole::OnAccentSoft, true);
+    m_routeTiles.push_back({expenses, routes::expenses(QString())});
+    connect(expenses, &QAbstractButton::clicked, this, [this] { push(routes::expenses(m_branchId)); });
 
-    // 6: the special bookings, a group that opens and closes
+    // The special bookings, a group that opens and closes.
     m_specialToggle = addTile(list, QStringLiteral("drawerSpecialBookings"), "local_offer", QStringLiteral("Sonderbuchungen"));
     m_specialToggle->setTrailingIcon("expand_more");
     m_specialGroup = new QWidget;
@@ -233,57 +216,51 @@ PosSidebarDrawer::PosSidebarDrawer(QString branchId, QWidget* parent) : QWidget(
     }
     m_specialGroup->hide();
     list->addWidget(m_specialGroup);
-    connect(m_specialToggle, &QAbstractButton::clicked, this, [this] {
-        const bool open = !m_specialGroup->isVisible();
-        m_specialGroup->setVisible(open);
-        m_specialToggle->setTrailingIcon(open ? "expand_less" : "expand_more");
-    });
+    connect(m_specialToggle, &QAbstractButton::clicked, this, [this] { toggleSpecialBookings(); });
 
-    // 7, 8: shift and day closing
+    // Shift and day closing.
     auto* shift = addTile(list, QStringLiteral("drawerShiftClosure"), "summarize", QStringLiteral("Zwischenabschluss"));
-    m_routeTiles.push_back({shift, QStringLiteral("/shift-closure")});
-    connect(shift, &QAbstractButton::clicked, this, [this] { push(QStringLiteral("/shift-closure/") + branchKey()); });
+    m_routeTiles.push_back({shift, routes::shiftClosure(QString())});
+    connect(shift, &QAbstractButton::clicked, this, [this] { push(routes::shiftClosure(branchKey())); });
     auto* closing = addTile(list, QStringLiteral("drawerClosing"), "point_of_sale", QStringLiteral("Tagesabschluss"));
-    m_routeTiles.push_back({closing, QStringLiteral("/closing")});
-    connect(closing, &QAbstractButton::clicked, this, [this] { push(QStringLiteral("/closing/") + m_branchId); });
+    m_routeTiles.push_back({closing, routes::closing(QString())});
+    connect(closing, &QAbstractButton::clicked, this, [this] { push(routes::closing(m_branchId)); });
     addDivider(list);
 
-    // 10, 11: administration and settings
+    // Administration and settings.
     auto* admin = addTile(list, QStringLiteral("drawerAdmin"), "admin_panel_settings", QStringLiteral("Administration"));
-    connect(admin, &QAbstractButton::clicked, this, [this] { spawn(openAdminPanel(), "PosSidebarDrawer"); });
+    connect(admin, &QAbstractButton::clicked, this, [this] { openAdminPanel(); });
     auto* settings = addTile(list, QStringLiteral("drawerSettings"), "settings", QStringLiteral("Einstellungen"));
-    m_routeTiles.push_back({settings, QStringLiteral("/settings")});
-    connect(settings, &QAbstractButton::clicked, this, [this] { push(QStringLiteral("/settings")); });
+    m_routeTiles.push_back({settings, routes::settings()});
+    connect(settings, &QAbstractButton::clicked, this, [this] { push(routes::settings()); });
     addDivider(list);
 
-    // 13, 14: another member or another branch
+    // Another member or another branch.
     auto* staff = addTile(list, QStringLiteral("drawerSwitchStaff"), "switch_account", QStringLiteral("Benutzer wechseln"));
-    connect(staff, &QAbstractButton::clicked, this, [this] { spawn(switchStaff(), "PosSidebarDrawer"); });
+    connect(staff, &QAbstractButton::clicked, this, [this] { switchStaff(); });
     auto* branch = addTile(list, QStringLiteral("drawerSwitchBranch"), "store", QStringLiteral("Standort wechseln"));
-    connect(branch, &QAbstractButton::clicked, this, [this] { spawn(switchBranch(), "PosSidebarDrawer"); });
+    connect(branch, &QAbstractButton::clicked, this, [this] { switchBranch(); });
     addDivider(list);
 
-    // 16: sign out
     auto* logout = addTile(list, QStringLiteral("drawerLogout"), "logout", QStringLiteral("Abmelden"));
-    logout->setColor(dark ? material::red(300) : material::red());
-    connect(logout, &QAbstractButton::clicked, this, [this] { spawn(signOut(), "PosSidebarDrawer"); });
+    logout->setColorRole(ColorRole::Danger);
+    connect(logout, &QAbstractButton::clicked, this, [this] { signOut(); });
 
     list->addStretch(1);
-    scroll->setWidget(listHost);
-    outer->addWidget(scroll, 1);
+    m_list->setWidget(listHost);
+    listHost->setAutoFillBackground(false);  // setWidget() turns it on: the drawer's colour shows through
+    m_list->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_list, 1);
 
     m_footer = new QLabel;
-    m_footer->setObjectName(QStringLiteral("drawerVersion"));
-    QFont ff = m_footer->font();
-    ff.setPixelSize(12);
-    m_footer->setFont(ff);
+    m_footer->setObjectName(QStringLiteral("drawerVersion"));  // styled in app_style.qss
     m_footer->setAlignment(Qt::AlignCenter);
-    m_footer->setStyleSheet(QStringLiteral("color: %1; padding: 8px;").arg(material::grey(dark ? 500 : 600).name()));
     outer->addWidget(m_footer);
 
     m_ticker = platform::clock().createTimer(this);
     connect(m_ticker, &platform::Timer::timeout, this, [this] { refreshClock(); });
 
+    // Subscriptions, in one place.
     auto& c = state::container();
     c.watch(currentStaffProvider, this, [this](const state::AsyncValue<std::optional<StaffMember>>& staff) {
         m_staff = staff;
@@ -300,6 +277,64 @@ PosSidebarDrawer::PosSidebarDrawer(QString branchId, QWidget* parent) : QWidget(
     });
 }
 
+QWidget* PosSidebarDrawer::buildHeader()
+{
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("drawerHeader"));
+    auto* layout = new QVBoxLayout(header);
+    layout->setContentsMargins(20, 20, 20, 16);
+
+    auto* spinner = new LoadingIndicator;
+    spinner->setObjectName(QStringLiteral("drawerStaffLoading"));
+    m_headerSpinner = spinner;
+    layout->addWidget(spinner, 0, Qt::AlignCenter);
+
+    m_headerError = new QLabel;
+    m_headerError->setObjectName(QStringLiteral("drawerStaffError"));
+    m_headerError->setFont(icons::font(40));
+    m_headerError->setText(icons::glyph("error_outline"));
+    theme::setTextRole(m_headerError, ColorRole::Danger);
+    layout->addWidget(m_headerError, 0, Qt::AlignCenter);
+
+    m_headerRow = new QWidget;
+    auto* h = new QHBoxLayout(m_headerRow);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
+    auto* icon = new QLabel;
+    icon->setFixedSize(60, 60);
+    const QPixmap source(QStringLiteral(":/assets/images/vaskorine-icon.png"));
+    if (!source.isNull()) {
+        const qreal dpr = devicePixelRatioF();
+        QPixmap rounded(QSize(60, 60) * dpr);
+        rounded.setDevicePixelRatio(dpr);
+        rounded.fill(Qt::transparent);
+        QPainter p(&rounded);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, 60, 60), 14, 14);
+        p.setClipPath(clip);
+        p.drawPixmap(QRect(0, 0, 60, 60), source);
+        p.end();
+        icon->setPixmap(rounded);
+    }
+    h->addWidget(icon, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addStretch(1);
+    m_name = new QLabel;
+    m_name->setObjectName(QStringLiteral("drawerStaffName"));  // styled in app_style.qss
+    m_name->setWordWrap(true);
+    texts->addWidget(m_name);
+    m_email = new QLabel;
+    m_email->setObjectName(QStringLiteral("drawerStaffEmail"));
+    texts->addWidget(m_email);
+    texts->addStretch(1);
+    h->addLayout(texts, 1);
+    layout->addWidget(m_headerRow);
+    return header;
+}
+
 PosSidebarDrawer::Tile* PosSidebarDrawer::addTile(QVBoxLayout* list, const QString& objectName, const char* icon,
                                                   const QString& text)
 {
@@ -312,9 +347,8 @@ PosSidebarDrawer::Tile* PosSidebarDrawer::addTile(QVBoxLayout* list, const QStri
 void PosSidebarDrawer::addDivider(QVBoxLayout* list)
 {
     auto* line = new QFrame;
+    line->setObjectName(QStringLiteral("drawerDivider"));
     line->setFixedHeight(1);
-    line->setStyleSheet(
-        QStringLiteral("background: %1;").arg((isDarkTheme(this) ? material::white(12) : material::black(8)).name(QColor::HexArgb)));
     list->addSpacing(4);
     list->addWidget(line);
     list->addSpacing(4);
@@ -351,7 +385,7 @@ void PosSidebarDrawer::hideEvent(QHideEvent* e)
 void PosSidebarDrawer::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), drawerBackground(isDarkTheme(this)));
+    p.fillRect(rect(), theme::color(ColorRole::DrawerBackground));
 }
 
 void PosSidebarDrawer::refreshHighlights()
@@ -360,81 +394,44 @@ void PosSidebarDrawer::refreshHighlights()
         tile->setSelected(isRouteActive(path));
 }
 
+void PosSidebarDrawer::toggleSpecialBookings()
+{
+    const bool open = !m_specialGroup->isVisible();
+    m_specialGroup->setVisible(open);
+    m_specialToggle->setTrailingIcon(open ? "expand_less" : "expand_more");
+    if (open) {
+        // The opened group must not push the administration out of sight
+        // under the footer: the list scrolls so that it stays in view.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (auto* admin = findChild<QWidget*>(QStringLiteral("drawerAdmin")))
+                    m_list->ensureWidgetVisible(admin, 0, 0);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 void PosSidebarDrawer::refreshHeader()
 {
-    auto* layout = static_cast<QVBoxLayout*>(m_header->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-    const bool dark = isDarkTheme(this);
-    if (m_staff.isLoading() && !m_staff.hasValue()) {
-        auto* spinner = new LoadingIndicator;
-        spinner->setObjectName(QStringLiteral("drawerStaffLoading"));
-        layout->addWidget(spinner, 0, Qt::AlignCenter);
-        return;
-    }
-    if (m_staff.hasError() && !m_staff.hasValue()) {
-        auto* icon = new QLabel;
-        icon->setObjectName(QStringLiteral("drawerStaffError"));
-        icon->setPixmap(icons::pixmap("error_outline", material::red(dark ? 300 : 600), 40, devicePixelRatioF()));
-        icon->setToolTip(errorText(m_staff.error()));
-        layout->addWidget(icon, 0, Qt::AlignCenter);
+    const bool loading = m_staff.isLoading() && !m_staff.hasValue();
+    const bool failed = !loading && m_staff.hasError() && !m_staff.hasValue();
+    m_headerSpinner->setVisible(loading);
+    m_headerError->setVisible(failed);
+    m_headerRow->setVisible(!loading && !failed);
+    if (failed) {
+        m_headerError->setToolTip(userMessage(m_staff.error()));
         return;
     }
     const std::optional<StaffMember>* member = m_staff.valueOrNull();
     const std::optional<StaffMember> staff = member ? *member : std::nullopt;
-
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(16);
-    auto* icon = new QLabel;
-    icon->setFixedSize(60, 60);
-    const QPixmap source(QStringLiteral(":/assets/images/vaskorine-icon.png"));
-    if (!source.isNull()) {
-        const qreal dpr = devicePixelRatioF();
-        QPixmap rounded(QSize(60, 60) * dpr);
-        rounded.setDevicePixelRatio(dpr);
-        rounded.fill(Qt::transparent);
-        QPainter p(&rounded);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(0, 0, 60, 60), 14, 14);
-        p.setClipPath(clip);
-        p.drawPixmap(QRect(0, 0, 60, 60), source);
-        p.end();
-        icon->setPixmap(rounded);
+    m_name->setText(staff ? staff->fullName() : QStringLiteral("User"));
+    const bool hasEmail = staff && !staff->emailAddress.isEmpty();
+    m_email->setVisible(hasEmail);
+    if (hasEmail) {
+        m_email->setText(QFontMetrics(m_email->font()).elidedText(staff->emailAddress, Qt::ElideRight, 200));
+        m_email->setToolTip(staff->emailAddress);
     }
-    h->addWidget(icon, 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addStretch(1);
-    auto* name = new QLabel(staff ? staff->fullName() : QStringLiteral("User"));
-    name->setObjectName(QStringLiteral("drawerStaffName"));
-    QFont nf = name->font();
-    nf.setPixelSize(18);
-    nf.setBold(true);
-    name->setFont(nf);
-    name->setWordWrap(true);
-    name->setStyleSheet(QStringLiteral("color: %1;").arg(plainText(dark).name(QColor::HexArgb)));
-    texts->addWidget(name);
-    if (staff && !staff->emailAddress.isEmpty()) {
-        auto* mail = new QLabel;
-        mail->setObjectName(QStringLiteral("drawerStaffEmail"));
-        QFont mf = mail->font();
-        mf.setPixelSize(12);
-        mail->setFont(mf);
-        mail->setStyleSheet(QStringLiteral("color: %1;").arg(material::grey(dark ? 400 : 600).name()));
-        mail->setText(QFontMetrics(mf).elidedText(staff->emailAddress, Qt::ElideRight, 200));
-        mail->setToolTip(staff->emailAddress);
-        texts->addWidget(mail);
-    }
-    texts->addStretch(1);
-    h->addLayout(texts, 1);
-    layout->addWidget(row);
 }
 
 void PosSidebarDrawer::refreshClock()
@@ -445,13 +442,13 @@ void PosSidebarDrawer::refreshClock()
     if (clockedIn) {
         m_clock->setText(QStringLiteral("Ausstempeln (") + notifier->formattedDuration(*staffId) + QLatin1Char(')'));
         m_clock->setIconName("timer");
-        m_clock->setColor(isDarkTheme(this) ? material::green(400) : material::green(700));
+        m_clock->setColorRole(ColorRole::Success);
         if (isVisible() && !m_ticker->isActive())
             m_ticker->start(kTick);
     } else {
         m_clock->setText(QStringLiteral("Einstempeln"));
         m_clock->setIconName("punch_clock");
-        m_clock->setColor(std::nullopt);
+        m_clock->setColorRole(std::nullopt);
         m_ticker->stop();
     }
     m_clock->setAccessibleName(m_clock->text());
@@ -493,10 +490,10 @@ void PosSidebarDrawer::push(const QString& location)
 void PosSidebarDrawer::openSpecialBooking(const QString& kind)
 {
     const QString key = branchKey();
-    go(QStringLiteral("/order/") + key + QStringLiteral("/special-") + kind + QLatin1Char('-') + key);
+    go(routes::order(key, QStringLiteral("special-") + kind + QLatin1Char('-') + key));
 }
 
-QCoro::Task<> PosSidebarDrawer::clockInOrOut()
+ScreenTask PosSidebarDrawer::clockInOrOut()
 {
     closeDrawer();
     const auto notifier = state::container().notifier(timeTrackingProvider);
@@ -506,21 +503,24 @@ QCoro::Task<> PosSidebarDrawer::clockInOrOut()
     if (!staffId)
         co_return;
     if (notifier->state().isClockedIn(*staffId)) {
-        co_await clockOut(*staffId);
+        const std::optional<int> breakMinutes = co_await askBreakMinutes(this, notifier->formattedDuration(*staffId));
+        if (!breakMinutes)
+            co_return;
+        try {
+            co_await notifier->clockOut(*breakMinutes, *staffId);
+        } catch (const std::exception&) {
+            showErrorToast(this, QStringLiteral("Ausstempeln fehlgeschlagen: "), std::current_exception(), "PosSidebarDrawer");
+            co_return;
+        }
+        if (!notifier->state().isClockedIn(*staffId))
+            showAppToast(this, QStringLiteral("Erfolgreich abgemeldet"), ToastType::info);
         co_return;
     }
-    const QPointer self(this);
-    std::exception_ptr failure;
     try {
         co_await notifier->clockIn(m_branchId, *staffId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
+    } catch (const std::exception&) {
         // Otherwise a working time that is not recorded would look recorded.
-        showAppToast(this, QStringLiteral("Einstempeln fehlgeschlagen: ") + errorText(failure), ToastType::error);
+        showErrorToast(this, QStringLiteral("Einstempeln fehlgeschlagen: "), std::current_exception(), "PosSidebarDrawer");
         co_return;
     }
     if (notifier->state().isClockedIn(*staffId)) {
@@ -536,19 +536,18 @@ QCoro::Task<std::optional<int>> PosSidebarDrawer::askBreakMinutes(QWidget* conte
 {
     auto* dialog = new AlertDialog(context, QStringLiteral("Abmelden"));
     dialog->setObjectName(QStringLiteral("clockOutDialog"));
-    const bool dark = isDarkTheme(context);
     auto* duration = new QLabel(QStringLiteral("Arbeitszeit: <b>%1</b>").arg(workDuration.toHtmlEscaped()));
     duration->setObjectName(QStringLiteral("clockOutDuration"));
     duration->setTextFormat(Qt::RichText);
     QFont df = duration->font();
     df.setPixelSize(16);
     duration->setFont(df);
-    duration->setStyleSheet(QStringLiteral("color: %1;").arg(plainText(dark).name(QColor::HexArgb)));
+    theme::setTextRole(duration, ColorRole::Text);
     dialog->content()->addWidget(duration);
     dialog->content()->addSpacing(8);
     auto* prompt = new QLabel(QStringLiteral("Pausenzeit (Minuten):"));
     prompt->setFont(df);
-    prompt->setStyleSheet(duration->styleSheet());
+    theme::setTextRole(prompt, ColorRole::Text);
     dialog->content()->addWidget(prompt);
     auto* field = new MaterialTextField;
     field->setObjectName(QStringLiteral("breakMinutes"));
@@ -576,34 +575,9 @@ QCoro::Task<std::optional<int>> PosSidebarDrawer::askBreakMinutes(QWidget* conte
     co_return *minutes;
 }
 
-QCoro::Task<> PosSidebarDrawer::clockOut(QString staffId)
-{
-    const QPointer self(this);
-    const auto notifier = state::container().notifier(timeTrackingProvider);
-    const std::optional<int> breakMinutes = co_await askBreakMinutes(this, notifier->formattedDuration(staffId));
-    if (!breakMinutes)
-        co_return;
-    std::exception_ptr failure;
-    try {
-        co_await notifier->clockOut(*breakMinutes, staffId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        showAppToast(this, QStringLiteral("Ausstempeln fehlgeschlagen: ") + errorText(failure), ToastType::error);
-        co_return;
-    }
-    if (!notifier->state().isClockedIn(staffId))
-        showAppToast(this, QStringLiteral("Erfolgreich abgemeldet"), ToastType::info);
-}
-
-QCoro::Task<> PosSidebarDrawer::openAdminPanel()
+ScreenTask PosSidebarDrawer::openAdminPanel()
 {
     closeDrawer();
-    const QPointer self(this);
-    std::exception_ptr failure;
     try {
         auto& c = state::container();
         // A load that failed before is tried again; while it fails the
@@ -615,47 +589,34 @@ QCoro::Task<> PosSidebarDrawer::openAdminPanel()
         }
         const std::optional<CompanySettings> settings = co_await c.future(companySettingsProvider);
         const QString pin = settings && settings->posAdminPin ? settings->posAdminPin->trimmed() : QString();
-        if (!pin.isEmpty()) {
-            if (!self)
-                co_return;
-            const bool granted = co_await AdminPinDialog::show(this, pin);
-            if (!self || !granted)
-                co_return;
-        }
-        if (self)
-            push(QStringLiteral("/admin-webview"));
-    } catch (...) {
-        failure = std::current_exception();
+        if (!pin.isEmpty() && !co_await AdminPinDialog::show(this, pin))
+            co_return;
+        push(routes::adminWebview());
+    } catch (const std::exception&) {
+        log("PosSidebarDrawer", QStringLiteral("❌ Company settings: ") + errorText(std::current_exception()));
+        showErrorSnackBar(this, std::current_exception());
     }
-    if (failure && self)
-        showErrorSnackBar(this, failure);
 }
 
-QCoro::Task<> PosSidebarDrawer::switchStaff()
+ScreenTask PosSidebarDrawer::switchStaff()
 {
     closeDrawer();
-    const QPointer self(this);
     co_await state::container().notifier(authStateProvider)->clearStaffSelection();
-    if (self)
-        go(QStringLiteral("/select-staff"));
+    go(routes::selectStaff());
 }
 
-QCoro::Task<> PosSidebarDrawer::switchBranch()
+ScreenTask PosSidebarDrawer::switchBranch()
 {
     closeDrawer();
-    const QPointer self(this);
     co_await state::container().notifier(authStateProvider)->clearBranchAndStaffSelection();
-    if (self)
-        go(QStringLiteral("/select-branch"));
+    go(routes::selectBranch());
 }
 
-QCoro::Task<> PosSidebarDrawer::signOut()
+ScreenTask PosSidebarDrawer::signOut()
 {
     closeDrawer();
-    const QPointer self(this);
     co_await state::container().notifier(authStateProvider)->logout();
-    if (self)
-        go(QStringLiteral("/login"));
+    go(routes::login());
 }
 
 }  // namespace vpos

@@ -7,6 +7,7 @@
 #include "core/auth/auth_state.h"
 #include "core/auth/user.h"
 #include "core/state/async_value.h"
+#include "shared/screen/screen_task.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace vpos {
@@ -53,6 +55,7 @@ protected:
 
 private:
     class Tile;
+    QWidget* buildHeader();
     QString branchKey() const;
     std::optional<QString> selectedStaffId() const;
     void closeDrawer();
@@ -60,23 +63,29 @@ private:
     void refreshClock();
     void refreshFooter();
     void refreshHighlights();
+    void toggleSpecialBookings();
     Tile* addTile(QVBoxLayout* list, const QString& objectName, const char* icon, const QString& text);
     void addDivider(QVBoxLayout* list);
     void go(const QString& location);
     void push(const QString& location);
     void openSpecialBooking(const QString& kind);
-    QCoro::Task<> clockInOrOut();
-    QCoro::Task<> clockOut(QString staffId);
-    QCoro::Task<> openAdminPanel();
-    QCoro::Task<> switchStaff();
-    QCoro::Task<> switchBranch();
-    QCoro::Task<> signOut();
+    ScreenTask clockInOrOut();
+    ScreenTask openAdminPanel();
+    ScreenTask switchStaff();
+    ScreenTask switchBranch();
+    ScreenTask signOut();
 
     QString m_branchId;
     state::AsyncValue<std::optional<StaffMember>> m_staff;
     state::AsyncValue<AuthState> m_auth;
     state::AsyncValue<QString> m_version;
     QWidget* m_header = nullptr;
+    QWidget* m_headerRow = nullptr;
+    QWidget* m_headerSpinner = nullptr;
+    QLabel* m_headerError = nullptr;
+    QLabel* m_name = nullptr;
+    QLabel* m_email = nullptr;
+    QScrollArea* m_list = nullptr;
     QLabel* m_footer = nullptr;
     Tile* m_clock = nullptr;
     Tile* m_specialToggle = nullptr;

@@ -1,5 +1,6 @@
 #include "core/routing/route_guard.h"
 #include "core/routing/route_match.h"
+#include "core/routing/routes.h"
 #include "core/utils/log.h"
 
 #include <QtTest>
@@ -136,6 +137,86 @@ private Q_SLOTS:
         QCOMPARE(pathForRoute(QStringLiteral("invoice-review"), {{"branchId", "b1"}, {"invoiceId", "inv 7"}}),
                  QStringLiteral("/invoices/b1/inv%207"));
         QCOMPARE(matchRoute(QStringLiteral("/invoices/b1/inv%207"))->param(QStringLiteral("invoiceId")), QStringLiteral("inv 7"));
+    }
+
+    // Every typed path comes back out of the matcher as the route it names,
+    // with exactly the values it was given, however odd they are.
+    void everyBuilderRoundTrips_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("params");  // key=value;... sorted
+        QTest::addColumn<QString>("query");   // key=value;... sorted
+        const QString odd = QStringLiteral("/seat/Tisch 4/ä?&=#%+");
+        const QString oddKey = QStringLiteral("/seat/Tisch 4/ä?&=#%+");
+        QTest::newRow("server set-up") << routes::serverSetup() << "server-setup" << "" << "";
+        QTest::newRow("login") << routes::login() << "login" << "" << "";
+        QTest::newRow("branch") << routes::selectBranch() << "select-branch" << "" << "";
+        QTest::newRow("staff") << routes::selectStaff() << "select-staff" << "" << "";
+        QTest::newRow("admin") << routes::adminWebview() << "admin-webview" << "" << "";
+        QTest::newRow("settings") << routes::settings() << "settings" << "" << "";
+        QTest::newRow("map") << routes::map(QStringLiteral("wien")) << "map" << "branchId=wien" << "";
+        QTest::newRow("map, odd key") << routes::map(odd) << "map" << QStringLiteral("branchId=") + oddKey << "";
+        QTest::newRow("direct sale") << routes::directSale(QStringLiteral("wien")) << "direct-sale" << "branchId=wien" << "";
+        QTest::newRow("order") << routes::order(QStringLiteral("wien"), QStringLiteral("special-bruch-wien")) << "order"
+                               << "branchId=wien;seatId=special-bruch-wien" << "";
+        QTest::newRow("order, odd seat, refresh") << routes::order(QStringLiteral("wien"), odd, QStringLiteral("17 18")) << "order"
+                                                  << QStringLiteral("branchId=wien;seatId=") + oddKey << "refresh=17 18";
+        QTest::newRow("checkout") << routes::checkout(QStringLiteral("b"), QStringLiteral("u"), QStringLiteral("s"), QStringLiteral("t4"))
+                                  << "checkout" << "branch=b;seat=t4;section=s;user=u" << "";
+        QTest::newRow("split checkout") << routes::checkout(QStringLiteral("b"), QStringLiteral("u"), QStringLiteral("s"), odd, true)
+                                        << "checkout" << QStringLiteral("branch=b;seat=") + oddKey + QStringLiteral(";section=s;user=u")
+                                        << "split=true";
+        QTest::newRow("checkout qr") << routes::checkoutQr(QStringLiteral("wien"), QStringLiteral("R-2024/7"), QStringLiteral("a+b=c&d"), 12.3)
+                                     << "checkout-qr" << "" << "amount=12.3;branchId=wien;hash=a+b=c&d;invoice=R-2024/7";
+        QTest::newRow("orders") << routes::orders(QStringLiteral("wien")) << "orders" << "branchId=wien" << "";
+        QTest::newRow("closing") << routes::closing(QStringLiteral("wien")) << "closing" << "branchId=wien" << "";
+        QTest::newRow("shift closure") << routes::shiftClosure(QStringLiteral("wien")) << "shift-closure" << "branchId=wien" << "";
+        QTest::newRow("expenses") << routes::expenses(QStringLiteral("wien")) << "expenses" << "branchId=wien" << "";
+        QTest::newRow("invoice capture") << routes::invoiceCapture(QStringLiteral("wien")) << "invoice-capture" << "branchId=wien" << "";
+        QTest::newRow("invoice review") << routes::invoiceReview(QStringLiteral("wien"), QStringLiteral("inv 7/2"))
+                                        << "invoice-review" << "branchId=wien;invoiceId=inv 7/2" << "";
+        QTest::newRow("monitor") << routes::monitor(QStringLiteral("wien")) << "monitor" << "branchId=wien" << "";
+    }
+    void everyBuilderRoundTrips()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QFETCH(QString, params);
+        QFETCH(QString, query);
+        const auto m = matchRoute(path);
+        QVERIFY2(m, qPrintable(path));
+        QCOMPARE(m->name, name);
+        QStringList got;
+        for (auto it = m->params.begin(); it != m->params.end(); ++it)
+            got << it.key() + QLatin1Char('=') + it.value();
+        got.sort();
+        QCOMPARE(got.join(QLatin1Char(';')), params);
+        QStringList items;
+        for (const auto& [key, value] : m->query.queryItems(QUrl::FullyDecoded))
+            items << key + QLatin1Char('=') + m->queryValue(key);
+        items.sort();
+        QCOMPARE(items.join(QLatin1Char(';')), query);
+    }
+
+    // The rows above name every route of the table once.
+    void theRoundTripCoversEveryRoute()
+    {
+        QSet<QString> covered;
+        for (const auto& builder :
+             {routes::serverSetup(), routes::login(), routes::selectBranch(), routes::selectStaff(), routes::adminWebview(),
+              routes::settings(), routes::map(QStringLiteral("b")), routes::directSale(QStringLiteral("b")),
+              routes::order(QStringLiteral("b"), QStringLiteral("s")),
+              routes::checkout(QStringLiteral("b"), QStringLiteral("u"), QStringLiteral("x"), QStringLiteral("s")),
+              routes::checkoutQr(QStringLiteral("b"), QStringLiteral("i"), QStringLiteral("h"), 1), routes::orders(QStringLiteral("b")),
+              routes::closing(QStringLiteral("b")), routes::shiftClosure(QStringLiteral("b")), routes::expenses(QStringLiteral("b")),
+              routes::invoiceCapture(QStringLiteral("b")), routes::invoiceReview(QStringLiteral("b"), QStringLiteral("i")),
+              routes::monitor(QStringLiteral("b"))})
+            covered.insert(matchRoute(builder)->name);
+        QSet<QString> all;
+        for (const RouteSpec& route : routeTable())
+            all.insert(route.name);
+        QCOMPARE(covered, all);
     }
 };
 

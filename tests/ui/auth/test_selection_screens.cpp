@@ -3,23 +3,24 @@
 #include "core/config/api_config.h"
 #include "core/providers/company_settings_provider.h"
 #include "core/providers/staff_provider.h"
-#include "core/routing/app_router.h"
-#include "core/routing/route_table.h"
+#include "shared/routing/app_router.h"
+#include "shared/routing/route_table.h"
 #include "features/auth/presentation/selection_page_widgets.h"
 #include "features/auth/presentation/staff_selection_screen.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/material_colors.h"
 #include "shared/widgets/pin_dialog.h"
+#include "shared/widgets/snackbar_utils.h"
 
 #include "await.h"
-#include "fake_backend.h"
-#include "screen_harness.h"
-#include "test_platform.h"
+#include "ui/ui_fixture.h"
 
 #include <QBuffer>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 #include "test_main.h"
 
@@ -28,21 +29,11 @@ using namespace vpos::test;
 
 namespace {
 
-Json branch(const char* key, const char* name) { return {{"id", std::string("/branch/") + key}, {"name", name}}; }
-
-Json userWith(Json branches)
-{
-    Json u = {{"id", "/user/7"}, {"email", "anna@gasthaus.at"}, {"firstName", "Anna"}, {"lastName", "Berger"}, {"role", "waiter"}};
-    u["branches"] = std::move(branches);
-    return u;
-}
+Json branch(const char* key, const char* name) { return UiFixture::branch(key, name); }
 
 Json member(const char* id, const char* first, const char* last, std::optional<const char*> pin = std::nullopt)
 {
-    Json m = {{"id", id}, {"firstName", first}, {"lastName", last}, {"emailAddress", ""}};
-    if (pin)
-        m["posPin"] = *pin;
-    return m;
+    return UiFixture::member(id, first, last, pin);
 }
 
 Json demoStaff()
@@ -82,34 +73,12 @@ class SelectionScreensTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_platform = std::make_unique<TestPlatform>();
-        m_backend = std::make_unique<FakeBackend>();
-        installRouteTable();
-        m_platform->preferences().setString("server_url", m_backend->baseUrl());
-        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
-        m_backend->route("GET", "/api/pos/company-settings",
-                         Response::json({{"id", "/company/1"}, {"companyName", " Gasthaus Zur Linde "}}));
-        m_backend->route("GET", "/api/pos/hero-image", Response::json(Json::object()));
-        m_backend->route("GET", "/api/pos/staff/wien", Response::json({{"staff", demoStaff()}}));
+        f = std::make_unique<UiFixture>();
+        f->data.companySettings = Json{{"id", "/company/1"}, {"companyName", " Gasthaus Zur Linde "}};
+        f->data.install(f->backend);
+        f->setStaff("wien", demoStaff());
     }
-    void cleanup()
-    {
-        // Loads still on their way when a test ends would never finish once
-        // the back end is gone: let them land first.
-        if (m_container) {
-            for (const char* branch : {"/branch/wien", "/branch/graz"})
-                QTRY_VERIFY(!loading(staffProvider(QString::fromLatin1(branch))));
-            QTRY_VERIFY(!loading(companySettingsProvider));
-        }
-        m_harness.reset();
-        m_app.reset();
-        state::ProviderContainer::setCurrent(nullptr);
-        m_container.reset();
-        m_backend.reset();
-        m_platform.reset();
-        ApiConfig::setConfiguredAddress(std::nullopt);
-        AppTheme::apply(*qApp, false);
-    }
+    void cleanup() { f.reset(); }
 
     void columnsFollowTheGridWidth_data()
     {
@@ -135,6 +104,27 @@ private Q_SLOTS:
         QCOMPARE(staffAvatarColor(13), material::teal());
     }
 
+    void tileNamesLeaveNoGap_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("both") << "Anna" << "Berger" << QStringList{"Anna", "Berger"};
+        QTest::newRow("no first name") << "" << "Pichler" << QStringList{"Pichler"};
+        QTest::newRow("blank first name") << "  " << "Pichler" << QStringList{"Pichler"};
+        QTest::newRow("no last name") << "Lena" << "" << QStringList{"Lena"};
+    }
+    void tileNamesLeaveNoGap()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QStringList, lines);
+        StaffMember m;
+        m.firstName = first;
+        m.lastName = last;
+        QCOMPARE(staffTileNameLines(m), lines);
+    }
+
     void longBranchNamesAreCutAfterTwoLines()
     {
         QFont f;
@@ -150,23 +140,23 @@ private Q_SLOTS:
     {
         signIn(Json::array({branch("wien", "Wien")}));
         QTRY_COMPARE(location(), QStringLiteral("/select-staff"));
-        QCOMPARE(m_platform->preferences().getString("selected_branch"), std::optional<QString>(QStringLiteral("/branch/wien")));
-        QTRY_VERIFY(m_app->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("staff-/staff/1")));
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/api/pos/staff/wien")).size(), size_t(1));
+        QCOMPARE(f->platform.preferences().getString("selected_branch"), std::optional<QString>(QStringLiteral("/branch/wien")));
+        QTRY_VERIFY(f->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("staff-/staff/1")));
+        QCOMPARE(f->backend.requestsTo(QStringLiteral("/api/pos/staff/wien")).size(), size_t(1));
     }
 
     void aBranchIsChosenByTap()
     {
-        m_backend->route("GET", "/api/pos/staff/graz", Response::json({{"staff", demoStaff()}}));
+        f->setStaff("graz", demoStaff());
         signIn(Json::array({branch("wien", "Wien Innere Stadt"), branch("graz", "Graz"),
                             branch("linz", "Linz Hauptplatz – Restaurant, Bar und Gastgarten mit Blick auf die Donau")}));
         QTRY_COMPARE(location(), QStringLiteral("/select-branch"));
-        QWidget* page = m_app->router()->currentPage();
+        QWidget* page = f->router()->currentPage();
         QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("branch-/branch/graz")));
         QCOMPARE(page->findChild<QWidget*>(QStringLiteral("countBadge"))->accessibleName(), QStringLiteral("3"));
         for (const char* key : {"wien", "graz", "linz"})
             QVERIFY(page->findChild<QAbstractButton*>(QStringLiteral("branch-/branch/") + key)->height() >= 48);
-        m_harness->save(QStringLiteral("branch_selection_light"));
+        f->harness().save(QStringLiteral("branch_selection_light"));
         QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("branch-/branch/graz")), Qt::LeftButton);
         QTRY_COMPARE(location(), QStringLiteral("/select-staff"));
         QTRY_VERIFY(shown(QStringLiteral("staff-/staff/1")));
@@ -177,11 +167,11 @@ private Q_SLOTS:
     {
         signIn(Json::array());
         QTRY_COMPARE(location(), QStringLiteral("/select-branch"));
-        QWidget* page = m_app->router()->currentPage();
+        QWidget* page = f->router()->currentPage();
         QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("countBadge")));
         QCOMPARE(page->findChild<QWidget*>(QStringLiteral("countBadge"))->accessibleName(), QStringLiteral("0"));
         QVERIFY(page->findChild<QLabel*>(QStringLiteral("noBranchText"))->isVisible());
-        m_harness->save(QStringLiteral("branch_selection_none"));
+        f->harness().save(QStringLiteral("branch_selection_none"));
         QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("logoutButton")), Qt::LeftButton);
         QTRY_COMPARE(location(), QStringLiteral("/login"));
         QVERIFY(!auth().user);
@@ -190,14 +180,13 @@ private Q_SLOTS:
     void branchPageInTheDarkWithTheHeroImage()
     {
         useHeroImage();
-        AppTheme::apply(*qApp, true);
-        m_platform->appearance().dark = true;
+        f->setDark(true);
         signIn(Json::array({branch("wien", "Wien Innere Stadt"), branch("graz", "Graz")}));
         QTRY_COMPARE(location(), QStringLiteral("/select-branch"));
-        auto* background = m_app->router()->currentPage()->findChild<SelectionBackground*>();
+        auto* background = f->router()->currentPage()->findChild<SelectionBackground*>();
         QTRY_VERIFY(background->heroImageLoaded());
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/api/pos/hero-image/image")).front().authorized, true);
-        m_harness->save(QStringLiteral("branch_selection_dark_hero"));
+        QCOMPARE(f->backend.requestsTo(QStringLiteral("/api/pos/hero-image/image")).front().authorized, true);
+        f->harness().save(QStringLiteral("branch_selection_dark_hero"));
     }
 
     void aMemberWithoutPinIsChosenWithOneTap_data()
@@ -213,21 +202,21 @@ private Q_SLOTS:
         tapStaff(staffId);
         QTRY_COMPARE(location(), QStringLiteral("/map/wien"));
         QCOMPARE(auth().selectedStaffId, std::optional<QString>(staffId));
-        QCOMPARE(m_platform->preferences().getString("selected_staff"), std::optional<QString>(staffId));
+        QCOMPARE(f->platform.preferences().getString("selected_staff"), std::optional<QString>(staffId));
     }
 
     void aMemberWithPinIsChosenAfterTheRightPin()
     {
         toStaffPage();
-        m_harness->save(QStringLiteral("staff_selection_light"));
+        f->harness().save(QStringLiteral("staff_selection_light"));
         tapStaff(QStringLiteral("/staff/4"));  // PIN " 0815 ": compared without the blanks
-        auto* dialog = qobject_cast<StaffPinDialog*>(OverlayDialog::topmost(m_app.get()));
+        auto* dialog = qobject_cast<StaffPinDialog*>(OverlayDialog::topmost(&f->app()));
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("pinTitle"))->text(), QStringLiteral("Jonas Gruber"));
         typePin(dialog, QStringLiteral("0816"));
         QVERIFY(dialog->error());
-        m_harness->save(QStringLiteral("staff_pin_over_page"));
-        m_platform->clock().advance(std::chrono::milliseconds(500));
+        f->harness().save(QStringLiteral("staff_pin_over_page"));
+        f->platform.clock().advance(std::chrono::milliseconds(500));
         QVERIFY(!auth().selectedStaffId);
         typePin(dialog, QStringLiteral("0815"));
         QTRY_COMPARE(location(), QStringLiteral("/map/wien"));
@@ -238,14 +227,14 @@ private Q_SLOTS:
     {
         toStaffPage();
         tapStaff(QStringLiteral("/staff/1"));
-        auto* dialog = OverlayDialog::topmost(m_app.get());
+        auto* dialog = OverlayDialog::topmost(&f->app());
         QVERIFY(dialog);
         QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("pinCancel")), Qt::LeftButton);
-        QTRY_VERIFY(!OverlayDialog::topmost(m_app.get()));
+        QTRY_VERIFY(!OverlayDialog::topmost(&f->app()));
         processEvents(50);
         QCOMPARE(location(), QStringLiteral("/select-staff"));
         QVERIFY(!auth().selectedStaffId);
-        QVERIFY(!m_platform->preferences().getString("selected_staff"));
+        QVERIFY(!f->platform.preferences().getString("selected_staff"));
         // and the page still works
         tapStaff(QStringLiteral("/staff/2"));
         QTRY_COMPARE(location(), QStringLiteral("/map/wien"));
@@ -254,7 +243,7 @@ private Q_SLOTS:
     void theStaffPageShowsTheCompanyAndTheTeam()
     {
         toStaffPage();
-        QWidget* page = m_app->router()->currentPage();
+        QWidget* page = f->router()->currentPage();
         QTRY_COMPARE(page->findChild<ElidedLabel*>(QStringLiteral("companyName"))->text(), QStringLiteral("Gasthaus Zur Linde"));
         QCOMPARE(page->findChild<QWidget*>(QStringLiteral("countBadge"))->accessibleName(), QStringLiteral("9"));
         // one branch: the way out is "Abmelden"
@@ -268,19 +257,18 @@ private Q_SLOTS:
     void staffPageInTheDarkWithTheHeroImage()
     {
         useHeroImage();
-        AppTheme::apply(*qApp, true);
-        m_platform->appearance().dark = true;
-        m_backend->route("GET", "/api/pos/staff/graz", Response::json({{"staff", demoStaff()}}));
+        f->setDark(true);
+        f->setStaff("graz", demoStaff());
         signIn(Json::array({branch("wien", "Wien"), branch("graz", "Graz")}));
-        await(m_container->notifier(authStateProvider)->selectBranch(QStringLiteral("/branch/wien")));
+        await(f->container().notifier(authStateProvider)->selectBranch(QStringLiteral("/branch/wien")));
         QTRY_COMPARE(location(), QStringLiteral("/select-staff"));
-        QWidget* page = m_app->router()->currentPage();
+        QWidget* page = f->router()->currentPage();
         QTRY_VERIFY(page->findChild<QAbstractButton*>(QStringLiteral("staff-/staff/1")));
         QTRY_VERIFY(page->findChild<SelectionBackground*>()->heroImageLoaded());
         processEvents(50);
-        m_harness->save(QStringLiteral("staff_selection_dark_hero"));
+        f->harness().save(QStringLiteral("staff_selection_dark_hero"));
         // several branches: "Standort wechseln" leads back to the branches
-        QTest::mouseClick(m_app->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("changeBranchButton")),
+        QTest::mouseClick(f->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("changeBranchButton")),
                           Qt::LeftButton);
         QTRY_COMPARE(location(), QStringLiteral("/select-branch"));
         QVERIFY(auth().user);
@@ -290,13 +278,13 @@ private Q_SLOTS:
     void aNarrowWindowKeepsTheStaffCardUsable()
     {
         toStaffPage();
-        m_app->resize(420, 760);
+        f->app().resize(420, 760);
         processEvents(100);
-        QWidget* page = m_app->router()->currentPage();
+        QWidget* page = f->router()->currentPage();
         auto* tile = page->findChild<QAbstractButton*>(QStringLiteral("staff-/staff/1"));
         QTRY_VERIFY(tile);
         QVERIFY(tile->width() >= 100);
-        m_harness->save(QStringLiteral("staff_selection_narrow"));
+        f->harness().save(QStringLiteral("staff_selection_narrow"));
     }
 
     // A list that failed to load is not kept: the page offers to try again,
@@ -305,33 +293,33 @@ private Q_SLOTS:
     {
         int calls = 0;
         bool fail = true;
-        m_backend->route("GET", "/api/pos/staff/wien", [&](const Request&) {
+        f->backend.route("GET", "/api/pos/staff/wien", [&](const Request&) {
             ++calls;
             return fail ? Response::error(500, QStringLiteral("Datenbank nicht erreichbar"))
                         : Response::json({{"staff", demoStaff()}});
         });
         signIn(Json::array({branch("wien", "Wien"), branch("graz", "Graz")}));
-        await(m_container->notifier(authStateProvider)->selectBranch(QStringLiteral("/branch/wien")));
+        await(f->container().notifier(authStateProvider)->selectBranch(QStringLiteral("/branch/wien")));
         QTRY_COMPARE(location(), QStringLiteral("/select-staff"));
-        QTRY_VERIFY(m_app->router()->currentPage()->findChild<QLabel*>(QStringLiteral("staffError")));
-        auto* error = m_app->router()->currentPage()->findChild<QLabel*>(QStringLiteral("staffError"));
+        QTRY_VERIFY(f->router()->currentPage()->findChild<QLabel*>(QStringLiteral("staffError")));
+        auto* error = f->router()->currentPage()->findChild<QLabel*>(QStringLiteral("staffError"));
         QVERIFY(error->text().startsWith(QStringLiteral("Fehler: ")));
-        m_harness->save(QStringLiteral("staff_selection_failed"));
+        f->harness().save(QStringLiteral("staff_selection_failed"));
         QCOMPARE(calls, 1);
 
         // the next visit loads again
-        await(m_container->notifier(authStateProvider)->clearBranchAndStaffSelection());
+        await(f->container().notifier(authStateProvider)->clearBranchAndStaffSelection());
         QTRY_COMPARE(location(), QStringLiteral("/select-branch"));
-        await(m_container->notifier(authStateProvider)->selectBranch(QStringLiteral("/branch/wien")));
+        await(f->container().notifier(authStateProvider)->selectBranch(QStringLiteral("/branch/wien")));
         QTRY_COMPARE(location(), QStringLiteral("/select-staff"));
         QTRY_COMPARE(calls, 2);
-        QTRY_VERIFY(m_app->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("staffRetry")));
+        QTRY_VERIFY(f->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("staffRetry")));
 
         // and so does the button
         fail = false;
-        QTest::mouseClick(m_app->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("staffRetry")),
+        QTest::mouseClick(f->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("staffRetry")),
                           Qt::LeftButton);
-        QTRY_VERIFY(m_app->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("staff-/staff/2")));
+        QTRY_VERIFY(f->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("staff-/staff/2")));
         QCOMPARE(calls, 3);
         tapStaff(QStringLiteral("/staff/2"));
         QTRY_COMPARE(location(), QStringLiteral("/map/wien"));
@@ -339,28 +327,122 @@ private Q_SLOTS:
 
     void aBranchWithoutStaffOffersAnotherBranch()
     {
-        m_backend->route("GET", "/api/pos/staff/wien", Response::json({{"staff", Json::array()}}));
+        f->backend.route("GET", "/api/pos/staff/wien", Response::json({{"staff", Json::array()}}));
         signIn(Json::array({branch("wien", "Wien")}));
         QTRY_COMPARE(location(), QStringLiteral("/select-staff"));
-        QTRY_VERIFY(m_app->router()->currentPage()->findChild<QWidget*>(QStringLiteral("noStaffCard")));
-        m_harness->save(QStringLiteral("staff_selection_empty"));
-        const int visits = int(m_backend->requestsTo(QStringLiteral("/api/pos/staff/wien")).size());
-        QTest::mouseClick(m_app->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("changeBranchButton")),
+        QTRY_VERIFY(f->router()->currentPage()->findChild<QWidget*>(QStringLiteral("noStaffCard")));
+        f->harness().save(QStringLiteral("staff_selection_empty"));
+        const int visits = int(f->backend.requestsTo(QStringLiteral("/api/pos/staff/wien")).size());
+        QTest::mouseClick(f->router()->currentPage()->findChild<QAbstractButton*>(QStringLiteral("changeBranchButton")),
                           Qt::LeftButton);
         // the one branch is chosen again at once
         QTRY_COMPARE(location(), QStringLiteral("/select-staff"));
-        QTRY_VERIFY(m_app->router()->currentPage()->findChild<QWidget*>(QStringLiteral("noStaffCard")));
-        QCOMPARE(int(m_backend->requestsTo(QStringLiteral("/api/pos/staff/wien")).size()), visits);  // kept
+        QTRY_VERIFY(f->router()->currentPage()->findChild<QWidget*>(QStringLiteral("noStaffCard")));
+        QCOMPARE(int(f->backend.requestsTo(QStringLiteral("/api/pos/staff/wien")).size()), visits);  // kept
+    }
+
+    // A choice that cannot be stored is said in German, and the page takes
+    // taps again (it used to stay busy for good).
+    void aFailedSaveIsShownAndFreesThePage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("branch") << "branch";
+        QTest::newRow("staff") << "staff";
+    }
+    void aFailedSaveIsShownAndFreesThePage()
+    {
+        QFETCH(QString, page);
+        const bool staff = page == QLatin1String("staff");
+        f->setStaff("graz", demoStaff());
+        signIn(Json::array({branch("wien", "Wien"), branch("graz", "Graz")}));
+        QString tile = QStringLiteral("branch-/branch/graz");
+        QString next = QStringLiteral("/select-staff");
+        if (staff) {
+            await(f->container().notifier(authStateProvider)->selectBranch(QStringLiteral("/branch/wien")));
+            f->waitForLocation(QStringLiteral("/select-staff"));
+            tile = QStringLiteral("staff-/staff/2");
+            next = QStringLiteral("/map/wien");
+        } else {
+            f->waitForLocation(QStringLiteral("/select-branch"));
+        }
+        const QString here = f->location();
+        f->platform.preferences().failWrites = true;
+        f->tap(tile);
+        QTRY_VERIFY(SnackBarHost::of(&f->app())->current());
+        SnackBarWidget* toast = SnackBarHost::of(&f->app())->current();
+        QCOMPARE(toast->objectName(), QStringLiteral("appToast"));
+        QCOMPARE(toastTypeForColor(toast->bar().background), ToastType::error);
+        QCOMPARE(toast->findChild<QLabel*>(QStringLiteral("toastMessage"))->text(),
+                 QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."));
+        f->harness().save(QStringLiteral("selection_save_failed_") + page);
+        processEvents(50);
+        QCOMPARE(f->location(), here);
+
+        f->platform.preferences().failWrites = false;
+        f->tap(tile);
+        f->waitForLocation(next);
+    }
+
+    // The one branch that is chosen by itself, when it cannot be stored,
+    // is offered as a tile instead of a spinner without end.
+    void aSingleBranchThatCannotBeStoredIsOffered()
+    {
+        // signed in before: the session comes back from the store, which now refuses writes
+        Json user = {{"id", "/user/7"}, {"email", "anna@gasthaus.at"}, {"firstName", "Anna"}, {"lastName", "Berger"},
+                     {"role", "waiter"}, {"branches", Json::array({branch("wien", "Wien")})}};
+        auto& prefs = f->platform.preferences();
+        prefs.setString(QStringLiteral("auth_token"), QStringLiteral("/user/7"));
+        prefs.setString(QStringLiteral("user_data"), QString::fromStdString(user.dump()));
+        prefs.failWrites = true;
+        f->start();
+        f->waitForShown(QStringLiteral("branch-/branch/wien"));
+        QCOMPARE(f->location(), QStringLiteral("/select-branch"));
+        prefs.failWrites = false;
+        f->tap(QStringLiteral("branch-/branch/wien"));
+        f->waitForLocation(QStringLiteral("/select-staff"));
+    }
+
+    // A refresh of the staff list with the same members makes no widget and
+    // keeps where the card was scrolled to; nine members scroll in a window
+    // 800 pixels high, and the last of the card can be reached.
+    void aRefreshKeepsTheCardAsItIs()
+    {
+        f->setUser(Json::array({branch("wien", "Wien")}));
+        f->start(QSize(1280, 800));
+        f->signIn();
+        f->waitForShown(QStringLiteral("staff-/staff/9"));
+        processEvents(50);
+        auto* scroll = f->find<QScrollArea>(QStringLiteral("centeredScrollView"));
+        QVERIFY(scroll);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QVERIFY2(bar->maximum() > 0, "the staff card does not scroll");
+        bar->setValue(bar->maximum());
+        processEvents(20);
+        auto* leave = f->find<QAbstractButton>(QStringLiteral("logoutButton"));
+        const QRect leaveInView(leave->mapTo(scroll->viewport(), QPoint(0, 0)), leave->size());
+        QVERIFY2(scroll->viewport()->rect().contains(leaveInView), "the end of the card cannot be reached");
+        f->harness().save(QStringLiteral("staff_selection_nine_scrolled"));
+
+        bar->setValue(bar->maximum() / 2);
+        const int position = bar->value();
+        const QList<QObject*> before = f->page()->findChildren<QObject*>();
+        const size_t requests = f->backend.requestsTo(QStringLiteral("/api/pos/staff/wien")).size();
+        f->container().invalidate(staffProvider(QStringLiteral("/branch/wien")));
+        QTRY_COMPARE(f->backend.requestsTo(QStringLiteral("/api/pos/staff/wien")).size(), requests + 1);
+        QTRY_VERIFY(!f->container().read(staffProvider(QStringLiteral("/branch/wien"))).isLoading());
+        processEvents(50);
+        QCOMPARE(f->page()->findChildren<QObject*>(), before);
+        QCOMPARE(bar->value(), position);
     }
 
     void pagesLeftWhileWaitingAreSafe()
     {
         Response slow = Response::json({{"staff", demoStaff()}});
         slow.delayMs = 300;
-        m_backend->route("GET", "/api/pos/staff/wien", slow);
+        f->backend.route("GET", "/api/pos/staff/wien", slow);
         signIn(Json::array({branch("wien", "Wien")}));
         QTRY_COMPARE(location(), QStringLiteral("/select-staff"));
-        await(m_container->notifier(authStateProvider)->logout());
+        await(f->container().notifier(authStateProvider)->logout());
         QTRY_COMPARE(location(), QStringLiteral("/login"));
         processEvents(400);
     }
@@ -368,42 +450,20 @@ private Q_SLOTS:
 private:
     void signIn(Json branches)
     {
-        m_backend->route("POST", "/api/pos/login", Response::json({{"user", userWith(std::move(branches))}}));
-        m_container = std::make_unique<state::ProviderContainer>();
-        state::ProviderContainer::setCurrent(m_container.get());
-        m_app = std::make_unique<VaskorinePosApp>();
-        m_harness = std::make_unique<ScreenHarness>(m_app.get(), QSize(1280, 800));
-        QTRY_COMPARE(location(), QStringLiteral("/login"));
-        await(m_container->notifier(authStateProvider)->login(QStringLiteral("anna"), QStringLiteral("geheim")));
+        f->setUser(std::move(branches));
+        f->start();
+        f->signIn();
     }
     void toStaffPage()
     {
         signIn(Json::array({branch("wien", "Wien")}));
         QTRY_COMPARE(location(), QStringLiteral("/select-staff"));
-        // the company name arrives on its own and rebuilds the card: wait for the card on screen
         QTRY_VERIFY(shown(QStringLiteral("staff-/staff/1")));
-        QTRY_COMPARE(m_app->router()->currentPage()->findChild<ElidedLabel*>(QStringLiteral("companyName"))->text(),
-                     QStringLiteral("Gasthaus Zur Linde"));
-        QTRY_VERIFY(shown(QStringLiteral("staff-/staff/1")));
+        QTRY_COMPARE(f->page()->findChild<ElidedLabel*>(QStringLiteral("companyName"))->text(), QStringLiteral("Gasthaus Zur Linde"));
         processEvents(50);
     }
-    bool shown(const QString& name) const
-    {
-        for (auto* w : m_app->router()->currentPage()->findChildren<QWidget*>(name))
-            if (w->isVisible())
-                return true;
-        return false;
-    }
-    void tapStaff(const QString& id)
-    {
-        QAbstractButton* tile = nullptr;
-        QTRY_VERIFY2(shown(QStringLiteral("staff-") + id), qPrintable(id));
-        for (auto* b : m_app->router()->currentPage()->findChildren<QAbstractButton*>(QStringLiteral("staff-") + id))
-            if (b->isVisible())
-                tile = b;
-        QVERIFY2(tile, qPrintable(id));
-        QTest::mouseClick(tile, Qt::LeftButton);
-    }
+    bool shown(const QString& name) const { return f->shown(name); }
+    void tapStaff(const QString& id) { f->tap(QStringLiteral("staff-") + id); }
     void typePin(QWidget* dialog, const QString& pin)
     {
         for (QChar c : pin)
@@ -411,23 +471,14 @@ private:
     }
     void useHeroImage()
     {
-        m_backend->route("GET", "/api/pos/hero-image", Response::json({{"heroImageUrl", "/uploads/hero.png"}}));
-        Response image = Response::text(heroPng(), 200, "image/png");
-        m_backend->route("GET", "/api/pos/hero-image/image", image);
+        f->data.heroImage = Json{{"heroImageUrl", "/uploads/hero.png"}, {"headerResourceId", nullptr}};
+        f->data.heroImageBytes = heroPng();
+        f->data.install(f->backend);
     }
-    template <class P>
-    bool loading(const P& provider) const
-    {
-        return m_container->exists(provider) && m_container->read(provider).isLoading();
-    }
-    QString location() const { return m_app && m_app->router() ? m_app->router()->location() : QString(); }
-    AuthState auth() const { return m_container->read(authStateProvider).value(); }
+    QString location() const { return f->location(); }
+    AuthState auth() const { return f->container().read(authStateProvider).value(); }
 
-    std::unique_ptr<TestPlatform> m_platform;
-    std::unique_ptr<FakeBackend> m_backend;
-    std::unique_ptr<state::ProviderContainer> m_container;
-    std::unique_ptr<VaskorinePosApp> m_app;
-    std::unique_ptr<ScreenHarness> m_harness;
+    std::unique_ptr<UiFixture> f;
 };
 
 VPOS_TEST_MAIN(SelectionScreensTest)

@@ -3,11 +3,12 @@
 #include "core/config/api_config.h"
 #include "core/error/exceptions.h"
 #include "core/platform/platform.h"
-#include "core/routing/app_router.h"
+#include "core/routing/routes.h"
+#include "shared/routing/app_router.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
-#include "core/utils/snackbar_utils.h"
-#include "shared/theme/app_colors.h"
+#include "shared/widgets/snackbar_utils.h"
+#include "shared/theme/theme.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 #include "shared/widgets/alert_dialog.h"
@@ -31,8 +32,6 @@ AdminWebViewScreen::AdminWebViewScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("AdminWebViewScreen"));
     setAutoFillBackground(true);
-    const bool dark = isDarkTheme(this);
-    const QColor fg = dark ? QColor(Qt::white) : material::black(87);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -41,18 +40,15 @@ AdminWebViewScreen::AdminWebViewScreen(QWidget* parent) : QWidget(parent)
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("adminAppBar"));
     bar->setFixedHeight(64);
-    bar->setAutoFillBackground(true);
-    QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, dark ? QColor(0x21, 0x21, 0x21) : QColor(Qt::white));
-    bar->setPalette(barPalette);
+    bar->setAttribute(Qt::WA_StyledBackground);  // the surface colour, from app_style.qss
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(8, 0, 16, 0);
     h->setSpacing(8);
     auto* close = new QToolButton;
     close->setObjectName(QStringLiteral("adminClose"));
     close->setAccessibleName(QStringLiteral("Schließen"));
-    close->setIcon(icons::icon("close", fg, 24));
-    close->setIconSize(QSize(24, 24));
+    close->setText(icons::glyph("close"));
+    close->setFont(icons::font(24));
     close->setFixedSize(48, 48);
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
@@ -67,8 +63,8 @@ AdminWebViewScreen::AdminWebViewScreen(QWidget* parent) : QWidget(parent)
     h->addWidget(title, 1);
     outer->addWidget(bar);
     auto* line = new QFrame;
+    line->setObjectName(QStringLiteral("adminDivider"));
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg((dark ? material::white(12) : material::black(8)).name(QColor::HexArgb)));
     outer->addWidget(line);
 
     // The body: a spinner above the text.
@@ -84,12 +80,12 @@ AdminWebViewScreen::AdminWebViewScreen(QWidget* parent) : QWidget(parent)
     QFont bf = text->font();
     bf.setPixelSize(16);
     text->setFont(bf);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(material::grey(dark ? 400 : 700).name()));
+    theme::setTextRole(text, ColorRole::TextSecondary);
     v->addWidget(text, 0, Qt::AlignHCenter);
     outer->addWidget(body, 1);
 
     // Once, when the page starts.
-    QMetaObject::invokeMethod(this, [this] { spawn(openInExternalBrowser(), "AdminWebView"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { openInExternalBrowser(); }, Qt::QueuedConnection);
 }
 
 QString AdminWebViewScreen::adminAddress(const QString& baseUrl)
@@ -99,39 +95,29 @@ QString AdminWebViewScreen::adminAddress(const QString& baseUrl)
     return QStringLiteral("http://") + baseUrl;
 }
 
-QCoro::Task<> AdminWebViewScreen::openInExternalBrowser()
+ScreenTask AdminWebViewScreen::openInExternalBrowser()
 {
-    const QPointer self(this);
-    std::exception_ptr failure;
-    try {
-        const QString address = adminAddress(ApiConfig::baseUrl());
-        note(QStringLiteral("Opening in external browser: ") + address);
-        const QUrl url(address, QUrl::StrictMode);
-        if (!url.isValid() || !platform::urlOpener().open(url))
-            throw ServiceException(QStringLiteral("Could not launch URL"));
-        auto* dialog = new AlertDialog(this, QStringLiteral("Administration"),
-                                       QStringLiteral("Die Administration wurde in Ihrem Browser geöffnet.\n\n"
-                                                      "Sie können dieses Fenster schließen."));
-        dialog->setObjectName(QStringLiteral("adminOpenedDialog"));
-        dialog->addAction(QStringLiteral("Schließen"), OverlayDialog::Accepted, true)->setObjectName(QStringLiteral("adminDialogClose"));
-        // A tap beside the dialog closes only the dialog.
-        const int result = co_await dialog->exec();
-        if (self && result == OverlayDialog::Accepted)
-            closePage();
-    } catch (...) {
-        failure = std::current_exception();
+    const QString address = adminAddress(ApiConfig::baseUrl());
+    note(QStringLiteral("Opening in external browser: ") + address);
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || !platform::urlOpener().open(url)) {
+        note(QStringLiteral("Error opening browser: Could not launch URL ") + address);
+        SnackBar bar;
+        bar.text = QStringLiteral("Fehler beim Öffnen des Browsers: Die Adresse der Administration konnte nicht geöffnet werden.");
+        bar.background = material::red();
+        bar.objectName = QStringLiteral("adminBrowserError");
+        SnackBarHost::of(this)->show(bar);
+        closePage();
+        co_return;
     }
-    if (!failure)
-        co_return;
-    note(QStringLiteral("Error opening browser: ") + errorText(failure));
-    if (!self)
-        co_return;
-    SnackBar bar;
-    bar.text = QStringLiteral("Fehler beim Öffnen des Browsers: ") + errorText(failure);
-    bar.background = material::red();
-    bar.objectName = QStringLiteral("adminBrowserError");
-    SnackBarHost::of(this)->show(bar);
-    closePage();
+    auto* dialog = new AlertDialog(this, QStringLiteral("Administration"),
+                                   QStringLiteral("Die Administration wurde in Ihrem Browser geöffnet.\n\n"
+                                                  "Sie können dieses Fenster schließen."));
+    dialog->setObjectName(QStringLiteral("adminOpenedDialog"));
+    dialog->addAction(QStringLiteral("Schließen"), OverlayDialog::Accepted, true)->setObjectName(QStringLiteral("adminDialogClose"));
+    // A tap beside the dialog closes only the dialog.
+    if (co_await dialog->exec() == OverlayDialog::Accepted)
+        closePage();
 }
 
 void AdminWebViewScreen::closePage()
@@ -142,7 +128,7 @@ void AdminWebViewScreen::closePage()
     if (router->canPop())
         router->pop();
     else
-        router->go(QStringLiteral("/login"));  // the guard leads a signed-in user on to the table map
+        router->go(routes::login());  // the guard leads a signed-in user on to the table map
 }
 
 }  // namespace vpos

@@ -1,7 +1,8 @@
 #pragma once
 // "/admin-webview": opens the back end's web administration, at the
 // server's base address, in the system's browser and tells the user so.
-#include <QCoroTask>
+#include "shared/screen/screen_task.h"
+
 #include <QWidget>
 
 namespace vpos {
@@ -16,7 +17,7 @@ public:
     static QString adminAddress(const QString& baseUrl);
 
 private:
-    QCoro::Task<> openInExternalBrowser();
+    ScreenTask openInExternalBrowser();
     void closePage();
 };
 

@@ -1,15 +1,16 @@
 #include "features/auth/presentation/branch_selection_screen.h"
 
 #include "core/auth/auth_provider.h"
-#include "core/error/exceptions.h"
-#include "core/platform/platform_widget.h"
 #include "core/providers/company_settings_provider.h"
-#include "core/routing/app_router.h"
-#include "core/utils/async.h"
+#include "core/routing/routes.h"
 #include "features/auth/presentation/selection_page_widgets.h"
-#include "shared/theme/app_colors.h"
+#include "shared/routing/app_router.h"
+#include "shared/screen/reused_tiles.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
+#include "shared/widgets/centered_scroll_view.h"
+#include "shared/widgets/error_widget.h"
+#include "shared/widgets/loading_indicator.h"
 #include "shared/widgets/material_button.h"
 
 #include <QAbstractButton>
@@ -17,28 +18,36 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace vpos {
 
 namespace {
-
 const char* const kBranchIcon = "storefront";
+}  // namespace
 
 // One branch: a blue square with the branch icon, the name (two lines at
-// most) and an arrow.
-class BranchTile : public QAbstractButton {
+// most) and an arrow. A tile is reused for whichever branch stands at its place.
+class BranchSelectionScreen::BranchTile : public QAbstractButton {
 public:
-    BranchTile(const UserBranch& branch, bool dark, QWidget* parent = nullptr) : QAbstractButton(parent), m_dark(dark)
+    explicit BranchTile(QWidget* parent = nullptr) : QAbstractButton(parent)
     {
-        setObjectName(QStringLiteral("branch-") + branch.id);
-        setText(branch.name);
-        setAccessibleName(branch.name);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(86);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    const QString& branchId() const { return m_id; }
+    void setBranch(const UserBranch& branch)
+    {
+        if (branch.id == m_id && branch.name == text())
+            return;
+        m_id = branch.id;
+        setObjectName(QStringLiteral("branch-") + branch.id);
+        setText(branch.name);
+        setAccessibleName(branch.name);
+        update();
     }
     QSize sizeHint() const override { return {320, 86}; }
 
@@ -49,7 +58,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintTileFace(p, *this, m_dark, material::blue(50), material::blue(100));
+        paintTileFace(p, *this, material::blue());
 
         // the icon square
         const QRectF square(16, (height() - 54) / 2.0, 54, 54);
@@ -65,7 +74,7 @@ protected:
 
         // the arrow
         const QRectF arrow(width() - 16 - 28, 0, 28, height());
-        p.setPen(secondaryTextColor(m_dark));
+        p.setPen(theme::color(ColorRole::TextMuted));
         p.setFont(icons::font(28));
         p.drawText(arrow, Qt::AlignCenter, icons::glyph("chevron_right"));
 
@@ -74,7 +83,7 @@ protected:
         f.setPixelSize(18);
         f.setBold(true);
         p.setFont(f);
-        p.setPen(primaryTextColor(m_dark));
+        p.setPen(theme::color(ColorRole::Text));
         const int left = int(square.right()) + 16;
         const int textWidth = int(arrow.left()) - 12 - left;
         const QStringList lines = elidedLines(text(), f, textWidth, 2);
@@ -87,10 +96,8 @@ protected:
     }
 
 private:
-    bool m_dark;
+    QString m_id;
 };
-
-}  // namespace
 
 BranchSelectionScreen::BranchSelectionScreen(QWidget* parent) : QWidget(parent)
 {
@@ -99,151 +106,168 @@ BranchSelectionScreen::BranchSelectionScreen(QWidget* parent) : QWidget(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     m_background = new SelectionBackground(this);
     outer->addWidget(m_background);
-    auto* host = new QVBoxLayout(m_background);
-    host->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedLayout(m_background);
+    m_pages->setContentsMargins(0, 0, 0, 0);
+    m_signInFace = buildSignInFace();
+    m_pages->addWidget(m_signInFace);
+    m_cardPage = buildBranchCard();
+    m_pages->addWidget(m_cardPage);
+
+    connect(m_background, &SelectionBackground::imageChanged, this, [this] { render(); });
 
     auto& c = state::container();
     c.watch(companySettingsProvider, this, [this](const state::AsyncValue<std::optional<CompanySettings>>& settings) {
         const std::optional<CompanySettings>* current = settings.valueOrNull();
         m_background->setHeroImageUrl(current && *current ? (*current)->heroImageUrl : std::nullopt);
-        if (m_content)
-            m_content->update();
     });
     c.watch(authStateProvider, this, [this](const state::AsyncValue<AuthState>& auth) {
         m_auth = auth;
-        rebuild();
-    });
-    connect(m_background, &SelectionBackground::imageChanged, this, [this] {
-        if (m_content)
-            m_content->update();
+        render();
     });
 }
 
-void BranchSelectionScreen::rebuild()
+QWidget* BranchSelectionScreen::buildSignInFace()
 {
-    QWidget* next = nullptr;
-    bool plain = true;
-    if (m_auth.hasError() && !m_auth.isLoading()) {
-        next = buildFailure(errorText(m_auth.error()));
-    } else if (m_auth.isLoading() || !m_auth.hasValue()) {
-        next = buildLoading();
-    } else {
-        const AuthState& s = m_auth.value();
-        std::vector<UserBranch> branches;
-        if (s.user && s.user->branches)
-            branches = *s.user->branches;
-        if (branches.size() == 1) {
-            next = buildLoading();
-            scheduleAutomaticChoice(branches.front().id);
-        } else {
-            next = buildBranchCard(branches);
-            plain = false;
-        }
-    }
-    m_background->setPlain(plain);
-    if (m_content) {
-        // The old content may be the sender of the tap that led here.
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = next;
-    m_background->layout()->addWidget(next);
+    auto* face = new QWidget;
+    auto* v = new QVBoxLayout(face);
+    v->setContentsMargins(24, 24, 24, 24);
+    v->addStretch(1);
+    m_spinner = new LoadingIndicator;
+    m_spinner->setObjectName(QStringLiteral("branchLoading"));
+    v->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_error = makeLabel(QString(), 16, QFont::Normal, ColorRole::OnSurface);
+    m_error->setObjectName(QStringLiteral("branchError"));
+    m_error->setWordWrap(true);
+    m_error->setAlignment(Qt::AlignCenter);
+    v->addWidget(m_error, 0, Qt::AlignCenter);
+    v->addStretch(1);
+    return face;
 }
 
-QWidget* BranchSelectionScreen::buildLoading()
+QWidget* BranchSelectionScreen::buildBranchCard()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("branchLoading"));
-    auto* v = new QVBoxLayout(page);
-    v->addWidget(new PlatformLoadingIndicator(page), 0, Qt::AlignCenter);
-    return page;
-}
-
-QWidget* BranchSelectionScreen::buildFailure(const QString& error)
-{
-    auto* page = new QWidget;
-    auto* v = new QVBoxLayout(page);
-    auto* label = makeLabel(QStringLiteral("Fehler: ") + error, 16, QFont::Normal, palette().color(QPalette::WindowText));
-    label->setObjectName(QStringLiteral("branchError"));
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    v->addWidget(label, 0, Qt::AlignCenter);
-    return page;
-}
-
-QWidget* BranchSelectionScreen::buildBranchCard(const std::vector<UserBranch>& branches)
-{
-    const bool dark = isDarkTheme(this);
-    auto* card = new SelectionCard(m_background, 28);
-    card->setOpaque(!m_background->hasHeroImage());
-    auto* v = new QVBoxLayout(card);
+    m_card = new SelectionCard(m_background, 28);
+    auto* v = new QVBoxLayout(m_card);
     v->setContentsMargins(32, 32, 32, 32);
     v->setSpacing(12);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(16);
-    header->addWidget(makeAppIconTile(60, dark), 0, Qt::AlignVCenter);
+    header->addWidget(new AppIconTile(60), 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    auto* title = makeLabel(QStringLiteral("Standort wählen"), 26, QFont::Bold, primaryTextColor(dark));
+    auto* title = makeLabel(QStringLiteral("Standort wählen"), 26, QFont::Bold, ColorRole::Text);
     title->setObjectName(QStringLiteral("branchTitle"));
     titles->addWidget(title);
-    titles->addWidget(makeLabel(QStringLiteral("Wo wird heute gearbeitet?"), 15, QFont::Normal, secondaryTextColor(dark)));
+    titles->addWidget(makeLabel(QStringLiteral("Wo wird heute gearbeitet?"), 15, QFont::Normal, ColorRole::TextMuted));
     header->addLayout(titles, 1);
-    header->addWidget(makeCountBadge(QString::fromLatin1(kBranchIcon), int(branches.size()), dark), 0, Qt::AlignVCenter);
+    m_count = new CountBadge(QString::fromLatin1(kBranchIcon));
+    header->addWidget(m_count, 0, Qt::AlignVCenter);
     v->addLayout(header);
     v->addSpacing(16);
 
-    if (branches.empty()) {
-        // An account without a branch has no way on but signing out: say why.
-        auto* none = makeLabel(QStringLiteral("Für dieses Konto ist kein Standort verfügbar. Bitte wenden Sie sich an die "
-                                              "Verwaltung oder melden Sie sich mit einem anderen Konto an."),
-                               15, QFont::Normal, secondaryTextColor(dark));
-        none->setObjectName(QStringLiteral("noBranchText"));
-        none->setWordWrap(true);
-        v->addWidget(none);
-        v->addSpacing(8);
-    }
-    for (const UserBranch& branch : branches) {
-        auto* tile = new BranchTile(branch, dark);
-        const QString id = branch.id;
-        connect(tile, &QAbstractButton::clicked, this, [this, id] { spawn(chooseBranch(id), "BranchSelectionScreen"); });
-        v->addWidget(tile);
-    }
+    // An account without a branch has no way on but signing out: say why.
+    m_noBranch = makeLabel(QStringLiteral("Für dieses Konto ist kein Standort verfügbar. Bitte wenden Sie sich an die "
+                                          "Verwaltung oder melden Sie sich mit einem anderen Konto an."),
+                           15, QFont::Normal, ColorRole::TextMuted);
+    m_noBranch->setObjectName(QStringLiteral("noBranchText"));
+    m_noBranch->setWordWrap(true);
+    m_noBranch->hide();
+    v->addWidget(m_noBranch);
+    m_tileList = new QVBoxLayout;
+    m_tileList->setContentsMargins(0, 0, 0, 0);
+    m_tileList->setSpacing(12);
+    v->addLayout(m_tileList);
     v->addSpacing(12);
 
     auto* logout = new MaterialButton(QStringLiteral("Abmelden"));
     logout->setObjectName(QStringLiteral("logoutButton"));
     logout->setVariant(MaterialButton::Variant::Outlined);
     logout->setIconName(QStringLiteral("logout"));
-    logout->setColor(primaryTextColor(dark));
+    logout->setColorRole(ColorRole::Text);
     logout->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(logout, &QAbstractButton::clicked, this, [this] { spawn(signOut(), "BranchSelectionScreen"); });
+    connect(logout, &QAbstractButton::clicked, this, [this] { signOut(); });
     v->addWidget(logout);
 
-    return centredInScrollView(card, 720);
+    m_card->setMaximumWidth(720);
+    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return new CenteredScrollView(m_card, 24);
 }
 
-void BranchSelectionScreen::scheduleAutomaticChoice(const QString& branchId)
+void BranchSelectionScreen::render()
 {
-    if (m_autoChoiceScheduled)
-        return;
-    m_autoChoiceScheduled = true;
-    QTimer::singleShot(0, this, [this, branchId] { spawn(chooseBranch(branchId), "BranchSelectionScreen"); });
+    const bool failed = m_auth.hasError() && !m_auth.isLoading();
+    const bool loading = !failed && (m_auth.isLoading() || !m_auth.hasValue());
+    std::vector<UserBranch> branches;
+    if (!failed && !loading && m_auth.value().user && m_auth.value().user->branches)
+        branches = *m_auth.value().user->branches;
+    const bool single = !failed && !loading && branches.size() == 1 && !m_autoChoiceFailed;
+    const bool plain = failed || loading || single;
+
+    m_background->setPlain(plain);
+    m_pages->setCurrentWidget(plain ? m_signInFace : m_cardPage);
+    m_spinner->setVisible(!failed);
+    m_error->setVisible(failed);
+    if (failed)
+        m_error->setText(QStringLiteral("Fehler: ") + userMessage(m_auth.error()));
+    m_card->setOpaque(!m_background->hasHeroImage());
+
+    if (single && !m_autoChoiceScheduled) {
+        m_autoChoiceScheduled = true;
+        const QString id = branches.front().id;
+        QTimer::singleShot(0, this, [this, id] { chooseBranch(id); });
+    }
+    if (!plain)
+        renderBranches(branches);
 }
 
-QCoro::Task<> BranchSelectionScreen::chooseBranch(QString branchId)
+void BranchSelectionScreen::renderBranches(const std::vector<UserBranch>& branches)
 {
-    return runStepThenGo(
-        this, m_busy, [auth = state::container().notifier(authStateProvider), branchId] { return auth->selectBranch(branchId); },
-        QStringLiteral("/select-staff"));
+    m_count->setCount(int(branches.size()));
+    m_noBranch->setVisible(branches.empty());
+    syncTiles(
+        m_tiles, branches,
+        [this] {
+            auto* tile = new BranchTile;
+            connect(tile, &QAbstractButton::clicked, this, [this, tile] { chooseBranch(tile->branchId()); });
+            m_tileList->addWidget(tile);
+            return tile;
+        },
+        [](BranchTile* tile, const UserBranch& branch, size_t) { tile->setBranch(branch); });
 }
 
-QCoro::Task<> BranchSelectionScreen::signOut()
+ScreenTask BranchSelectionScreen::chooseBranch(QString branchId)
 {
-    return runStepThenGo(
-        this, m_busy, [auth = state::container().notifier(authStateProvider)] { return auth->logout(); },
-        QStringLiteral("/login"));
+    const BusyHold busy = m_busy.hold();
+    if (!busy)
+        co_return;
+    try {
+        co_await state::container().notifier(authStateProvider)->selectBranch(branchId);
+    } catch (const std::exception&) {
+        // The choice could not be stored: say so; the page takes taps again
+        // (also the one branch that was to be chosen by itself).
+        showErrorToast(this, QString(), std::current_exception(), "BranchSelectionScreen");
+        m_autoChoiceFailed = true;
+        render();
+        co_return;
+    }
+    if (auto* router = AppRouter::of(this))
+        router->go(routes::selectStaff());
+}
+
+ScreenTask BranchSelectionScreen::signOut()
+{
+    const BusyHold busy = m_busy.hold();
+    if (!busy)
+        co_return;
+    try {
+        co_await state::container().notifier(authStateProvider)->logout();
+    } catch (const std::exception&) {
+        showErrorToast(this, QString(), std::current_exception(), "BranchSelectionScreen");
+        co_return;
+    }
+    if (auto* router = AppRouter::of(this))
+        router->go(routes::login());
 }
 
 }  // namespace vpos

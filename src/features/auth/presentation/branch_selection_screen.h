@@ -1,21 +1,28 @@
 #pragma once
-// "/select-branch": the branches the signed-in account may work in, as cards.
+// "/select-branch": the branches the signed-in account may work in, as tiles.
 // A tap chooses the branch; an account with exactly one branch never sees the
 // list, its branch is chosen at once.
+//
+// Built once: the sign-in face (a spinner, or the sign-in's failure) and the
+// branch card, whose tiles are reused when the list comes again.
 #include "core/auth/auth_state.h"
-#include "core/models/company_settings.h"
 #include "core/state/async_value.h"
+#include "shared/screen/screen_task.h"
 
-#include <QPointer>
 #include <QWidget>
 
-#include <QCoroTask>
+#include <vector>
 
-#include <optional>
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
 
 namespace vpos {
 
+class CountBadge;
+class LoadingIndicator;
 class SelectionBackground;
+class SelectionCard;
 
 class BranchSelectionScreen : public QWidget {
     Q_OBJECT
@@ -23,19 +30,30 @@ public:
     explicit BranchSelectionScreen(QWidget* parent = nullptr);
 
 private:
-    void rebuild();
-    QWidget* buildLoading();
-    QWidget* buildFailure(const QString& error);
-    QWidget* buildBranchCard(const std::vector<UserBranch>& branches);
-    void scheduleAutomaticChoice(const QString& branchId);
-    QCoro::Task<> chooseBranch(QString branchId);
-    QCoro::Task<> signOut();
+    class BranchTile;
+    QWidget* buildSignInFace();
+    QWidget* buildBranchCard();
+    void render();
+    void renderBranches(const std::vector<UserBranch>& branches);
+    ScreenTask chooseBranch(QString branchId);
+    ScreenTask signOut();
 
     state::AsyncValue<AuthState> m_auth;
-    SelectionBackground* m_background = nullptr;
-    QPointer<QWidget> m_content;
     bool m_autoChoiceScheduled = false;
-    bool m_busy = false;
+    bool m_autoChoiceFailed = false;  // the one branch could not be stored: its tile is offered
+    BusyFlag m_busy;
+
+    SelectionBackground* m_background = nullptr;
+    QStackedLayout* m_pages = nullptr;
+    QWidget* m_signInFace = nullptr;
+    LoadingIndicator* m_spinner = nullptr;
+    QLabel* m_error = nullptr;
+    QWidget* m_cardPage = nullptr;
+    SelectionCard* m_card = nullptr;
+    CountBadge* m_count = nullptr;
+    QLabel* m_noBranch = nullptr;
+    QVBoxLayout* m_tileList = nullptr;
+    std::vector<BranchTile*> m_tiles;
 };
 
 }  // namespace vpos

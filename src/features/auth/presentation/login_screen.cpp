@@ -4,12 +4,12 @@
 #include "core/error/exceptions.h"
 #include "core/network/backend_image.h"
 #include "core/platform/platform.h"
-#include "core/platform/platform_widget.h"
+#include "shared/widgets/platform_widget.h"
 #include "core/providers/company_settings_provider.h"
-#include "core/routing/app_router.h"
+#include "core/routing/routes.h"
+#include "shared/routing/app_router.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
-#include "shared/theme/app_colors.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 #include "shared/widgets/app_icon.h"
@@ -43,11 +43,10 @@ void note(const QString& message) { log("LoginScreen", message); }
 // The user name of the last sign-in attempt. Every change of the sign-in
 // state builds the login page anew; a page built while an attempt runs or
 // after it failed shows the name again, so only the password is retyped.
-QString& lastAttemptedUsername()
-{
-    static QString name;
-    return name;
-}
+struct LastAttempt {
+    QString username;
+};
+QString& lastAttemptedUsername() { return platform::caches().get<LastAttempt>().username; }
 }  // namespace
 
 QString LoginScreen::greeting(int hour)
@@ -127,7 +126,9 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     auto* errorRow = new QHBoxLayout(m_errorBox);
     errorRow->setContentsMargins(14, 12, 14, 12);
     errorRow->setSpacing(10);
-    m_errorIcon = new QLabel;
+    m_errorIcon = new QLabel(icons::glyph("error_outline"));
+    m_errorIcon->setObjectName(QStringLiteral("loginErrorIcon"));
+    m_errorIcon->setFont(icons::font(20));
     errorRow->addWidget(m_errorIcon, 0, Qt::AlignTop);
     m_errorText = label(QStringLiteral("loginErrorText"), Qt::AlignLeft | Qt::AlignVCenter);
     errorRow->addWidget(m_errorText, 1);
@@ -157,6 +158,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     m_signIn->setSpinnerDiameter(20);
     m_signIn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_signIn->setFocusPolicy(Qt::TabFocus);
+    m_signIn->setColorRole(ColorRole::Action);
     column->addWidget(m_signIn);
     column->addSpacing(12);
 
@@ -165,13 +167,15 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     m_changeCompany->setVariant(MaterialButton::Variant::Text);
     m_changeCompany->setIconName(QStringLiteral("swap_horiz"));
     m_changeCompany->setFontPixelSize(15);
+    m_changeCompany->setColorRole(ColorRole::Accent);
     column->addWidget(m_changeCompany, 0, Qt::AlignHCenter);
 
     auto* backdropLayout = new QVBoxLayout(m_backdrop);
     backdropLayout->setContentsMargins(0, 0, 0, 0);
     backdropLayout->addWidget(new CenteredScrollView(m_card, 0));
 
-    m_scaffold = new PlatformScaffold(m_backdrop, QColor(Qt::white));
+    m_backdrop->setBackdrop(Backdrop::Login);
+    m_scaffold = new PlatformScaffold(m_backdrop, ColorRole::SignInPage);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scaffold);
@@ -188,8 +192,6 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
     });
     connect(m_changeCompany, &QAbstractButton::clicked, this, [this] { spawn(changeCompany(), "LoginScreen"); });
     setFocusProxy(m_username);
-
-    applyTheme();
 
     auto& container = state::container();
     container.watch(authStateProvider, this, [this](const state::AsyncValue<AuthState>& auth) {
@@ -225,15 +227,6 @@ void LoginScreen::followCompanySettings(bool configured)
             m_company = settings.hasValue() && !settings.hasError() ? settings.value() : std::nullopt;
             build();
         });
-}
-
-void LoginScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
-        applyTheme();
-        build();
-    }
 }
 
 void LoginScreen::build()
@@ -273,18 +266,17 @@ void LoginScreen::build()
 
 void LoginScreen::showHero(const std::optional<QString>& url)
 {
-    const bool dark = isDarkTheme(this);
     if (!url) {
         m_heroUrl.reset();
         m_backdrop->setHeroEnabled(false);
         if (m_backdrop->hasHeroImage())
             m_backdrop->setHeroImage(QImage());
-        m_card->setColor(dark ? QColor(0x1E, 0x1E, 0x22, qRound(255 * 0.94)) : QColor(255, 255, 255, qRound(255 * 0.96)));
+        m_card->setColorRole(ColorRole::SignInCard);
         m_card->setBlur(nullptr, 0);
         return;
     }
     m_backdrop->setHeroEnabled(true);
-    m_card->setColor(dark ? QColor(0x1E, 0x1E, 0x22, qRound(255 * 0.82)) : QColor(255, 255, 255, qRound(255 * 0.84)));
+    m_card->setColorRole(ColorRole::SignInCardHero);
     m_card->setBlur(m_backdrop, 18);
     if (m_heroUrl == url)
         return;
@@ -330,48 +322,7 @@ QCoro::Task<> LoginScreen::changeCompany()
     if (!self)
         co_return;
     if (auto* router = AppRouter::of(this))
-        router->go(QStringLiteral("/server-setup"));
-}
-
-void LoginScreen::applyTheme()
-{
-    if (m_applyingTheme)
-        return;
-    m_applyingTheme = true;
-    const bool dark = isDarkTheme(this);
-
-    QPalette page = m_scaffold->palette();
-    page.setColor(QPalette::Window, dark ? QColor(Qt::black) : QColor(0xF4, 0xF5, 0xF7));
-    m_scaffold->setPalette(page);
-    m_backdrop->setGradient(dark ? QList<QColor>{QColor(0x2A, 0x2C, 0x31), QColor(0x17, 0x18, 0x1B), QColor(0x0B, 0x0B, 0x0D)}
-                                 : QList<QColor>{QColor(0xFA, 0xFA, 0xFB), QColor(0xEC, 0xED, 0xF0), QColor(0xDC, 0xDE, 0xE3)});
-    m_card->setBorderColor(dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 18));
-
-    const QString text = dark ? QStringLiteral("white") : QStringLiteral("rgba(0,0,0,222)");
-    const QString secondary = dark ? QStringLiteral("rgba(255,255,255,170)") : QStringLiteral("#5F6368");
-    m_greeting->setStyleSheet(QStringLiteral("color: %1; font-size: 17px;").arg(secondary));
-    m_companyName->setStyleSheet(QStringLiteral("color: %1; font-size: 28px; font-weight: 700;").arg(text));
-    m_product->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; letter-spacing: 1px;").arg(secondary));
-
-    m_hostPill->setStyleSheet(QStringLiteral("#hostPill { background: %1; border: 1px solid %2; border-radius: 13px; }")
-                                  .arg(dark ? QStringLiteral("rgba(255,255,255,18)") : QStringLiteral("rgba(0,0,0,10)"),
-                                       dark ? QStringLiteral("rgba(255,255,255,30)") : QStringLiteral("rgba(0,0,0,20)")));
-    m_hostDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(material::green(500).name()));
-    m_hostText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(secondary));
-
-    const QColor red = dark ? material::red(200) : material::red(800);
-    m_errorBox->setStyleSheet(QStringLiteral("#loginErrorBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                                  .arg(dark ? QStringLiteral("rgba(244,67,54,40)") : material::red(50).name(),
-                                       dark ? QStringLiteral("rgba(239,154,154,90)") : material::red(100).name()));
-    m_errorIcon->setPixmap(icons::pixmap("error_outline", red, 20, 2.0));
-    m_errorText->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(red.name()));
-
-    const QColor accent = dark ? material::blue(300) : material::blue(700);
-    m_username->setAccent(accent);
-    m_password->setAccent(accent);
-    m_signIn->setColor(material::blue(700));
-    m_changeCompany->setColor(dark ? material::blue(200) : material::blue(700));
-    m_applyingTheme = false;
+        router->go(routes::serverSetup());
 }
 
 }  // namespace vpos

@@ -39,12 +39,8 @@ public:
     // address has one, else the address without its scheme; none for none.
     static std::optional<QString> serverHost(const std::optional<QString>& url);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void build();
-    void applyTheme();
     void followCompanySettings(bool configured);
     void showHero(const std::optional<QString>& url);
     QCoro::Task<> loadHero(QString url);
@@ -58,7 +54,6 @@ private:
     state::Subscription m_companySubscription;
     bool m_obscurePassword = true;
     std::optional<QString> m_heroUrl;  // the image shown or being loaded
-    bool m_applyingTheme = false;
 
     QWidget* m_scaffold = nullptr;
     HeroBackdrop* m_backdrop = nullptr;

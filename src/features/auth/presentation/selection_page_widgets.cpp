@@ -2,29 +2,24 @@
 
 #include "core/network/api_client.h"
 #include "core/network/plain_http.h"
-#include "core/routing/app_router.h"
 #include "core/utils/async.h"
-#include "shared/theme/app_colors.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QScrollArea>
-#include <QVBoxLayout>
 #include <QTextLayout>
 
 namespace vpos {
 
+namespace {
 const QString kAppIconPath = QStringLiteral(":/assets/images/vaskorine-icon.png");
-
-QColor primaryTextColor(bool dark) { return dark ? QColor(Qt::white) : material::black(87); }
-QColor secondaryTextColor(bool dark) { return dark ? material::white(70) : material::black(60); }
+}  // namespace
 
 // --- background ----------------------------------------------------------------
 
@@ -82,14 +77,13 @@ QCoro::Task<> SelectionBackground::load(QString url)
 QPixmap SelectionBackground::render(QSize size) const
 {
     QPixmap pm(size);
-    const bool dark = isDarkTheme(this);
     QPainter p(&pm);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF r(QPointF(0, 0), QSizeF(size));
     if (m_plain) {
-        p.fillRect(r, palette().color(QPalette::Window));
+        p.fillRect(r, theme::color(ColorRole::PageBackground));
     } else if (hasHeroImage()) {
-        p.fillRect(r, dark ? QColor(0x12, 0x12, 0x12) : QColor(0x42, 0x42, 0x42));
+        p.fillRect(r, theme::color(ColorRole::HeroBase));
         if (!m_image.isNull()) {
             // cover: fill the page, cut what sticks out
             const QSizeF scaled = QSizeF(m_image.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
@@ -103,16 +97,10 @@ QPixmap SelectionBackground::render(QSize size) const
         shade.setColorAt(1.0, material::black(70));
         p.fillRect(r, shade);
     } else {
+        const QList<QColor> stops = theme::backdrop(Backdrop::Selection);
         QLinearGradient g(r.topLeft(), r.bottomRight());
-        if (dark) {
-            g.setColorAt(0.0, QColor(0x12, 0x12, 0x12));
-            g.setColorAt(0.5, QColor(0x1E, 0x1E, 0x1E));
-            g.setColorAt(1.0, QColor(0x2C, 0x2C, 0x2C));
-        } else {
-            g.setColorAt(0.0, material::grey(50));
-            g.setColorAt(0.5, material::grey(100));
-            g.setColorAt(1.0, material::grey(300));
-        }
+        for (qsizetype i = 0; i < stops.size(); ++i)
+            g.setColorAt(stops.size() > 1 ? qreal(i) / qreal(stops.size() - 1) : 0.0, stops[i]);
         p.fillRect(r, g);
     }
     return pm;
@@ -145,6 +133,14 @@ void SelectionBackground::paintEvent(QPaintEvent*)
 
 void SelectionBackground::resizeEvent(QResizeEvent*) { m_blurred = QPixmap(); }
 
+void SelectionBackground::changeEvent(QEvent* e)
+{
+    // Another theme: the blurred copy behind the card is painted anew.
+    if (e->type() == QEvent::PaletteChange)
+        m_blurred = QPixmap();
+    QWidget::changeEvent(e);
+}
+
 // --- card ----------------------------------------------------------------------
 
 SelectionCard::SelectionCard(SelectionBackground* background, int radius, QWidget* parent)
@@ -158,11 +154,18 @@ SelectionCard::SelectionCard(SelectionBackground* background, int radius, QWidge
     setGraphicsEffect(shadow);
 }
 
+void SelectionCard::setOpaque(bool opaque)
+{
+    if (m_opaque == opaque)
+        return;
+    m_opaque = opaque;
+    update();
+}
+
 void SelectionCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDarkTheme(this);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
     const QPixmap* behind = (m_background && !m_opaque) ? &m_background->blurred() : nullptr;
@@ -172,128 +175,85 @@ void SelectionCard::paintEvent(QPaintEvent*)
         const QPoint origin = mapTo(m_background, QPoint(0, 0));
         p.drawPixmap(rect(), *behind, QRect(origin, size()));
         p.restore();
-        p.fillPath(path, dark ? QColor(0x1E, 0x1E, 0x1E, 170) : material::white(72));
-        p.setPen(QPen(dark ? material::white(14) : material::white(60), 1));
+        p.fillPath(path, theme::color(ColorRole::GlassCard));
+        p.setPen(QPen(theme::color(ColorRole::GlassCardBorder), 1));
     } else {
-        p.fillPath(path, dark ? QColor(0x26, 0x26, 0x26, 245) : material::white(96));
-        p.setPen(QPen(dark ? material::white(8) : material::black(6), 1));
+        p.fillPath(path, theme::color(ColorRole::OpaqueCard));
+        p.setPen(QPen(theme::color(ColorRole::OpaqueCardBorder), 1));
     }
     p.drawPath(path);
 }
 
 // --- small pieces ----------------------------------------------------------------
 
-namespace {
-class IconTile : public QWidget {
-public:
-    IconTile(QPixmap icon, int size, bool dark) : m_icon(std::move(icon)), m_dark(dark) { setFixedSize(size, size); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const qreal radius = width() * 0.27;
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), radius, radius);
-        p.fillPath(path, m_dark ? material::white(8) : Qt::white);
-        p.setClipPath(path);
-        const int inset = width() / 10;
-        p.drawPixmap(rect().adjusted(inset, inset, -inset, -inset), m_icon);
-    }
-
-private:
-    QPixmap m_icon;
-    bool m_dark;
-};
-
-class Badge : public QWidget {
-public:
-    Badge(QString icon, QString text, bool dark) : m_icon(std::move(icon)), m_text(std::move(text)), m_dark(dark)
-    {
-        QFont f = font();
-        f.setPixelSize(16);
-        f.setBold(true);
-        setFont(f);
-        const int w = 16 + 20 + 6 + QFontMetrics(f).horizontalAdvance(m_text) + 16;
-        setFixedSize(w, 36);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.fillPath(path, m_dark ? material::white(10) : material::blue(50));
-        const QColor fg = m_dark ? material::blue(200) : material::blue(800);
-        p.setPen(fg);
-        p.setFont(icons::font(20));
-        p.drawText(QRect(16, 0, 20, height()), Qt::AlignCenter, icons::glyph(m_icon.toStdString()));
-        p.setFont(font());
-        p.drawText(QRect(16 + 20 + 6, 0, width() - 42, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
-    }
-
-private:
-    QString m_icon;
-    QString m_text;
-    bool m_dark;
-};
-}  // namespace
-
-QWidget* makeAppIconTile(int size, bool dark)
+AppIconTile::AppIconTile(int size, QWidget* parent) : QWidget(parent), m_icon(kAppIconPath)
 {
-    QPixmap icon(kAppIconPath);
-    if (icon.isNull()) {
-        auto* none = new QWidget;
-        none->setObjectName(QStringLiteral("appIconTile"));
-        none->setFixedSize(0, 0);
-        none->hide();
-        return none;
-    }
-    auto* tile = new IconTile(icon, size, dark);
-    tile->setObjectName(QStringLiteral("appIconTile"));
-    return tile;
+    setObjectName(QStringLiteral("appIconTile"));
+    setTileSize(size);
 }
 
-QWidget* makeCountBadge(const QString& icon, int count, bool dark)
+void AppIconTile::setTileSize(int size)
 {
-    auto* badge = new Badge(icon, QString::number(count), dark);
-    badge->setObjectName(QStringLiteral("countBadge"));
-    badge->setAccessibleName(QString::number(count));
-    return badge;
+    // Without the icon the tile takes no room at all.
+    if (m_icon.isNull()) {
+        setFixedSize(0, 0);
+        hide();
+        return;
+    }
+    setFixedSize(size, size);
 }
 
-QScrollArea* centredInScrollView(QWidget* card, int maxWidth)
+void AppIconTile::paintEvent(QPaintEvent*)
 {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("selectionScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* inner = new QWidget;
-    auto* v = new QVBoxLayout(inner);
-    v->setContentsMargins(24, 24, 24, 24);
-    v->addStretch(1);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    card->setMaximumWidth(maxWidth);
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(card, 1000);
-    row->addStretch(1);
-    v->addLayout(row);
-    v->addStretch(1);
-    scroll->setWidget(inner);
-    inner->setAutoFillBackground(false);  // setWidget() turns it on: the page's background must show through
-    return scroll;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal radius = width() * 0.27;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), radius, radius);
+    p.fillPath(path, theme::color(ColorRole::IconTile));
+    p.setClipPath(path);
+    const int inset = width() / 10;
+    p.drawPixmap(rect().adjusted(inset, inset, -inset, -inset), m_icon);
 }
 
-ElidedLabel::ElidedLabel(QString text, int pixelSize, QFont::Weight weight, QColor color, QWidget* parent)
-    : QWidget(parent), m_text(std::move(text)), m_color(std::move(color))
+CountBadge::CountBadge(QString icon, QWidget* parent) : QWidget(parent), m_icon(std::move(icon))
+{
+    setObjectName(QStringLiteral("countBadge"));
+    QFont f = font();
+    f.setPixelSize(16);
+    f.setBold(true);
+    setFont(f);
+    setCount(0);
+}
+
+void CountBadge::setCount(int count)
+{
+    const QString text = QString::number(count);
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(m_text);
+    setFixedSize(16 + 20 + 6 + QFontMetrics(font()).horizontalAdvance(m_text) + 16, 36);
+    update();
+}
+
+void CountBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.fillPath(path, theme::color(ColorRole::AccentSoft));
+    p.setPen(theme::color(ColorRole::OnAccentSoft));
+    p.setFont(icons::font(20));
+    p.drawText(QRect(16, 0, 20, height()), Qt::AlignCenter, icons::glyph(m_icon.toStdString()));
+    p.setFont(font());
+    p.drawText(QRect(16 + 20 + 6, 0, width() - 42, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+}
+
+ElidedLabel::ElidedLabel(QString text, int pixelSize, QFont::Weight weight, ColorRole role, QWidget* parent)
+    : QWidget(parent), m_text(std::move(text)), m_role(role)
 {
     QFont f = font();
     f.setPixelSize(pixelSize);
@@ -303,26 +263,43 @@ ElidedLabel::ElidedLabel(QString text, int pixelSize, QFont::Weight weight, QCol
     setToolTip(m_text);
 }
 
+void ElidedLabel::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setToolTip(m_text);
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setPixelSize(int pixelSize)
+{
+    QFont f = font();
+    if (f.pixelSize() == pixelSize)
+        return;
+    f.setPixelSize(pixelSize);
+    setFont(f);
+}
+
 QSize ElidedLabel::sizeHint() const { return {QFontMetrics(font()).horizontalAdvance(m_text), QFontMetrics(font()).height()}; }
 QSize ElidedLabel::minimumSizeHint() const { return {40, QFontMetrics(font()).height()}; }
 
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setPen(m_color);
+    p.setPen(theme::color(m_role));
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, width()));
 }
 
-QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color)
+QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, ColorRole role)
 {
     auto* label = new QLabel(text);
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
+    theme::setTextRole(label, role);
     return label;
 }
 
@@ -349,34 +326,19 @@ QStringList elidedLines(const QString& text, const QFont& font, int width, int m
     return lines;
 }
 
-void paintTileFace(QPainter& p, const QAbstractButton& tile, bool dark, const QColor& lightHover,
-                   const QColor& lightPressed)
+void paintTileFace(QPainter& p, const QAbstractButton& tile, const QColor& accent)
 {
     const QRectF r = QRectF(tile.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(r, 20, 20);
-    QColor fill = dark ? material::white(6) : QColor(Qt::white);
+    QColor fill = theme::color(ColorRole::TileFace);
     if (tile.underMouse())
-        fill = dark ? material::white(10) : lightHover;
+        fill = theme::tint(ColorRole::TileFace, accent, 10);
     if (tile.isDown())
-        fill = dark ? material::white(14) : lightPressed;
+        fill = theme::tint(ColorRole::TileFace, accent, 18);
     p.fillPath(path, fill);
-    p.setPen(QPen(dark ? material::white(12) : material::black(8), 1));
+    p.setPen(QPen(theme::color(ColorRole::Outline), 1));
     p.drawPath(path);
-}
-
-QCoro::Task<> runStepThenGo(QWidget* page, bool& busy, std::function<QCoro::Task<>()> step, QString route)
-{
-    if (busy)
-        co_return;
-    busy = true;
-    const QPointer self(page);
-    co_await step();
-    if (!self)
-        co_return;
-    busy = false;
-    if (auto* router = AppRouter::of(page))
-        router->go(route);
 }
 
 }  // namespace vpos

@@ -1,8 +1,10 @@
 #pragma once
 // The pieces that the branch and staff selection pages share: the page
 // background (the company's hero image under a dark shade, or a quiet grey
-// gradient), the card that floats on it, the application icon tile and the
-// count badge.
+// gradient), the card that floats on it, the application icon tile, the
+// count badge and the tile face.
+#include "shared/theme/theme.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -13,13 +15,11 @@
 
 #include <QCoroTask>
 
-#include <functional>
 #include <optional>
 
 class QAbstractButton;
 class QLabel;
 class QPainter;
-class QScrollArea;
 
 namespace vpos {
 
@@ -34,6 +34,7 @@ public:
     bool heroImageLoaded() const { return !m_image.isNull(); }
     // A plain page in the theme's colour (loading and failure of the sign-in).
     void setPlain(bool plain);
+    bool isPlain() const { return m_plain; }
 
     // The painted background blurred, for the card over the hero image
     // (null without an image).
@@ -45,6 +46,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent*) override;
 
 private:
     QCoro::Task<> load(QString url);
@@ -63,7 +65,8 @@ class SelectionCard : public QWidget {
     Q_OBJECT
 public:
     SelectionCard(SelectionBackground* background, int radius, QWidget* parent = nullptr);
-    void setOpaque(bool opaque) { m_opaque = opaque; update(); }
+    void setOpaque(bool opaque);
+    bool isOpaque() const { return m_opaque; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -75,19 +78,42 @@ private:
 };
 
 // The application icon on a rounded tile; nothing at all when the icon is missing.
-QWidget* makeAppIconTile(int size, bool dark);
-// A pill with an icon and a number.
-QWidget* makeCountBadge(const QString& icon, int count, bool dark);
-// The card centred on the page, at most `maxWidth` wide, inside a scroll view
-// with a 24 px margin.
-QScrollArea* centredInScrollView(QWidget* card, int maxWidth);
+class AppIconTile : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppIconTile(int size, QWidget* parent = nullptr);
+    void setTileSize(int size);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QPixmap m_icon;
+};
+
+// A pill with an icon and a number; its accessible name is the number.
+class CountBadge : public QWidget {
+    Q_OBJECT
+public:
+    explicit CountBadge(QString icon, QWidget* parent = nullptr);
+    void setCount(int count);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_icon;
+    QString m_text;
+};
 
 // One line of text, cut with an ellipsis to the width it gets.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:
-    ElidedLabel(QString text, int pixelSize, QFont::Weight weight, QColor color, QWidget* parent = nullptr);
+    ElidedLabel(QString text, int pixelSize, QFont::Weight weight, ColorRole role, QWidget* parent = nullptr);
     QString text() const { return m_text; }
+    void setText(const QString& text);
+    void setPixelSize(int pixelSize);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -96,28 +122,18 @@ protected:
 
 private:
     QString m_text;
-    QColor m_color;
+    ColorRole m_role;
 };
 
-// A label in a pixel size and weight.
-QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color);
+// A label in a pixel size, weight and text colour of the theme.
+QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, ColorRole role);
 
 // `text` broken into at most `maxLines` lines of `width`, the last one cut
 // with an ellipsis when the text is longer.
 QStringList elidedLines(const QString& text, const QFont& font, int width, int maxLines);
 
-// Text colours on the card.
-QColor primaryTextColor(bool dark);
-QColor secondaryTextColor(bool dark);
-
-// The rounded face of a branch or staff tile with its outline; in the light
-// theme a hovered or pressed tile takes the given tints.
-void paintTileFace(QPainter& p, const QAbstractButton& tile, bool dark, const QColor& lightHover,
-                   const QColor& lightPressed);
-
-// One sign-in step of a selection page at a time: unless `busy`, runs `step`,
-// then goes to `route` unless the page went away meanwhile. `busy` belongs to
-// the page; `step` keeps what it needs alive until it is done.
-QCoro::Task<> runStepThenGo(QWidget* page, bool& busy, std::function<QCoro::Task<>()> step, QString route);
+// The rounded face of a branch or staff tile with its outline; a hovered or
+// pressed tile takes a tint of `accent`.
+void paintTileFace(QPainter& p, const QAbstractButton& tile, const QColor& accent);
 
 }  // namespace vpos

@@ -1,16 +1,18 @@
 #include "features/auth/presentation/staff_selection_screen.h"
 
 #include "core/auth/auth_provider.h"
-#include "core/error/exceptions.h"
-#include "core/platform/platform_widget.h"
 #include "core/providers/company_settings_provider.h"
 #include "core/providers/staff_provider.h"
-#include "core/routing/app_router.h"
-#include "core/utils/async.h"
+#include "core/routing/routes.h"
 #include "features/auth/presentation/selection_page_widgets.h"
-#include "shared/theme/app_colors.h"
+#include "shared/routing/app_router.h"
+#include "shared/screen/async_view.h"
+#include "shared/screen/reused_tiles.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
+#include "shared/widgets/centered_scroll_view.h"
+#include "shared/widgets/error_widget.h"
+#include "shared/widgets/loading_indicator.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/pin_dialog.h"
 
@@ -20,7 +22,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QScrollArea>
+#include <QStackedLayout>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,20 +52,38 @@ QColor staffAvatarColor(int index)
     }
 }
 
+QStringList staffTileNameLines(const StaffMember& member)
+{
+    QStringList lines;
+    for (const QString& name : {member.firstName.trimmed(), member.lastName.trimmed()})
+        if (!name.isEmpty())
+            lines << name;
+    return lines;
+}
+
 namespace {
 
 constexpr int kGap = 12;
 const char* const kChangeBranchIcon = "swap_horiz";
+const QString kProductName = QStringLiteral("Vaskorine POS");
 
 // One member: the avatar with the initials, first and last name, an arrow.
+// A tile is reused for whoever stands at its place in the list.
 class StaffTile : public QAbstractButton {
 public:
-    StaffTile(const StaffMember& member, int index, bool dark, QWidget* parent)
-        : QAbstractButton(parent), m_member(member), m_color(staffAvatarColor(index)), m_dark(dark)
+    explicit StaffTile(QWidget* parent) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
+
+    const StaffMember& member() const { return m_member; }
+    void setMember(const StaffMember& member, int index)
     {
+        const QColor color = staffAvatarColor(index);
+        if (member == m_member && color == m_color)
+            return;
+        m_member = member;
+        m_color = color;
         setObjectName(QStringLiteral("staff-") + member.id);
         setAccessibleName(member.fullName());
-        setCursor(Qt::PointingHandCursor);
+        update();
     }
 
 protected:
@@ -72,7 +93,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintTileFace(p, *this, m_dark, material::withOpacity(m_color.lighter(190), 100), m_color.lighter(175));
+        paintTileFace(p, *this, m_color);
 
         QFont first = font();
         first.setPixelSize(17);
@@ -81,7 +102,13 @@ protected:
         last.setPixelSize(14);
         const int firstH = QFontMetrics(first).height();
         const int lastH = QFontMetrics(last).height();
-        const int content = 56 + 14 + firstH + 2 + lastH + 10 + 20;
+        // A member without a first name (or without a last name) shows one
+        // line, centred like two, instead of a gap.
+        const QStringList lines = staffTileNameLines(m_member);
+        const QString line1 = lines.value(0);
+        const QString line2 = lines.value(1);
+        const int names = firstH + (line2.isEmpty() ? 0 : 2 + lastH);
+        const int content = 56 + 14 + names + 10 + 20;
         int y = std::max(8, (height() - content) / 2);
 
         // avatar: a gradient from 86 % to full strength, with a glow
@@ -107,43 +134,66 @@ protected:
 
         const int textWidth = width() - 20;
         p.setFont(first);
-        p.setPen(primaryTextColor(m_dark));
-        p.drawText(QRect(10, y, textWidth, firstH), Qt::AlignCenter,
-                   QFontMetrics(first).elidedText(m_member.firstName, Qt::ElideRight, textWidth));
-        y += firstH + 2;
-        p.setFont(last);
-        p.setPen(secondaryTextColor(m_dark));
-        p.drawText(QRect(10, y, textWidth, lastH), Qt::AlignCenter,
-                   QFontMetrics(last).elidedText(m_member.lastName, Qt::ElideRight, textWidth));
-        y += lastH + 10;
+        p.setPen(theme::color(ColorRole::Text));
+        p.drawText(QRect(10, y, textWidth, firstH), Qt::AlignCenter, QFontMetrics(first).elidedText(line1, Qt::ElideRight, textWidth));
+        y += firstH;
+        if (!line2.isEmpty()) {
+            y += 2;
+            p.setFont(last);
+            p.setPen(theme::color(ColorRole::TextMuted));
+            p.drawText(QRect(10, y, textWidth, lastH), Qt::AlignCenter, QFontMetrics(last).elidedText(line2, Qt::ElideRight, textWidth));
+            y += lastH;
+        }
+        y += 10;
         p.setFont(icons::font(20));
-        p.setPen(material::withOpacity(m_color, m_dark ? 90 : 100));
+        p.setPen(m_color);
         p.drawText(QRect(0, y, width(), 20), Qt::AlignCenter, icons::glyph("arrow_forward"));
     }
 
 private:
     StaffMember m_member;
     QColor m_color;
-    bool m_dark;
 };
 
+}  // namespace
+
 // The tiles in 2, 3 or 4 columns by the width; the grid is as tall as its
-// rows (the page scrolls, not the grid).
+// rows (the page scrolls, not the grid). setStaff() keeps the tiles it has
+// and changes only those whose member changed.
 class StaffGrid : public QWidget {
+    Q_OBJECT
 public:
-    StaffGrid(double ratio, QWidget* parent = nullptr) : QWidget(parent), m_ratio(ratio)
+    explicit StaffGrid(QWidget* parent = nullptr) : QWidget(parent)
     {
         setObjectName(QStringLiteral("staffGrid"));
         QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
     }
-    void add(QWidget* tile)
+    void setStaff(const std::vector<StaffMember>& staff)
     {
-        tile->setParent(this);
-        m_tiles.push_back(tile);
+        const bool resized = syncTiles(
+            m_tiles, staff,
+            [this] {
+                auto* tile = new StaffTile(this);
+                connect(tile, &QAbstractButton::clicked, this, [this, tile] { Q_EMIT tapped(tile->member()); });
+                tile->show();
+                return tile;
+            },
+            [](StaffTile* tile, const StaffMember& member, size_t i) { tile->setMember(member, int(i)); });
+        if (resized) {
+            updateGeometry();
+            placeTiles();
+        }
     }
-    int columns() const { return staffGridColumns(width()); }
+    void setRatio(double ratio)
+    {
+        if (ratio == m_ratio)
+            return;
+        m_ratio = ratio;
+        updateGeometry();
+        placeTiles();
+    }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override
     {
@@ -156,8 +206,14 @@ public:
     QSize sizeHint() const override { return {680, heightForWidth(680)}; }
     QSize minimumSizeHint() const override { return {200, heightForWidth(200)}; }
 
+Q_SIGNALS:
+    void tapped(const vpos::StaffMember& member);
+
 protected:
-    void resizeEvent(QResizeEvent*) override
+    void resizeEvent(QResizeEvent*) override { placeTiles(); }
+
+private:
+    void placeTiles()
     {
         const int cols = staffGridColumns(width());
         const int w = tileWidth(width());
@@ -165,18 +221,18 @@ protected:
         for (int i = 0; i < int(m_tiles.size()); ++i)
             m_tiles[i]->setGeometry((i % cols) * (w + kGap), (i / cols) * (h + kGap), w, h);
     }
-
-private:
     static int tileWidth(int w)
     {
         const int cols = staffGridColumns(w);
         return (w - (cols - 1) * kGap) / cols;
     }
     int tileHeight(int w) const { return qRound(tileWidth(w) / m_ratio); }
-    double m_ratio;
-    std::vector<QWidget*> m_tiles;
+
+    double m_ratio = 0.92;
+    std::vector<StaffTile*> m_tiles;
 };
 
+namespace {
 QWidget* centred(QWidget* child)
 {
     auto* page = new QWidget;
@@ -186,37 +242,197 @@ QWidget* centred(QWidget* child)
     return page;
 }
 
+QWidget* inScrollView(QWidget* card, int maxWidth)
+{
+    card->setMaximumWidth(maxWidth);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return new CenteredScrollView(card, 24);
+}
 }  // namespace
 
-StaffSelectionScreen::StaffSelectionScreen(QWidget* parent) : QWidget(parent)
+StaffSelectionScreen::StaffSelectionScreen(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("StaffSelectionScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_background = new SelectionBackground(this);
     outer->addWidget(m_background);
-    auto* host = new QVBoxLayout(m_background);
-    host->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedLayout(m_background);
+    m_pages->setContentsMargins(0, 0, 0, 0);
 
+    m_signInFace = buildSignInFace();
+    m_pages->addWidget(m_signInFace);
+
+    m_cards = new QStackedWidget;
+    m_staffScroll = inScrollView(buildStaffCard(), 760);
+    m_cards->addWidget(m_staffScroll);
+    m_staffView = new AsyncView(m_cards);
+    m_staffView->setLoadingFace([this] {
+        m_staffSpinner = new LoadingIndicator;
+        m_staffSpinner->setObjectName(QStringLiteral("staffLoading"));
+        return centred(m_staffSpinner);
+    });
+    m_staffView->setErrorFace([this] { return inScrollView(buildFailureCard(), 500); },
+                              [this](const std::exception_ptr& error) {
+                                  m_failureText->setText(QStringLiteral("Fehler: ") + userMessage(error));
+                              });
+    m_pages->addWidget(m_staffView);
+
+    // The card turns translucent or opaque with the picture.
+    connect(m_background, &SelectionBackground::imageChanged, this, [this] { render(); });
+
+    // Subscriptions, in one place.
     auto& c = state::container();
     c.watch(companySettingsProvider, this, [this](const state::AsyncValue<std::optional<CompanySettings>>& settings) {
         const std::optional<CompanySettings>* current = settings.valueOrNull();
         const std::optional<CompanySettings> s = current ? *current : std::nullopt;
         m_background->setHeroImageUrl(s ? s->heroImageUrl : std::nullopt);
         const QString name = s && s->companyName ? s->companyName->trimmed() : QString();
-        const QString next = name.isEmpty() ? QStringLiteral("Vaskorine POS") : name;
-        if (next != m_companyName) {
-            m_companyName = next;
-            if (m_content)
-                rebuild();
-        }
-    });
-    connect(m_background, &SelectionBackground::imageChanged, this, [this] {
-        if (m_staff.hasValue() && m_content)
-            rebuild();  // the card turns translucent or opaque with the picture
+        m_companyName->setText(name.isEmpty() ? kProductName : name);
     });
     c.watch(authStateProvider, this, [this](const state::AsyncValue<AuthState>& auth) { onAuth(auth); });
+    renderDensity();
 }
+
+// --- building, once ---------------------------------------------------------------
+
+QWidget* StaffSelectionScreen::buildSignInFace()
+{
+    auto* face = new QWidget;
+    auto* v = new QVBoxLayout(face);
+    v->setContentsMargins(24, 24, 24, 24);
+    v->addStretch(1);
+    m_signInSpinner = new LoadingIndicator;
+    m_signInSpinner->setObjectName(QStringLiteral("signInLoading"));
+    v->addWidget(m_signInSpinner, 0, Qt::AlignCenter);
+    m_signInMessage = makeLabel(QString(), 16, QFont::Normal, ColorRole::OnSurface);
+    m_signInMessage->setObjectName(QStringLiteral("staffMessage"));
+    m_signInMessage->setWordWrap(true);
+    m_signInMessage->setAlignment(Qt::AlignCenter);
+    v->addWidget(m_signInMessage, 0, Qt::AlignCenter);
+    v->addStretch(1);
+    return face;
+}
+
+MaterialButton* StaffSelectionScreen::makeLeaveButton()
+{
+    auto* button = new MaterialButton;
+    button->setVariant(MaterialButton::Variant::Outlined);
+    button->setColorRole(ColorRole::Text);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // What it does follows the account: another branch when there are several.
+    connect(button, &QAbstractButton::clicked, this, [this, button] {
+        if (button->objectName() == QLatin1String("changeBranchButton"))
+            changeBranch();
+        else
+            signOut();
+    });
+    m_leaveButtons.push_back(button);
+    return button;
+}
+
+QWidget* StaffSelectionScreen::buildStaffCard()
+{
+    m_staffCard = new SelectionCard(m_background, 28);
+    auto* v = new QVBoxLayout(m_staffCard);
+    v->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(16);
+    m_appIcon = new AppIconTile(60);
+    header->addWidget(m_appIcon, 0, Qt::AlignVCenter);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    m_companyName = new ElidedLabel(kProductName, 26, QFont::Bold, ColorRole::Text);
+    m_companyName->setObjectName(QStringLiteral("companyName"));
+    titles->addWidget(m_companyName);
+    m_question = makeLabel(QStringLiteral("Wer bedient heute?"), 15, QFont::Normal, ColorRole::TextMuted);
+    titles->addWidget(m_question);
+    header->addLayout(titles, 1);
+    m_count = new CountBadge(QStringLiteral("groups"));
+    header->addWidget(m_count, 0, Qt::AlignVCenter);
+    v->addLayout(header);
+    v->addSpacing(30);
+
+    m_grid = new StaffGrid;
+    connect(m_grid, &StaffGrid::tapped, this, [this](const StaffMember& member) { selectMember(member); });
+    v->addWidget(m_grid);
+    v->addSpacing(24);
+    v->addWidget(makeLeaveButton());
+    return m_staffCard;
+}
+
+QWidget* StaffSelectionScreen::buildNoStaffCard()
+{
+    m_noStaffCard = new SelectionCard(m_background, 16);
+    m_noStaffCard->setOpaque(true);
+    m_noStaffCard->setObjectName(QStringLiteral("noStaffCard"));
+    auto* v = new QVBoxLayout(m_noStaffCard);
+    v->setContentsMargins(32, 32, 32, 32);
+    v->setSpacing(12);
+    auto* icon = makeLabel(icons::glyph("person_off"), 72, QFont::Normal, ColorRole::TextMuted);
+    icon->setFont(icons::font(72));
+    v->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = makeLabel(QStringLiteral("Keine Mitarbeiter gefunden"), 22, QFont::Bold, ColorRole::Text);
+    title->setAlignment(Qt::AlignCenter);
+    v->addWidget(title);
+    auto* text = makeLabel(QStringLiteral("Für diesen Standort sind keine Mitarbeiter konfiguriert."), 15, QFont::Normal,
+                           ColorRole::TextMuted);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    v->addWidget(text);
+    v->addSpacing(12);
+    auto* other = new MaterialButton(QStringLiteral("Anderen Standort wählen"));
+    other->setObjectName(QStringLiteral("changeBranchButton"));
+    other->setIconName(QString::fromLatin1(kChangeBranchIcon));
+    other->setColorRole(ColorRole::Accent);
+    other->setForegroundRole(ColorRole::OnAccent);
+    other->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(other, &QAbstractButton::clicked, this, [this] { changeBranch(); });
+    v->addWidget(other);
+    auto* logout = new MaterialButton(QStringLiteral("Abmelden"));
+    logout->setObjectName(QStringLiteral("logoutButton"));
+    logout->setVariant(MaterialButton::Variant::Outlined);
+    logout->setIconName(QStringLiteral("logout"));
+    logout->setColorRole(ColorRole::Text);
+    logout->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(logout, &QAbstractButton::clicked, this, [this] { signOut(); });
+    v->addWidget(logout);
+    return m_noStaffCard;
+}
+
+QWidget* StaffSelectionScreen::buildFailureCard()
+{
+    m_failureCard = new SelectionCard(m_background, 16);
+    m_failureCard->setOpaque(true);
+    auto* v = new QVBoxLayout(m_failureCard);
+    v->setContentsMargins(32, 32, 32, 32);
+    v->setSpacing(12);
+    auto* icon = makeLabel(icons::glyph("error_outline"), 56, QFont::Normal, ColorRole::Danger);
+    icon->setFont(icons::font(56));
+    v->addWidget(icon, 0, Qt::AlignHCenter);
+    m_failureText = makeLabel(QString(), 15, QFont::Normal, ColorRole::Text);
+    m_failureText->setObjectName(QStringLiteral("staffError"));
+    m_failureText->setWordWrap(true);
+    m_failureText->setAlignment(Qt::AlignCenter);
+    m_failureText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(m_failureText);
+    v->addSpacing(8);
+    auto* retryButton = new MaterialButton(QStringLiteral("Erneut versuchen"));
+    retryButton->setObjectName(QStringLiteral("staffRetry"));
+    retryButton->setIconName(QStringLiteral("refresh"));
+    retryButton->setColorRole(ColorRole::Accent);
+    retryButton->setForegroundRole(ColorRole::OnAccent);
+    retryButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(retryButton, &QAbstractButton::clicked, this, [this] { retry(); });
+    v->addWidget(retryButton);
+    v->addWidget(makeLeaveButton());
+    renderLeaveButtons();
+    return m_failureCard;
+}
+
+// --- rendering ----------------------------------------------------------------------
 
 void StaffSelectionScreen::onAuth(const state::AsyncValue<AuthState>& auth)
 {
@@ -227,7 +443,6 @@ void StaffSelectionScreen::onAuth(const state::AsyncValue<AuthState>& auth)
     if (branchId != m_branchId) {
         m_staffSubscription.close();
         m_branchId = branchId;
-        m_staff = {};
         if (branchId) {
             auto& c = state::container();
             const auto provider = staffProvider(*branchId);
@@ -237,110 +452,93 @@ void StaffSelectionScreen::onAuth(const state::AsyncValue<AuthState>& auth)
                 if (previous.hasError() && !previous.isLoading())
                     c.invalidate(provider);
             }
-            m_staffSubscription = c.watch(provider, this, [this](const state::AsyncValue<std::vector<StaffMember>>& staff) {
-                m_staff = staff;
-                rebuild();
-            });
+            m_staffSubscription = m_staffView->watch(provider, [this](const std::vector<StaffMember>& staff) { renderStaff(staff); });
         }
     }
-    rebuild();
+    render();
+}
+
+void StaffSelectionScreen::render()
+{
+    const bool authFailed = m_auth.hasError() && !m_auth.isLoading();
+    const bool authLoading = !authFailed && (m_auth.isLoading() || !m_auth.hasValue());
+    const bool noBranch = !authFailed && !authLoading && !m_auth.value().selectedBranchId;
+    const bool plain = authFailed || authLoading || noBranch;
+    m_background->setPlain(plain);
+    m_pages->setCurrentWidget(plain ? m_signInFace : static_cast<QWidget*>(m_staffView));
+    m_signInSpinner->setVisible(!authFailed);
+    m_signInMessage->setVisible(authFailed);
+    if (authFailed)
+        m_signInMessage->setText(QStringLiteral("Fehler: ") + userMessage(m_auth.error()));
+    if (noBranch && !m_redirectScheduled) {
+        m_redirectScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            if (auto* router = AppRouter::of(this))
+                router->go(routes::selectBranch());
+        });
+    }
+    const bool overHero = m_background->hasHeroImage();
+    m_staffCard->setOpaque(!overHero);
+    if (m_staffSpinner) {
+        // Over the hero image's dark shade the spinner is white in both themes.
+        if (overHero)
+            m_staffSpinner->setColor(Qt::white);
+        else
+            m_staffSpinner->setColorRole(ColorRole::Accent);
+    }
+    renderLeaveButtons();
+}
+
+void StaffSelectionScreen::renderStaff(const std::vector<StaffMember>& staff)
+{
+    if (staff.empty()) {
+        if (!m_noStaffScroll) {
+            m_noStaffScroll = inScrollView(buildNoStaffCard(), 500);
+            m_cards->addWidget(m_noStaffScroll);
+        }
+        m_cards->setCurrentWidget(m_noStaffScroll);
+        return;
+    }
+    m_count->setCount(int(staff.size()));
+    m_grid->setStaff(staff);
+    m_cards->setCurrentWidget(m_staffScroll);
+}
+
+void StaffSelectionScreen::renderLeaveButtons()
+{
+    const bool multipleBranches = m_auth.hasValue() && m_auth.value().user && m_auth.value().user->branches &&
+                                  m_auth.value().user->branches->size() > 1;
+    for (MaterialButton* button : m_leaveButtons) {
+        button->setObjectName(multipleBranches ? QStringLiteral("changeBranchButton") : QStringLiteral("logoutButton"));
+        button->setText(multipleBranches ? QStringLiteral("Standort wechseln") : QStringLiteral("Abmelden"));
+        button->setIconName(multipleBranches ? QString::fromLatin1(kChangeBranchIcon) : QStringLiteral("logout"));
+    }
 }
 
 bool StaffSelectionScreen::isNarrow() const { return window()->width() < 600; }
 
+void StaffSelectionScreen::renderDensity()
+{
+    m_narrow = isNarrow();
+    const int inset = m_narrow ? 24 : 40;
+    m_staffCard->layout()->setContentsMargins(inset, inset, inset, inset);
+    m_appIcon->setTileSize(m_narrow ? 52 : 60);
+    m_companyName->setPixelSize(m_narrow ? 20 : 26);
+    QFont qf = m_question->font();
+    qf.setPixelSize(m_narrow ? 14 : 15);
+    m_question->setFont(qf);
+    if (auto* v = static_cast<QVBoxLayout*>(m_staffCard->layout()); v->itemAt(1) && v->itemAt(1)->spacerItem()) {
+        v->itemAt(1)->spacerItem()->changeSize(0, m_narrow ? 22 : 30, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        v->invalidate();
+    }
+    m_grid->setRatio(m_narrow ? 0.82 : 0.92);
+}
+
 void StaffSelectionScreen::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    if (isNarrow() != m_narrow && m_content)
-        rebuild();
-}
-
-void StaffSelectionScreen::rebuild()
-{
-    m_narrow = isNarrow();
-    QWidget* next = nullptr;
-    bool plain = true;
-    if (m_auth.hasError() && !m_auth.isLoading()) {
-        next = buildMessage(QStringLiteral("Fehler: ") + errorText(m_auth.error()), false);
-    } else if (m_auth.isLoading() || !m_auth.hasValue()) {
-        next = buildPlainLoading();
-    } else if (!m_auth.value().selectedBranchId) {
-        next = buildPlainLoading();
-        if (!m_redirectScheduled) {
-            m_redirectScheduled = true;
-            QTimer::singleShot(0, this, [this] {
-                if (auto* router = AppRouter::of(this))
-                    router->go(QStringLiteral("/select-branch"));
-            });
-        }
-    } else {
-        plain = false;
-        next = m_staff.when(
-            [this](const std::vector<StaffMember>& staff) { return staff.empty() ? buildNoStaff() : buildStaffSelection(staff); },
-            [this](const std::exception_ptr& error) { return buildStaffFailure(errorText(error)); },
-            [this] {
-                auto* indicator = new PlatformLoadingIndicator;
-                indicator->setObjectName(QStringLiteral("staffLoading"));
-                indicator->setColor(m_background->hasHeroImage() || isDarkTheme(this) ? QColor(Qt::white)
-                                                                                       : material::blue(700));
-                return centred(indicator);
-            });
-    }
-    m_background->setPlain(plain);
-    if (m_content) {
-        // The old content may be the sender of the tap that led here.
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = next;
-    m_background->layout()->addWidget(next);
-}
-
-QWidget* StaffSelectionScreen::buildPlainLoading()
-{
-    auto* indicator = new PlatformLoadingIndicator;
-    indicator->setObjectName(QStringLiteral("signInLoading"));
-    return centred(indicator);
-}
-
-QWidget* StaffSelectionScreen::buildMessage(const QString& text, bool onBackground)
-{
-    const bool light = onBackground && m_background->hasHeroImage();
-    auto* label = makeLabel(text, 16, QFont::Normal, light ? QColor(Qt::white) : palette().color(QPalette::WindowText));
-    label->setObjectName(QStringLiteral("staffMessage"));
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    return centred(label);
-}
-
-QWidget* StaffSelectionScreen::buildStaffFailure(const QString& error)
-{
-    const bool dark = isDarkTheme(this);
-    auto* card = new SelectionCard(m_background, 16);
-    card->setOpaque(true);
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(32, 32, 32, 32);
-    v->setSpacing(12);
-    auto* icon = new QLabel;
-    icon->setPixmap(icons::pixmap("error_outline", material::red(dark ? 300 : 600), 56, devicePixelRatioF()));
-    v->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* text = makeLabel(QStringLiteral("Fehler: ") + error, 15, QFont::Normal, primaryTextColor(dark));
-    text->setObjectName(QStringLiteral("staffError"));
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    v->addWidget(text);
-    v->addSpacing(8);
-    auto* retryButton = new MaterialButton(QStringLiteral("Erneut versuchen"));
-    retryButton->setObjectName(QStringLiteral("staffRetry"));
-    retryButton->setIconName(QStringLiteral("refresh"));
-    retryButton->setColor(dark ? material::blue(300) : material::blue(700));
-    retryButton->setForeground(dark ? QColor(Qt::black) : QColor(Qt::white));
-    retryButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(retryButton, &QAbstractButton::clicked, this, [this] { retry(); });
-    v->addWidget(retryButton);
-    v->addWidget(makeLeaveButton(false));
-    return centredInScrollView(card, 500);
+    if (isNarrow() != m_narrow)
+        renderDensity();
 }
 
 void StaffSelectionScreen::retry()
@@ -349,141 +547,58 @@ void StaffSelectionScreen::retry()
         state::container().invalidate(staffProvider(*m_branchId));
 }
 
-QWidget* StaffSelectionScreen::makeLeaveButton(bool filledChangeBranch)
+// --- the user's steps -----------------------------------------------------------------
+
+ScreenTask StaffSelectionScreen::selectMember(StaffMember member)
 {
-    const bool dark = isDarkTheme(this);
-    const AuthState& s = m_auth.value();
-    const bool multipleBranches = s.user && s.user->branches && s.user->branches->size() > 1;
-    const bool change = filledChangeBranch || multipleBranches;
-    auto* button = new MaterialButton(filledChangeBranch ? QStringLiteral("Anderen Standort wählen")
-                                                         : change ? QStringLiteral("Standort wechseln")
-                                                                  : QStringLiteral("Abmelden"));
-    button->setObjectName(change ? QStringLiteral("changeBranchButton") : QStringLiteral("logoutButton"));
-    button->setIconName(change ? QString::fromLatin1(kChangeBranchIcon) : QStringLiteral("logout"));
-    if (filledChangeBranch) {
-        button->setColor(dark ? material::blue(300) : material::blue(700));
-        button->setForeground(dark ? QColor(Qt::black) : QColor(Qt::white));
-    } else {
-        button->setVariant(MaterialButton::Variant::Outlined);
-        button->setColor(primaryTextColor(dark));
-    }
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (change)
-        connect(button, &QAbstractButton::clicked, this, [this] { spawn(changeBranch(), "StaffSelectionScreen"); });
-    else
-        connect(button, &QAbstractButton::clicked, this, [this] { spawn(signOut(), "StaffSelectionScreen"); });
-    return button;
-}
-
-QWidget* StaffSelectionScreen::buildStaffSelection(const std::vector<StaffMember>& staff)
-{
-    const bool dark = isDarkTheme(this);
-    const bool narrow = m_narrow;
-    auto* card = new SelectionCard(m_background, 28);
-    card->setOpaque(!m_background->hasHeroImage());
-    auto* v = new QVBoxLayout(card);
-    const int inset = narrow ? 24 : 40;
-    v->setContentsMargins(inset, inset, inset, inset);
-    v->setSpacing(0);
-
-    auto* header = new QHBoxLayout;
-    header->setSpacing(16);
-    header->addWidget(makeAppIconTile(narrow ? 52 : 60, dark), 0, Qt::AlignVCenter);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    auto* company = new ElidedLabel(m_companyName, narrow ? 20 : 26, QFont::Bold, primaryTextColor(dark));
-    company->setObjectName(QStringLiteral("companyName"));
-    titles->addWidget(company);
-    titles->addWidget(makeLabel(QStringLiteral("Wer bedient heute?"), narrow ? 14 : 15, QFont::Normal, secondaryTextColor(dark)));
-    header->addLayout(titles, 1);
-    header->addWidget(makeCountBadge(QStringLiteral("groups"), int(staff.size()), dark), 0, Qt::AlignVCenter);
-    v->addLayout(header);
-    v->addSpacing(narrow ? 22 : 30);
-
-    auto* grid = new StaffGrid(narrow ? 0.82 : 0.92);
-    for (int i = 0; i < int(staff.size()); ++i) {
-        auto* tile = new StaffTile(staff[i], i, dark, grid);
-        const StaffMember member = staff[i];
-        connect(tile, &QAbstractButton::clicked, this, [this, member] { spawn(selectMember(member), "StaffSelectionScreen"); });
-        grid->add(tile);
-    }
-    v->addWidget(grid);
-    v->addSpacing(24);
-    v->addWidget(makeLeaveButton(false));
-
-    return centredInScrollView(card, 760);
-}
-
-QWidget* StaffSelectionScreen::buildNoStaff()
-{
-    const bool dark = isDarkTheme(this);
-    auto* card = new SelectionCard(m_background, 16);
-    card->setOpaque(true);
-    card->setObjectName(QStringLiteral("noStaffCard"));
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(32, 32, 32, 32);
-    v->setSpacing(12);
-    auto* icon = new QLabel;
-    icon->setPixmap(icons::pixmap("person_off", secondaryTextColor(dark), 72, devicePixelRatioF()));
-    v->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* title = makeLabel(QStringLiteral("Keine Mitarbeiter gefunden"), 22, QFont::Bold, primaryTextColor(dark));
-    title->setAlignment(Qt::AlignCenter);
-    v->addWidget(title);
-    auto* text = makeLabel(QStringLiteral("Für diesen Standort sind keine Mitarbeiter konfiguriert."), 15, QFont::Normal,
-                           secondaryTextColor(dark));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    v->addWidget(text);
-    v->addSpacing(12);
-    v->addWidget(makeLeaveButton(true));
-    auto* logout = new MaterialButton(QStringLiteral("Abmelden"));
-    logout->setObjectName(QStringLiteral("logoutButton"));
-    logout->setVariant(MaterialButton::Variant::Outlined);
-    logout->setIconName(QStringLiteral("logout"));
-    logout->setColor(primaryTextColor(dark));
-    logout->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(logout, &QAbstractButton::clicked, this, [this] { spawn(signOut(), "StaffSelectionScreen"); });
-    v->addWidget(logout);
-    return centredInScrollView(card, 500);
-}
-
-QCoro::Task<> StaffSelectionScreen::selectMember(StaffMember member)
-{
-    if (m_busy)
+    const BusyHold busy = m_busy.hold();
+    if (!busy)
         co_return;
-    m_busy = true;
-    const QPointer self(this);
     const QString pin = member.posPin.value_or(QString()).trimmed();
-    if (!pin.isEmpty()) {
-        const bool ok = co_await StaffPinDialog::show(this, pin, member.fullName());
-        if (!self)
-            co_return;
-        if (!ok) {
-            m_busy = false;
-            co_return;
-        }
-    }
-    const std::optional<QString> branchId = m_branchId;
-    co_await state::container().notifier(authStateProvider)->selectStaff(member.id);
-    if (!self)
+    if (!pin.isEmpty() && !co_await StaffPinDialog::show(this, pin, member.fullName()))
         co_return;
-    m_busy = false;
+    const std::optional<QString> branchId = m_branchId;
+    try {
+        co_await state::container().notifier(authStateProvider)->selectStaff(member.id);
+    } catch (const std::exception&) {
+        // The choice could not be stored: say so; the page takes taps again.
+        showErrorToast(this, QString(), std::current_exception(), "StaffSelectionScreen");
+        co_return;
+    }
     if (auto* router = AppRouter::of(this); router && branchId)
-        router->go(QStringLiteral("/map/") + idKey(*branchId));
+        router->go(routes::map(idKey(*branchId)));
 }
 
-QCoro::Task<> StaffSelectionScreen::changeBranch()
+ScreenTask StaffSelectionScreen::changeBranch()
 {
-    return runStepThenGo(
-        this, m_busy, [auth = state::container().notifier(authStateProvider)] { return auth->clearBranchAndStaffSelection(); },
-        QStringLiteral("/select-branch"));
+    const BusyHold busy = m_busy.hold();
+    if (!busy)
+        co_return;
+    try {
+        co_await state::container().notifier(authStateProvider)->clearBranchAndStaffSelection();
+    } catch (const std::exception&) {
+        showErrorToast(this, QString(), std::current_exception(), "StaffSelectionScreen");
+        co_return;
+    }
+    if (auto* router = AppRouter::of(this))
+        router->go(routes::selectBranch());
 }
 
-QCoro::Task<> StaffSelectionScreen::signOut()
+ScreenTask StaffSelectionScreen::signOut()
 {
-    return runStepThenGo(
-        this, m_busy, [auth = state::container().notifier(authStateProvider)] { return auth->logout(); },
-        QStringLiteral("/login"));
+    const BusyHold busy = m_busy.hold();
+    if (!busy)
+        co_return;
+    try {
+        co_await state::container().notifier(authStateProvider)->logout();
+    } catch (const std::exception&) {
+        showErrorToast(this, QString(), std::current_exception(), "StaffSelectionScreen");
+        co_return;
+    }
+    if (auto* router = AppRouter::of(this))
+        router->go(routes::login());
 }
 
 }  // namespace vpos
+
+#include "staff_selection_screen.moc"

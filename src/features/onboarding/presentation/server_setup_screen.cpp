@@ -4,15 +4,15 @@
 #include "core/config/build_config.h"
 #include "core/error/exceptions.h"
 #include "core/platform/platform.h"
-#include "core/platform/platform_widget.h"
+#include "shared/widgets/platform_widget.h"
 #include "core/providers/server_config_provider.h"
-#include "core/routing/app_router.h"
+#include "core/routing/routes.h"
+#include "shared/routing/app_router.h"
 #include "core/services/server_config_service.h"
 #include "core/state/provider.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
-#include "core/utils/snackbar_utils.h"
-#include "shared/theme/app_colors.h"
+#include "shared/widgets/snackbar_utils.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 #include "shared/widgets/app_icon.h"
@@ -20,6 +20,7 @@
 #include "shared/widgets/frosted_card.h"
 #include "shared/widgets/hero_backdrop.h"
 #include "shared/widgets/material_button.h"
+#include "shared/widgets/error_widget.h"
 #include "shared/widgets/material_text_field.h"
 
 #include <QEvent>
@@ -119,7 +120,9 @@ ServerSetupScreen::ServerSetupScreen(QWidget* parent) : QWidget(parent)
     auto* previewRow = new QHBoxLayout(m_preview);
     previewRow->setContentsMargins(12, 10, 12, 10);
     previewRow->setSpacing(8);
-    m_previewIcon = new QLabel;
+    m_previewIcon = new QLabel(icons::glyph("link"));
+    m_previewIcon->setObjectName(QStringLiteral("urlPreviewIcon"));
+    m_previewIcon->setFont(icons::font(16));
     previewRow->addWidget(m_previewIcon, 0, Qt::AlignTop);
     m_previewText = label(QString(), QStringLiteral("urlPreviewText"));
     m_previewText->setFont(monospaceFont(12));
@@ -139,7 +142,9 @@ ServerSetupScreen::ServerSetupScreen(QWidget* parent) : QWidget(parent)
     auto* tipRow = new QHBoxLayout(m_tip);
     tipRow->setContentsMargins(14, 12, 14, 12);
     tipRow->setSpacing(10);
-    m_tipIcon = new QLabel;
+    m_tipIcon = new QLabel(icons::glyph("lightbulb_outline"));
+    m_tipIcon->setObjectName(QStringLiteral("setupTipIcon"));
+    m_tipIcon->setFont(icons::font(20));
     tipRow->addWidget(m_tipIcon, 0, Qt::AlignTop);
     const QString exampleAddress = QStringLiteral("https://") + kExampleTenant + QLatin1Char('.') + domain();
     m_tipText = label(QStringLiteral("Tipp: Öffnen Sie am Computer Ihre Administrationsoberfläche und übernehmen Sie genau "
@@ -158,13 +163,17 @@ ServerSetupScreen::ServerSetupScreen(QWidget* parent) : QWidget(parent)
     m_connectButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // A tap leaves the focus in the field; Tab still reaches the button.
     m_connectButton->setFocusPolicy(Qt::TabFocus);
+    m_connectButton->setColorRole(ColorRole::Action);
     column->addWidget(m_connectButton);
 
     auto* backdropLayout = new QVBoxLayout(m_backdrop);
     backdropLayout->setContentsMargins(0, 0, 0, 0);
     backdropLayout->addWidget(new CenteredScrollView(m_card, 8));
 
-    m_scaffold = new PlatformScaffold(m_backdrop, QColor(Qt::white));
+    m_backdrop->setBackdrop(Backdrop::ServerSetup);
+    m_card->setColorRole(ColorRole::Card);
+    m_card->setBorderRole(ColorRole::SignInCardBorder);
+    m_scaffold = new PlatformScaffold(m_backdrop, ColorRole::SignInPage);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scaffold);
@@ -175,15 +184,7 @@ ServerSetupScreen::ServerSetupScreen(QWidget* parent) : QWidget(parent)
     connect(m_connectButton, &QAbstractButton::clicked, this, &ServerSetupScreen::validateAndSave);
     setFocusProxy(m_nameField);
 
-    applyTheme();
     refresh();
-}
-
-void ServerSetupScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
-        applyTheme();
 }
 
 void ServerSetupScreen::onTextChanged(const QString& text)
@@ -265,57 +266,15 @@ QCoro::Task<> ServerSetupScreen::connectTo(QString address)
             co_return;
         // Still busy: the page is left now.
         if (auto* router = AppRouter::of(this))
-            router->go(QStringLiteral("/login"));
+            router->go(routes::login());
     } catch (const std::exception& e) {
+        log("ServerSetup", QStringLiteral("❌ Fehler beim Validieren: ") + errorText(e));
         if (!self)
             co_return;
-        m_errorText = QStringLiteral("Fehler beim Validieren: ") + errorText(e);
+        m_errorText = QStringLiteral("Fehler beim Validieren: ") + userMessage(std::current_exception());
         m_busy = false;
         refresh();
     }
-}
-
-void ServerSetupScreen::applyTheme()
-{
-    if (m_applyingTheme)
-        return;
-    m_applyingTheme = true;
-    const bool dark = isDarkTheme(this);
-
-    QPalette page = m_scaffold->palette();
-    page.setColor(QPalette::Window, dark ? QColor(Qt::black) : QColor(0xF5, 0xF5, 0xF7));
-    m_scaffold->setPalette(page);
-    m_backdrop->setGradient(dark ? QList<QColor>{QColor(0x10, 0x1B, 0x2E), QColor(0x12, 0x14, 0x1A), QColor(0x0B, 0x24, 0x3F)}
-                                 : QList<QColor>{QColor(0xE3, 0xF2, 0xFD), QColor(0xF7, 0xF9, 0xFC), QColor(0xE8, 0xEA, 0xF6)});
-    m_card->setColor(dark ? QColor(0x1E, 0x1E, 0x22) : QColor(Qt::white));
-    m_card->setBorderColor(dark ? QColor(0x33, 0x35, 0x3B) : QColor(0xE6, 0xE8, 0xEC));
-
-    const QString text = dark ? QStringLiteral("white") : QStringLiteral("rgba(0,0,0,222)");
-    const QString secondary = dark ? QStringLiteral("rgba(255,255,255,160)") : QStringLiteral("#616161");
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-size: 28px; font-weight: 700;").arg(text));
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(secondary));
-    m_fieldLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(text));
-    m_help->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; padding-left: 4px;").arg(secondary));
-
-    const QColor accent = dark ? material::blue(300) : material::blue(700);
-    m_preview->setStyleSheet(QStringLiteral("#urlPreview { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                 .arg(dark ? QStringLiteral("rgba(255,255,255,15)") : QStringLiteral("#F5F7FA"),
-                                      dark ? QStringLiteral("rgba(255,255,255,30)") : QStringLiteral("#E3E7ED")));
-    m_previewIcon->setPixmap(icons::pixmap("link", accent, 16, 2.0));
-    m_previewText->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("#BBDEFB") : QStringLiteral("#0D47A1")));
-    m_errorLine->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; padding-left: 4px;")
-                                   .arg((dark ? material::red(300) : material::red(700)).name()));
-
-    m_tip->setStyleSheet(QStringLiteral("#setupTip { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(dark ? QStringLiteral("rgba(33,150,243,38)") : material::blue(50).name(),
-                                  dark ? QStringLiteral("rgba(100,181,246,70)") : material::blue(100).name()));
-    m_tipIcon->setPixmap(icons::pixmap("lightbulb_outline", accent, 20, 2.0));
-    m_tipText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;")
-                                 .arg(dark ? material::blue(100).name() : material::blue(900).name()));
-
-    m_nameField->setAccent(accent);
-    m_connectButton->setColor(material::blue(700));
-    m_applyingTheme = false;
 }
 
 }  // namespace vpos

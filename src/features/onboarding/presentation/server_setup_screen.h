@@ -29,15 +29,11 @@ public:
     // "https://<text>.<back-office domain>".
     static QString buildUrl(const QString& text);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void onTextChanged(const QString& text);
     void validateAndSave();
     QCoro::Task<> connectTo(QString address);
     void refresh();
-    void applyTheme();
 
     MaterialTextField* m_nameField = nullptr;
     QLabel* m_help = nullptr;
@@ -59,7 +55,6 @@ private:
     bool m_busy = false;
     std::optional<QString> m_errorText;       // the last failed check
     std::optional<QString> m_validationError;  // the form's rule, shown at the field
-    bool m_applyingTheme = false;
 };
 
 }  // namespace vpos

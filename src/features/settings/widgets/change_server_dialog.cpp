@@ -3,14 +3,15 @@
 #include "core/auth/auth_provider.h"
 #include "core/error/exceptions.h"
 #include "core/providers/server_config_provider.h"
-#include "core/routing/app_router.h"
+#include "core/routing/routes.h"
+#include "shared/routing/app_router.h"
 #include "core/services/server_config_service.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
-#include "core/utils/snackbar_utils.h"
-#include "shared/theme/app_colors.h"
+#include "shared/widgets/snackbar_utils.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
+#include "shared/widgets/error_widget.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
 
@@ -41,12 +42,9 @@ ChangeServerDialog::ChangeServerDialog(QWidget* context, const std::optional<QSt
     setObjectName(QStringLiteral("changeServerDialog"));
     setCardWidth(480);
     setBarrierDismissible(true);
-    const bool dark = isDarkTheme(parentWidget());
 
     auto* title = new QLabel(QStringLiteral("Server-URL ändern"));
-    title->setObjectName(QStringLiteral("changeServerTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: %1;")
-                             .arg(dark ? QStringLiteral("white") : QStringLiteral("rgba(0,0,0,222)")));
+    title->setObjectName(QStringLiteral("changeServerTitle"));  // styled in app_style.qss
     body()->addWidget(title);
     body()->addSpacing(8);
 
@@ -63,20 +61,16 @@ ChangeServerDialog::ChangeServerDialog(QWidget* context, const std::optional<QSt
     auto* notice = new QWidget;
     notice->setObjectName(QStringLiteral("changeServerNotice"));
     notice->setAttribute(Qt::WA_StyledBackground);
-    notice->setStyleSheet(QStringLiteral("#changeServerNotice { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                              .arg(dark ? QStringLiteral("rgba(255,152,0,36)") : material::orange(50).name(),
-                                   dark ? QStringLiteral("rgba(255,183,77,80)") : material::orange(200).name()));
     auto* row = new QHBoxLayout(notice);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    auto* icon = new QLabel;
-    icon->setPixmap(icons::pixmap("warning_amber", dark ? material::orange(300) : material::orange(800), 20, 2.0));
+    auto* icon = new QLabel(icons::glyph("warning_amber"));
+    icon->setObjectName(QStringLiteral("changeServerNoticeIcon"));
+    icon->setFont(icons::font(20));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* text = new QLabel(QStringLiteral("Sie werden ausgeloggt und müssen sich neu anmelden."));
     text->setObjectName(QStringLiteral("changeServerNoticeText"));
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;")
-                            .arg(dark ? material::orange(200).name() : material::orange(900).name()));
     row->addWidget(text, 1);
     body()->addWidget(notice);
     body()->addSpacing(8);
@@ -87,11 +81,11 @@ ChangeServerDialog::ChangeServerDialog(QWidget* context, const std::optional<QSt
     m_cancel = new MaterialButton(QStringLiteral("Abbrechen"));
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_cancel->setVariant(MaterialButton::Variant::Text);
-    m_cancel->setColor(dark ? material::blue(200) : material::blue(700));
+    m_cancel->setColorRole(ColorRole::Accent);
     actions->addWidget(m_cancel);
     m_save = new MaterialButton(QStringLiteral("Speichern"));
     m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setColor(material::blue(700));
+    m_save->setColorRole(ColorRole::Action);
     m_save->setSpinnerDiameter(16);
     m_save->setMinimumWidth(140);
     m_save->setFocusPolicy(Qt::TabFocus);
@@ -150,7 +144,7 @@ QCoro::Task<> ChangeServerDialog::changeServer(QString typed)
         done(Accepted);
         container->invalidate(serverUrlProvider);
         if (auto* router = shownRouter(window))
-            router->go(QStringLiteral("/server-setup"));
+            router->go(routes::serverSetup());
         SnackBar bar;
         bar.text = QStringLiteral("Server-URL wurde geändert. Bitte neu anmelden.");
         bar.background = material::green();
@@ -162,7 +156,7 @@ QCoro::Task<> ChangeServerDialog::changeServer(QString typed)
         log("ChangeServerDialog", QStringLiteral("❌ Server change failed: ") + errorText(e));
         if (!self || !isOpen())
             co_return;
-        m_error = QStringLiteral("Fehler beim Speichern: ") + errorText(e);
+        m_error = QStringLiteral("Fehler beim Speichern: ") + userMessage(std::current_exception());
         m_busy = false;
         refresh();
     }

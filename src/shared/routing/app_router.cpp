@@ -1,10 +1,11 @@
-#include "core/routing/app_router.h"
+#include "shared/routing/app_router.h"
 
 #include "core/auth/auth_provider.h"
 #include "core/providers/server_config_provider.h"
 #include "core/error/exceptions.h"
+#include "core/platform/platform.h"
 #include "core/utils/log.h"
-#include "shared/theme/material_colors.h"
+#include "shared/theme/theme.h"
 #include "shared/theme/material_icons.h"
 #include "shared/widgets/material_button.h"
 
@@ -16,22 +17,24 @@
 namespace vpos {
 
 namespace {
-QHash<QString, AppRouter::ScreenFactory>& factories()
-{
-    static QHash<QString, AppRouter::ScreenFactory> f;
-    return f;
-}
+// The screens behind the routes, installed at start (and by tests).
+struct ScreenFactories {
+    QHash<QString, AppRouter::ScreenFactory> byName;
+};
+QHash<QString, AppRouter::ScreenFactory>& factories() { return platform::caches().get<ScreenFactories>().byName; }
 
 bool slidesIn(const QString& routeName)
 {
-    return routeName == QLatin1String("order") || routeName == QLatin1String("direct-sale");
+    return routeName == QLatin1String(routes::names::order) || routeName == QLatin1String(routes::names::directSale);
 }
 
 struct LaterDelete {
     void operator()(AppRouter* r) const
     {
-        if (r)
+        if (r) {
+            r->retire();
             r->deleteLater();
+        }
     }
 };
 }  // namespace
@@ -95,7 +98,7 @@ RouterView* AppRouter::view()
 
 void AppRouter::start()
 {
-    if (m_started)
+    if (m_started || m_retired)
         return;
     m_started = true;
     go(m_initial);
@@ -141,6 +144,8 @@ AppRouter::Page AppRouter::makePage(const QString& location)
 
 void AppRouter::go(const QString& location)
 {
+    if (m_retired)
+        return;
     const QString target = resolve(location);
     const auto match = matchRoute(target);
     const QString key = match ? pageKey(*match) : QStringLiteral("error:") + target;
@@ -161,6 +166,8 @@ void AppRouter::go(const QString& location)
 
 void AppRouter::push(const QString& location)
 {
+    if (m_retired)
+        return;
     const QString target = resolve(location);
     m_pages.push_back(makePage(target));
     m_pages.back().key += QStringLiteral("#") + QString::number(m_pages.size());
@@ -175,6 +182,8 @@ void AppRouter::pushNamed(const QString& name, const QHash<QString, QString>& pa
 
 void AppRouter::replaceNamed(const QString& name, const QHash<QString, QString>& params)
 {
+    if (m_retired)
+        return;
     const QString target = resolve(pathForRoute(name, params));
     if (m_pages.empty()) {
         go(target);
@@ -189,7 +198,7 @@ void AppRouter::replaceNamed(const QString& name, const QHash<QString, QString>&
 
 void AppRouter::pop()
 {
-    if (m_pages.size() <= 1)
+    if (m_retired || m_pages.size() <= 1)
         return;
     Page top = std::move(m_pages.back());
     m_pages.pop_back();
@@ -271,24 +280,29 @@ QWidget* makeBuildErrorView(const std::exception& error)
     box->setWidgetResizable(true);
     box->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
-    content->setStyleSheet(QStringLiteral("background: #B71C1C; color: white;"));
+    content->setObjectName(QStringLiteral("buildErrorContent"));  // dark red in both themes: app_style.qss
+    content->setAttribute(Qt::WA_StyledBackground);
     auto* v = new QVBoxLayout(content);
     v->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     v->setContentsMargins(24, 24, 24, 24);
-    auto* icon = new QLabel;
-    icon->setPixmap(icons::pixmap("error", Qt::white, 48, 2.0));
+    auto* icon = new QLabel(icons::glyph("error"));
+    icon->setFont(icons::font(48));
     v->addWidget(icon);
-    auto add = [v](const QString& text, int px, bool bold, const QString& color) {
+    auto add = [v](const QString& text, int px, bool bold, const char* name) {
         auto* l = new QLabel(text);
+        l->setObjectName(QString::fromLatin1(name));
         l->setWordWrap(true);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;").arg(color).arg(px).arg(bold ? 700 : 400));
+        QFont f = l->font();
+        f.setPixelSize(px);
+        f.setBold(bold);
+        l->setFont(f);
         v->addWidget(l);
     };
-    add(QStringLiteral("❌ Widget Build Error"), 24, true, QStringLiteral("white"));
-    add(errorText(error), 14, false, QStringLiteral("white"));
-    add(QStringLiteral("Stack Trace:"), 16, true, QStringLiteral("white"));
-    add(QString::fromUtf8(typeid(error).name()), 12, false, QStringLiteral("rgba(255,255,255,178)"));
+    add(QStringLiteral("❌ Widget Build Error"), 24, true, "buildErrorTitle");
+    add(errorText(error), 14, false, "buildErrorText");
+    add(QStringLiteral("Stack Trace:"), 16, true, "buildErrorStackTitle");
+    add(QString::fromUtf8(typeid(error).name()), 12, false, "buildErrorStack");
     box->setWidget(content);
     return box;
 }
@@ -300,8 +314,9 @@ QWidget* makeNavigationErrorPage(const QString& error)
     page->setAutoFillBackground(true);
     auto* v = new QVBoxLayout(page);
     v->setAlignment(Qt::AlignCenter);
-    auto* icon = new QLabel;
-    icon->setPixmap(icons::pixmap("error_outline", material::orange(), 64, 2.0));
+    auto* icon = new QLabel(icons::glyph("error_outline"));
+    icon->setObjectName(QStringLiteral("navigationErrorIcon"));
+    icon->setFont(icons::font(64));
     icon->setAlignment(Qt::AlignCenter);
     v->addWidget(icon, 0, Qt::AlignHCenter);
     v->addSpacing(16);
@@ -313,10 +328,10 @@ QWidget* makeNavigationErrorPage(const QString& error)
     v->addSpacing(16);
     auto* back = new MaterialButton(QStringLiteral("Zurück zum Start"));
     back->setObjectName(QStringLiteral("backToStartButton"));
-    back->setColor(Qt::black);
+    back->setColorRole(ColorRole::Primary);
     QObject::connect(back, &QAbstractButton::clicked, page, [page] {
         if (auto* router = AppRouter::of(page))
-            router->go(QStringLiteral("/server-setup"));
+            router->go(routes::serverSetup());
     });
     v->addWidget(back, 0, Qt::AlignHCenter);
     return page;

@@ -1,6 +1,7 @@
 #pragma once
 // The controls of the sign-in pages. There is one form per control on every
 // platform this till runs on.
+#include "shared/theme/theme.h"
 #include "shared/widgets/loading_indicator.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
@@ -23,11 +24,17 @@ private:
     std::function<void()> m_onPressed;
 };
 
-// A page with a body and a background colour.
+// A page with a body and a background colour of the theme.
 class PlatformScaffold : public QWidget {
     Q_OBJECT
 public:
-    PlatformScaffold(QWidget* body, const QColor& background, QWidget* parent = nullptr);
+    PlatformScaffold(QWidget* body, ColorRole background, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    ColorRole m_background;
 };
 
 // An outlined text field; obscured input is shown as dots.

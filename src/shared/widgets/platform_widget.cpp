@@ -1,5 +1,6 @@
-#include "core/platform/platform_widget.h"
+#include "shared/widgets/platform_widget.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace vpos {
@@ -19,15 +20,18 @@ void PlatformButton::setOnPressed(std::function<void()> onPressed)
     setEnabled(bool(m_onPressed));
 }
 
-PlatformScaffold::PlatformScaffold(QWidget* body, const QColor& background, QWidget* parent) : QWidget(parent)
+PlatformScaffold::PlatformScaffold(QWidget* body, ColorRole background, QWidget* parent)
+    : QWidget(parent), m_background(background)
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, background);
-    setPalette(pal);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(body);
+}
+
+void PlatformScaffold::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), theme::color(m_background));
 }
 
 PlatformTextField::PlatformTextField(const QString& label, const QString& hint, const QString& leadingIcon, bool obscureText,

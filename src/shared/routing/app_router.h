@@ -7,6 +7,7 @@
 // the old router.
 #include "core/routing/route_guard.h"
 #include "core/routing/route_match.h"
+#include "core/routing/routes.h"
 #include "core/state/provider.h"
 
 #include <QHash>
@@ -45,7 +46,7 @@ class AppRouter : public QObject {
 public:
     using ScreenFactory = std::function<QWidget*(const RouteMatch&)>;
 
-    explicit AppRouter(GuardInput guard, QString initialLocation = QStringLiteral("/server-setup"));
+    explicit AppRouter(GuardInput guard, QString initialLocation = routes::serverSetup());
     ~AppRouter() override;
 
     // The router that shows `widget` (walks up to its RouterView).
@@ -62,6 +63,10 @@ public:
     void replaceNamed(const QString& name, const QHash<QString, QString>& params);
     void pop();
     bool canPop() const { return m_pages.size() > 1; }
+
+    // After retire() every navigation is ignored (the router was replaced).
+    void retire() { m_retired = true; }
+    bool isRetired() const { return m_retired; }
 
     QString location() const;
     QWidget* currentPage() const;
@@ -94,6 +99,7 @@ private:
     QPointer<RouterView> m_view;
     std::vector<Page> m_pages;
     bool m_started = false;
+    bool m_retired = false;
 };
 
 // A new router for every new sign-in state and every change of the server flag.

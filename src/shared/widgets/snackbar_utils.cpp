@@ -1,8 +1,9 @@
-#include "core/utils/snackbar_utils.h"
+#include "shared/widgets/snackbar_utils.h"
 
 #include "core/platform/platform.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
+#include "shared/theme/theme.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -31,8 +32,8 @@ SnackBarWidget::SnackBarWidget(const SnackBar& bar, QWidget* parent) : QWidget(p
         row->addWidget(bar.content(), 1);
     } else {
         auto* label = new QLabel(bar.text, this);
+        label->setObjectName(QStringLiteral("snackBarText"));  // styled in app_style.qss
         label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
         row->addWidget(label, 1);
     }
     if (!bar.actionLabel.isEmpty()) {
@@ -41,10 +42,8 @@ SnackBarWidget::SnackBarWidget(const SnackBar& bar, QWidget* parent) : QWidget(p
         action->setCursor(Qt::PointingHandCursor);
         action->setFlat(true);
         action->setMinimumHeight(40);
-        action->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; font-size: 14px; border: none;"
-                                             " padding: 8px 12px; background: transparent; }"
-                                             "QPushButton:pressed { background: rgba(255,255,255,40); border-radius: 4px; }")
-                                  .arg(bar.actionColor.name()));
+        // The shape comes from app_style.qss; the colour is the bar's.
+        action->setStyleSheet(QStringLiteral("color: %1;").arg(bar.actionColor.name()));
         connect(action, &QPushButton::clicked, this, &SnackBarWidget::triggerAction);
         row->addWidget(action, 0, Qt::AlignVCenter);
     }
@@ -63,7 +62,7 @@ void SnackBarWidget::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), m_bar.radius, m_bar.radius);
-    p.fillPath(path, m_bar.background.value_or(QColor(0x32, 0x32, 0x32)));
+    p.fillPath(path, m_bar.background.value_or(theme::color(ColorRole::SnackBar)));
 }
 
 // Swiping the bar sideways dismisses it.
@@ -253,7 +252,7 @@ ToastLook lookOf(ToastType type)
     case ToastType::warning: return {"warning_amber", material::orange(700)};
     case ToastType::info: break;
     }
-    return {"info_outline", material::black(87)};
+    return {"info_outline", theme::color(ColorRole::Info)};
 }
 
 void showToast(QWidget* context, std::chrono::milliseconds duration, ToastType type, const QString& message,
@@ -289,7 +288,6 @@ void showToast(QWidget* context, std::chrono::milliseconds duration, ToastType t
             auto* text = new QLabel(message);
             text->setObjectName(QStringLiteral("toastMessage"));
             text->setWordWrap(true);
-            text->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
             layout->addWidget(text, 1);
         }
         return row;

@@ -1,0 +1,18 @@
+#include "core/routing/routes.h"
+#include "features/auth/presentation/branch_selection_screen.h"
+#include "features/auth/presentation/login_screen.h"
+#include "features/auth/presentation/staff_selection_screen.h"
+#include "shared/routing/route_pages.h"
+
+namespace vpos {
+
+std::vector<RoutePage> authRoutePages()
+{
+    return {
+        {routes::names::login, [](const RouteMatch&) -> QWidget* { return new LoginScreen; }},
+        {routes::names::selectBranch, [](const RouteMatch&) -> QWidget* { return new BranchSelectionScreen; }},
+        {routes::names::selectStaff, [](const RouteMatch&) -> QWidget* { return new StaffSelectionScreen; }},
+    };
+}
+
+}  // namespace vpos

@@ -1,0 +1,18 @@
+#include "core/routing/routes.h"
+#include "features/closing/presentation/closing_screen.h"
+#include "features/closing/presentation/shift_closure_screen.h"
+#include "shared/routing/route_pages.h"
+
+namespace vpos {
+
+std::vector<RoutePage> closingRoutePages()
+{
+    return {
+        {routes::names::closing,
+         [](const RouteMatch& m) -> QWidget* { return new ClosingScreen(m.param(QStringLiteral("branchId"))); }},
+        {routes::names::shiftClosure,
+         [](const RouteMatch& m) -> QWidget* { return new ShiftClosureScreen(m.param(QStringLiteral("branchId"))); }},
+    };
+}
+
+}  // namespace vpos

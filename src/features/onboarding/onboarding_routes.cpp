@@ -1,0 +1,12 @@
+#include "core/routing/routes.h"
+#include "features/onboarding/presentation/server_setup_screen.h"
+#include "shared/routing/route_pages.h"
+
+namespace vpos {
+
+std::vector<RoutePage> onboardingRoutePages()
+{
+    return {{routes::names::serverSetup, [](const RouteMatch&) -> QWidget* { return new ServerSetupScreen; }}};
+}
+
+}  // namespace vpos

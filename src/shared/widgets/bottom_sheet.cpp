@@ -1,0 +1,76 @@
+#include "shared/widgets/bottom_sheet.h"
+
+#include "shared/theme/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace vpos {
+
+class BottomSheet::Sheet : public QWidget {
+public:
+    explicit Sheet(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("bottomSheet")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        constexpr qreal radius = 16;
+        QPainterPath path;
+        // Rounded at the top only: the bottom edge sits on the window's edge.
+        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, radius), radius, radius);
+        p.fillPath(path, theme::color(ColorRole::Dialog));
+        // the handle
+        const QRectF handle(width() / 2.0 - 16, 8, 32, 4);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::color(ColorRole::Divider));
+        p.drawRoundedRect(handle, 2, 2);
+    }
+    void mousePressEvent(QMouseEvent*) override {}  // taps on the sheet never reach the scrim
+};
+
+BottomSheet::BottomSheet(QWidget* context, int maxWidth)
+    : Overlay(context ? context->window() : nullptr), m_sheet(new Sheet(this)), m_slide(new QVariantAnimation(this)),
+      m_maxWidth(maxWidth)
+{
+    setObjectName(QStringLiteral("bottomSheetOverlay"));
+    m_body = new QVBoxLayout(m_sheet);
+    m_body->setContentsMargins(24, 28, 24, 24);
+    m_body->setSpacing(12);
+    m_slide->setDuration(200);
+    m_slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& y) { m_sheet->move(m_sheet->x(), y.toInt()); });
+    watchPanel(m_sheet);
+}
+
+void BottomSheet::place()
+{
+    QWidget* window = host();
+    if (!window)
+        return;
+    const int w = std::min(m_maxWidth, window->width());
+    m_sheet->setFixedWidth(w);
+    m_sheet->adjustSize();
+    const int h = std::min(m_sheet->sizeHint().height(), window->height() * 9 / 10);
+    const int top = window->height() - h;
+    const int y = m_slide->state() == QAbstractAnimation::Running ? m_sheet->y() : top;
+    m_sheet->setGeometry((width() - w) / 2, y, w, h);
+}
+
+void BottomSheet::animateIn()
+{
+    m_slide->stop();
+    m_slide->setStartValue(height());
+    m_slide->setEndValue(height() - m_sheet->height());
+    m_sheet->move(m_sheet->x(), height());
+    m_slide->start();
+}
+
+}  // namespace vpos
+
+namespace vpos {
+QWidget* BottomSheet::sheet() const { return m_sheet; }
+}  // namespace vpos

@@ -1,0 +1,108 @@
+#include "shared/widgets/overlay.h"
+
+#include "shared/theme/theme.h"
+
+#include <QCoroSignal>
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace vpos {
+
+Overlay::Overlay(QWidget* host) : QWidget(host), m_outcome(std::make_shared<OverlayOutcome>())
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    if (host)
+        host->installEventFilter(this);
+    hide();
+}
+
+Overlay::~Overlay()
+{
+    // Whoever awaits hears of the end, also when the host takes us along.
+    m_outcome->settle(Rejected);
+}
+
+void Overlay::watchPanel(QWidget* panel)
+{
+    m_panel = panel;
+    panel->installEventFilter(this);
+}
+
+void Overlay::open()
+{
+    if (m_open)
+        return;
+    if (m_outcome->settled)
+        m_outcome = std::make_shared<OverlayOutcome>();  // a drawer opens again
+    m_open = true;
+    m_closed = false;
+    if (QWidget* h = host())
+        setGeometry(0, 0, h->width(), h->height());
+    place();
+    show();
+    raise();
+    setFocus();
+    animateIn();
+    Q_EMIT opened();
+}
+
+QCoro::Task<int> Overlay::exec()
+{
+    open();
+    std::shared_ptr<OverlayOutcome> outcome = m_outcome;
+    if (!outcome->settled)
+        co_await qCoro(outcome.get(), &OverlayOutcome::ready);
+    co_return outcome->result;
+}
+
+void Overlay::done(int result)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_open = false;
+    hide();
+    const std::shared_ptr<OverlayOutcome> outcome = m_outcome;
+    Q_EMIT finished(result);
+    outcome->settle(result);
+    if (m_deleteOnClose)
+        deleteLater();
+}
+
+bool Overlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_open && ((watched == host() && event->type() == QEvent::Resize) ||
+                   (watched == m_panel && event->type() == QEvent::LayoutRequest))) {
+        if (QWidget* h = host())
+            setGeometry(0, 0, h->width(), h->height());
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Overlay::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), theme::color(ColorRole::Scrim));
+}
+
+void Overlay::mousePressEvent(QMouseEvent*)
+{
+    // Presses on the panel are taken by the panel.
+    if (m_dismissible)
+        done(Rejected);
+}
+
+void Overlay::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && m_dismissible) {
+        done(Rejected);
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+}  // namespace vpos
