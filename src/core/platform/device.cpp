@@ -1,6 +1,7 @@
 #include "core/platform/device.h"
 
 #include "core/config/build_config.h"
+#include "core/config/build_number.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>

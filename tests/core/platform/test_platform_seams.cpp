@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QtTest>
 #include "test_main.h"
 
@@ -16,6 +17,17 @@ using namespace std::chrono_literals;
 class PlatformSeamsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A default build is numbered from the checkout: the footer shows
+    // "1.0.0+<number>", not the bare version.
+    void aBuildFromACheckoutHasABuildNumber()
+    {
+        if (!QFileInfo::exists(QStringLiteral(VASKORINE_SOURCE_DIR "/.git")))
+            QSKIP("not built from a git checkout");
+        const QString number = platform::BuildAppInfo().buildNumber();
+        bool digits = false;
+        QVERIFY2(number.toInt(&digits) > 0 && digits, qPrintable(number));
+    }
+
     void iniPreferencesKeepTypesAcrossReopen()
     {
         QTemporaryDir dir;
