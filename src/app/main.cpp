@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/vaskorine_pos_app.h"
 #include "core/platform/platform.h"
 
 int main(int argc, char* argv[])
@@ -13,7 +14,12 @@ int main(int argc, char* argv[])
 
     vpos::Startup startup = vpos::startUp(preferencesError);
     startup.window->resize(1280, 800);
-    startup.window->show();
+    // The first page is drawn complete: the window waits (briefly) for the
+    // stored sign-in, so it never shows the login for a moment first.
+    if (auto* till = qobject_cast<vpos::VaskorinePosApp*>(startup.window.get()))
+        till->showWhenReady(std::chrono::milliseconds(1500));
+    else
+        startup.window->show();
     const int code = app.exec();
     startup.window.reset();
     startup.container.reset();

@@ -11,6 +11,8 @@
 namespace vpos {
 
 namespace {
+constexpr LogCategory lcMain("Main");
+
 void messageHook(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg) {
@@ -53,37 +55,37 @@ Startup startUp(const QString& preferencesError)
 {
     Startup s;
     try {
-        log("Main", QStringLiteral("Qt widgets initialized"));
+        lcMain(QStringLiteral("Qt widgets initialized"));
         loadAppFonts();
-        log("Main", QStringLiteral("Platform initialized"));
+        lcMain(QStringLiteral("Platform initialized"));
 
         try {
-            log("Main", QStringLiteral("Loading preferences..."));
+            lcMain(QStringLiteral("Loading preferences..."));
             if (!preferencesError.isEmpty())
                 throw platform::PreferencesError(preferencesError.toStdString());
             const auto url = platform::preferences().getString(QStringLiteral("server_url"));
-            log("Main", QStringLiteral("Preferences loaded"));
+            lcMain(QStringLiteral("Preferences loaded"));
             if (url && !url->isEmpty()) {
                 ApiConfig::setConfiguredAddress(*url);
-                log("Main", QStringLiteral("Server URL loaded: ") + *url);
+                lcMain(QStringLiteral("Server URL loaded: ") + *url);
             } else {
                 ApiConfig::setConfiguredAddress(std::nullopt);
-                log("Main", QStringLiteral("No server URL configured"));
+                lcMain(QStringLiteral("No server URL configured"));
             }
         } catch (const std::exception& e) {
-            log("Main", QStringLiteral("Server config error (using defaults): ") + errorText(e));
-            log("Main", QStringLiteral("Stack: ") + QString::fromUtf8(typeid(e).name()));
+            lcMain(QStringLiteral("Server config error (using defaults): ") + errorText(e));
+            lcMain(QStringLiteral("Stack: ") + QString::fromUtf8(typeid(e).name()));
             ApiConfig::setConfiguredAddress(std::nullopt);
         }
 
-        log("Main", QStringLiteral("Starting app..."));
+        lcMain(QStringLiteral("Starting app..."));
         installRouteTable();
         s.container = std::make_unique<state::ProviderContainer>();
         state::ProviderContainer::setCurrent(s.container.get());
         s.window = std::make_unique<VaskorinePosApp>();
     } catch (const std::exception& e) {
-        log("Main", QStringLiteral("CRITICAL STARTUP ERROR: ") + errorText(e));
-        log("Main", QStringLiteral("Stack: ") + QString::fromUtf8(typeid(e).name()));
+        lcMain(QStringLiteral("CRITICAL STARTUP ERROR: ") + errorText(e));
+        lcMain(QStringLiteral("Stack: ") + QString::fromUtf8(typeid(e).name()));
         s.window.reset();
         if (s.container)
             state::ProviderContainer::setCurrent(nullptr);

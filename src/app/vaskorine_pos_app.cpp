@@ -1,5 +1,6 @@
 #include "app/vaskorine_pos_app.h"
 
+#include "core/auth/auth_provider.h"
 #include "core/platform/platform.h"
 #include "core/state/provider.h"
 #include "shared/theme/app_theme.h"
@@ -23,7 +24,29 @@ VaskorinePosApp::VaskorinePosApp(QWidget* parent) : QMainWindow(parent), m_host(
     layout->setContentsMargins(0, 0, 0, 0);
     applyTheme();
     // A new router for every new sign-in state and change of the server flag.
-    state::container().watch(appRouterProvider, this, [this](const std::shared_ptr<AppRouter>& router) { useRouter(router); });
+    auto& c = state::container();
+    c.watch(appRouterProvider, this, [this](const std::shared_ptr<AppRouter>& router) { useRouter(router); });
+    c.watch(authStateProvider, this, [this](const state::AsyncValue<AuthState>& auth) {
+        if (m_signInSettled || auth.isLoading())
+            return;
+        m_signInSettled = true;
+        // The router of the settled sign-in is in place: its page is the first one shown.
+        if (m_showPending)
+            QMetaObject::invokeMethod(this, [this] { show(); }, Qt::QueuedConnection);
+    });
+}
+
+void VaskorinePosApp::showWhenReady(std::chrono::milliseconds limit)
+{
+    if (m_signInSettled) {
+        show();
+        return;
+    }
+    m_showPending = true;
+    platform::clock().singleShot(limit, this, [this] {
+        if (!isVisible())
+            show();
+    });
 }
 
 VaskorinePosApp::~VaskorinePosApp() = default;

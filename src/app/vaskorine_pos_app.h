@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 
 class QStackedLayout;
@@ -20,6 +21,11 @@ public:
 
     AppRouter* router() const { return m_router.get(); }
 
+    // Shows the window once the stored sign-in has been restored (so the
+    // first page drawn is the right one, complete), or after `limit` when
+    // the restore takes longer.
+    void showWhenReady(std::chrono::milliseconds limit);
+
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -31,6 +37,8 @@ private:
     std::shared_ptr<AppRouter> m_router;
     QPointer<QWidget> m_view;
     bool m_applyingTheme = false;
+    bool m_signInSettled = false;
+    bool m_showPending = false;
 };
 
 // The page shown instead of the application when start-up fails.

@@ -220,6 +220,47 @@ private Q_SLOTS:
         QTRY_VERIFY(!(c.exists(companySettingsProvider) && c.read(companySettingsProvider).isLoading()));
     }
 
+    // At start the window waits for the stored sign-in: the first page it
+    // shows is the one of the restored session, never the login for a moment.
+    // A restore that takes too long shows the window after the limit.
+    void theFirstPageShownIsTheSettledOne_data()
+    {
+        QTest::addColumn<bool>("answersInTime");
+        QTest::newRow("restored in time") << true;
+        QTest::newRow("restore too slow") << false;
+    }
+    void theFirstPageShownIsTheSettledOne()
+    {
+        QFETCH(bool, answersInTime);
+        Response me = Response::json({{"user", userJson()}});
+        me.delayMs = 300;
+        m_backend->route("GET", "/api/pos/me", me);
+        auto& p = prefs();
+        p.setString("server_url", m_backend->baseUrl());
+        p.setString("auth_token", "/user/7");
+        p.setString("user_data", QString::fromStdString(userJson().dump()));
+        p.setString("selected_branch", "/branch/wien");
+        p.setString("selected_staff", "/staff/3");
+        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
+        state::ProviderContainer c;
+        state::ScopedContainer scope(c);
+        VaskorinePosApp app;
+        app.resize(1280, 800);
+        QStringList shownAt;
+        app.showWhenReady(std::chrono::milliseconds(1500));
+        QVERIFY(!app.isVisible());
+        if (!answersInTime) {
+            m_platform->clock().advance(std::chrono::milliseconds(1500));
+            QVERIFY(app.isVisible());
+            QCOMPARE(app.router()->location(), QStringLiteral("/login"));  // the sign-in still loads
+        }
+        QTRY_VERIFY(app.isVisible());
+        if (answersInTime)
+            QCOMPARE(app.router()->location(), QStringLiteral("/map/wien"));
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/map/wien"));
+        QTRY_VERIFY(!(c.exists(companySettingsProvider) && c.read(companySettingsProvider).isLoading()));
+    }
+
     void startUpWithUnreadablePreferencesOpensServerSetup()
     {
         QStringList lines;

@@ -2,6 +2,8 @@
 
 #include "core/config/build_config.h"
 
+#include <QObject>
+
 namespace vpos {
 
 namespace {
@@ -10,10 +12,34 @@ std::optional<QString>& slot()
     static std::optional<QString> address;
     return address;
 }
+
+class Changes : public QObject {
+    Q_OBJECT
+public:
+    static Changes& instance()
+    {
+        static Changes changes;
+        return changes;
+    }
+Q_SIGNALS:
+    void changed();
+};
 }  // namespace
 
 std::optional<QString> ApiConfig::configuredAddress() { return slot(); }
-void ApiConfig::setConfiguredAddress(std::optional<QString> address) { slot() = std::move(address); }
+
+void ApiConfig::setConfiguredAddress(std::optional<QString> address)
+{
+    if (slot() == address)
+        return;
+    slot() = std::move(address);
+    Q_EMIT Changes::instance().changed();
+}
+
+QMetaObject::Connection ApiConfig::onChange(QObject* context, std::function<void()> listener)
+{
+    return QObject::connect(&Changes::instance(), &Changes::changed, context, std::move(listener));
+}
 
 QString ApiConfig::developmentUrl()
 {
@@ -33,3 +59,5 @@ QString ApiConfig::baseUrl()
 }
 
 }  // namespace vpos
+
+#include "api_config.moc"

@@ -35,7 +35,29 @@ ServerConfigNotifier::ServerConfigNotifier() : state::StateNotifier<ServerConfig
 
 void ServerConfigNotifier::start()
 {
+    // The address lives in ApiConfig alone; this state follows it.
+    m_listener = std::make_unique<QObject>();
+    std::weak_ptr<ServerConfigNotifier> weak = sharedAs<ServerConfigNotifier>();
+    ApiConfig::onChange(m_listener.get(), [weak] {
+        if (auto self = weak.lock(); self && self->mounted() && self->m_initialized)
+            self->publish();
+    });
     spawn(init(), "ServerConfigNotifier");
+}
+
+void ServerConfigNotifier::publish()
+{
+    const std::optional<QString> address = ApiConfig::configuredAddress();
+    const bool configured = address && !address->isEmpty();
+    const ServerConfigState next{configured, configured ? address : std::nullopt};
+    if (!(next == state()))
+        setState(next);
+}
+
+void ServerConfigNotifier::dispose()
+{
+    m_listener.reset();
+    StateNotifier::dispose();
 }
 
 QCoro::Task<> ServerConfigNotifier::init()
@@ -62,16 +84,21 @@ QCoro::Task<> ServerConfigNotifier::init()
             note(QStringLiteral("No server URL configured, ApiConfig will use development URL"));
             ApiConfig::setConfiguredAddress(std::nullopt);
         }
-        if (self->mounted())
-            self->setState({configured, url});
+        if (self->mounted()) {
+            self->m_initialized = true;
+            self->publish();
+        }
         note(QStringLiteral("Initialization complete. State: isConfigured=") +
                 (configured ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", serverUrl=") +
                 url.value_or(QStringLiteral("null")));
     } catch (const std::exception& e) {
         note(QStringLiteral("ERROR during initialization: ") + QString::fromUtf8(e.what()));
         note(QStringLiteral("Stack: ") + QString::fromUtf8(typeid(e).name()));
-        if (self->mounted())
-            self->setState({});
+        if (self->mounted()) {
+            self->m_initialized = true;
+            ApiConfig::setConfiguredAddress(std::nullopt);
+            self->publish();
+        }
     }
 }
 
@@ -79,9 +106,9 @@ QCoro::Task<> ServerConfigNotifier::setServerUrl(QString url)
 {
     auto self = sharedAs<ServerConfigNotifier>();
     ServerConfigService::setServerUrl(url);  // a failing store leaves everything as it was
-    ApiConfig::setConfiguredAddress(url);
+    ApiConfig::setConfiguredAddress(url);    // published by the listener
     if (self->mounted())
-        self->setState({true, url});
+        self->publish();
     co_return;
 }
 
@@ -91,14 +118,14 @@ QCoro::Task<> ServerConfigNotifier::clearServerUrl()
     ServerConfigService::clearServerUrl();
     ApiConfig::setConfiguredAddress(std::nullopt);
     if (self->mounted())
-        self->setState({});
+        self->publish();
     co_return;
 }
 
 void ServerConfigNotifier::setConfigured(const QString& url)
 {
     ApiConfig::setConfiguredAddress(url);
-    setState({true, url});
+    publish();
 }
 
 }  // namespace vpos

@@ -3,6 +3,9 @@
 
 #include <QString>
 
+#include <QObject>
+
+#include <memory>
 #include <optional>
 
 namespace vpos {
@@ -27,10 +30,16 @@ public:
 
     // Reads the stored address; the provider starts it right after creating
     // the notifier. Until it completes, the state says "not configured".
+    // From then on the state follows ApiConfig, the address's only home.
     void start();
+    void dispose() override;
 
 private:
     QCoro::Task<> init();
+    void publish();
+
+    std::unique_ptr<QObject> m_listener;  // ends the subscription to ApiConfig
+    bool m_initialized = false;
 };
 
 extern const state::StateNotifierProvider<ServerConfigNotifier> serverConfigProvider;

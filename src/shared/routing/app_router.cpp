@@ -17,6 +17,8 @@
 namespace vpos {
 
 namespace {
+constexpr LogCategory lcRouter("Router");
+
 // The screens behind the routes, installed at start (and by tests).
 struct ScreenFactories {
     QHash<QString, AppRouter::ScreenFactory> byName;
@@ -124,7 +126,7 @@ AppRouter::Page AppRouter::makePage(const QString& location)
     const auto match = matchRoute(location);
     if (!match) {
         const QString error = QStringLiteral("no routes for location: ") + location;
-        log("Router", QStringLiteral("Navigation error: ") + error);
+        lcRouter(QStringLiteral("Navigation error: ") + error);
         page.key = QStringLiteral("error:") + location;
         page.widget = makeNavigationErrorPage(error);
         return page;

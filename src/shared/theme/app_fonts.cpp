@@ -8,6 +8,10 @@
 
 namespace vpos {
 
+namespace {
+constexpr LogCategory lcMain("Main");
+}  // namespace
+
 void loadAppFonts()
 {
     static bool loaded = false;
@@ -16,7 +20,7 @@ void loadAppFonts()
     loaded = true;
     for (const char* path : {":/fonts/DejaVuSans.ttf", ":/fonts/DejaVuSans-Bold.ttf", ":/fonts/MaterialIcons-Regular.ttf"}) {
         if (QFontDatabase::addApplicationFont(QString::fromLatin1(path)) < 0)
-            log("Main", QStringLiteral("⚠️ Schrift nicht geladen: ") + QString::fromLatin1(path));
+            lcMain(QStringLiteral("⚠️ Schrift nicht geladen: ") + QString::fromLatin1(path));
     }
     QFont base(QStringLiteral("DejaVu Sans"));
     base.setPixelSize(14);

@@ -239,9 +239,9 @@ void showErrorSnackBar(QWidget* context, const std::exception_ptr& error)
     host->show(std::move(bar));
 }
 
-void showErrorToast(QWidget* context, const QString& prefix, const std::exception_ptr& error, const char* component)
+void showErrorToast(QWidget* context, const QString& prefix, const std::exception_ptr& error, const LogCategory& log)
 {
-    log(component, QStringLiteral("❌ ") + prefix + errorText(error));
+    log(QStringLiteral("❌ ") + prefix + errorText(error));
     showAppToast(context, prefix + userMessage(error), ToastType::error);
 }
 

@@ -2,6 +2,8 @@
 // A failure shown in place of a screen's content: icon, title, message, what
 // failed, and the buttons to try again and to take the other way out. It is
 // built once; setError() shows another failure in the same widgets.
+#include "core/utils/log.h"
+
 #include <QWidget>
 
 #include <exception>
@@ -43,12 +45,13 @@ void showErrorSnackBar(QWidget* context, const std::exception_ptr& error);
 
 // A small error toast: `prefix` followed by the German message of the failure
 // ("Einstempeln fehlgeschlagen: Keine Verbindung ..."). The technical text of
-// the failure goes to the log of `component`.
-void showErrorToast(QWidget* context, const QString& prefix, const std::exception_ptr& error, const char* component);
+// the failure goes to `log`.
+void showErrorToast(QWidget* context, const QString& prefix, const std::exception_ptr& error, const LogCategory& log);
 
-// The German text of a failure for a line on screen: ErrorHandler's message,
-// or its title where the message is the failure's own text. The technical
-// form never reaches the screen; log it with errorText().
+// The German text of a failure for a line on screen: the error mapping's
+// message, or a German sentence where the mapping keeps the failure's own
+// (technical) text. The technical form never reaches the screen; log it
+// with errorText().
 QString userMessage(const std::exception_ptr& error);
 
 }  // namespace vpos

@@ -65,7 +65,9 @@ void HeroBackdrop::resizeEvent(QResizeEvent*)
 
 void HeroBackdrop::paintBackdrop(QPainter& p, const QRect& area) const
 {
-    if (!m_heroEnabled) {
+    // Until the picture is there the page shows its gradient, never a black
+    // field that the picture would replace a moment later.
+    if (!m_heroEnabled || m_image.isNull()) {
         QLinearGradient g(area.topLeft(), area.bottomRight());
         const QList<QColor> stops = theme::backdrop(m_backdrop);
         const int n = int(stops.size());
@@ -74,9 +76,7 @@ void HeroBackdrop::paintBackdrop(QPainter& p, const QRect& area) const
         p.fillRect(area, g);
         return;
     }
-    p.fillRect(area, Qt::black);
-    if (!m_image.isNull())
-        p.drawImage(QRectF(area), m_image, coverSourceRect(m_image.size(), area.size()));
+    p.drawImage(QRectF(area), m_image, coverSourceRect(m_image.size(), area.size()));
     const qreal radius = m_shadeRadius * std::min(area.width(), area.height());
     QRadialGradient shade(QRectF(area).center(), std::max<qreal>(1.0, radius));
     shade.setColorAt(0.0, QColor(0, 0, 0, qRound(255 * m_shadeInner)));

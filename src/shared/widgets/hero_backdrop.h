@@ -18,7 +18,8 @@ public:
 
     // The theme's gradient for this page, from the top left to the bottom right.
     void setBackdrop(Backdrop which);
-    // With a hero, the image (once set) under the shade replaces the gradient.
+    // With a hero, the image (once set) under the shade replaces the gradient;
+    // until it is set the gradient shows.
     void setHeroEnabled(bool enabled);
     bool heroEnabled() const { return m_heroEnabled; }
     // A null image leaves the image's place empty; the shade stays.

@@ -51,6 +51,7 @@ const std::vector<SpecialBookingKind>& specialBookingKinds()
 namespace {
 
 constexpr auto kTick = std::chrono::seconds(30);
+constexpr LogCategory lcDrawer("PosSidebarDrawer");
 
 }  // namespace
 
@@ -509,7 +510,7 @@ ScreenTask PosSidebarDrawer::clockInOrOut()
         try {
             co_await notifier->clockOut(*breakMinutes, *staffId);
         } catch (const std::exception&) {
-            showErrorToast(this, QStringLiteral("Ausstempeln fehlgeschlagen: "), std::current_exception(), "PosSidebarDrawer");
+            showErrorToast(this, QStringLiteral("Ausstempeln fehlgeschlagen: "), std::current_exception(), lcDrawer);
             co_return;
         }
         if (!notifier->state().isClockedIn(*staffId))
@@ -520,7 +521,7 @@ ScreenTask PosSidebarDrawer::clockInOrOut()
         co_await notifier->clockIn(m_branchId, *staffId);
     } catch (const std::exception&) {
         // Otherwise a working time that is not recorded would look recorded.
-        showErrorToast(this, QStringLiteral("Einstempeln fehlgeschlagen: "), std::current_exception(), "PosSidebarDrawer");
+        showErrorToast(this, QStringLiteral("Einstempeln fehlgeschlagen: "), std::current_exception(), lcDrawer);
         co_return;
     }
     if (notifier->state().isClockedIn(*staffId)) {
@@ -593,7 +594,7 @@ ScreenTask PosSidebarDrawer::openAdminPanel()
             co_return;
         push(routes::adminWebview());
     } catch (const std::exception&) {
-        log("PosSidebarDrawer", QStringLiteral("❌ Company settings: ") + errorText(std::current_exception()));
+        lcDrawer(QStringLiteral("❌ Company settings: ") + errorText(std::current_exception()));
         showErrorSnackBar(this, std::current_exception());
     }
 }

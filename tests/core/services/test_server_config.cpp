@@ -166,6 +166,20 @@ private Q_SLOTS:
         QVERIFY(!ApiConfig::configuredAddress());
     }
 
+    // The address has one home: whoever sets it there, the providers follow.
+    void theProvidersFollowTheOneAddress()
+    {
+        state::ProviderContainer c;
+        QVERIFY(!c.read(serverConfiguredProvider));
+        ApiConfig::setConfiguredAddress(QStringLiteral("https://a.example"));
+        QVERIFY(c.read(serverConfiguredProvider));
+        QCOMPARE(c.read(serverUrlProvider), QStringLiteral("https://a.example"));
+        QCOMPARE(c.read(plainServiceProvider)->baseUrl, QStringLiteral("https://a.example"));
+        ApiConfig::setConfiguredAddress(QString());
+        QVERIFY(!c.read(serverConfiguredProvider));
+        QVERIFY(!c.read(serverUrlProvider));
+    }
+
     void failingStoreChangesNothing()
     {
         state::ProviderContainer c;

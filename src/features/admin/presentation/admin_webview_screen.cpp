@@ -25,7 +25,7 @@
 namespace vpos {
 
 namespace {
-void note(const QString& message) { log("AdminWebView", message); }
+constexpr LogCategory note("AdminWebView");
 }  // namespace
 
 AdminWebViewScreen::AdminWebViewScreen(QWidget* parent) : QWidget(parent)

@@ -26,6 +26,7 @@ namespace vpos {
 
 namespace {
 const char* const kBranchIcon = "storefront";
+constexpr LogCategory lcBranch("BranchSelectionScreen");
 }  // namespace
 
 // One branch: a blue square with the branch icon, the name (two lines at
@@ -246,7 +247,7 @@ ScreenTask BranchSelectionScreen::chooseBranch(QString branchId)
     } catch (const std::exception&) {
         // The choice could not be stored: say so; the page takes taps again
         // (also the one branch that was to be chosen by itself).
-        showErrorToast(this, QString(), std::current_exception(), "BranchSelectionScreen");
+        showErrorToast(this, QString(), std::current_exception(), lcBranch);
         m_autoChoiceFailed = true;
         render();
         co_return;
@@ -263,7 +264,7 @@ ScreenTask BranchSelectionScreen::signOut()
     try {
         co_await state::container().notifier(authStateProvider)->logout();
     } catch (const std::exception&) {
-        showErrorToast(this, QString(), std::current_exception(), "BranchSelectionScreen");
+        showErrorToast(this, QString(), std::current_exception(), lcBranch);
         co_return;
     }
     if (auto* router = AppRouter::of(this))

@@ -38,7 +38,7 @@ QLabel* label(const QString& name, Qt::Alignment alignment = Qt::AlignCenter)
     return l;
 }
 
-void note(const QString& message) { log("LoginScreen", message); }
+constexpr LogCategory note("LoginScreen");
 
 // The user name of the last sign-in attempt. Every change of the sign-in
 // state builds the login page anew; a page built while an attempt runs or

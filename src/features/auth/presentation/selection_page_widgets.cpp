@@ -1,8 +1,8 @@
 #include "features/auth/presentation/selection_page_widgets.h"
 
-#include "core/network/api_client.h"
-#include "core/network/plain_http.h"
-#include "core/utils/async.h"
+#include "core/error/exceptions.h"
+#include "core/network/backend_image.h"
+#include "core/utils/log.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 
@@ -19,6 +19,7 @@ namespace vpos {
 
 namespace {
 const QString kAppIconPath = QStringLiteral(":/assets/images/vaskorine-icon.png");
+constexpr LogCategory lcBackground("SelectionBackground");
 }  // namespace
 
 // --- background ----------------------------------------------------------------
@@ -38,8 +39,10 @@ void SelectionBackground::setHeroImageUrl(const std::optional<QString>& url)
     m_image = QImage();
     m_blurred = QPixmap();
     ++m_loadGeneration;
-    if (!m_url.isEmpty())
-        spawn(load(m_url), "SelectionBackground");
+    if (const auto cached = m_url.isEmpty() ? std::nullopt : cachedBackendImage(m_url))
+        m_image = *cached;  // loaded before in this run: shown at once
+    else if (!m_url.isEmpty())
+        load(m_url);
     update();
     Q_EMIT imageChanged();
 }
@@ -54,19 +57,17 @@ void SelectionBackground::setPlain(bool plain)
     Q_EMIT imageChanged();
 }
 
-QCoro::Task<> SelectionBackground::load(QString url)
+ScreenTask SelectionBackground::load(QString url)
 {
-    const QPointer self(this);
     const int generation = m_loadGeneration;
     QImage image;
     try {
-        const PlainResponse response = co_await PlainHttp::get(QUrl(url), ApiClient::authHeaders(), std::chrono::seconds(30));
-        if (response.isSuccess())
-            image.loadFromData(response.body);
-    } catch (...) {
+        image = co_await loadBackendImage(url);
+    } catch (const std::exception& e) {
         // A picture that cannot be loaded leaves its place empty.
+        lcBackground(QStringLiteral("Hero image failed to load: ") + errorText(e));
     }
-    if (!self || generation != m_loadGeneration || image.isNull())
+    if (generation != m_loadGeneration || image.isNull())
         co_return;
     m_image = std::move(image);
     m_blurred = QPixmap();

@@ -3,6 +3,7 @@
 // background (the company's hero image under a dark shade, or a quiet grey
 // gradient), the card that floats on it, the application icon tile, the
 // count badge and the tile face.
+#include "shared/screen/screen_task.h"
 #include "shared/theme/theme.h"
 
 #include <QColor>
@@ -49,7 +50,7 @@ protected:
     void changeEvent(QEvent*) override;
 
 private:
-    QCoro::Task<> load(QString url);
+    ScreenTask load(QString url);
     QPixmap render(QSize size) const;
 
     QString m_url;

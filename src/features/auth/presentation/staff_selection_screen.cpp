@@ -66,6 +66,7 @@ namespace {
 constexpr int kGap = 12;
 const char* const kChangeBranchIcon = "swap_horiz";
 const QString kProductName = QStringLiteral("Vaskorine POS");
+constexpr LogCategory lcStaff("StaffSelectionScreen");
 
 // One member: the avatar with the initials, first and last name, an arrow.
 // A tile is reused for whoever stands at its place in the list.
@@ -562,7 +563,7 @@ ScreenTask StaffSelectionScreen::selectMember(StaffMember member)
         co_await state::container().notifier(authStateProvider)->selectStaff(member.id);
     } catch (const std::exception&) {
         // The choice could not be stored: say so; the page takes taps again.
-        showErrorToast(this, QString(), std::current_exception(), "StaffSelectionScreen");
+        showErrorToast(this, QString(), std::current_exception(), lcStaff);
         co_return;
     }
     if (auto* router = AppRouter::of(this); router && branchId)
@@ -577,7 +578,7 @@ ScreenTask StaffSelectionScreen::changeBranch()
     try {
         co_await state::container().notifier(authStateProvider)->clearBranchAndStaffSelection();
     } catch (const std::exception&) {
-        showErrorToast(this, QString(), std::current_exception(), "StaffSelectionScreen");
+        showErrorToast(this, QString(), std::current_exception(), lcStaff);
         co_return;
     }
     if (auto* router = AppRouter::of(this))
@@ -592,7 +593,7 @@ ScreenTask StaffSelectionScreen::signOut()
     try {
         co_await state::container().notifier(authStateProvider)->logout();
     } catch (const std::exception&) {
-        showErrorToast(this, QString(), std::current_exception(), "StaffSelectionScreen");
+        showErrorToast(this, QString(), std::current_exception(), lcStaff);
         co_return;
     }
     if (auto* router = AppRouter::of(this))

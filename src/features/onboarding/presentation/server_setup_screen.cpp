@@ -32,6 +32,7 @@ namespace vpos {
 
 namespace {
 const QString kExampleTenant = QStringLiteral("gasthaus-adler");
+constexpr LogCategory lcSetup("ServerSetup");
 
 QString domain() { return QString::fromUtf8(build::kTenantDomain); }
 
@@ -268,7 +269,7 @@ QCoro::Task<> ServerSetupScreen::connectTo(QString address)
         if (auto* router = AppRouter::of(this))
             router->go(routes::login());
     } catch (const std::exception& e) {
-        log("ServerSetup", QStringLiteral("❌ Fehler beim Validieren: ") + errorText(e));
+        lcSetup(QStringLiteral("❌ Fehler beim Validieren: ") + errorText(e));
         if (!self)
             co_return;
         m_errorText = QStringLiteral("Fehler beim Validieren: ") + userMessage(std::current_exception());

@@ -22,6 +22,8 @@
 namespace vpos {
 
 namespace {
+constexpr LogCategory lcChangeServer("ChangeServerDialog");
+
 // The router whose pages the window shows now. The page that opened the
 // dialog may be gone: a sign-out builds a new router.
 AppRouter* shownRouter(QWidget* window)
@@ -142,7 +144,6 @@ QCoro::Task<> ChangeServerDialog::changeServer(QString typed)
         if (!self || !isOpen() || !container)
             co_return;
         done(Accepted);
-        container->invalidate(serverUrlProvider);
         if (auto* router = shownRouter(window))
             router->go(routes::serverSetup());
         SnackBar bar;
@@ -153,7 +154,7 @@ QCoro::Task<> ChangeServerDialog::changeServer(QString typed)
             showAppToastFromSnackBar(window, bar);
     } catch (const std::exception& e) {
         // The preferences store refused: the change did not happen as a whole.
-        log("ChangeServerDialog", QStringLiteral("❌ Server change failed: ") + errorText(e));
+        lcChangeServer(QStringLiteral("❌ Server change failed: ") + errorText(e));
         if (!self || !isOpen())
             co_return;
         m_error = QStringLiteral("Fehler beim Speichern: ") + userMessage(std::current_exception());
