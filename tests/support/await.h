@@ -21,6 +21,8 @@ namespace vpos::test {
 inline constexpr int kAwaitLimitMs = 10000;
 
 // Thrown (after QTest has recorded the failure) when a wait ran out of time.
+// It ends the test process: Qt Test reports it and gives up the class, which
+// is what a wait that will never end calls for.
 class WaitTimedOut : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

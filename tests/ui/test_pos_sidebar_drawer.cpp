@@ -17,10 +17,7 @@
 #include "shared/widgets/side_drawer.h"
 
 #include "await.h"
-#include "fake_backend.h"
-#include "master_data_routes.h"
-#include "screen_harness.h"
-#include "test_platform.h"
+#include "ui/ui_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,11 +30,6 @@ using namespace vpos::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-Json member(const char* id, const char* first, const char* last, const char* email)
-{
-    return {{"id", id}, {"firstName", first}, {"lastName", last}, {"emailAddress", email}};
-}
 
 QStringList labelsOf(QWidget* w)
 {
@@ -56,41 +48,13 @@ class PosSidebarDrawerTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_platform = std::make_unique<TestPlatform>();
-        m_backend = std::make_unique<FakeBackend>();
-        m_data = std::make_unique<backend::MasterDataRoutes>();
-        m_data->install(*m_backend);
-        installRouteTable();
-        m_platform->preferences().setString("server_url", m_backend->baseUrl());
-        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
-        Json user = {{"id", "/user/7"}, {"email", "anna@gasthaus.at"}, {"firstName", "Anna"}, {"lastName", "Berger"},
-                     {"role", "waiter"}};
-        user["branches"] = Json::array({{{"id", "/branch/wien"}, {"name", "Wien"}}, {{"id", "/branch/graz"}, {"name", "Graz"}}});
-        m_backend->route("POST", "/api/pos/login", Response::json({{"user", user}}));
-        m_backend->route("GET", "/api/pos/staff/wien",
-                         Response::json({{"staff", Json::array({member("/staff/1", "Anna", "Berger", "anna.berger@gasthaus-zur-linde.at"),
-                                                                 member("/staff/2", "Max", "Mustermann", "")})}}));
+        f = std::make_unique<UiFixture>();
+        f->setUser(Json::array({UiFixture::branch("wien", "Wien"), UiFixture::branch("graz", "Graz")}));
+        f->setStaff("wien", Json::array({UiFixture::member("/staff/1", "Anna", "Berger", std::nullopt,
+                                                           "anna.berger@gasthaus-zur-linde.at"),
+                                         UiFixture::member("/staff/2", "Max", "Mustermann")}));
     }
-    void cleanup()
-    {
-        // Loads still on their way when a test ends would never finish once
-        // the back end is gone: let them land first.
-        if (m_container) {
-            QTRY_VERIFY(!loading(staffProvider(QStringLiteral("/branch/wien"))));
-            QTRY_VERIFY(!loading(companySettingsProvider));
-            if (m_container->exists(timeTrackingProvider))
-                QTRY_VERIFY(!m_container->notifier(timeTrackingProvider)->state().isLoading);
-        }
-        m_harness.reset();
-        m_app.reset();
-        state::ProviderContainer::setCurrent(nullptr);
-        m_container.reset();
-        m_backend.reset();
-        m_data.reset();
-        m_platform.reset();
-        ApiConfig::setConfiguredAddress(std::nullopt);
-        AppTheme::apply(*qApp, false);
-    }
+    void cleanup() { f.reset(); }
 
     void versionText_data()
     {
@@ -126,8 +90,8 @@ private Q_SLOTS:
 
     void headerAndFooterShowWhoServesAndTheVersion()
     {
-        m_platform->appInfo().appVersion = QStringLiteral("2.3.1");
-        m_platform->appInfo().appBuildNumber = QStringLiteral("57");
+        f->platform.appInfo().appVersion = QStringLiteral("2.3.1");
+        f->platform.appInfo().appBuildNumber = QStringLiteral("57");
         signInAndOpen();
         QTRY_COMPARE(label("drawerStaffName"), QStringLiteral("Anna Berger"));
         QVERIFY(label("drawerStaffEmail").startsWith(QStringLiteral("anna.berger")));
@@ -135,11 +99,11 @@ private Q_SLOTS:
         // the page is the table map: no entry is highlighted
         for (const char* name : {"drawerOrders", "drawerExpenses", "drawerShiftClosure", "drawerClosing", "drawerSettings"})
             QVERIFY2(!tileSelected(name), name);
-        m_harness->save(QStringLiteral("drawer_open_light"));
+        f->harness().save(QStringLiteral("drawer_open_light"));
 
         // another member without an e-mail address
         m_drawer->closeDrawer();
-        await(m_container->notifier(authStateProvider)->selectStaff(QStringLiteral("/staff/2")));
+        await(f->container().notifier(authStateProvider)->selectStaff(QStringLiteral("/staff/2")));
         reopenOn(QStringLiteral("/map/wien"));
         QTRY_COMPARE(label("drawerStaffName"), QStringLiteral("Max Mustermann"));
         auto* email = drawer()->findChild<QLabel*>(QStringLiteral("drawerStaffEmail"));
@@ -149,14 +113,14 @@ private Q_SLOTS:
     void theDarkDrawerWithTheSpecialBookingsOpen()
     {
         AppTheme::apply(*qApp, true);
-        m_platform->appearance().dark = true;
+        f->platform.appearance().dark = true;
         signInAndOpen();
         QTRY_COMPARE(label("drawerStaffName"), QStringLiteral("Anna Berger"));
         tap("drawerSpecialBookings");
         QVERIFY(m_drawer->isOpen());  // the group opens in place
         QVERIFY(drawer()->findChild<QWidget*>(QStringLiteral("drawerSpecial-deposit-return"))->isVisible());
         processEvents(250);
-        m_harness->save(QStringLiteral("drawer_open_dark"));
+        f->harness().save(QStringLiteral("drawer_open_dark"));
         tap("drawerSpecialBookings");
         QVERIFY(!drawer()->findChild<QWidget*>(QStringLiteral("drawerSpecial-deposit-return"))->isVisible());
     }
@@ -172,7 +136,7 @@ private Q_SLOTS:
         auto* admin = drawer()->findChild<QWidget*>(QStringLiteral("drawerAdmin"));
         const QRect inView(admin->mapTo(list->viewport(), QPoint(0, 0)), admin->size());
         QVERIFY2(list->viewport()->rect().contains(inView), "Administration is out of sight");
-        m_harness->save(QStringLiteral("drawer_group_open_light"));
+        f->harness().save(QStringLiteral("drawer_group_open_light"));
     }
 
     void highlightFollowsThePage_data()
@@ -195,7 +159,7 @@ private Q_SLOTS:
         for (const char* name : {"drawerOrders", "drawerExpenses", "drawerShiftClosure", "drawerClosing", "drawerSettings"})
             QVERIFY2(tileSelected(name) == (highlighted == QLatin1String(name)), name);
         if (location == QLatin1String("/expenses/wien"))
-            m_harness->save(QStringLiteral("drawer_expenses_highlighted"));
+            f->harness().save(QStringLiteral("drawer_expenses_highlighted"));
     }
 
     void eachEntryLeadsToItsPage_data()
@@ -224,14 +188,14 @@ private Q_SLOTS:
         signInAndOpen();
         if (entry.startsWith(QLatin1String("drawerSpecial-")))
             tap("drawerSpecialBookings");
-        QWidget* host = m_app->router()->currentPage();
+        QWidget* host = f->router()->currentPage();
         tap(entry);
         QTRY_COMPARE(this->location(), location);
-        QCOMPARE(m_app->router()->depth(), pushed ? 2 : 1);
+        QCOMPARE(f->router()->depth(), pushed ? 2 : 1);
         if (pushed) {
             QVERIFY(!m_drawer->isOpen());  // the host page stays, its drawer closed
-            m_app->router()->pop();
-            QTRY_COMPARE(m_app->router()->currentPage(), host);
+            f->router()->pop();
+            QTRY_COMPARE(f->router()->currentPage(), host);
         }
     }
 
@@ -271,25 +235,25 @@ private Q_SLOTS:
         QVERIFY(!m_drawer->isOpen());
         QTRY_COMPARE(toastText(), QStringLiteral("Erfolgreich eingestempelt"));
         QCOMPARE(toastType(), ToastType::success);
-        QCOMPARE(m_data->timeEntries.size(), size_t(1));
-        QCOMPARE(m_data->timeEntries[0].staffId, QStringLiteral("/staff/1"));
-        QCOMPARE(m_data->timeEntries[0].branchId, QStringLiteral("wien"));
+        QCOMPARE(f->data.timeEntries.size(), size_t(1));
+        QCOMPARE(f->data.timeEntries[0].staffId, QStringLiteral("/staff/1"));
+        QCOMPARE(f->data.timeEntries[0].branchId, QStringLiteral("wien"));
         QCOMPARE(tileText("drawerClock"), QStringLiteral("Ausstempeln (00:00)"));
 
         // the working time runs on while the drawer is open
         m_drawer->openDrawer();
-        m_platform->clock().advance(95min);
+        f->platform.clock().advance(95min);
         QTRY_COMPARE(tileText("drawerClock"), QStringLiteral("Ausstempeln (01:35)"));
-        m_harness->save(QStringLiteral("drawer_clocked_in"));
+        f->harness().save(QStringLiteral("drawer_clocked_in"));
 
         tap("drawerClock");
-        auto* dialog = OverlayDialog::topmost(m_app.get());
+        auto* dialog = OverlayDialog::topmost(&f->app());
         QVERIFY(dialog);
         QCOMPARE(dialog->objectName(), QStringLiteral("clockOutDialog"));
         QVERIFY(labelsOf(dialog).contains(QStringLiteral("Arbeitszeit: <b>01:35</b>")));
         auto* field = dialog->findChild<MaterialTextField*>(QStringLiteral("breakMinutes"));
         QCOMPARE(field->text(), QStringLiteral("0"));
-        m_harness->save(QStringLiteral("drawer_clock_out_dialog"));
+        f->harness().save(QStringLiteral("drawer_clock_out_dialog"));
         field->lineEdit()->selectAll();
         QTest::keyClicks(field->lineEdit(), QStringLiteral("-3x15"));  // only digits go in
         QCOMPARE(field->text(), QStringLiteral("315"));
@@ -297,8 +261,8 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("clockOutConfirm")), Qt::LeftButton);
         QTRY_COMPARE(toastText(), QStringLiteral("Erfolgreich abgemeldet"));
         QCOMPARE(toastType(), ToastType::info);
-        QVERIFY(!m_data->timeEntries[0].isOpen());
-        QCOMPARE(m_data->timeEntries[0].breakMinutes, 15);
+        QVERIFY(!f->data.timeEntries[0].isOpen());
+        QCOMPARE(f->data.timeEntries[0].breakMinutes, 15);
         QCOMPARE(tileText("drawerClock"), QStringLiteral("Einstempeln"));
     }
 
@@ -308,13 +272,13 @@ private Q_SLOTS:
         tap("drawerClock");
         QTRY_COMPARE(tileText("drawerClock"), QStringLiteral("Ausstempeln (00:00)"));
         tap("drawerClock");
-        auto* dialog = OverlayDialog::topmost(m_app.get());
+        auto* dialog = OverlayDialog::topmost(&f->app());
         QVERIFY(dialog);
         auto* field = dialog->findChild<MaterialTextField*>(QStringLiteral("breakMinutes"));
         field->setText(QString());
         QTest::keyClick(field->lineEdit(), Qt::Key_Return);  // Enter clocks out too
-        QTRY_VERIFY(!m_data->timeEntries[0].isOpen());
-        QCOMPARE(m_data->timeEntries[0].breakMinutes, 0);
+        QTRY_VERIFY(!f->data.timeEntries[0].isOpen());
+        QCOMPARE(f->data.timeEntries[0].breakMinutes, 0);
     }
 
     void aCancelledClockOutKeepsTheMemberClockedIn()
@@ -323,41 +287,41 @@ private Q_SLOTS:
         tap("drawerClock");
         QTRY_COMPARE(tileText("drawerClock"), QStringLiteral("Ausstempeln (00:00)"));
         tap("drawerClock");
-        auto* dialog = OverlayDialog::topmost(m_app.get());
+        auto* dialog = OverlayDialog::topmost(&f->app());
         QVERIFY(dialog);
         QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("clockOutCancel")), Qt::LeftButton);
-        QTRY_VERIFY(!OverlayDialog::topmost(m_app.get()));
+        QTRY_VERIFY(!OverlayDialog::topmost(&f->app()));
         processEvents(50);
-        QVERIFY(m_data->timeEntries[0].isOpen());
-        QCOMPARE(int(m_backend->requestsTo(QStringLiteral("/api/pos/time-tracking/clock-out")).size()), 0);
+        QVERIFY(f->data.timeEntries[0].isOpen());
+        QCOMPARE(int(f->backend.requestsTo(QStringLiteral("/api/pos/time-tracking/clock-out")).size()), 0);
     }
 
     void failedClockInAndOutAreShown()
     {
-        m_backend->route("POST", "/api/pos/time-tracking/clock-in", Response::error(500, QStringLiteral("Datenbank weg")));
+        f->backend.route("POST", "/api/pos/time-tracking/clock-in", Response::error(500, QStringLiteral("Datenbank weg")));
         signInAndOpen();
         tap("drawerClock");
         QTRY_VERIFY(toastText().startsWith(QStringLiteral("Einstempeln fehlgeschlagen: ")));
         QCOMPARE(toastType(), ToastType::error);
         QCOMPARE(tileText("drawerClock"), QStringLiteral("Einstempeln"));
-        m_harness->save(QStringLiteral("drawer_clock_in_failed"));
+        f->harness().save(QStringLiteral("drawer_clock_in_failed"));
 
-        m_data->install(*m_backend);  // the back end is back
+        f->data.install(f->backend);  // the back end is back
         tap("drawerClock");
         QTRY_COMPARE(toastText(), QStringLiteral("Erfolgreich eingestempelt"));
-        m_backend->route("POST", "/api/pos/time-tracking/clock-out", Response::error(503, QStringLiteral("Wartung")));
+        f->backend.route("POST", "/api/pos/time-tracking/clock-out", Response::error(503, QStringLiteral("Wartung")));
         tap("drawerClock");
-        auto* dialog = OverlayDialog::topmost(m_app.get());
+        auto* dialog = OverlayDialog::topmost(&f->app());
         QVERIFY(dialog);
         QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("clockOutConfirm")), Qt::LeftButton);
         QTRY_VERIFY(toastText().startsWith(QStringLiteral("Ausstempeln fehlgeschlagen: ")));
         QVERIFY(tileText("drawerClock").startsWith(QStringLiteral("Ausstempeln (")));
-        QVERIFY(m_data->timeEntries[0].isOpen());
+        QVERIFY(f->data.timeEntries[0].isOpen());
     }
 
     void aTapWhileTheClockIsBusyOnlyClosesTheDrawer()
     {
-        m_backend->route("POST", "/api/pos/time-tracking/clock-in", [this](const Request& r) {
+        f->backend.route("POST", "/api/pos/time-tracking/clock-in", [this](const Request& r) {
             Response answer = Response::json({{"success", true}, {"timeEntryId", "/time-entry/99"}});
             answer.delayMs = 300;
             Q_UNUSED(r);
@@ -365,13 +329,13 @@ private Q_SLOTS:
         });
         signInAndOpen();
         tap("drawerClock");
-        QTRY_VERIFY(m_container->notifier(timeTrackingProvider)->state().isLoading);
+        QTRY_VERIFY(f->container().notifier(timeTrackingProvider)->state().isLoading);
         m_drawer->openDrawer();
         tap("drawerClock");
         QVERIFY(!m_drawer->isOpen());
         QTRY_COMPARE(toastText(), QStringLiteral("Erfolgreich eingestempelt"));
         processEvents(100);
-        QCOMPARE(int(m_backend->requestsTo(QStringLiteral("/api/pos/time-tracking/clock-in")).size()), 1);
+        QCOMPARE(int(f->backend.requestsTo(QStringLiteral("/api/pos/time-tracking/clock-in")).size()), 1);
     }
 
     void theClockShowsTheServingMembersOwnState()
@@ -379,26 +343,26 @@ private Q_SLOTS:
         signInAndOpen();
         tap("drawerClock");
         QTRY_COMPARE(tileText("drawerClock"), QStringLiteral("Ausstempeln (00:00)"));
-        await(m_container->notifier(authStateProvider)->selectStaff(QStringLiteral("/staff/2")));
+        await(f->container().notifier(authStateProvider)->selectStaff(QStringLiteral("/staff/2")));
         reopenOn(QStringLiteral("/map/wien"));
         QCOMPARE(tileText("drawerClock"), QStringLiteral("Einstempeln"));
         tap("drawerClock");
         QTRY_COMPARE(tileText("drawerClock"), QStringLiteral("Ausstempeln (00:00)"));
-        QCOMPARE(m_data->timeEntries.size(), size_t(2));
-        QCOMPARE(m_data->timeEntries[1].staffId, QStringLiteral("/staff/2"));
+        QCOMPARE(f->data.timeEntries.size(), size_t(2));
+        QCOMPARE(f->data.timeEntries[1].staffId, QStringLiteral("/staff/2"));
     }
 
     void aClockInAnsweredAfterThePageWasLeftIsSafe()
     {
         Response slow = Response::json({{"success", true}, {"timeEntryId", "/time-entry/5"}});
         slow.delayMs = 200;
-        m_backend->route("POST", "/api/pos/time-tracking/clock-in", slow);
+        f->backend.route("POST", "/api/pos/time-tracking/clock-in", slow);
         signInAndOpen();
         tap("drawerClock");
-        m_app->router()->go(QStringLiteral("/settings"));  // the host page and its drawer go
-        QTRY_VERIFY(!m_container->notifier(timeTrackingProvider)->state().isLoading);
+        f->router()->go(QStringLiteral("/settings"));  // the host page and its drawer go
+        QTRY_VERIFY(!f->container().notifier(timeTrackingProvider)->state().isLoading);
         processEvents(50);
-        QVERIFY(m_container->notifier(timeTrackingProvider)->state().isClockedIn(QStringLiteral("/staff/1")));
+        QVERIFY(f->container().notifier(timeTrackingProvider)->state().isClockedIn(QStringLiteral("/staff/1")));
     }
 
     // --- administration ----------------------------------------------------
@@ -409,20 +373,20 @@ private Q_SLOTS:
         signInAndOpen();
         tap("drawerAdmin");
         QTRY_COMPARE(location(), QStringLiteral("/admin-webview"));
-        QTRY_VERIFY(OverlayDialog::topmost(m_app.get()));
-        QCOMPARE(m_platform->urlOpener().opened.size(), size_t(1));
-        QCOMPARE(m_platform->urlOpener().opened[0], QUrl(m_backend->baseUrl()));
-        auto* dialog = OverlayDialog::topmost(m_app.get());
+        QTRY_VERIFY(OverlayDialog::topmost(&f->app()));
+        QCOMPARE(f->platform.urlOpener().opened.size(), size_t(1));
+        QCOMPARE(f->platform.urlOpener().opened[0], QUrl(f->backend.baseUrl()));
+        auto* dialog = OverlayDialog::topmost(&f->app());
         QVERIFY(labelsOf(dialog).contains(
             QStringLiteral("Die Administration wurde in Ihrem Browser geöffnet.\n\nSie können dieses Fenster schließen.")));
-        m_harness->save(QStringLiteral("admin_opened"));
+        f->harness().save(QStringLiteral("admin_opened"));
         QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("adminDialogClose")), Qt::LeftButton);
         QTRY_COMPARE(location(), QStringLiteral("/map/wien"));
     }
 
     void aBlankAdminPinAsksForNothing()
     {
-        m_data->companySettings = Json{{"id", "/company/1"}, {"posAdminPin", "   "}};
+        f->data.companySettings = Json{{"id", "/company/1"}, {"posAdminPin", "   "}};
         signInAndOpen();
         tap("drawerAdmin");
         QTRY_COMPARE(location(), QStringLiteral("/admin-webview"));
@@ -430,86 +394,86 @@ private Q_SLOTS:
 
     void administrationAsksForTheAdminPin()
     {
-        m_data->companySettings = Json{{"id", "/company/1"}, {"posAdminPin", " 0042 "}};
+        f->data.companySettings = Json{{"id", "/company/1"}, {"posAdminPin", " 0042 "}};
         signInAndOpen();
         tap("drawerAdmin");
         PinDialog* pin = nullptr;
-        QTRY_VERIFY((pin = qobject_cast<AdminPinDialog*>(OverlayDialog::topmost(m_app.get()))));
+        QTRY_VERIFY((pin = qobject_cast<AdminPinDialog*>(OverlayDialog::topmost(&f->app()))));
         QCOMPARE(pin->findChild<QLabel*>(QStringLiteral("pinTitle"))->text(), QStringLiteral("Admin-Zugang"));
-        m_harness->save(QStringLiteral("admin_pin_dialog"));
+        f->harness().save(QStringLiteral("admin_pin_dialog"));
         // a cancelled PIN keeps the administration closed
         QTest::mouseClick(pin->findChild<QAbstractButton*>(QStringLiteral("pinCancel")), Qt::LeftButton);
-        QTRY_VERIFY(!OverlayDialog::topmost(m_app.get()));
+        QTRY_VERIFY(!OverlayDialog::topmost(&f->app()));
         processEvents(50);
         QCOMPARE(location(), QStringLiteral("/map/wien"));
 
         // a wrong one too; the right one (with its leading zeros, from the keyboard) opens it
         m_drawer->openDrawer();
         tap("drawerAdmin");
-        QTRY_VERIFY((pin = qobject_cast<AdminPinDialog*>(OverlayDialog::topmost(m_app.get()))));
+        QTRY_VERIFY((pin = qobject_cast<AdminPinDialog*>(OverlayDialog::topmost(&f->app()))));
         for (auto key : {Qt::Key_4, Qt::Key_2, Qt::Key_0, Qt::Key_0})
             QTest::keyClick(pin, key);
         QCOMPARE(pin->error(), std::optional<QString>(QStringLiteral("Falsche PIN")));
-        m_platform->clock().advance(500ms);
+        f->platform.clock().advance(500ms);
         QCOMPARE(location(), QStringLiteral("/map/wien"));
         for (auto key : {Qt::Key_0, Qt::Key_0, Qt::Key_4, Qt::Key_2})
             QTest::keyClick(pin, key);
         QTRY_COMPARE(location(), QStringLiteral("/admin-webview"));
-        QTRY_COMPARE(m_platform->urlOpener().opened.size(), size_t(1));
+        QTRY_COMPARE(f->platform.urlOpener().opened.size(), size_t(1));
     }
 
     void theFirstTapWaitsForTheCompanySettings()
     {
         Response slow = Response::json({{"id", "/company/1"}, {"posAdminPin", "1234"}});
         slow.delayMs = 250;
-        m_backend->route("GET", "/api/pos/company-settings", slow);
+        f->backend.route("GET", "/api/pos/company-settings", slow);
         signInAndOpen();
         tap("drawerAdmin");
-        QTRY_VERIFY(qobject_cast<AdminPinDialog*>(OverlayDialog::topmost(m_app.get())));
+        QTRY_VERIFY(qobject_cast<AdminPinDialog*>(OverlayDialog::topmost(&f->app())));
         QCOMPARE(location(), QStringLiteral("/map/wien"));
     }
 
     void failedCompanySettingsKeepTheAdministrationClosed()
     {
-        m_backend->route("GET", "/api/pos/company-settings", Response::error(500, QStringLiteral("Datenbank weg")));
+        f->backend.route("GET", "/api/pos/company-settings", Response::error(500, QStringLiteral("Datenbank weg")));
         signInAndOpen();
         tap("drawerAdmin");
-        QTRY_VERIFY(SnackBarHost::of(m_app.get())->current());
+        QTRY_VERIFY(SnackBarHost::of(&f->app())->current());
         processEvents(50);
-        QVERIFY(!OverlayDialog::topmost(m_app.get()));
+        QVERIFY(!OverlayDialog::topmost(&f->app()));
         QCOMPARE(location(), QStringLiteral("/map/wien"));
-        QVERIFY(m_platform->urlOpener().opened.empty());
+        QVERIFY(f->platform.urlOpener().opened.empty());
 
         // once the back end answers again, the next tap loads them anew
-        m_data->companySettings = Json{{"id", "/company/1"}, {"posAdminPin", "1234"}};
-        m_data->install(*m_backend);
+        f->data.companySettings = Json{{"id", "/company/1"}, {"posAdminPin", "1234"}};
+        f->data.install(f->backend);
         tap("drawerAdmin");
-        QTRY_VERIFY(qobject_cast<AdminPinDialog*>(OverlayDialog::topmost(m_app.get())));
+        QTRY_VERIFY(qobject_cast<AdminPinDialog*>(OverlayDialog::topmost(&f->app())));
     }
 
     void aBrowserThatCannotOpenClosesThePage()
     {
-        m_platform->urlOpener().succeed = false;
+        f->platform.urlOpener().succeed = false;
         signInAndOpen();
         tap("drawerAdmin");
         QTRY_COMPARE(toastText(QStringLiteral("adminBrowserError")),
                      QStringLiteral("Fehler beim Öffnen des Browsers: Die Adresse der Administration konnte nicht geöffnet werden."));
         QTRY_COMPARE(location(), QStringLiteral("/map/wien"));
-        QVERIFY(!OverlayDialog::topmost(m_app.get()));
+        QVERIFY(!OverlayDialog::topmost(&f->app()));
     }
 
     void theAdminPageShowsItIsOpeningTheBrowser()
     {
         signInAndOpen();
-        m_app->router()->push(QStringLiteral("/admin-webview"));
+        f->router()->push(QStringLiteral("/admin-webview"));
         QTRY_COMPARE(location(), QStringLiteral("/admin-webview"));
-        QWidget* page = m_app->router()->currentPage();
+        QWidget* page = f->router()->currentPage();
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("adminTitle"))->text(), QStringLiteral("Administration"));
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("adminOpening"))->text(), QStringLiteral("Browser wird geöffnet..."));
-        QTRY_VERIFY(OverlayDialog::topmost(m_app.get()));
+        QTRY_VERIFY(OverlayDialog::topmost(&f->app()));
         // a tap beside the dialog closes only the dialog; the page's close button the page
-        QTest::mouseClick(OverlayDialog::topmost(m_app.get()), Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_VERIFY(!OverlayDialog::topmost(m_app.get()));
+        QTest::mouseClick(OverlayDialog::topmost(&f->app()), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!OverlayDialog::topmost(&f->app()));
         QCOMPARE(location(), QStringLiteral("/admin-webview"));
         QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("adminClose")), Qt::LeftButton);
         QTRY_COMPARE(location(), QStringLiteral("/map/wien"));
@@ -519,28 +483,20 @@ private:
     // Signs in with branch "wien" and member /staff/1 and opens a drawer on the table map.
     void signInAndOpen()
     {
-        m_container = std::make_unique<state::ProviderContainer>();
-        state::ProviderContainer::setCurrent(m_container.get());
-        m_app = std::make_unique<VaskorinePosApp>();
-        m_harness = std::make_unique<ScreenHarness>(m_app.get(), QSize(1280, 800));
-        QTRY_COMPARE(location(), QStringLiteral("/login"));
-        auto auth = m_container->notifier(authStateProvider);
-        await(auth->login(QStringLiteral("anna"), QStringLiteral("geheim")));
-        await(auth->selectBranch(QStringLiteral("/branch/wien")));
-        await(auth->selectStaff(QStringLiteral("/staff/1")));
-        QTRY_COMPARE(location(), QStringLiteral("/map/wien"));
+        f->start(QSize(1280, 800));
+        f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
         openOnCurrentPage();
     }
     void reopenOn(const QString& where)
     {
         if (location() != where)
-            m_app->router()->go(where);
+            f->router()->go(where);
         QTRY_COMPARE(location(), where);
         openOnCurrentPage();
     }
     void openOnCurrentPage()
     {
-        QWidget* page = m_app->router()->currentPage();
+        QWidget* page = f->router()->currentPage();
         QVERIFY(page);
         m_drawer = new SideDrawer(new PosSidebarDrawer(QStringLiteral("wien")), page);
         m_drawer->openDrawer();
@@ -571,7 +527,7 @@ private:
     }
     QString toastText(const QString& objectName = QStringLiteral("appToast")) const
     {
-        SnackBarWidget* bar = SnackBarHost::of(m_app.get())->current();
+        SnackBarWidget* bar = SnackBarHost::of(&f->app())->current();
         if (!bar || bar->objectName() != objectName)
             return {};
         if (!bar->text().isEmpty())
@@ -581,23 +537,13 @@ private:
     }
     ToastType toastType() const
     {
-        SnackBarWidget* bar = SnackBarHost::of(m_app.get())->current();
+        SnackBarWidget* bar = SnackBarHost::of(&f->app())->current();
         return bar ? toastTypeForColor(bar->bar().background) : ToastType::warning;
     }
-    template <class P>
-    bool loading(const P& provider) const
-    {
-        return m_container->exists(provider) && m_container->read(provider).isLoading();
-    }
-    QString location() const { return m_app && m_app->router() ? m_app->router()->location() : QString(); }
-    AuthState auth() const { return m_container->read(authStateProvider).value(); }
+    QString location() const { return f->location(); }
+    AuthState auth() const { return f->container().read(authStateProvider).value(); }
 
-    std::unique_ptr<TestPlatform> m_platform;
-    std::unique_ptr<FakeBackend> m_backend;
-    std::unique_ptr<backend::MasterDataRoutes> m_data;
-    std::unique_ptr<state::ProviderContainer> m_container;
-    std::unique_ptr<VaskorinePosApp> m_app;
-    std::unique_ptr<ScreenHarness> m_harness;
+    std::unique_ptr<UiFixture> f;
     QPointer<SideDrawer> m_drawer;
 };
 

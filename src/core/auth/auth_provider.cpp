@@ -1,5 +1,6 @@
 #include "core/auth/auth_provider.h"
 
+#include "core/error/error_handler.h"
 #include "core/error/exceptions.h"
 #include "core/platform/platform.h"
 #include "core/utils/async.h"
@@ -99,7 +100,7 @@ QCoro::Task<> AuthNotifier::login(QString username, QString password)
         note(QStringLiteral("Stack trace: ") + QString::fromUtf8(typeid(e).name()));
         if (self->mounted())
             self->setData(AuthState{std::nullopt, std::nullopt, std::nullopt, false,
-                                    QStringLiteral("Fehler beim Anmelden: ") + errorText(e)});
+                                    QStringLiteral("Fehler beim Anmelden: ") + ErrorHandler::userMessage(std::current_exception())});
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/auth/auth_service.h"
 
+#include "core/error/error_handler.h"
 #include "core/error/exceptions.h"
 #include "core/utils/log.h"
 
@@ -54,11 +55,12 @@ QCoro::Task<User> AuthService::login(QString username, QString password)
         note(QStringLiteral("Response: ") + bodyText(e.response()));
         if (e.response() && e.response()->statusCode == 401)
             throw AuthException(QStringLiteral("Ungültige Anmeldedaten"));
-        throw AuthException(QStringLiteral("Fehler beim Anmelden: ") + e.message());
+        // The screen gets the German text of the error mapping; the client's own text is in the log above.
+        throw AuthException(QStringLiteral("Fehler beim Anmelden: ") + ErrorHandler::userMessage(std::current_exception()));
     } catch (const std::exception& e) {
         note(QStringLiteral("Unknown error: ") + errorText(e));
         note(QStringLiteral("Stack trace: ") + QString::fromUtf8(typeid(e).name()));
-        throw AuthException(QStringLiteral("Unbekannter Fehler: ") + errorText(e));
+        throw AuthException(QStringLiteral("Unbekannter Fehler: ") + ErrorHandler::userMessage(std::current_exception()));
     }
 }
 

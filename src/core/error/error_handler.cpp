@@ -1,7 +1,10 @@
 #include "core/error/error_handler.h"
 
+#include "core/auth/auth_state.h"
 #include "core/error/exceptions.h"
+#include "core/json/json.h"
 #include "core/network/api_error.h"
+#include "core/platform/preferences.h"
 
 namespace vpos {
 
@@ -96,6 +99,30 @@ ErrorInfo ErrorHandler::handleError(const std::exception_ptr& error) noexcept
     } catch (...) {
         return unexpected(QStringLiteral("Unbekannter Fehler"));
     }
+}
+
+QString ErrorHandler::userMessage(const std::exception_ptr& error) noexcept
+{
+    try {
+        const ErrorInfo info = handleError(error);
+        if (info.title != QLatin1String("Unerwarteter Fehler"))
+            return info.message;
+        try {
+            if (error)
+                std::rethrow_exception(error);
+        } catch (const AuthException& e) {
+            return e.message();
+        } catch (const json::FormatError&) {
+            return QStringLiteral("Die Antwort des Servers konnte nicht gelesen werden.");
+        } catch (const platform::PreferencesError&) {
+            return QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.");
+        } catch (const TimeoutException&) {
+            return QStringLiteral("Die Anfrage hat zu lange gedauert. Bitte versuchen Sie es erneut.");
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    return QStringLiteral("Ein unerwarteter Fehler ist aufgetreten. Bitte versuchen Sie es erneut.");
 }
 
 }  // namespace vpos

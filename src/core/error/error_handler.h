@@ -28,6 +28,12 @@ public:
     // Any failure, none included; never throws.
     static ErrorInfo handleError(const std::exception_ptr& error) noexcept;
     static ErrorInfo handleError(const std::exception& error) noexcept;
+
+    // The German text of a failure for a line on screen: the mapping's
+    // message, or a German sentence where the mapping keeps the failure's own
+    // (technical) text. The technical form goes to the log (errorText()),
+    // never to the screen.
+    static QString userMessage(const std::exception_ptr& error) noexcept;
 };
 
 }  // namespace vpos

@@ -1,10 +1,7 @@
 #include "shared/widgets/error_widget.h"
 
-#include "core/auth/auth_state.h"
 #include "core/error/error_handler.h"
 #include "core/error/exceptions.h"
-#include "core/json/json.h"
-#include "core/platform/preferences.h"
 #include "core/utils/log.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
@@ -19,32 +16,7 @@
 
 namespace vpos {
 
-namespace {
-const QString kUnexpectedTitle = QStringLiteral("Unerwarteter Fehler");
-}  // namespace
-
-QString userMessage(const std::exception_ptr& error)
-{
-    const ErrorInfo info = ErrorHandler::handleError(error);
-    if (info.title != kUnexpectedTitle)
-        return info.message;
-    // The mapping keeps the failure's own text for what it does not know;
-    // the screen says in German what went wrong instead.
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const AuthException& e) {
-        return e.message();
-    } catch (const json::FormatError&) {
-        return QStringLiteral("Die Antwort des Servers konnte nicht gelesen werden.");
-    } catch (const platform::PreferencesError&) {
-        return QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.");
-    } catch (const TimeoutException&) {
-        return QStringLiteral("Die Anfrage hat zu lange gedauert. Bitte versuchen Sie es erneut.");
-    } catch (...) {
-    }
-    return QStringLiteral("Ein unerwarteter Fehler ist aufgetreten. Bitte versuchen Sie es erneut.");
-}
+QString userMessage(const std::exception_ptr& error) { return ErrorHandler::userMessage(error); }
 
 class AppErrorWidget::IconBadge : public QWidget {
 public:

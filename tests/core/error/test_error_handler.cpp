@@ -1,4 +1,6 @@
 #include "core/error/error_handler.h"
+#include "core/platform/preferences.h"
+#include "core/json/json.h"
 #include "core/error/exceptions.h"
 #include "core/network/api_error.h"
 #include "core/utils/debounce.h"
@@ -81,6 +83,29 @@ private Q_SLOTS:
                  QStringLiteral("Bitte überprüfen Sie Ihre Netzwerkverbindung."));
         QCOMPARE(ErrorHandler::handleError(kind(ApiErrorKind::Unknown)).message,
                  QStringLiteral("Keine Verbindung zum Server möglich."));
+    }
+
+    // What a screen shows of a failure is German: the mapping's message, or a
+    // German sentence where the mapping keeps the technical text.
+    void screensGetGermanTexts_data()
+    {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("server error") << bad(503) << "Der Server hat einen Fehler. Bitte versuchen Sie es später erneut.";
+        QTest::newRow("unreadable answer")
+            << std::make_exception_ptr(json::FormatError(QStringLiteral("User"), QStringLiteral("role"), QStringLiteral("fehlt")))
+            << "Die Antwort des Servers konnte nicht gelesen werden.";
+        QTest::newRow("store refuses") << std::make_exception_ptr(platform::PreferencesError("write failed"))
+                                       << "Die Einstellungen konnten nicht gespeichert werden.";
+        QTest::newRow("service failure") << std::make_exception_ptr(ServiceException("Failed to load cart: 500"))
+                                         << "Ein unerwarteter Fehler ist aufgetreten. Bitte versuchen Sie es erneut.";
+        QTest::newRow("nothing") << std::exception_ptr() << "Ein unerwarteter Fehler ist aufgetreten. Bitte versuchen Sie es erneut.";
+    }
+    void screensGetGermanTexts()
+    {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(QString, text);
+        QCOMPARE(ErrorHandler::userMessage(error), text);
     }
 
     void debouncerRunsOnlyTheLastAction()

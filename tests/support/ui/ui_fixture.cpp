@@ -25,12 +25,16 @@ void waitFor(const std::function<bool()>& done, const QString& what, int ms)
     failWait(what, ms);
 }
 
-UiFixture::UiFixture()
+UiFixture::UiFixture(Server server)
 {
     data.install(backend);
     installRouteTable();
-    platform.preferences().setString(QStringLiteral("server_url"), backend.baseUrl());
-    ApiConfig::setConfiguredAddress(backend.baseUrl());
+    if (server == Server::Configured) {
+        platform.preferences().setString(QStringLiteral("server_url"), backend.baseUrl());
+        ApiConfig::setConfiguredAddress(backend.baseUrl());
+    } else {
+        ApiConfig::setConfiguredAddress(std::nullopt);
+    }
     AppTheme::apply(*qApp, false);
     setLogSink([this](const QString& line) {
         m_logLines << line;

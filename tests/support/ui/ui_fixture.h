@@ -49,7 +49,11 @@ void waitFor(const std::function<bool()>& done, const QString& what, int ms = 50
 
 class UiFixture {
 public:
-    UiFixture();
+    // Whether the till knows its back end already (the fake back end) or
+    // starts as a fresh installation.
+    enum class Server { Configured, Unconfigured };
+
+    explicit UiFixture(Server server = Server::Configured);
     ~UiFixture();
     UiFixture(const UiFixture&) = delete;
     UiFixture& operator=(const UiFixture&) = delete;

@@ -12,10 +12,7 @@
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
 
-#include "fake_backend.h"
-#include "master_data_routes.h"
-#include "screen_harness.h"
-#include "test_platform.h"
+#include "ui/ui_fixture.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -88,25 +85,8 @@ struct LoginPage {
 class LoginScreenTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        m_platform = std::make_unique<TestPlatform>();
-        m_backend = std::make_unique<FakeBackend>();
-        m_data = std::make_unique<backend::MasterDataRoutes>();
-        m_data->install(*m_backend);
-        clearBackendImageCache();
-        installRouteTable();
-        m_platform->preferences().setString(QStringLiteral("server_url"), m_backend->baseUrl());
-        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
-    }
-    void cleanup()
-    {
-        m_backend.reset();
-        m_data.reset();
-        m_platform.reset();
-        ApiConfig::setConfiguredAddress(std::nullopt);
-        AppTheme::apply(*qApp, false);
-    }
+    void init() { f = std::make_unique<UiFixture>(); }
+    void cleanup() { f.reset(); }
 
     void greetingByHour_data()
     {
@@ -151,21 +131,21 @@ private Q_SLOTS:
 
     void greetingFollowsTheClockOfTheBuild()
     {
-        m_platform->clock().setNow(QDateTime(QDate(2026, 3, 14), QTime(4, 59), Qt::LocalTime));
+        f->platform.clock().setNow(QDateTime(QDate(2026, 3, 14), QTime(4, 59), Qt::LocalTime));
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
         LoginPage page;
         QCOMPARE(page.text("loginGreeting"), QStringLiteral("Willkommen zurück"));
-        m_platform->clock().setNow(QDateTime(QDate(2026, 3, 14), QTime(5, 0), Qt::LocalTime));
+        f->platform.clock().setNow(QDateTime(QDate(2026, 3, 14), QTime(5, 0), Qt::LocalTime));
         page.password()->trailingClicked();  // any change builds the page again
         QCOMPARE(page.text("loginGreeting"), QStringLiteral("Guten Morgen"));
     }
 
     void withoutAServerNothingIsAskedAndDefaultsShow()
     {
-        m_platform->preferences().remove(QStringLiteral("server_url"));
+        f->platform.preferences().remove(QStringLiteral("server_url"));
         ApiConfig::setConfiguredAddress(std::nullopt);
-        m_data->companySettings = Json{{"id", "/company/1"}, {"companyName", "Gasthaus Adler"}};
+        f->data.companySettings = Json{{"id", "/company/1"}, {"companyName", "Gasthaus Adler"}};
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
         LoginPage page;
@@ -175,14 +155,14 @@ private Q_SLOTS:
         QCOMPARE(page.text("loginProductName"), QStringLiteral("Vaskorine POS"));
         QVERIFY(page.child("hostPill")->isHidden());
         QVERIFY(!page.backdrop()->heroEnabled());
-        QVERIFY(m_backend->requests().empty());
+        QVERIFY(f->backend.requests().empty());
     }
 
     void companyNameHostAndHeroImageFromTheServer()
     {
-        m_data->companySettings = Json{{"id", "/company/1"}, {"companyName", "  Gasthaus Adler  "}};
-        m_data->heroImage = Json{{"heroImageUrl", "/uploads/hero.png"}, {"headerResourceId", nullptr}};
-        m_data->heroImageBytes = heroPng();
+        f->data.companySettings = Json{{"id", "/company/1"}, {"companyName", "  Gasthaus Adler  "}};
+        f->data.heroImage = Json{{"heroImageUrl", "/uploads/hero.png"}, {"headerResourceId", nullptr}};
+        f->data.heroImageBytes = heroPng();
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
         LoginPage page;
@@ -192,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(page.backdrop()->heroEnabled());
         QTRY_VERIFY(page.backdrop()->hasHeroImage());
         // The image is asked for with the access token of the till.
-        const auto asked = m_backend->requestsTo(QStringLiteral("/api/pos/hero-image/image"));
+        const auto asked = f->backend.requestsTo(QStringLiteral("/api/pos/hero-image/image"));
         QCOMPARE(asked.size(), size_t(1));
         QVERIFY(asked.front().authorized);
         // The card lets the photo shine through, blurred.
@@ -201,14 +181,14 @@ private Q_SLOTS:
 
     void blankCompanyNameAndAFailedHeroImage()
     {
-        m_data->companySettings = Json{{"id", "/company/1"}, {"companyName", "   "}};
-        m_data->heroImage = Json{{"heroImageUrl", "/uploads/hero.png"}, {"headerResourceId", nullptr}};
+        f->data.companySettings = Json{{"id", "/company/1"}, {"companyName", "   "}};
+        f->data.heroImage = Json{{"heroImageUrl", "/uploads/hero.png"}, {"headerResourceId", nullptr}};
         // heroImageBytes stay empty: the image itself answers 404.
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
         LoginPage page;
         QTRY_VERIFY(page.backdrop()->heroEnabled());
-        QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("/api/pos/hero-image/image")).size(), size_t(1));
+        QTRY_COMPARE(f->backend.requestsTo(QStringLiteral("/api/pos/hero-image/image")).size(), size_t(1));
         test::processEvents(100);
         QCOMPARE(page.text("loginCompanyName"), QStringLiteral("Vaskorine POS"));
         QVERIFY(!page.backdrop()->hasHeroImage());  // the place stays empty, shade and card remain
@@ -229,7 +209,7 @@ private Q_SLOTS:
 
     void wrongPasswordShowsTheErrorAndKeepsThePage()
     {
-        m_backend->route("POST", "/api/pos/login", Response::error(401, QStringLiteral("invalid credentials")));
+        f->backend.route("POST", "/api/pos/login", Response::error(401, QStringLiteral("invalid credentials")));
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
         VaskorinePosApp app;
@@ -245,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(shown<MaterialButton>(app, "signInButton")->isEnabled());
         QVERIFY(!shown<MaterialButton>(app, "signInButton")->isLoading());
         QCOMPARE(app.router()->location(), QStringLiteral("/login"));
-        auto sent = m_backend->requestsTo(QStringLiteral("/api/pos/login"));
+        auto sent = f->backend.requestsTo(QStringLiteral("/api/pos/login"));
         QCOMPARE(sent.size(), size_t(1));
         Json body = sent.front().json().value_or(Json());
         QCOMPARE(body.value("username", "?"), "");
@@ -257,7 +237,7 @@ private Q_SLOTS:
         QTest::keyClicks(shown<MaterialTextField>(app, "passwordField")->lineEdit(), QStringLiteral("falsch"));
         QPointer<QWidget> before = app.router()->currentPage();
         QTest::mouseClick(shown<MaterialButton>(app, "signInButton"), Qt::LeftButton);
-        QTRY_COMPARE(m_backend->requestsTo(QStringLiteral("/api/pos/login")).size(), size_t(2));
+        QTRY_COMPARE(f->backend.requestsTo(QStringLiteral("/api/pos/login")).size(), size_t(2));
         QTRY_VERIFY(!before && shown<MaterialButton>(app, "signInButton") && !shown<MaterialButton>(app, "signInButton")->isLoading());
         QCOMPARE(shown<QLabel>(app, "loginErrorText")->text(), QStringLiteral("Ungültige Anmeldedaten"));
         QCOMPARE(shown<MaterialTextField>(app, "usernameField")->text(), QStringLiteral("anna"));
@@ -269,7 +249,7 @@ private Q_SLOTS:
     {
         Response slow = Response::json({{"user", userJson()}});
         slow.delayMs = 400;
-        m_backend->route("POST", "/api/pos/login", slow);
+        f->backend.route("POST", "/api/pos/login", slow);
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
         VaskorinePosApp app;
@@ -295,7 +275,7 @@ private Q_SLOTS:
 
         // Signed in, the guard leads to the branch choice.
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/select-branch"));
-        const auto sent = m_backend->requestsTo(QStringLiteral("/api/pos/login"));
+        const auto sent = f->backend.requestsTo(QStringLiteral("/api/pos/login"));
         QCOMPARE(sent.size(), size_t(1));
         const Json body = sent.front().json().value_or(Json());
         QCOMPARE(body.value("username", "?"), "anna");
@@ -306,14 +286,14 @@ private Q_SLOTS:
     {
         Response slow = Response::error(401, QStringLiteral("nope"));
         slow.delayMs = 300;
-        m_backend->route("POST", "/api/pos/login", slow);
+        f->backend.route("POST", "/api/pos/login", slow);
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
         QTRY_VERIFY(c.read(authStateProvider).hasValue());
         {
             LoginPage page;
             QTest::mouseClick(page.signIn(), Qt::LeftButton);
-            QTRY_VERIFY(!m_backend->requestsTo(QStringLiteral("/api/pos/login")).empty());
+            QTRY_VERIFY(!f->backend.requestsTo(QStringLiteral("/api/pos/login")).empty());
         }  // the router threw the page away
         QTRY_VERIFY(!c.read(authStateProvider).isLoading());
         QCOMPARE(c.read(authStateProvider).value().error.value_or(QString()), QStringLiteral("Ungültige Anmeldedaten"));
@@ -334,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/server-setup"));
-        QVERIFY(!m_platform->preferences().contains(QStringLiteral("server_url")));
+        QVERIFY(!f->platform.preferences().contains(QStringLiteral("server_url")));
         QVERIFY(!c.read(serverConfiguredProvider));
     }
 
@@ -347,12 +327,12 @@ private Q_SLOTS:
     void looksFinishedInBothThemes()
     {
         QFETCH(bool, dark);
-        m_platform->appearance().dark = dark;
+        f->platform.appearance().dark = dark;
         AppTheme::apply(*qApp, dark);
         const QString theme = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
-        m_platform->clock().setNow(QDateTime(QDate(2026, 3, 14), QTime(18, 30), Qt::LocalTime));
-        m_data->companySettings = Json{{"id", "/company/1"}, {"companyName", "Gasthaus Adler"}};
-        m_backend->route("POST", "/api/pos/login", Response::error(401, QStringLiteral("nope")));
+        f->platform.clock().setNow(QDateTime(QDate(2026, 3, 14), QTime(18, 30), Qt::LocalTime));
+        f->data.companySettings = Json{{"id", "/company/1"}, {"companyName", "Gasthaus Adler"}};
+        f->backend.route("POST", "/api/pos/login", Response::error(401, QStringLiteral("nope")));
         {
             state::ProviderContainer c;
             state::ScopedContainer scope(c);
@@ -364,8 +344,8 @@ private Q_SLOTS:
             QTRY_VERIFY(page.errorShown());
             page.harness.save(QStringLiteral("login_error") + theme);
         }
-        m_data->heroImage = Json{{"heroImageUrl", "/uploads/hero.png"}, {"headerResourceId", nullptr}};
-        m_data->heroImageBytes = heroPng();
+        f->data.heroImage = Json{{"heroImageUrl", "/uploads/hero.png"}, {"headerResourceId", nullptr}};
+        f->data.heroImageBytes = heroPng();
         {
             state::ProviderContainer c;
             state::ScopedContainer scope(c);
@@ -377,9 +357,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<TestPlatform> m_platform;
-    std::unique_ptr<FakeBackend> m_backend;
-    std::unique_ptr<backend::MasterDataRoutes> m_data;
+    std::unique_ptr<UiFixture> f;
 };
 
 VPOS_TEST_MAIN(LoginScreenTest)

@@ -11,7 +11,7 @@
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
 
-#include "fake_backend.h"
+#include "ui/ui_fixture.h"
 #include "screen_harness.h"
 #include "test_platform.h"
 
@@ -50,20 +50,8 @@ struct SetupPage {
 class ServerSetupScreenTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        m_platform = std::make_unique<TestPlatform>();
-        m_backend = std::make_unique<FakeBackend>();
-        installRouteTable();
-        ApiConfig::setConfiguredAddress(std::nullopt);
-    }
-    void cleanup()
-    {
-        m_backend.reset();
-        m_platform.reset();
-        ApiConfig::setConfiguredAddress(std::nullopt);
-        AppTheme::apply(*qApp, false);
-    }
+    void init() { f = std::make_unique<UiFixture>(UiFixture::Server::Unconfigured); }
+    void cleanup() { f.reset(); }
 
     void addressForAName_data()
     {
@@ -107,8 +95,8 @@ private Q_SLOTS:
         QVERIFY(page.errorLine()->isHidden());
         QVERIFY(page.button()->isEnabled());
         test::processEvents(50);
-        QVERIFY(m_backend->requests().empty());
-        QVERIFY(!m_platform->preferences().contains(QStringLiteral("server_url")));
+        QVERIFY(f->backend.requests().empty());
+        QVERIFY(!f->platform.preferences().contains(QStringLiteral("server_url")));
     }
 
     void aFailedCheckShowsItsMessageAndStoresNothing_data()
@@ -124,9 +112,9 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, message);
         SetupPage page;
-        QString typed = m_backend->baseUrl();
+        QString typed = f->backend.baseUrl();
         if (kind == QLatin1String("204"))
-            m_backend->route("GET", "/api/health", Response::empty(204), true);
+            f->backend.route("GET", "/api/health", Response::empty(204), true);
         else if (kind == QLatin1String("dead"))
             typed = closedPortAddress();
         else
@@ -139,7 +127,7 @@ private Q_SLOTS:
         QVERIFY2(page.field()->errorText().startsWith(message), qPrintable(page.field()->errorText()));
         QVERIFY(page.errorLine()->isVisible());
         QCOMPARE(page.errorLine()->text(), page.field()->errorText());
-        QVERIFY(!m_platform->preferences().contains(QStringLiteral("server_url")));
+        QVERIFY(!f->platform.preferences().contains(QStringLiteral("server_url")));
         QVERIFY(!ApiConfig::configuredAddress());
     }
 
@@ -147,17 +135,17 @@ private Q_SLOTS:
     {
         Response slow = Response::json({{"status", "ok"}});
         slow.delayMs = 300;
-        m_backend->route("GET", "/api/health", slow, true);
+        f->backend.route("GET", "/api/health", slow, true);
         SetupPage page;
-        page.type(m_backend->baseUrl());
+        page.type(f->backend.baseUrl());
         QTest::mouseClick(page.button(), Qt::LeftButton);
         QVERIFY(!page.button()->isEnabled());
         QTest::keyClick(page.field()->lineEdit(), Qt::Key_Return);
-        QTRY_VERIFY(m_platform->preferences().contains(QStringLiteral("server_url")));
-        QCOMPARE(m_backend->requestsTo(QStringLiteral("/api/health")).size(), size_t(1));
+        QTRY_VERIFY(f->platform.preferences().contains(QStringLiteral("server_url")));
+        QCOMPARE(f->backend.requestsTo(QStringLiteral("/api/health")).size(), size_t(1));
         // Let the page's pause before the login run out.
         test::processEvents(100);
-        m_platform->clock().advance(std::chrono::milliseconds(800));
+        f->platform.clock().advance(std::chrono::milliseconds(800));
         test::processEvents(50);
     }
 
@@ -165,20 +153,20 @@ private Q_SLOTS:
     {
         Response slow = Response::json({{"status", "ok"}});
         slow.delayMs = 300;
-        m_backend->route("GET", "/api/health", slow, true);
+        f->backend.route("GET", "/api/health", slow, true);
         auto page = std::make_unique<SetupPage>();
-        page->type(m_backend->baseUrl());
+        page->type(f->backend.baseUrl());
         QTest::mouseClick(page->button(), Qt::LeftButton);
-        QTRY_VERIFY(!m_backend->requests().empty());
+        QTRY_VERIFY(!f->backend.requests().empty());
         page.reset();  // the router threw the page away
         test::processEvents(600);
-        QVERIFY(!m_platform->preferences().contains(QStringLiteral("server_url")));
+        QVERIFY(!f->platform.preferences().contains(QStringLiteral("server_url")));
         QVERIFY(!ApiConfig::configuredAddress());
     }
 
     void connectingStoresTheAddressDropsTheOldSignInAndLeadsToLogin()
     {
-        m_backend->route("GET", "/api/health", Response::json({{"status", "ok"}}), true);
+        f->backend.route("GET", "/api/health", Response::json({{"status", "ok"}}), true);
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
         VaskorinePosApp app;
@@ -186,7 +174,7 @@ private Q_SLOTS:
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/server-setup"));
         QTRY_VERIFY(c.read(authStateProvider).hasValue());
         // Left over from a sign-in at an earlier back end.
-        auto& prefs = m_platform->preferences();
+        auto& prefs = f->platform.preferences();
         prefs.setString(QStringLiteral("auth_token"), QStringLiteral("/user/7"));
         prefs.setString(QStringLiteral("user_data"), QStringLiteral("{}"));
         prefs.setString(QStringLiteral("selected_branch"), QStringLiteral("/branch/wien"));
@@ -196,19 +184,19 @@ private Q_SLOTS:
         QVERIFY(screen);
         auto* field = screen->findChild<MaterialTextField*>(QStringLiteral("tenantField"));
         field->lineEdit()->setFocus();
-        QTest::keyClicks(field->lineEdit(), m_backend->baseUrl() + QStringLiteral("/"));
+        QTest::keyClicks(field->lineEdit(), f->backend.baseUrl() + QStringLiteral("/"));
         QTest::mouseClick(screen->findChild<MaterialButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
 
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/login"));
-        QCOMPARE(prefs.getString(QStringLiteral("server_url")).value_or(QString()), m_backend->baseUrl());
-        QCOMPARE(ApiConfig::configuredAddress().value_or(QString()), m_backend->baseUrl());
-        QCOMPARE(c.read(serverUrlProvider).value_or(QString()), m_backend->baseUrl());
+        QCOMPARE(prefs.getString(QStringLiteral("server_url")).value_or(QString()), f->backend.baseUrl());
+        QCOMPARE(ApiConfig::configuredAddress().value_or(QString()), f->backend.baseUrl());
+        QCOMPARE(c.read(serverUrlProvider).value_or(QString()), f->backend.baseUrl());
         for (const char* key : {"auth_token", "user_data", "selected_branch", "selected_staff"})
             QVERIFY2(!prefs.contains(QString::fromLatin1(key)), key);
         QTRY_VERIFY(SnackBarHost::of(&app)->current());
         QCOMPARE(SnackBarHost::of(&app)->current()->text(), QStringLiteral("Server erfolgreich verbunden"));
         QCOMPARE(toastTypeForColor(SnackBarHost::of(&app)->current()->bar().background), ToastType::success);
-        m_platform->clock().advance(std::chrono::milliseconds(800));
+        f->platform.clock().advance(std::chrono::milliseconds(800));
         test::processEvents(50);
         QCOMPARE(app.router()->location(), QStringLiteral("/login"));
     }
@@ -222,7 +210,7 @@ private Q_SLOTS:
     void looksFinishedInBothThemes()
     {
         QFETCH(bool, dark);
-        m_platform->appearance().dark = dark;
+        f->platform.appearance().dark = dark;
         AppTheme::apply(*qApp, dark);
         {
             SetupPage page;
@@ -236,9 +224,9 @@ private Q_SLOTS:
         {
             Response slow = Response::empty(204);
             slow.delayMs = 300;
-            m_backend->route("GET", "/api/health", slow, true);
+            f->backend.route("GET", "/api/health", slow, true);
             SetupPage page;
-            page.type(m_backend->baseUrl());
+            page.type(f->backend.baseUrl());
             QTest::mouseClick(page.button(), Qt::LeftButton);
             page.harness.save(dark ? QStringLiteral("server_setup_busy_dark") : QStringLiteral("server_setup_busy_light"));
             QTRY_VERIFY(!page.button()->isLoading());
@@ -253,8 +241,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<TestPlatform> m_platform;
-    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<UiFixture> f;
 };
 
 VPOS_TEST_MAIN(ServerSetupScreenTest)

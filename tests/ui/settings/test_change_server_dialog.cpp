@@ -10,7 +10,7 @@
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
 
-#include "fake_backend.h"
+#include "ui/ui_fixture.h"
 #include "screen_harness.h"
 #include "task_probe.h"
 #include "test_platform.h"
@@ -50,14 +50,12 @@ class ChangeServerDialogTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_platform = std::make_unique<TestPlatform>();
-        m_old = std::make_unique<FakeBackend>();
+        f = std::make_unique<UiFixture>();
         m_new = std::make_unique<FakeBackend>();
-        installRouteTable();
-        m_old->route("GET", "/api/pos/me", Response::json({{"user", userJson()}}));
+        f->backend.route("GET", "/api/pos/me", Response::json({{"user", userJson()}}));
         // A fully signed-in till at the old back end, with device settings and view choices.
-        auto& prefs = m_platform->preferences();
-        prefs.setString(QStringLiteral("server_url"), m_old->baseUrl());
+        auto& prefs = f->platform.preferences();
+        prefs.setString(QStringLiteral("server_url"), f->backend.baseUrl());
         prefs.setString(QStringLiteral("auth_token"), QStringLiteral("/user/7"));
         prefs.setString(QStringLiteral("user_data"), QString::fromStdString(userJson().dump()));
         prefs.setString(QStringLiteral("selected_branch"), QStringLiteral("/branch/wien"));
@@ -68,15 +66,11 @@ private Q_SLOTS:
         prefs.setBool(QStringLiteral("device_lock_after_checkout"), true);
         prefs.setBool(QStringLiteral("device_show_all_categories"), true);
         prefs.setString(QStringLiteral("pos-view-mode"), QStringLiteral("grid"));
-        ApiConfig::setConfiguredAddress(m_old->baseUrl());
     }
     void cleanup()
     {
         m_new.reset();
-        m_old.reset();
-        m_platform.reset();
-        ApiConfig::setConfiguredAddress(std::nullopt);
-        AppTheme::apply(*qApp, false);
+        f.reset();
     }
 
     void changingTheServerSignsOutAndKeepsOnlyDeviceSettings()
@@ -91,7 +85,7 @@ private Q_SLOTS:
         auto probe = startTask(showChangeServerDialog(app.router()->currentPage(), c.read(serverUrlProvider), c));
         ChangeServerDialog* dialog = openDialog(&app);
         QVERIFY(dialog);
-        QCOMPARE(dialog->urlField()->text(), m_old->baseUrl());
+        QCOMPARE(dialog->urlField()->text(), f->backend.baseUrl());
         // One trailing slash is dropped.
         retype(dialog, m_new->baseUrl() + QStringLiteral("/"));
         QTest::keyClick(dialog->urlField()->lineEdit(), Qt::Key_Return);
@@ -99,7 +93,7 @@ private Q_SLOTS:
         QTRY_VERIFY(probe->done);
         QVERIFY(!probe->error);
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/login"));
-        auto& prefs = m_platform->preferences();
+        auto& prefs = f->platform.preferences();
         QStringList keys = prefs.keys();
         keys.sort();
         QCOMPARE(keys, QStringList({QStringLiteral("device_lock_after_checkout"), QStringLiteral("printer_ip"),
@@ -122,7 +116,7 @@ private Q_SLOTS:
         VaskorinePosApp app;
         ScreenHarness h(&app, QSize(1100, 800));
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/map/wien"));
-        const QStringList keysBefore = m_platform->preferences().keys();
+        const QStringList keysBefore = f->platform.preferences().keys();
 
         auto probe = startTask(showChangeServerDialog(app.router()->currentPage(), c.read(serverUrlProvider), c));
         ChangeServerDialog* dialog = openDialog(&app);
@@ -135,14 +129,14 @@ private Q_SLOTS:
         QVERIFY(saveButton(dialog)->isEnabled());
         QVERIFY(dialog->isOpen());
         QVERIFY(!probe->done);
-        QCOMPARE(m_platform->preferences().keys(), keysBefore);
-        QCOMPARE(ApiConfig::configuredAddress().value_or(QString()), m_old->baseUrl());
+        QCOMPARE(f->platform.preferences().keys(), keysBefore);
+        QCOMPARE(ApiConfig::configuredAddress().value_or(QString()), f->backend.baseUrl());
         QCOMPARE(app.router()->location(), QStringLiteral("/map/wien"));
         h.save(AppTheme::isDark() ? QStringLiteral("change_server_error_dark") : QStringLiteral("change_server_error_light"));
 
         QTest::mouseClick(dialog->findChild<MaterialButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QTRY_VERIFY(probe->done);
-        QCOMPARE(m_platform->preferences().keys(), keysBefore);
+        QCOMPARE(f->platform.preferences().keys(), keysBefore);
     }
 
     void closingBesideTheCardDuringTheCheckChangesNothing()
@@ -155,7 +149,7 @@ private Q_SLOTS:
         VaskorinePosApp app;
         ScreenHarness h(&app, QSize(1100, 800));
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/map/wien"));
-        const QStringList keysBefore = m_platform->preferences().keys();
+        const QStringList keysBefore = f->platform.preferences().keys();
 
         auto probe = startTask(showChangeServerDialog(app.router()->currentPage(), c.read(serverUrlProvider), c));
         ChangeServerDialog* dialog = openDialog(&app);
@@ -166,9 +160,9 @@ private Q_SLOTS:
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(10, 10));  // the dimmed area beside the card
         QTRY_VERIFY(probe->done);
         test::processEvents(600);
-        QCOMPARE(m_platform->preferences().keys(), keysBefore);
-        QCOMPARE(m_platform->preferences().getString(QStringLiteral("server_url")).value_or(QString()), m_old->baseUrl());
-        QCOMPARE(ApiConfig::configuredAddress().value_or(QString()), m_old->baseUrl());
+        QCOMPARE(f->platform.preferences().keys(), keysBefore);
+        QCOMPARE(f->platform.preferences().getString(QStringLiteral("server_url")).value_or(QString()), f->backend.baseUrl());
+        QCOMPARE(ApiConfig::configuredAddress().value_or(QString()), f->backend.baseUrl());
         QVERIFY(c.read(authStateProvider).value().user);
         QCOMPARE(app.router()->location(), QStringLiteral("/map/wien"));
     }
@@ -196,7 +190,7 @@ private Q_SLOTS:
     void looksFinishedInBothThemes()
     {
         QFETCH(bool, dark);
-        m_platform->appearance().dark = dark;
+        f->platform.appearance().dark = dark;
         AppTheme::apply(*qApp, dark);
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
@@ -212,8 +206,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<TestPlatform> m_platform;
-    std::unique_ptr<FakeBackend> m_old;
+    std::unique_ptr<UiFixture> f;  // its back end is the old server
     std::unique_ptr<FakeBackend> m_new;
 };
 
