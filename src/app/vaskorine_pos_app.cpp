@@ -97,7 +97,7 @@ QWidget* makeStartupFailurePage(const QString& error)
     auto* v = new QVBoxLayout(page);
     v->setAlignment(Qt::AlignCenter);
     auto* icon = new QLabel;
-    icon->setPixmap(icons::pixmap("error", QColor(0xF4, 0x43, 0x36), 64, 2.0));
+    icon->setPixmap(icons::pixmap("error", material::red(), 64, 2.0));
     v->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("App-Startfehler"));
     QFont f = title->font();

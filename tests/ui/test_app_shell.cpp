@@ -15,7 +15,7 @@
 #include "features/order/presentation/order_screen.h"
 
 #include "await.h"
-#include "fake_backend.h"
+#include "ui/ui_fixture.h"
 #include "screen_harness.h"
 #include "test_platform.h"
 
@@ -58,24 +58,14 @@ private:
 class AppShellTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        m_platform = std::make_unique<TestPlatform>();
-        m_backend = std::make_unique<FakeBackend>();
-        installRouteTable();
-    }
-    void cleanup()
-    {
-        m_backend.reset();
-        m_platform.reset();
-        ApiConfig::setConfiguredAddress(std::nullopt);
-    }
+    void init() { f = std::make_unique<UiFixture>(UiFixture::Server::Unconfigured); }
+    void cleanup() { f.reset(); }
 
     void signInStepsRebuildTheRouter()
     {
-        m_backend->route("POST", "/api/pos/login", Response::json({{"user", userJson()}}));
-        prefs().setString("server_url", m_backend->baseUrl());
-        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
+        f->backend.route("POST", "/api/pos/login", Response::json({{"user", userJson()}}));
+        prefs().setString("server_url", f->backend.baseUrl());
+        ApiConfig::setConfiguredAddress(f->backend.baseUrl());
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
         VaskorinePosApp app;
@@ -105,18 +95,18 @@ private Q_SLOTS:
     {
         Response slow = Response::json({{"ok", true}});
         slow.delayMs = 200;
-        m_backend->route("GET", "/api/pos/slow", slow);
-        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
+        f->backend.route("GET", "/api/pos/slow", slow);
+        ApiConfig::setConfiguredAddress(f->backend.baseUrl());
         bool resumed = false;
         AppRouter::setScreenFactories({{QStringLiteral("login"), [&](const RouteMatch&) -> QWidget* { return new PendingPage(&resumed); }}});
-        prefs().setString("server_url", m_backend->baseUrl());
+        prefs().setString("server_url", f->backend.baseUrl());
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
         {
             VaskorinePosApp app;
             ScreenHarness h(&app);
             QTRY_COMPARE(app.router()->location(), QStringLiteral("/login"));
-            QTRY_VERIFY(!m_backend->requests().empty());
+            QTRY_VERIFY(!f->backend.requests().empty());
             // a new server state builds a new router: the login page with its request goes
             await(c.notifier(serverConfigProvider)->clearServerUrl());
             QTRY_COMPARE(app.router()->location(), QStringLiteral("/server-setup"));
@@ -194,9 +184,9 @@ private Q_SLOTS:
     // pages still ask of it (a coroutine that resumes late) does nothing.
     void aReplacedRouterDoesNothing()
     {
-        m_backend->route("POST", "/api/pos/login", Response::json({{"user", userJson()}}));
-        prefs().setString("server_url", m_backend->baseUrl());
-        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
+        f->backend.route("POST", "/api/pos/login", Response::json({{"user", userJson()}}));
+        prefs().setString("server_url", f->backend.baseUrl());
+        ApiConfig::setConfiguredAddress(f->backend.baseUrl());
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
         VaskorinePosApp app;
@@ -234,14 +224,14 @@ private Q_SLOTS:
         QFETCH(bool, answersInTime);
         Response me = Response::json({{"user", userJson()}});
         me.delayMs = 300;
-        m_backend->route("GET", "/api/pos/me", me);
+        f->backend.route("GET", "/api/pos/me", me);
         auto& p = prefs();
-        p.setString("server_url", m_backend->baseUrl());
+        p.setString("server_url", f->backend.baseUrl());
         p.setString("auth_token", "/user/7");
         p.setString("user_data", QString::fromStdString(userJson().dump()));
         p.setString("selected_branch", "/branch/wien");
         p.setString("selected_staff", "/staff/3");
-        ApiConfig::setConfiguredAddress(m_backend->baseUrl());
+        ApiConfig::setConfiguredAddress(f->backend.baseUrl());
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
         VaskorinePosApp app;
@@ -250,7 +240,7 @@ private Q_SLOTS:
         app.showWhenReady(std::chrono::milliseconds(1500));
         QVERIFY(!app.isVisible());
         if (!answersInTime) {
-            m_platform->clock().advance(std::chrono::milliseconds(1500));
+            f->platform.clock().advance(std::chrono::milliseconds(1500));
             QVERIFY(app.isVisible());
             QCOMPARE(app.router()->location(), QStringLiteral("/login"));  // the sign-in still loads
         }
@@ -318,9 +308,8 @@ private Q_SLOTS:
     }
 
 private:
-    platform::MemoryPreferences& prefs() { return m_platform->preferences(); }
-    std::unique_ptr<TestPlatform> m_platform;
-    std::unique_ptr<FakeBackend> m_backend;
+    platform::MemoryPreferences& prefs() { return f->platform.preferences(); }
+    std::unique_ptr<UiFixture> f;
 };
 
 VPOS_TEST_MAIN(AppShellTest)

@@ -46,7 +46,7 @@ public:
     // Keys must be unique within a list.
     void setItems(std::vector<T> next)
     {
-        // 1. Rows whose key is gone, from the back.
+        // First the rows whose key is gone, from the back.
         QHash<QString, int> wanted;
         for (int i = 0; i < int(next.size()); ++i)
             wanted.insert(m_keyOf(next[size_t(i)]), i);
@@ -57,7 +57,7 @@ public:
                 endRemoveRows();
             }
         }
-        // 2. Walk the new list: keep, move up, or insert; then report changes.
+        // Then walk the new list: keep, move up or insert each row, and report its change.
         for (int i = 0; i < int(next.size()); ++i) {
             const QString key = m_keyOf(next[size_t(i)]);
             int at = -1;

@@ -190,7 +190,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent)
         if (m_signIn->isEnabled())
             handleLogin();
     });
-    connect(m_changeCompany, &QAbstractButton::clicked, this, [this] { spawn(changeCompany(), "LoginScreen"); });
+    connect(m_changeCompany, &QAbstractButton::clicked, this, [this] { changeCompany(); });
     setFocusProxy(m_username);
 
     auto& container = state::container();
@@ -287,16 +287,15 @@ void LoginScreen::showHero(const std::optional<QString>& url)
     }
     if (m_backdrop->hasHeroImage())
         m_backdrop->setHeroImage(QImage());
-    spawn(loadHero(*url), "LoginScreen");
+    loadHero(*url);
 }
 
-QCoro::Task<> LoginScreen::loadHero(QString url)
+ScreenTask LoginScreen::loadHero(QString url)
 {
-    const QPointer self(this);
     try {
         const QImage image = co_await loadBackendImage(url);
-        if (!self || self->m_heroUrl != url)
-            co_return;
+        if (m_heroUrl != url)
+            co_return;  // another picture was asked for meanwhile
         m_backdrop->setHeroImage(image);
     } catch (const std::exception& e) {
         // The image's place stays empty; shade and card remain.
@@ -314,13 +313,9 @@ void LoginScreen::handleLogin()
     spawn(auth->login(m_username->text().trimmed(), m_password->text()), "LoginScreen");
 }
 
-QCoro::Task<> LoginScreen::changeCompany()
+ScreenTask LoginScreen::changeCompany()
 {
-    const QPointer self(this);
-    auto server = state::container().notifier(serverConfigProvider);
-    co_await server->clearServerUrl();
-    if (!self)
-        co_return;
+    co_await state::container().notifier(serverConfigProvider)->clearServerUrl();
     if (auto* router = AppRouter::of(this))
         router->go(routes::serverSetup());
 }

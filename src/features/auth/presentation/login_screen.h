@@ -9,6 +9,7 @@
 #include "core/providers/server_config_provider.h"
 #include "core/state/async_value.h"
 #include "core/state/provider.h"
+#include "shared/screen/screen_task.h"
 
 #include <QCoroTask>
 
@@ -43,9 +44,9 @@ private:
     void build();
     void followCompanySettings(bool configured);
     void showHero(const std::optional<QString>& url);
-    QCoro::Task<> loadHero(QString url);
+    ScreenTask loadHero(QString url);
     void handleLogin();
-    QCoro::Task<> changeCompany();
+    ScreenTask changeCompany();
 
     // Watched state.
     state::AsyncValue<AuthState> m_auth;
