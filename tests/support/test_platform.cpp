@@ -31,6 +31,15 @@ platform::FixedAppInfo& TestPlatform::appInfo() const
     return static_cast<platform::FixedAppInfo&>(*m_scope.services().appInfo);
 }
 
+platform::FakeBluetooth& TestPlatform::bluetooth() const
+{
+    return static_cast<platform::FakeBluetooth&>(*m_scope.services().bluetooth);
+}
+platform::RecordingSunmiPrinter& TestPlatform::sunmiPrinter() const
+{
+    return static_cast<platform::RecordingSunmiPrinter&>(*m_scope.services().sunmiPrinter);
+}
+
 void TestPlatform::useRealClock()
 {
     auto services = platform::current();

@@ -15,6 +15,8 @@ public:
     platform::RecordingUrlOpener& urlOpener() const;
     platform::FixedAppearance& appearance() const;
     platform::FixedAppInfo& appInfo() const;
+    platform::FakeBluetooth& bluetooth() const;
+    platform::RecordingSunmiPrinter& sunmiPrinter() const;
 
     // Replaces one service for the rest of the test.
     void useRealClock();

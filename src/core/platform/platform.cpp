@@ -40,6 +40,8 @@ Services Services::real(QString* preferencesError)
     s.appearance = std::make_shared<DesktopAppearance>();
     s.accessToken = std::make_shared<InstallationAccessToken>();
     s.caches = std::make_shared<ProcessCaches>();
+    s.bluetooth = std::make_shared<UnavailableBluetooth>();
+    s.sunmiPrinter = std::make_shared<UnavailableSunmiPrinter>();
     return s;
 }
 
@@ -54,6 +56,8 @@ Services Services::fakes(std::optional<QString> accessToken)
     s.appearance = std::make_shared<FixedAppearance>();
     s.accessToken = std::make_shared<FixedAccessToken>(std::move(accessToken));
     s.caches = std::make_shared<ProcessCaches>();
+    s.bluetooth = std::make_shared<FakeBluetooth>();
+    s.sunmiPrinter = std::make_shared<RecordingSunmiPrinter>();
     return s;
 }
 
@@ -67,6 +71,8 @@ UrlOpener& urlOpener() { return require(slot().urlOpener, "urlOpener"); }
 AppInfo& appInfo() { return require(slot().appInfo, "appInfo"); }
 SystemAppearance& appearance() { return require(slot().appearance, "appearance"); }
 AccessTokenSource& accessToken() { return require(slot().accessToken, "accessToken"); }
+Bluetooth& bluetooth() { return require(slot().bluetooth, "bluetooth"); }
+SunmiPrinter& sunmiPrinter() { return require(slot().sunmiPrinter, "sunmiPrinter"); }
 
 ProcessCaches& caches()
 {

@@ -1,9 +1,11 @@
 #pragma once
 #include "core/platform/access_token.h"
+#include "core/platform/bluetooth.h"
 #include "core/platform/clock.h"
 #include "core/platform/device.h"
 #include "core/platform/preferences.h"
 #include "core/platform/process_caches.h"
+#include "core/platform/sunmi_printer.h"
 
 #include <memory>
 
@@ -20,13 +22,16 @@ struct Services {
     std::shared_ptr<SystemAppearance> appearance;
     std::shared_ptr<AccessTokenSource> accessToken;
     std::shared_ptr<ProcessCaches> caches;  // process-wide caches and registries
+    std::shared_ptr<Bluetooth> bluetooth;
+    std::shared_ptr<SunmiPrinter> sunmiPrinter;
 
     // Real implementations. The preferences come from the INI file; when it
     // cannot be read, `preferencesError` holds why and an empty in-memory
     // store stands in.
     static Services real(QString* preferencesError = nullptr);
     // Fakes: memory store, fake clock, recording haptics and URL opener, fixed
-    // version, light appearance, the given token.
+    // version, light appearance, the given token, a fake Bluetooth radio and a
+    // recording Sunmi printer.
     static Services fakes(std::optional<QString> accessToken = std::nullopt);
 };
 
@@ -40,6 +45,8 @@ UrlOpener& urlOpener();
 AppInfo& appInfo();
 SystemAppearance& appearance();
 AccessTokenSource& accessToken();
+Bluetooth& bluetooth();
+SunmiPrinter& sunmiPrinter();
 
 // Installs `services` and puts back what was there before on destruction.
 class ScopedPlatform {
