@@ -241,11 +241,15 @@ private Q_SLOTS:
             const POSSettings settings = POSSettings::fromJson(getJson("/api/pos/settings?branchId=" + branch));
             QCOMPARE(settings.branchId, "/branch/" + branch.section('/', -1));
             QVERIFY(settings.kitchenPrinter && settings.barPrinter);
-            // The branch details the printer provider reads.
+            // The branch details the printer provider reads: Wien has a
+            // receipt printer, Graz none.
             const json::Value details = getJson("/api/pos/branch/" + branch);
-            QVERIFY(details["printer"]["ipAddress"].isString());
-            QVERIFY(!details["printer"]["ipAddress"].toString().isEmpty());
-            QVERIFY(details["printer"]["port"].isInt());
+            if (branch.endsWith("wien")) {
+                QCOMPARE(details["printer"]["ipAddress"].toString(), QStringLiteral("127.0.0.1"));
+                QCOMPARE(details["printer"]["port"].toInt(), 9100);
+            } else {
+                QVERIFY(!details.contains("printer"));
+            }
             for (const char* key : {"name", "address", "city", "zip", "phone", "uid"})
                 QVERIFY2(details[key].isString(), key);
         }
@@ -293,7 +297,8 @@ private Q_SLOTS:
         const POSSettings settings = POSSettings::fromJson(getJson("/api/pos/settings?branchId=graz"));
         QCOMPARE(settings.kitchenPrinter->ipAddress, QStringLiteral("192.168.1.40"));
         QCOMPARE(settings.kitchenPrinter->port, 9101);
-        QCOMPARE(getJson("/api/pos/branch/graz")["printer"]["port"].toInt(), 9101);
+        QCOMPARE(getJson("/api/pos/branch/wien")["printer"]["ipAddress"].toString(), QStringLiteral("192.168.1.40"));
+        QCOMPARE(getJson("/api/pos/branch/wien")["printer"]["port"].toInt(), 9101);
     }
 
     void warehouseArticlesForDirectSale()

@@ -371,8 +371,10 @@ void addBranches(DemoData& d, const DemoOptions& o)
              {"city", "Graz"}, {"isDefault", false}, {"isStorage", false}, {"isKioskMode", false},
              {"phone", "+43 316 81 22 33"}, {"uid", "ATU12345678"}, {"vatNo", "ATU12345678"}},
     });
-    for (Json& branch : d.branches)
-        branch["printer"] = printerObject(o);
+    // Wien prints its receipts on the demo printer; Graz has no receipt
+    // printer of its own in the back end (its kitchen and bar printers are
+    // in the till settings below).
+    d.branches[0]["printer"] = printerObject(o);
 
     d.staff[s(wien)] = Json::array({staffMember(1001, "Maria", "Gruber", "1234"),
                                     staffMember(1002, "Thomas", "Berger", "2580"),

@@ -9,6 +9,7 @@
 #include "test_platform.h"
 
 #include <QtTest>
+#include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
@@ -342,5 +343,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SunmiAndBluetoothTest)
+VPOS_TEST_MAIN(SunmiAndBluetoothTest)
 #include "test_sunmi_and_bluetooth.moc"
