@@ -9,8 +9,10 @@
 #include "core/providers/staff_provider.h"
 #include "core/services/printing/printer_transport.h"
 #include "features/checkout/models/checkout_rules.h"
+#include "features/checkout/services/receipt_links.h"
 #include "features/checkout/presentation/checkout_controller.h"
 #include "features/checkout/services/checkout_devices.h"
+#include "features/checkout/services/share_sheet.h"
 
 #include "core/services/data_services_fixture.h"
 #include "escpos_decoder.h"
@@ -55,20 +57,25 @@ Json printerAt(const FakeNetworkPrinter& printer, const char* name)
                 {"port", printer.port()}, {"model", "tm-m30"}};
 }
 
-// The controller with its receipt outputs recorded instead of printed.
+// The controller with its receipt outputs recorded instead of printed
+// (unless `record` is off).
 class RecordingCheckout : public CheckoutController {
 public:
     using CheckoutController::CheckoutController;
     QStringList outputs;
     bool failPrint = false;
+    bool record = true;
 
 protected:
     QCoro::Task<> printReceipt(json::Value answer, bool isDepositReturn) override
     {
+        if (!record) {
+            co_await CheckoutController::printReceipt(answer, isDepositReturn);
+            co_return;
+        }
         outputs << QStringLiteral("print %1%2").arg(answer["id"].toString(), isDepositReturn ? " deposit" : "");
         if (failPrint)
             throw std::runtime_error("paper out");
-        co_return;
     }
     QCoro::Task<> printInvoicePdf(json::Value answer) override
     {
@@ -77,9 +84,19 @@ protected:
     }
     QCoro::Task<> shareDigitalReceipt(json::Value answer, QString channel) override
     {
+        if (!record) {
+            co_await CheckoutController::shareDigitalReceipt(answer, channel);
+            co_return;
+        }
         outputs << channel + QLatin1Char(' ') + answer["id"].toString();
-        co_return;
     }
+};
+
+class RecordingShareSheet final : public ShareSheet {
+public:
+    void share(const QString& text, const QString& subject) override { shared << subject + QLatin1Char('|') + text; }
+    QString doneText() const override { return QStringLiteral("geteilt (Test)"); }
+    QStringList shared;
 };
 
 class CheckoutFixture : public DataServicesFixture {
@@ -151,7 +168,8 @@ public:
     {
         if (!container)
             container = makeContainer({currentStaffProvider.overrideWithValue(std::optional<StaffMember>(
-                StaffMember{.id = "/staff/1001", .firstName = "Maria", .lastName = "Gruber", .emailAddress = {}}))});
+                                           StaffMember{.id = "/staff/1001", .firstName = "Maria", .lastName = "Gruber", .emailAddress = {}})),
+                                       shareSheetProvider.overrideWithValue(sheet)});
         checkout.reset(new RecordingCheckout(QStringLiteral("wien"), seat, split, *container));
         QObject::connect(checkout.get(), &CheckoutController::toastRequested, checkout.get(),
                          [this](const CheckoutToast& t) { toasts.push_back(t); });
@@ -208,6 +226,7 @@ public:
     std::function<Response(const Json&)> checkoutAnswer;
     Response voucherAnswer = Response::json(Json{{"valid", false}});
     std::vector<Json> checkoutBodies, validateBodies, redeemBodies;
+    std::shared_ptr<RecordingShareSheet> sheet = std::make_shared<RecordingShareSheet>();
     std::unique_ptr<state::ProviderContainer> container;
     std::unique_ptr<RecordingCheckout> checkout;
     std::vector<CheckoutToast> toasts;
@@ -736,6 +755,90 @@ private Q_SLOTS:
         f->runFlow(c->processPayment(QStringLiteral("email")));
         QTest::qWait(100);
         QCOMPARE(f->kitchen.connectionCount(), 0);
+    }
+
+    // --- the receipt ----------------------------------------------------------------
+
+    void theReceiptPrintsOnTheInvoicesPrinter()
+    {
+        FakeNetworkPrinter receiptPrinter(FakeNetworkPrinter::Mode::accept, QStringLiteral("127.0.0.5"));
+        f->data.posSettings["wien"]["orderOutputMode"] = "monitor-only";
+        f->checkoutAnswer = [&](const Json& body) {
+            f->bookAndAnswer(body, true);
+            return Response::json(Json{{"id", "/invoice/7"}, {"invoiceNumber", "RE-7"}, {"total", 9.0}, {"subtotal", 7.5},
+                                       {"tax", 1.5}, {"items", Json::array()}, {"printer", printerAt(receiptPrinter, "bon")}});
+        };
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 2, 4.5, 20, 2)}));
+        RecordingCheckout* c = f->open("wien-t1");
+        c->record = false;
+        f->runFlow(c->processPayment(QStringLiteral("print")));
+        QVERIFY(receiptPrinter.waitForJobs(1));
+        const PrintedDocument receipt = decodeEscPos(receiptPrinter.lastJob());
+        QVERIFY(receipt.lineStartingWith("Beleg Nr.: RE-7"));
+        QVERIFY(receipt.lineStartingWith("2x  Bier"));  // the checkout's own lines: the answer had none
+        QVERIFY(receipt.lineStartingWith("Zahlungsart: Bar"));
+        QCOMPARE(f->toastTexts(), QStringList{"Bon wurde gedruckt"});
+    }
+
+    void withoutAPrinterTheCashierIsWarned()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 2, 4.5, 20, 2)}));
+        RecordingCheckout* c = f->open("wien-t1");
+        c->record = false;
+        f->runFlow(c->processPayment(QStringLiteral("print")));
+        QCOMPARE(f->toasts.size(), size_t(1));
+        QCOMPARE(f->toasts[0].text, QStringLiteral("Kein Drucker konfiguriert"));
+        QCOMPARE(f->toasts[0].kind, CheckoutToastKind::warning);
+        QVERIFY(c->state().checkoutSuccess);
+    }
+
+    void theReceiptIsShared_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("whatsapp") << "whatsapp" << true << "whatsapp://send?text=Ihre%20digitale%20Rechnung%20RE-1001%20ist%20bereit%3A%0A"
+                                  << "✅ Rechnung wurde geteilt";
+        QTest::newRow("no mail program: the share sheet") << "email" << false << "" << "✅ Rechnung geteilt (Test)";
+        QTest::newRow("another channel: the share sheet") << "teilen" << true << "" << "✅ Rechnung geteilt (Test)";
+    }
+    void theReceiptIsShared()
+    {
+        QFETCH(QString, channel);
+        QFETCH(bool, opens);
+        QFETCH(QString, opened);
+        QFETCH(QString, toast);
+        f->platform.urlOpener().succeed = opens;
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 1, 4.5, 20, 1)}));
+        RecordingCheckout* c = f->open("wien-t1");
+        c->record = false;
+        f->runFlow(c->processPayment(channel));
+        const QString link = f->backend.baseUrl() + QStringLiteral("/receipt/RE-1001/h4sh");
+        if (!opened.isEmpty()) {
+            QCOMPARE(f->platform.urlOpener().opened.size(), size_t(1));
+            QCOMPARE(f->platform.urlOpener().opened[0].toString(QUrl::FullyEncoded),
+                     opened + checkout::encodeUriComponent(link));
+            QVERIFY(f->sheet->shared.isEmpty());
+        } else {
+            QCOMPARE(f->sheet->shared, QStringList{"Rechnung RE-1001|Ihre digitale Rechnung RE-1001 ist bereit:\n" + link});
+        }
+        QCOMPARE(f->toastTexts(), QStringList{toast});
+    }
+
+    void aReceiptWithoutHashIsNotShared()
+    {
+        f->checkoutAnswer = [&](const Json& body) {
+            f->bookAndAnswer(body, true);
+            return Response::json(Json{{"id", "/invoice/7"}, {"invoiceNumber", "RE-7"}});
+        };
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 1, 4.5, 20, 1)}));
+        RecordingCheckout* c = f->open("wien-t1");
+        c->record = false;
+        f->runFlow(c->processPayment(QStringLiteral("sms")));
+        QVERIFY(f->platform.urlOpener().opened.empty());
+        QCOMPARE(f->toastTexts(), QStringList{"Fehler beim Teilen: Für diese Rechnung gibt es keinen digitalen Beleg."});
+        QVERIFY(c->state().checkoutSuccess);
     }
 
     void theDrawerOpensForCash_data()

@@ -1,6 +1,7 @@
 #include "features/checkout/presentation/checkout_controller.h"
 
 #include "core/auth/auth_provider.h"
+#include "core/config/api_config.h"
 #include "core/error/error_handler.h"
 #include "core/error/exceptions.h"
 #include "core/json/json_writer.h"
@@ -21,8 +22,12 @@
 #include "features/checkout/models/checkout_rules.h"
 #include "features/checkout/services/checkout_devices.h"
 #include "features/checkout/services/checkout_kitchen_tickets.h"
+#include "features/checkout/services/checkout_receipt.h"
+#include "features/checkout/services/receipt_links.h"
+#include "features/checkout/services/share_sheet.h"
 
 #include <QTimer>
+#include <QUrl>
 
 namespace vpos {
 
@@ -1169,10 +1174,42 @@ QCoro::Task<bool> CheckoutController::processSumUpPayment(QString)
     co_return false;
 }
 
-QCoro::Task<> CheckoutController::printReceipt(json::Value, bool)
+QCoro::Task<> CheckoutController::printReceipt(json::Value answer, bool isDepositReturn)
 {
-    throw ServiceException(QStringLiteral("Bondruck ist an dieser Kasse noch nicht verfügbar."));
-    co_return;
+    const QPointer self(this);
+    try {
+        checkout::ReceiptContext context{
+            .cartLines = m_state.cart ? m_state.cart->items : std::vector<CartItem>{},
+            .voucherCode = m_state.appliedVoucherCode,
+            .voucherAmount = m_state.voucherAmount,
+            .paymentMethodName = m_state.selectedPaymentMethod ? std::optional<QString>(m_state.selectedPaymentMethod->name)
+                                                               : std::nullopt,
+            .kioskMode = m_state.kioskMode,
+            .now = platform::clock().now(),
+        };
+        ReceiptData receipt = checkout::checkoutReceipt(answer, context, isDepositReturn);
+        std::optional<PrinterInfo> printer = checkout::answerPrinter(answer);
+        const std::shared_ptr<CheckoutDevices> devices = m_container.read(checkoutDevicesProvider);
+        const ReceiptPrintOutcome outcome = co_await devices->printCustomerReceipt(std::move(receipt), std::move(printer));
+        if (!self)
+            co_return;
+        switch (outcome) {
+        case ReceiptPrintOutcome::printed:
+            toast(QStringLiteral("Bon wurde gedruckt"), CheckoutToastKind::success);
+            break;
+        case ReceiptPrintOutcome::unreachable:
+            toast(QStringLiteral("Druckfehler - Drucker nicht erreichbar"), CheckoutToastKind::error);
+            break;
+        case ReceiptPrintOutcome::noPrinter:
+            toast(QStringLiteral("Kein Drucker konfiguriert"), CheckoutToastKind::warning);
+            break;
+        }
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        lcCheckout(QStringLiteral("Error printing receipt: ") + errorText(error));
+        if (self)
+            toast(QStringLiteral("Fehler beim Drucken: ") + checkoutErrorText(error), CheckoutToastKind::error);
+    }
 }
 
 QCoro::Task<> CheckoutController::printInvoicePdf(json::Value)
@@ -1181,10 +1218,32 @@ QCoro::Task<> CheckoutController::printInvoicePdf(json::Value)
     co_return;
 }
 
-QCoro::Task<> CheckoutController::shareDigitalReceipt(json::Value, QString channel)
+QCoro::Task<> CheckoutController::shareDigitalReceipt(json::Value answer, QString channel)
 {
-    lcCheckout(QStringLiteral("Sharing the receipt by ") + channel + QStringLiteral(" is not available yet"));
-    co_return;
+    try {
+        const QString invoice = idTextOf(answer, "invoiceNumber").isEmpty() ? QStringLiteral("N/A") : idTextOf(answer, "invoiceNumber");
+        const QString hash = idTextOf(answer, "receiptHash");
+        if (hash.isEmpty()) {
+            lcCheckout(QStringLiteral("Error sharing receipt: Exception: Receipt hash not available"));
+            toast(QStringLiteral("Fehler beim Teilen: Für diese Rechnung gibt es keinen digitalen Beleg."), CheckoutToastKind::error);
+            co_return;
+        }
+        const QString text = checkout::receiptShareText(invoice, checkout::buildReceiptUrl(ApiConfig::baseUrl(), invoice, hash));
+        // The messaging or mail program takes over; where it cannot, the
+        // share sheet does.
+        if (const std::optional<QString> link = checkout::channelLink(channel, text, invoice);
+            link && platform::urlOpener().open(QUrl(*link))) {
+            toast(QStringLiteral("✅ Rechnung wurde geteilt"), CheckoutToastKind::success);
+            co_return;
+        }
+        const std::shared_ptr<ShareSheet> sheet = m_container.read(shareSheetProvider);
+        sheet->share(text, QStringLiteral("Rechnung ") + invoice);
+        toast(QStringLiteral("✅ Rechnung ") + sheet->doneText(), CheckoutToastKind::success);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        lcCheckout(QStringLiteral("Error sharing receipt: ") + errorText(error));
+        toast(QStringLiteral("Fehler beim Teilen: ") + checkoutErrorText(error), CheckoutToastKind::error);
+    }
 }
 
 }  // namespace vpos

@@ -1,5 +1,6 @@
 #include "features/checkout/services/checkout_devices.h"
 
+#include "core/config/api_config.h"
 #include "core/platform/platform.h"
 #include "core/services/printer_service.h"
 #include "core/services/printing/printer_transport.h"
@@ -61,6 +62,35 @@ QCoro::Task<bool> NetworkCheckoutDevices::openCashDrawer(CashDrawerSettings sett
     printing::PrinterAvailability::markAvailability(host, sent);
     lcCheckout(sent ? QStringLiteral("✅ Kassenlade geöffnet") : QStringLiteral("❌ Kassenlade konnte nicht geöffnet werden"));
     co_return sent;
+}
+
+QCoro::Task<ReceiptPrintOutcome> NetworkCheckoutDevices::printCustomerReceipt(ReceiptData receipt,
+                                                                              std::optional<PrinterInfo> backendPrinter)
+{
+    // The back end's printer wins; else the network printer of this till,
+    // when the till uses its own printer settings.
+    std::optional<PrinterInfo> printer = backendPrinter;
+    if (!printer || printer->ipAddress.trimmed().isEmpty()) {
+        printer.reset();
+        const platform::Preferences& prefs = platform::preferences();
+        const QString ip = prefs.getString(QStringLiteral("printer_ip")).value_or(QString()).trimmed();
+        if (!prefs.getBool(QStringLiteral("use_backend_printer_settings")).value_or(true) &&
+            prefs.getString(QStringLiteral("printer_connection_type")).value_or(QStringLiteral("network")) == QLatin1String("network") &&
+            !ip.isEmpty())
+            printer = PrinterInfo{.ipAddress = ip,
+                                  .model = prefs.getString(QStringLiteral("printer_model")).value_or(QString()),
+                                  .port = int(prefs.getInt(QStringLiteral("printer_port")).value_or(9100))};
+    }
+    if (!printer)
+        co_return ReceiptPrintOutcome::noPrinter;
+    lcCheckout(QStringLiteral("Printing receipt on ") + printer->ipAddress + QLatin1Char(':') + QString::number(printer->port));
+    receipt.options.logoUrl = ApiConfig::baseUrl() + QStringLiteral("/api/pos/company-logo");
+    const PrinterService service(printer->ipAddress.trimmed(), printer->port, printerModelFromText(printer->model));
+    const bool printed = co_await service.printReceipt(
+        receipt.address, receipt.cityLine, receipt.companyName, receipt.phone, receipt.vatNumber, receipt.subtotal,
+        receipt.taxAmount, receipt.total, receipt.receiptNumber, receipt.items, receipt.paymentMethod, receipt.staffName,
+        receipt.tableName, receipt.dateTime, receipt.options);
+    co_return printed ? ReceiptPrintOutcome::printed : ReceiptPrintOutcome::unreachable;
 }
 
 const state::Provider<std::shared_ptr<CheckoutDevices>> checkoutDevicesProvider(

@@ -5,6 +5,7 @@
 // checkoutDevicesProvider; the till's implementation talks to the network
 // printers.
 #include "core/models/pos_settings.h"
+#include "core/services/printing/layouts.h"
 #include "core/services/printing/receipt_records.h"
 #include "core/state/provider.h"
 
@@ -46,6 +47,13 @@ struct CashDrawerSettings {
 // "ESC p m 25 250": the pulse on pin 2 (m = 0) or pin 5 (m = 1).
 QByteArray cashDrawerPulse(int pin);
 
+// How a customer receipt went.
+enum class ReceiptPrintOutcome {
+    printed,      // the printer took it
+    unreachable,  // the printer did not take it
+    noPrinter,    // neither the back end nor this till names a printer
+};
+
 class CheckoutDevices {
 public:
     virtual ~CheckoutDevices() = default;
@@ -55,6 +63,10 @@ public:
     // Sends the drawer pulse through the till's own printer; true when it
     // was sent. Never throws.
     virtual QCoro::Task<bool> openCashDrawer(CashDrawerSettings settings) = 0;
+    // Prints the guest's receipt on the back end's printer of the invoice,
+    // else on the network printer set up on this till. Never throws.
+    virtual QCoro::Task<ReceiptPrintOutcome> printCustomerReceipt(ReceiptData receipt,
+                                                                  std::optional<PrinterInfo> backendPrinter) = 0;
 };
 
 // The network printers: a ticket goes to the branch's printer of its
@@ -63,6 +75,8 @@ class NetworkCheckoutDevices final : public CheckoutDevices {
 public:
     QCoro::Task<bool> printKitchenTicket(KitchenTicket ticket) override;
     QCoro::Task<bool> openCashDrawer(CashDrawerSettings settings) override;
+    QCoro::Task<ReceiptPrintOutcome> printCustomerReceipt(ReceiptData receipt,
+                                                          std::optional<PrinterInfo> backendPrinter) override;
 };
 
 extern const state::Provider<std::shared_ptr<CheckoutDevices>> checkoutDevicesProvider;
