@@ -4,6 +4,7 @@
 #include "core/models/kitchen_station.h"
 #include "features/checkout/models/checkout_money.h"
 #include "features/checkout/models/checkout_rules.h"
+#include "features/checkout/presentation/checkout_format.h"
 #include "features/checkout/services/checkout_kitchen_tickets.h"
 
 #include "test_main.h"
@@ -426,12 +427,50 @@ private Q_SLOTS:
         QCOMPARE(qrAmountFromAnswer(json::parse(answer), voucher), amount);
     }
 
-    void routesOutOfTheCheckout()
+    // --- what the screen writes ----------------------------------------------------
+
+    void taxRates_data()
     {
-        QCOMPARE(orderPathWithRefresh(QStringLiteral("wien"), QStringLiteral("wien-t1"), 1773489600000),
-                 QStringLiteral("/order/wien/wien-t1?refresh=1773489600000"));
-        QCOMPARE(checkoutQrPath(QStringLiteral("/branch/wien"), QStringLiteral("RE 1&2"), QStringLiteral("ab#c"), 1850),
-                 QStringLiteral("/checkout/qr?branchId=%2Fbranch%2Fwien&invoice=RE%201%262&hash=ab%23c&amount=18.50"));
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 19.0 << "19";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("half") << 5.5 << "5,5";
+        QTest::newRow("one decimal only") << 7.25 << "7,3";
+    }
+    void taxRates()
+    {
+        QFETCH(double, rate);
+        QFETCH(QString, text);
+        QCOMPARE(formatTaxRate(rate), text);
+    }
+
+    void paymentIcons_data()
+    {
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("cash");
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<bool>("sumUp");
+        QTest::addColumn<QString>("glyph");
+        QTest::newRow("QR_Code in capitals") << "QR_Code" << false << false << false << "qr_code";
+        QTest::newRow("cash text") << "cash" << false << true << false << "payments";
+        QTest::newRow("bank") << "Bank" << false << false << false << "account_balance";
+        QTest::newRow("unknown text: card") << "sparschwein" << true << false << false << "credit_card";
+        QTest::newRow("none, cash") << "" << true << false << false << "payments";
+        QTest::newRow("none, SumUp without card") << "" << false << false << true << "contactless";
+        QTest::newRow("none, SumUp card") << "" << false << true << true << "credit_card";
+        QTest::newRow("none at all") << "" << false << false << false << "credit_card";
+    }
+    void paymentIcons()
+    {
+        QFETCH(QString, icon);
+        QFETCH(bool, cash);
+        QFETCH(bool, card);
+        QFETCH(bool, sumUp);
+        QFETCH(QString, glyph);
+        const PaymentMethod m{.id = "m", .name = "M", .isCash = cash, .isCard = card, .isSumUp = sumUp,
+                              .icon = icon.isEmpty() ? std::nullopt : std::optional<QString>(icon)};
+        QCOMPARE(QString::fromLatin1(paymentIconName(m)), glyph);
     }
 
     // --- kitchen tickets --------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "features/checkout/models/checkout_rules.h"
 
 #include <QStringList>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -201,25 +200,6 @@ Cents qrAmountFromAnswer(const json::Value& answer, Cents voucherAmount)
         }
     }
     return std::max<Cents>(centsFromEuros(*total) - voucherAmount, 0);
-}
-
-QString mapPath(const QString& branchId)
-{
-    return QStringLiteral("/map/") + branchId;
-}
-
-QString orderPathWithRefresh(const QString& branchId, const QString& seatKey, qint64 epochMs)
-{
-    return QStringLiteral("/order/") + branchId + QLatin1Char('/') + seatKey + QStringLiteral("?refresh=") +
-           QString::number(epochMs);
-}
-
-QString checkoutQrPath(const QString& branchId, const QString& invoice, const QString& hash, Cents amount)
-{
-    const auto encoded = [](const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
-    return QStringLiteral("/checkout/qr?branchId=") + encoded(branchId) + QStringLiteral("&invoice=") + encoded(invoice) +
-           QStringLiteral("&hash=") + encoded(hash) + QStringLiteral("&amount=") +
-           QString::number(eurosFromCents(amount), 'f', 2);
 }
 
 }  // namespace vpos::checkout

@@ -81,11 +81,4 @@ std::chrono::milliseconds loadRetryDelay(int attempt);
 // voucher, never below 0.
 Cents qrAmountFromAnswer(const json::Value& answer, Cents voucherAmount);
 
-// --- routes -------------------------------------------------------------------
-
-QString mapPath(const QString& branchId);                                                       // "/map/{branch}"
-QString orderPathWithRefresh(const QString& branchId, const QString& seatKey, qint64 epochMs);  // "/order/…?refresh=…"
-QString checkoutQrPath(const QString& branchId, const QString& invoice, const QString& hash, Cents amount);
-inline const QString kSelectStaffPath = QStringLiteral("/select-staff");
-
 }  // namespace vpos::checkout

@@ -2,7 +2,6 @@
 
 #include "core/auth/auth_provider.h"
 #include "core/config/api_config.h"
-#include "core/error/error_handler.h"
 #include "core/error/exceptions.h"
 #include "core/json/json_writer.h"
 #include "core/network/api_client.h"
@@ -15,6 +14,7 @@
 #include "core/providers/payment_provider.h"
 #include "core/providers/pos_settings_provider.h"
 #include "core/providers/staff_provider.h"
+#include "core/routing/routes.h"
 #include "core/services/cart_service.h"
 #include "core/services/payment/payment_service.h"
 #include "core/utils/async.h"
@@ -25,6 +25,7 @@
 #include "features/checkout/services/checkout_receipt.h"
 #include "features/checkout/services/receipt_links.h"
 #include "features/checkout/services/share_sheet.h"
+#include "shared/widgets/error_widget.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -130,12 +131,9 @@ QString checkoutErrorText(const std::exception_ptr& error)
                     return text->toString();
             }
         }
-        return ErrorHandler::handleError(error).message;
-    } catch (const json::FormatError&) {
-        return QStringLiteral("Die Antwort des Servers ist unvollständig.");
     } catch (...) {
     }
-    return ErrorHandler::handleError(error).message;
+    return userMessage(error);
 }
 
 CheckoutController::CheckoutController(QString branchId, QString seat, bool split, state::ProviderContainer& container,
@@ -765,8 +763,8 @@ QCoro::Task<> CheckoutController::processPayment(QString receiptChoice)
         m_state.processing = false;
         notify();
         const Cents amount = checkout::qrAmountFromAnswer(answer, m_state.voucherAmount);
-        m_exit = Exit{.location = checkout::checkoutQrPath(m_branchId, idTextOf(answer, "invoiceNumber"),
-                                                           idTextOf(answer, "receiptHash"), amount)};
+        m_exit = Exit{.location = routes::checkoutQr(m_branchId, idTextOf(answer, "invoiceNumber"),
+                                                      idTextOf(answer, "receiptHash"), eurosFromCents(amount))};
         co_await finish();
         co_return;
     }
@@ -1128,8 +1126,7 @@ QCoro::Task<> CheckoutController::redirectAfterCheckout(bool backToOrder)
     if (!self)
         co_return;
     if (backToOrder) {
-        Q_EMIT navigationRequested(
-            checkout::orderPathWithRefresh(m_branchId, seatKey(), platform::clock().now().toMSecsSinceEpoch()));
+        Q_EMIT navigationRequested(orderPageAfresh());
         co_return;
     }
     const state::AsyncValue<bool> lock = m_container.read(deviceLockAfterCheckoutProvider);
@@ -1140,11 +1137,16 @@ QCoro::Task<> CheckoutController::redirectAfterCheckout(bool backToOrder)
             lcCheckout(QStringLiteral("Could not clear the staff selection: ") + errorText(std::current_exception()));
         }
         if (self)
-            Q_EMIT navigationRequested(checkout::kSelectStaffPath);
+            Q_EMIT navigationRequested(routes::selectStaff());
         co_return;
     }
     m_container.invalidate(mapDataProvider(m_branchId));
-    Q_EMIT navigationRequested(checkout::mapPath(m_branchId));
+    Q_EMIT navigationRequested(routes::map(m_branchId));
+}
+
+QString CheckoutController::orderPageAfresh() const
+{
+    return routes::order(m_branchId, seatKey(), QString::number(platform::clock().now().toMSecsSinceEpoch()));
 }
 
 void CheckoutController::handleBack()
@@ -1154,10 +1156,10 @@ void CheckoutController::handleBack()
     if (m_state.processing)
         return;
     if (m_state.checkoutSuccess) {
-        Q_EMIT navigationRequested(checkout::mapPath(m_branchId));
+        Q_EMIT navigationRequested(routes::map(m_branchId));
         return;
     }
-    Q_EMIT navigationRequested(checkout::orderPathWithRefresh(m_branchId, seatKey(), platform::clock().now().toMSecsSinceEpoch()));
+    Q_EMIT navigationRequested(orderPageAfresh());
 }
 
 // --- outputs that later parts of the checkout provide ------------------------------

@@ -204,6 +204,8 @@ private:
     QCoro::Task<> finish();
     QCoro::Task<> runExit();
     void saveLastPaymentMethod();
+    // The seat's order page, built afresh with what stayed at the table.
+    QString orderPageAfresh() const;
     // Sends the checkout request once; none when it failed (then shown).
     QCoro::Task<std::optional<json::Value>> sendCheckout(CheckoutRequest request, QString logPrefix, QString failurePrefix);
     // The checkout request failed: processing ends, the cashier is told.
