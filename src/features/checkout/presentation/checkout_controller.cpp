@@ -1235,12 +1235,12 @@ QCoro::Task<> CheckoutController::shareDigitalReceipt(json::Value answer, QStrin
         // share sheet does.
         if (const std::optional<QString> link = checkout::channelLink(channel, text, invoice);
             link && platform::urlOpener().open(QUrl(*link))) {
-            toast(QStringLiteral("✅ Rechnung wurde geteilt"), CheckoutToastKind::success);
+            toast(QStringLiteral("Rechnung wurde geteilt"), CheckoutToastKind::success);
             co_return;
         }
         const std::shared_ptr<ShareSheet> sheet = m_container.read(shareSheetProvider);
         sheet->share(text, QStringLiteral("Rechnung ") + invoice);
-        toast(QStringLiteral("✅ Rechnung ") + sheet->doneText(), CheckoutToastKind::success);
+        toast(QStringLiteral("Rechnung ") + sheet->doneText(), CheckoutToastKind::success);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         lcCheckout(QStringLiteral("Error sharing receipt: ") + errorText(error));

@@ -4,6 +4,13 @@
 
 namespace vpos::checkout {
 
+QString moneyText(Cents cents)
+{
+    const Cents magnitude = cents < 0 ? -cents : cents;
+    return QStringLiteral("€") + (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
+           QLatin1Char(',') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
 QString formatTaxRate(double rate)
 {
     if (std::fmod(rate, 1.0) == 0.0)
