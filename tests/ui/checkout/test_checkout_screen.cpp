@@ -7,8 +7,9 @@
 #include "shared/routing/app_router.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
+#include "shared/widgets/overlay_dialog.h"
 
-#include "ui/ui_fixture.h"
+#include "checkout_ui_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,20 +21,6 @@ using namespace vpos;
 using namespace vpos::test;
 using namespace std::chrono_literals;
 
-namespace {
-
-Json line(const char* productId, const char* name, int quantity, double price, double tax, int printed)
-{
-    return Json{{"productId", productId}, {"productName", name}, {"quantity", quantity}, {"price", price},
-                {"tax", tax}, {"printedQuantity", printed}, {"addedAt", "2026-03-14T11:00:00.000Z"}};
-}
-
-Json method(const char* id, const char* name, bool isDefault, bool isCash, const char* icon)
-{
-    return Json{{"id", id}, {"name", name}, {"isDefault", isDefault}, {"isCash", isCash}, {"icon", icon}};
-}
-
-}  // namespace
 
 class CheckoutScreenTest : public QObject {
     Q_OBJECT
@@ -41,7 +28,7 @@ class CheckoutScreenTest : public QObject {
     std::vector<Json> checkoutBodies;
     std::function<Response(const Json&)> checkoutAnswer;
 
-    CheckoutScreen* screen() const { return qobject_cast<CheckoutScreen*>(f->page()); }
+    CheckoutScreen* screen() const { return checkoutScreen(*f); }
     QString stage() const
     {
         auto* stages = f->find<QStackedWidget>(QStringLiteral("checkoutStages"));
@@ -52,34 +39,26 @@ class CheckoutScreenTest : public QObject {
         auto* l = f->find<QLabel>(name);
         return l ? l->text() : QStringLiteral("<no %1>").arg(name);
     }
-    // Signs in and opens the checkout of the seat.
+    // Taps a button of the dialog on top of the window.
+    void tapInDialog(const QString& name)
+    {
+        waitFor([this] { return OverlayDialog::topmost(f->harness().widget()) != nullptr; }, QStringLiteral("a dialog"));
+        auto* button = OverlayDialog::topmost(f->harness().widget())->findChild<QAbstractButton*>(name);
+        QVERIFY2(button, qPrintable(QStringLiteral("no button ") + name + QStringLiteral(" in the dialog")));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
     void openCheckout(const QString& seat, bool split = false, QSize size = QSize(1280, 800))
     {
-        f->start(size);
-        f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
-        f->router()->go(routes::checkout(QStringLiteral("wien"), QStringLiteral("user"), QStringLiteral("stube"), seat, split));
-        waitFor([this] { return screen() != nullptr; }, QStringLiteral("the checkout screen"));
+        test::openCheckout(*f, seat, split, size);
     }
 
 private Q_SLOTS:
     void init()
     {
         f = std::make_unique<UiFixture>();
-        // Two branches: with one the branch page would choose it by itself,
-        // racing the sign-in of the test.
-        f->setUser(Json::array({UiFixture::branch("wien", "Wien"), UiFixture::branch("graz", "Graz")}));
-        f->setStaff("wien", Json::array({UiFixture::member("/staff/1", "Maria", "Gruber", "1234"),
-                                         UiFixture::member("/staff/2", "Thomas", "Berger", "2580")}));
-        f->data.cartStore = &f->backend.carts();
-        f->data.mapData["wien"] = Json{{"branch", Json{{"id", "/branch/wien"}, {"name", "Wien"}}},
-                                       {"sections", Json::array({Json{{"id", "/section/stube"}, {"name", "Stube"}}})},
-                                       {"seats", Json::array({Json{{"id", "/seat/wien-t1"}, {"name", "T1"}, {"section", "/section/stube"}}})},
-                                       {"carts", Json::array()}};
-        f->data.posSettings["wien"] = Json{{"branchId", "/branch/wien"}, {"monitorEnabled", true}, {"orderOutputMode", "monitor-only"}};
-        f->backend.route("GET", "/api/pos/payments",
-                         Response::json(Json{{"payments", Json::array({method("/payment/bar", "Bar", true, true, "cash"),
-                                                                       method("/payment/karte", "Karte", false, false, "credit_card"),
-                                                                       method("/payment/gutschein", "Gutschein", false, false, "redeem")})}}));
+        setUpCheckout(*f, Json::array({checkoutLine("/product/schnitzel", "Wiener Schnitzel", 1, 16.9, 10, 1),
+                                       checkoutLine("/product/bier", "Märzen 0,5 l", 3, 4.5, 20, 3),
+                                       checkoutLine("/product/kaffee", "Melange", 1, 0.1, 20, 1)}));
         checkoutBodies.clear();
         checkoutAnswer = {};
         f->backend.route("POST", "/api/cart/checkout", [this](const Request& r) {
@@ -88,11 +67,6 @@ private Q_SLOTS:
                 return checkoutAnswer(*r.json());
             return Response::json(Json{{"id", "/invoice/1"}, {"invoiceNumber", "RE-1"}, {"receiptHash", "h"}, {"total", 30.5}});
         });
-        f->backend.carts().addCart("/seat/wien-t1", "/branch/wien",
-                                   Json::array({line("/product/schnitzel", "Wiener Schnitzel", 1, 16.9, 10, 1),
-                                                line("/product/bier", "Märzen 0,5 l", 3, 4.5, 20, 3),
-                                                line("/product/kaffee", "Melange", 1, 0.1, 20, 1)}),
-                                   "checkout");
     }
     void cleanup() { f.reset(); }
 
@@ -116,6 +90,12 @@ private Q_SLOTS:
         f->tap(QStringLiteral("paymentChip-/payment/karte"));
         QCOMPARE(text("checkoutMethodText"), QStringLiteral("Zahlungsart: Karte"));
         f->tap(QStringLiteral("paySend"));
+        tapInDialog(QStringLiteral("sendCancel"));  // nothing is sent
+        QTest::qWait(50);
+        QVERIFY(checkoutBodies.empty());
+        f->tap(QStringLiteral("paySend"));
+        f->harness().save(QStringLiteral("checkout_send_options_light"));
+        tapInDialog(QStringLiteral("send-email"));
         waitFor([this] { return stage() == QLatin1String("checkoutSuccess"); }, QStringLiteral("the success page"));
         QCOMPARE(checkoutBodies.size(), size_t(1));
         QCOMPARE(checkoutBodies[0]["payment"], "/payment/karte");
@@ -220,6 +200,7 @@ private Q_SLOTS:
         f->tap(QStringLiteral("voucherValidate"));
         f->waitForShown(QStringLiteral("voucherApplied"));
         f->tap(QStringLiteral("paySend"));
+        tapInDialog(QStringLiteral("send-sms"));
         f->waitForShown(QStringLiteral("checkoutRedemption"));
         QVERIFY(!f->shown(QStringLiteral("checkoutSuccessHome")));
         f->harness().save(QStringLiteral("checkout_redemption_light"));

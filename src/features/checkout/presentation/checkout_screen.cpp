@@ -6,6 +6,8 @@
 #include "features/checkout/models/checkout_rules.h"
 #include "features/checkout/presentation/checkout_format.h"
 #include "features/checkout/presentation/checkout_widgets.h"
+#include "features/checkout/presentation/customer_picker_dialog.h"
+#include "features/checkout/presentation/send_options_dialog.h"
 #include "shared/routing/app_router.h"
 #include "shared/screen/reused_tiles.h"
 #include "shared/theme/material_icons.h"
@@ -436,8 +438,9 @@ QWidget* CheckoutScreen::buildActions()
     choice->addSpacing(20);
 
     // The customer of the bill.
-    auto* customer = new QFrame(m_paymentChoice);
+    auto* customer = new TapFrame(m_paymentChoice);
     customer->setObjectName(QStringLiteral("customerRow"));
+    connect(customer, &TapFrame::tapped, this, [this] { showCustomerSelection(); });
     customer->setCursor(Qt::PointingHandCursor);
     auto* customerLayout = new QHBoxLayout(customer);
     customerLayout->setContentsMargins(16, 12, 8, 12);
@@ -571,7 +574,7 @@ QWidget* CheckoutScreen::buildButtons()
     connect(m_payPrint, &QAbstractButton::clicked, this, payWith("print"));
     connect(m_payQr, &QAbstractButton::clicked, this, payWith("qr"));
     connect(m_payA4, &QAbstractButton::clicked, this, payWith("a4-print"));
-    connect(m_paySend, &QAbstractButton::clicked, this, payWith("email"));
+    connect(m_paySend, &QAbstractButton::clicked, this, [this] { showSendOptions(); });
     layout->addWidget(m_payButtons);
 
     m_depositButtons = new QWidget(box);
@@ -814,6 +817,27 @@ void CheckoutScreen::renderButtons(const CheckoutState& s)
     const bool canBook = m_checkout->canBookSpecialOrder();
     for (MaterialButton* b : {m_specialPrint, m_specialFinish, m_specialSend})
         b->setEnabled(canBook);
+}
+
+ScreenTask CheckoutScreen::showSendOptions()
+{
+    const QString channel = co_await SendOptionsDialog::choose(this);
+    if (!channel.isEmpty())
+        spawn(m_checkout->processPayment(channel), "CheckoutScreen");
+}
+
+ScreenTask CheckoutScreen::showCustomerSelection()
+{
+    // The store keeps its list and filter between pickers; it loads only
+    // when there is nothing to show.
+    const std::shared_ptr<CustomerNotifier> customers = state::ProviderContainer::current().notifier(customerProvider);
+    if (customers->state().filteredCustomers.empty() && !customers->state().isLoading)
+        co_await customers->loadCustomers();
+    auto* picker = new CustomerPickerDialog(this, m_checkout->state().assignedCustomerId);
+    connect(picker, &CustomerPickerDialog::customerSelected, this, [this](const std::optional<Customer>& customer) {
+        m_checkout->setAssignedCustomer(customer ? std::optional<QString>(customer->id) : std::nullopt);
+    });
+    co_await picker->exec();
 }
 
 // --- arrangement, toasts, navigation -----------------------------------------------------

@@ -6,6 +6,7 @@
 // and the flows are the CheckoutController's; this screen builds its
 // widgets once and renders the controller's state on every change.
 #include "features/checkout/presentation/checkout_controller.h"
+#include "shared/screen/screen_task.h"
 
 #include <QWidget>
 
@@ -67,6 +68,8 @@ private:
     void showToast(const CheckoutToast& toast);
     void navigate(const QString& location);
     const PaymentMethod* methodById(const QString& id) const;
+    ScreenTask showCustomerSelection();
+    ScreenTask showSendOptions();
 
     QString m_branchId;
     QString m_seatId;

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -134,6 +135,15 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(isChecked() ? QColor(Qt::white) : theme::color(ColorRole::Surface));
     p.drawEllipse(QRectF(x, track.top() + 3, knob, knob));
+}
+
+// --- TapFrame ----------------------------------------------------------------------
+
+void TapFrame::mouseReleaseEvent(QMouseEvent* event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped();
 }
 
 // --- ReceiptLineTile ---------------------------------------------------------------

@@ -59,6 +59,19 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+// A frame that takes a tap anywhere on it (the customer row).
+class TapFrame : public QFrame {
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+
+Q_SIGNALS:
+    void tapped();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
 // One cart line in the preview: name and line total; the wide preview adds
 // "2x à €4,50", the sides and the note.
 class ReceiptLineTile : public QFrame {
