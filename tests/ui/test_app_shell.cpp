@@ -119,6 +119,10 @@ private Q_SLOTS:
 
     void routeArgumentsReachTheScreens()
     {
+        // The checkout starts reading its cart as it opens.
+        ApiConfig::setConfiguredAddress(f->backend.baseUrl());
+        state::ProviderContainer c;
+        state::ScopedContainer scope(c);
         GuardInput full;
         full.serverConfigured = true;
         full.auth = AuthState{User::fromJson(json::Value::fromObject(userJson())), QStringLiteral("/branch/wien"),
@@ -144,6 +148,9 @@ private Q_SLOTS:
         QCOMPARE(qr->branchId(), QString());
         QCOMPARE(qr->hash(), QString());
         QCOMPARE(qr->amount(), 0.0);
+        // The checkout's reads that wait to try again end with their screens.
+        m_platform->clock().advance(std::chrono::seconds(10));
+        processEvents(20);
 
         router.go(QStringLiteral("/order/b1/s1"));
         QPointer<QWidget> first = router.currentPage();

@@ -734,7 +734,7 @@ void CheckoutScreen::renderChips(const CheckoutState& s)
     const int count = int(m_chips.size()) + 1;
     if (changed || grid->count() != count || grid->columnCount() != columns) {
         while (grid->count() > 0)
-            grid->takeAt(0);
+            delete grid->takeAt(0);  // the item, not its chip
         for (int i = 0; i < count; ++i) {
             QWidget* chip = i < int(m_chips.size()) ? static_cast<QWidget*>(m_chips[size_t(i)]) : m_voucherChip;
             chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
