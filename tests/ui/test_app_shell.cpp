@@ -148,9 +148,7 @@ private Q_SLOTS:
         QCOMPARE(qr->branchId(), QString());
         QCOMPARE(qr->hash(), QString());
         QCOMPARE(qr->amount(), 0.0);
-        // The checkout's reads that wait to try again end with their screens.
-        m_platform->clock().advance(std::chrono::seconds(10));
-        processEvents(20);
+        processEvents(20);  // the checkout's reads end with their screens
 
         router.go(QStringLiteral("/order/b1/s1"));
         QPointer<QWidget> first = router.currentPage();

@@ -331,7 +331,10 @@ private Q_SLOTS:
         QVERIFY(c->state().paymentMethodsLoading);  // still failing, still retried
 
         const auto paymentReads = [&] { return f->backend.requestsTo("/api/pos/payments").size(); };
+        QVERIFY(f->platform.clock().activeTimerCount() > 0);
         f->checkout.reset();  // the screen closes while the methods wait for their next try
+        // The wait ends with the screen: nothing stays suspended.
+        WAIT_FOR(f->platform.clock().activeTimerCount() == 0, "the wait to end with the controller");
         const size_t before = paymentReads();
         f->platform.clock().advance(10s);
         QTest::qWait(50);

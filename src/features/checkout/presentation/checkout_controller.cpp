@@ -208,8 +208,7 @@ QCoro::Task<> CheckoutController::loadCart()
                        QStringLiteral(" — waiting for latest save, retrying in ") + QString::number(wait.count()) +
                        QStringLiteral("ms (attempt ") + QString::number(attempt) + QLatin1Char('/') +
                        QString::number(checkout::kCartReadsWhileActive) + QStringLiteral(")..."));
-            co_await platform::clock().delay(wait);
-            if (!self)
+            if (!co_await pause(wait))
                 co_return;
             continue;
         }
@@ -224,10 +223,21 @@ QCoro::Task<> CheckoutController::loadCart()
 
 QCoro::Task<bool> CheckoutController::waitBeforeRetry(int attempt, QString logPrefix)
 {
-    const QPointer self(this);
     const milliseconds wait = checkout::loadRetryDelay(attempt);
     lcCheckout(logPrefix + QString::number(wait.count()) + QStringLiteral("ms..."));
-    co_await platform::clock().delay(wait);
+    co_return co_await pause(wait);
+}
+
+QCoro::Task<bool> CheckoutController::pause(milliseconds duration)
+{
+    const QPointer self(this);
+    // The wait ends early when the controller goes, so that no coroutine
+    // of a closed screen waits on.
+    std::unique_ptr<platform::Timer, platform::LaterDeleter> timer(platform::clock().createTimer(nullptr));
+    timer->setSingleShot(true);
+    connect(this, &QObject::destroyed, timer.get(), &platform::Timer::timeout, Qt::QueuedConnection);
+    timer->start(duration);
+    co_await qCoro(timer.get(), &platform::Timer::timeout);
     co_return !self.isNull();
 }
 
@@ -1122,8 +1132,7 @@ QCoro::Task<> CheckoutController::printKitchenReceiptsForUnprintedItems()
 QCoro::Task<> CheckoutController::redirectAfterCheckout(bool backToOrder)
 {
     const QPointer self(this);
-    co_await platform::clock().delay(m_split ? milliseconds(2000) : milliseconds(1000));
-    if (!self)
+    if (!co_await pause(m_split ? milliseconds(2000) : milliseconds(1000)))
         co_return;
     if (backToOrder) {
         Q_EMIT navigationRequested(orderPageAfresh());

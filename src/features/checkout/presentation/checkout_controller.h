@@ -196,6 +196,9 @@ private:
     QCoro::Task<> loadSplitCart();
     QCoro::Task<> loadPaymentMethods();
     QCoro::Task<> loadSeatInfo();
+    // Waits on the platform clock, ending early when the controller goes;
+    // false when it went meanwhile.
+    QCoro::Task<bool> pause(std::chrono::milliseconds duration);
     // The wait after a failed read; false when the controller went meanwhile.
     QCoro::Task<bool> waitBeforeRetry(int attempt, QString logPrefix);
     // Sends m_redemption; true when the back end took it.
