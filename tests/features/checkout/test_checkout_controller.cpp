@@ -6,6 +6,8 @@
 #include "core/platform/platform.h"
 #include "core/providers/device_settings_provider.h"
 #include "core/providers/pos_settings_provider.h"
+#include "core/providers/printer_provider.h"
+#include "core/services/usb_printer_service.h"
 #include "core/providers/staff_provider.h"
 #include "core/services/printing/printer_transport.h"
 #include "features/checkout/models/checkout_rules.h"
@@ -92,6 +94,27 @@ protected:
     }
 };
 
+// The Windows queue as the printer choice finds it: one queue, "Kasse",
+// which records the raw jobs it is sent.
+class FakeQueue final : public UsbPrinterService {
+public:
+    QCoro::Task<std::vector<UsbPrinterDevice>> scanForPrinters() override
+    {
+        co_return std::vector<UsbPrinterDevice>{{.name = "Kasse", .portName = "USB001"}};
+    }
+    QCoro::Task<bool> connectToPrinter(UsbPrinterDevice device) override
+    {
+        setConnectedDevice(device);
+        co_return true;
+    }
+    QCoro::Task<bool> printData(QByteArray bytes) override
+    {
+        jobs.push_back(bytes);
+        co_return isConnected();
+    }
+    std::vector<QByteArray> jobs;
+};
+
 class RecordingShareSheet final : public ShareSheet {
 public:
     void share(const QString& text, const QString& subject) override { shared << subject + QLatin1Char('|') + text; }
@@ -169,7 +192,8 @@ public:
         if (!container)
             container = makeContainer({currentStaffProvider.overrideWithValue(std::optional<StaffMember>(
                                            StaffMember{.id = "/staff/1001", .firstName = "Maria", .lastName = "Gruber", .emailAddress = {}})),
-                                       shareSheetProvider.overrideWithValue(sheet)});
+                                       shareSheetProvider.overrideWithValue(sheet),
+                                       usbPrinterServiceProvider.overrideWithValue(std::static_pointer_cast<UsbPrinterService>(queue))});
         checkout.reset(new RecordingCheckout(QStringLiteral("wien"), seat, split, *container));
         QObject::connect(checkout.get(), &CheckoutController::toastRequested, checkout.get(),
                          [this](const CheckoutToast& t) { toasts.push_back(t); });
@@ -227,6 +251,7 @@ public:
     Response voucherAnswer = Response::json(Json{{"valid", false}});
     std::vector<Json> checkoutBodies, validateBodies, redeemBodies;
     std::shared_ptr<RecordingShareSheet> sheet = std::make_shared<RecordingShareSheet>();
+    std::shared_ptr<FakeQueue> queue = std::make_shared<FakeQueue>();
     std::unique_ptr<state::ProviderContainer> container;
     std::unique_ptr<RecordingCheckout> checkout;
     std::vector<CheckoutToast> toasts;
@@ -842,6 +867,27 @@ private Q_SLOTS:
         QVERIFY(f->platform.urlOpener().opened.empty());
         QCOMPARE(f->toastTexts(), QStringList{"Fehler beim Teilen: Für diese Rechnung gibt es keinen digitalen Beleg."});
         QVERIFY(c->state().checkoutSuccess);
+    }
+
+    // The Windows queue chosen on this till: the receipt and the drawer
+    // pulse go there, connected on demand.
+    void theWindowsQueueTakesReceiptAndDrawer()
+    {
+        auto& prefs = f->platform.preferences();
+        prefs.setString("printer_connection_type", "usb");
+        prefs.setString("usb_printer_device", "Kasse");
+        prefs.setBool("use_backend_printer_settings", false);
+        prefs.setBool("cash_drawer_enabled", true);
+        prefs.setInt("cash_drawer_pin", 1);
+        f->data.posSettings["wien"]["orderOutputMode"] = "monitor-only";
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 2, 4.5, 20, 2)}));
+        RecordingCheckout* c = f->open("wien-t1");
+        c->record = false;
+        f->runFlow(c->processPayment(QStringLiteral("print")));
+        QCOMPARE(f->queue->jobs.size(), size_t(1));
+        QCOMPARE(f->queue->jobs[0].toHex(), QByteArray("1b700119fa"));
+        // The queue's receipt layout is not there yet: the choice shows as its failure.
+        QCOMPARE(f->toastTexts(), QStringList{"USB Druckfehler"});
     }
 
     void theDrawerOpensForCash_data()

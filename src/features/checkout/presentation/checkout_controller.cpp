@@ -995,7 +995,8 @@ QCoro::Task<> CheckoutController::continueWithoutVoucherRedemption()
 QCoro::Task<> CheckoutController::openCashDrawerIfNeeded(bool force)
 {
     try {
-        const CashDrawerSettings settings = CashDrawerSettings::fromPreferences();
+        const std::shared_ptr<CheckoutDevices> devices = m_container.read(checkoutDevicesProvider);
+        const CashDrawerSettings settings = co_await devices->drawerSettings();
         if (!settings.enabled)
             co_return;
         if (!force) {
@@ -1018,7 +1019,6 @@ QCoro::Task<> CheckoutController::openCashDrawerIfNeeded(bool force)
                        QStringLiteral("\" unterstützt keinen Drawer-Kick."));
             co_return;
         }
-        const std::shared_ptr<CheckoutDevices> devices = m_container.read(checkoutDevicesProvider);
         co_await devices->openCashDrawer(settings);
     } catch (...) {
         lcCheckout(QStringLiteral("Kassenlade Fehler (non-fatal): ") + errorText(std::current_exception()));
@@ -1201,17 +1201,27 @@ QCoro::Task<> CheckoutController::printReceipt(json::Value answer, bool isDeposi
         ReceiptData receipt = checkout::checkoutReceipt(answer, context, isDepositReturn);
         std::optional<PrinterInfo> printer = checkout::answerPrinter(answer);
         const std::shared_ptr<CheckoutDevices> devices = m_container.read(checkoutDevicesProvider);
-        const ReceiptPrintOutcome outcome = co_await devices->printCustomerReceipt(std::move(receipt), std::move(printer));
+        const ReceiptPrint print = co_await devices->printCustomerReceipt(std::move(receipt), std::move(printer));
         if (!self)
             co_return;
-        switch (outcome) {
-        case ReceiptPrintOutcome::printed:
-            toast(QStringLiteral("Bon wurde gedruckt"), CheckoutToastKind::success);
+        const auto shown = [&](const QString& printed, const QString& failed) {
+            toast(print.printed ? printed : failed, print.printed ? CheckoutToastKind::success : CheckoutToastKind::error);
+        };
+        const QString deposit = isDepositReturn ? QStringLiteral("Pfandretour-Bon") : QStringLiteral("Bon");
+        switch (print.printer) {
+        case ReceiptPrinterKind::sunmi:
+            shown(deposit + QStringLiteral(" wurde gedruckt (Sunmi)"), QStringLiteral("Sunmi Druckfehler"));
             break;
-        case ReceiptPrintOutcome::unreachable:
-            toast(QStringLiteral("Druckfehler - Drucker nicht erreichbar"), CheckoutToastKind::error);
+        case ReceiptPrinterKind::usb:
+            shown(deposit + QStringLiteral(" wurde gedruckt (USB)"), QStringLiteral("USB Druckfehler"));
             break;
-        case ReceiptPrintOutcome::noPrinter:
+        case ReceiptPrinterKind::bluetooth:
+            shown(QStringLiteral("Bluetooth Druck gesendet"), QStringLiteral("Bluetooth Druckfehler"));
+            break;
+        case ReceiptPrinterKind::network:
+            shown(QStringLiteral("Bon wurde gedruckt"), QStringLiteral("Druckfehler - Drucker nicht erreichbar"));
+            break;
+        case ReceiptPrinterKind::none:
             toast(QStringLiteral("Kein Drucker konfiguriert"), CheckoutToastKind::warning);
             break;
         }

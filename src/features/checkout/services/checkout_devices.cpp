@@ -1,9 +1,14 @@
 #include "features/checkout/services/checkout_devices.h"
 
 #include "core/config/api_config.h"
-#include "core/platform/platform.h"
+#include "core/error/exceptions.h"
+#include "core/providers/printer_provider.h"
+#include "core/services/bluetooth_printer_service.h"
+#include "core/services/printer_selection_service.h"
 #include "core/services/printer_service.h"
 #include "core/services/printing/printer_transport.h"
+#include "core/services/sunmi_printer_service.h"
+#include "core/services/usb_printer_service.h"
 #include "core/utils/log.h"
 
 namespace vpos {
@@ -11,19 +16,6 @@ namespace vpos {
 namespace {
 constexpr LogCategory lcCheckout("CheckoutScreen");
 }  // namespace
-
-CashDrawerSettings CashDrawerSettings::fromPreferences()
-{
-    const platform::Preferences& prefs = platform::preferences();
-    CashDrawerSettings settings;
-    settings.enabled = prefs.getBool(QStringLiteral("cash_drawer_enabled")).value_or(false);
-    settings.pin = int(prefs.getInt(QStringLiteral("cash_drawer_pin")).value_or(0));
-    settings.connectionType = prefs.getString(QStringLiteral("printer_connection_type")).value_or(QStringLiteral("network"));
-    settings.useBackendPrinterSettings = prefs.getBool(QStringLiteral("use_backend_printer_settings")).value_or(true);
-    settings.printerIp = prefs.getString(QStringLiteral("printer_ip")).value_or(QString());
-    settings.printerPort = int(prefs.getInt(QStringLiteral("printer_port")).value_or(9100));
-    return settings;
-}
 
 QByteArray cashDrawerPulse(int pin)
 {
@@ -33,24 +25,86 @@ QByteArray cashDrawerPulse(int pin)
     return pulse;
 }
 
-QCoro::Task<bool> NetworkCheckoutDevices::printKitchenTicket(KitchenTicket ticket)
+TillCheckoutDevices::TillCheckoutDevices(state::ProviderContainer& container) : m_container(&container) {}
+
+state::ProviderContainer& TillCheckoutDevices::container() const
 {
+    if (!m_container)
+        throw state::ProviderError("checkout devices used after their container was gone");
+    return *m_container;
+}
+
+QCoro::Task<bool> TillCheckoutDevices::printKitchenTicket(KitchenTicket ticket)
+{
+    if (ticket.items.empty())
+        co_return false;
+    // A station without a printer of its own prints nowhere, not even on a
+    // local printer that takes kitchen and bar tickets.
     if (!ticket.backendPrinter || ticket.backendPrinter->ipAddress.trimmed().isEmpty()) {
         lcCheckout(QStringLiteral("printKitchenLike: backendIp=null → kein Druck für ") + ticket.title);
         co_return false;
     }
-    const PrinterInfo& printer = *ticket.backendPrinter;
-    const PrinterService service(printer.ipAddress.trimmed(), printer.port, printerModelFromText(printer.model));
-    co_return co_await service.printKitchenReceipt(std::move(ticket.items), ticket.staffName, ticket.tableName,
-                                                   ticket.dateTime, ticket.title, {.showTableName = true});
+    try {
+        const std::shared_ptr<PrinterSelectionService> selection = container().read(printerSelectionServiceProvider);
+        if (co_await selection->localHandlesKitchenAndBar()) {
+            if (const std::shared_ptr<SunmiPrinterService> sunmi = co_await selection->getSunmiIfSelected())
+                co_return co_await sunmi->printKitchenReceipt(std::move(ticket.items), ticket.staffName, ticket.tableName,
+                                                              ticket.dateTime, ticket.title);
+            if (const std::shared_ptr<UsbPrinterService> usb = co_await selection->getUsbIfSelected()) {
+                const PrinterModel model = co_await container().future(printerModelProvider);
+                co_return co_await usb->printKitchenReceipt(std::move(ticket.items), model, ticket.staffName,
+                                                            ticket.tableName, ticket.dateTime, ticket.title);
+            }
+            if (const std::shared_ptr<BluetoothPrinterService> bluetooth = co_await selection->getBluetoothIfSelected()) {
+                const bool printed = co_await bluetooth->printTest();
+                if (!printed)
+                    lcCheckout(QStringLiteral("Bluetooth printer selected but kitchen receipt printing is not fully implemented yet"));
+                co_return printed;
+            }
+        }
+        const PrinterInfo& backend = *ticket.backendPrinter;
+        const std::optional<SelectedNetworkPrinter> printer =
+            co_await selection->getNetworkPrinter(backend.ipAddress.trimmed(), backend.model, backend.port);
+        if (!printer)
+            co_return false;
+        const PrinterService service(printer->ipAddress, printer->port, printer->model);
+        co_return co_await service.printKitchenReceipt(std::move(ticket.items), ticket.staffName, ticket.tableName,
+                                                       ticket.dateTime, ticket.title, {.showTableName = true});
+    } catch (const std::exception& error) {
+        lcCheckout(QStringLiteral("Kitchen ticket not printed: ") + errorText(error));
+        co_return false;
+    }
 }
 
-QCoro::Task<bool> NetworkCheckoutDevices::openCashDrawer(CashDrawerSettings settings)
+QCoro::Task<CashDrawerSettings> TillCheckoutDevices::drawerSettings()
 {
-    if (settings.connectionType != QLatin1String("network")) {
-        lcCheckout(QStringLiteral("Kassenlade: kein über ") + settings.connectionType +
-                   QStringLiteral(" verbundener Drucker verfügbar."));
-        co_return false;
+    CashDrawerSettings settings;
+    settings.enabled = co_await container().future(cashDrawerEnabledProvider);
+    settings.pin = co_await container().future(cashDrawerPinProvider);
+    settings.connectionType = co_await container().future(savedPrinterConnectionTypeProvider);
+    settings.useBackendPrinterSettings = co_await container().future(useBackendPrinterSettingsProvider);
+    settings.printerIp = (co_await container().future(printerIpProvider)).value_or(QString());
+    settings.printerPort = co_await container().future(printerPortProvider);
+    co_return settings;
+}
+
+QCoro::Task<bool> TillCheckoutDevices::openCashDrawer(CashDrawerSettings settings)
+{
+    if (settings.connectionType == QLatin1String(printer_connection::usb)) {
+        // The application's Windows queue, connected on demand.
+        std::shared_ptr<UsbPrinterService> usb;
+        try {
+            usb = co_await container().read(printerSelectionServiceProvider)->getUsbIfSelected();
+        } catch (const std::exception& error) {
+            lcCheckout(QStringLiteral("Kassenlade: ") + errorText(error));
+        }
+        if (!usb) {
+            lcCheckout(QStringLiteral("Kassenlade: kein Windows-Drucker verbunden."));
+            co_return false;
+        }
+        const bool opened = co_await usb->openCashDrawer(settings.pin);
+        lcCheckout(opened ? QStringLiteral("✅ Kassenlade geöffnet") : QStringLiteral("❌ Kassenlade konnte nicht geöffnet werden"));
+        co_return opened;
     }
     const QString host = settings.printerIp.trimmed();
     if (host.isEmpty()) {
@@ -64,37 +118,54 @@ QCoro::Task<bool> NetworkCheckoutDevices::openCashDrawer(CashDrawerSettings sett
     co_return sent;
 }
 
-QCoro::Task<ReceiptPrintOutcome> NetworkCheckoutDevices::printCustomerReceipt(ReceiptData receipt,
-                                                                              std::optional<PrinterInfo> backendPrinter)
+QCoro::Task<ReceiptPrint> TillCheckoutDevices::printCustomerReceipt(ReceiptData receipt, std::optional<PrinterInfo> backendPrinter)
 {
-    // The back end's printer wins; else the network printer of this till,
-    // when the till uses its own printer settings.
-    std::optional<PrinterInfo> printer = backendPrinter;
-    if (!printer || printer->ipAddress.trimmed().isEmpty()) {
-        printer.reset();
-        const platform::Preferences& prefs = platform::preferences();
-        const QString ip = prefs.getString(QStringLiteral("printer_ip")).value_or(QString()).trimmed();
-        if (!prefs.getBool(QStringLiteral("use_backend_printer_settings")).value_or(true) &&
-            prefs.getString(QStringLiteral("printer_connection_type")).value_or(QStringLiteral("network")) == QLatin1String("network") &&
-            !ip.isEmpty())
-            printer = PrinterInfo{.ipAddress = ip,
-                                  .model = prefs.getString(QStringLiteral("printer_model")).value_or(QString()),
-                                  .port = int(prefs.getInt(QStringLiteral("printer_port")).value_or(9100))};
+    const std::shared_ptr<PrinterSelectionService> selection = container().read(printerSelectionServiceProvider);
+    if (const std::shared_ptr<SunmiPrinterService> sunmi = co_await selection->getSunmiIfSelected())
+        co_return ReceiptPrint{ReceiptPrinterKind::sunmi, co_await sunmi->printReceipt(std::move(receipt))};
+    if (const std::shared_ptr<UsbPrinterService> usb = co_await selection->getUsbIfSelected()) {
+        lcCheckout(QStringLiteral("Printing receipt on ") + usb->printerName().value_or(QString()));
+        // The model the back end names for the receipt printer, else this till's.
+        PrinterModel model = PrinterModel::tmM30;
+        if (backendPrinter && !backendPrinter->model.isEmpty())
+            model = printerModelFromText(backendPrinter->model);
+        else
+            model = co_await container().future(printerModelProvider);
+        const bool printed = co_await usb->printReceipt(
+            receipt.address, receipt.cityLine, receipt.companyName, receipt.phone, receipt.vatNumber, receipt.subtotal,
+            receipt.taxAmount, receipt.total, receipt.receiptNumber, receipt.items, receipt.paymentMethod, model,
+            receipt.options.qrCodeData, receipt.staffName, receipt.tableName, receipt.dateTime, receipt.options);
+        co_return ReceiptPrint{ReceiptPrinterKind::usb, printed};
     }
+    if (const std::shared_ptr<BluetoothPrinterService> bluetooth = co_await selection->getBluetoothIfSelected())
+        co_return ReceiptPrint{ReceiptPrinterKind::bluetooth, co_await bluetooth->printTest()};
+
+    // Named first: GCC 12 destroys a conditional's value passed straight
+    // into a coroutine twice.
+    std::optional<QString> backendIp;
+    std::optional<QString> backendModel;
+    std::optional<int> backendPort;
+    if (backendPrinter) {
+        backendIp = backendPrinter->ipAddress;
+        backendModel = backendPrinter->model;
+        backendPort = backendPrinter->port;
+    }
+    const std::optional<SelectedNetworkPrinter> printer =
+        co_await selection->getNetworkPrinter(std::move(backendIp), std::move(backendModel), backendPort);
     if (!printer)
-        co_return ReceiptPrintOutcome::noPrinter;
+        co_return ReceiptPrint{};
     lcCheckout(QStringLiteral("Printing receipt on ") + printer->ipAddress + QLatin1Char(':') + QString::number(printer->port));
     receipt.options.logoUrl = ApiConfig::baseUrl() + QStringLiteral("/api/pos/company-logo");
-    const PrinterService service(printer->ipAddress.trimmed(), printer->port, printerModelFromText(printer->model));
+    const PrinterService service(printer->ipAddress, printer->port, printer->model);
     const bool printed = co_await service.printReceipt(
         receipt.address, receipt.cityLine, receipt.companyName, receipt.phone, receipt.vatNumber, receipt.subtotal,
         receipt.taxAmount, receipt.total, receipt.receiptNumber, receipt.items, receipt.paymentMethod, receipt.staffName,
         receipt.tableName, receipt.dateTime, receipt.options);
-    co_return printed ? ReceiptPrintOutcome::printed : ReceiptPrintOutcome::unreachable;
+    co_return ReceiptPrint{ReceiptPrinterKind::network, printed};
 }
 
 const state::Provider<std::shared_ptr<CheckoutDevices>> checkoutDevicesProvider(
-    [](state::Ref&) -> std::shared_ptr<CheckoutDevices> { return std::make_shared<NetworkCheckoutDevices>(); },
+    [](state::Ref& ref) -> std::shared_ptr<CheckoutDevices> { return std::make_shared<TillCheckoutDevices>(ref.container()); },
     "checkoutDevicesProvider");
 
 }  // namespace vpos
