@@ -563,6 +563,43 @@ private Q_SLOTS:
         QCOMPARE(f->navigations, QStringList{"/map/wien"});
     }
 
+    // When the payment buttons may be used (the panels disable them otherwise).
+    void thePaymentButtonsRule_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("the default method") << "default" << true;
+        QTest::newRow("no method") << "none" << false;
+        QTest::newRow("split, adds up") << "split" << true;
+        QTest::newRow("split, a cent short") << "split-short" << false;
+        QTest::newRow("split, a part without method") << "split-open" << false;
+        QTest::newRow("split, no methods loaded") << "split-nomethods" << false;
+    }
+    void thePaymentButtonsRule()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, enabled);
+        if (setup == QLatin1String("none"))
+            f->methods[0]["isDefault"] = false;
+        if (setup == QLatin1String("split-nomethods"))
+            f->methods = Json::array();
+        f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 2)}));
+        CheckoutController* c = f->open("wien-t1");
+        if (setup.startsWith(QLatin1String("split"))) {
+            c->setSplitPayment(true);
+            if (setup == QLatin1String("split-short"))
+                c->setSplitEntryAmount(0, 2979);
+            if (setup == QLatin1String("split-open")) {
+                c->setSplitEntryAmount(0, 1000);
+                c->addSplitEntry();
+                c->setSplitEntryAmount(1, 1980);
+            }
+            if (setup == QLatin1String("split-nomethods"))
+                QVERIFY(!c->state().splitEntries.at(0).paymentMethod);
+        }
+        QCOMPARE(c->canPay(), enabled);
+    }
+
     void splitPaymentsAreSentInWholeCents()
     {
         f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 2)}));

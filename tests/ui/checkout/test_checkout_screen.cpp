@@ -89,6 +89,7 @@ private Q_SLOTS:
 
         f->tap(QStringLiteral("paymentChip-/payment/karte"));
         QCOMPARE(text("checkoutMethodText"), QStringLiteral("Zahlungsart: Karte"));
+        f->harness().save(QStringLiteral("checkout_card_light"));
         f->tap(QStringLiteral("paySend"));
         tapInDialog(QStringLiteral("sendCancel"));  // nothing is sent
         QTest::qWait(50);
@@ -103,6 +104,27 @@ private Q_SLOTS:
         f->harness().save(QStringLiteral("checkout_success_light"));
         f->platform.clock().advance(1s);
         f->waitForLocation(QStringLiteral("/map/wien"));
+    }
+
+    // While the loads run the page shows a spinner; without payment
+    // methods only the voucher chip is there.
+    void loadingAndNoMethods()
+    {
+        f->backend.route("GET", "/api/pos/payments", [](const Request&) {
+            Response r = Response::json(Json{{"payments", Json::array()}});
+            r.delayMs = 400;
+            return r;
+        });
+        openCheckout(QStringLiteral("wien-t1"));
+        QCOMPARE(stage(), QStringLiteral("checkoutLoading"));
+        f->harness().save(QStringLiteral("checkout_loading_light"));
+        waitFor([this] { return stage() == QLatin1String("checkoutChoosing"); }, QStringLiteral("the choices"));
+        QVERIFY(f->shown(QStringLiteral("voucherChip")));
+        QVERIFY(!f->find<QAbstractButton>(QStringLiteral("payPrint"))->isEnabled());
+        QVERIFY(f->shown(QStringLiteral("checkoutMethodHint")));
+        f->harness().save(QStringLiteral("checkout_no_methods_light"));
+        f->setDark(true);
+        f->harness().save(QStringLiteral("checkout_no_methods_dark"));
     }
 
     void theNarrowArrangementStartsBelow800()
