@@ -81,6 +81,21 @@ void useHero(UiFixture& f)
     f.backend.route("GET", "/api/pos/hero-image/image", slow(Response::text(tinyPng(), 200, "image/png")));
 }
 
+// Wien's till settings, so that the table map's header loads them without a failure.
+void tillSettings(UiFixture& f)
+{
+    f.data.posSettings["wien"] = Json{{"id", "/pos-settings/wien"}, {"branchId", "/branch/wien"}, {"monitorEnabled", false}};
+}
+
+// A branch with one section and one table.
+Json tableMap()
+{
+    return Json{{"branch", {{"id", "/branch/wien"}, {"name", "Wien"}}},
+                {"sections", Json::array({{{"id", "/section/stube"}, {"name", "Stube"}}})},
+                {"seats", Json::array({{{"id", "/seat/t1"}, {"name", "T1"}, {"section", "/section/stube"}}})},
+                {"carts", Json::array()}};
+}
+
 // Two branches: no branch is chosen by itself behind the test's back.
 void signedInWithTwoBranches(UiFixture& f)
 {
@@ -172,6 +187,24 @@ const std::vector<Case>& cases()
              tapInDrawer(f, "drawerAdmin");  // loads them anew
          },
          deletePage},
+        {"table map: map data", QStringLiteral("/api/pos/map-data"),
+         [](UiFixture& f) {
+             signedInWithTwoBranches(f);
+             f.setStaff("wien", Json::array({UiFixture::member("/staff/1", "Anna", "Berger")}));
+             tillSettings(f);
+             f.backend.route("GET", "/api/pos/map-data", slow(Response::json(tableMap())));
+         },
+         [](UiFixture& f) { f.signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1")); }, deletePage},
+        {"table map: company logo", QStringLiteral("/api/pos/company-logo"),
+         [](UiFixture& f) {
+             signedInWithTwoBranches(f);
+             f.setStaff("wien", Json::array({UiFixture::member("/staff/1", "Anna", "Berger")}));
+             tillSettings(f);
+             f.data.mapData["wien"] = tableMap();
+             f.data.companySettings = Json{{"id", "/company/1"}, {"logoUrl", "/uploads/logo.png"}};
+             f.backend.route("GET", "/api/pos/company-logo", slow(Response::text(tinyPng(), 200, "image/png")));
+         },
+         [](UiFixture& f) { f.signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1")); }, deletePage},
         {"change-server dialog: address check", QStringLiteral("/api/health"),
          [](UiFixture& f) { f.backend.route("GET", "/api/health", slow(Response::json({{"status", "ok"}})), true); },
          [](UiFixture& f) {

@@ -3,6 +3,14 @@
 #include "core/json/json.h"
 #include "core/network/api_error.h"
 
+#if defined(__GNUC__)
+#include <cxxabi.h>
+#endif
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
 namespace vpos {
 
 ServiceException::ServiceException(const QString& message)
@@ -38,6 +46,31 @@ QString errorText(const std::exception_ptr& error)
     } catch (...) {
         return QStringLiteral("Unbekannter Fehler");
     }
+}
+
+QString exceptionTypeName(const std::exception_ptr& error)
+{
+    if (!error)
+        return QStringLiteral("null");
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+#if defined(__GNUC__)
+        if (const std::type_info* type = abi::__cxa_current_exception_type()) {
+            int status = 0;
+            std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
+                                                       std::free);
+            return QString::fromUtf8(status == 0 && name ? name.get() : type->name());
+        }
+#endif
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(typeid(e).name());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown");
 }
 
 }  // namespace vpos

@@ -48,4 +48,7 @@ private:
 QString errorText(const std::exception_ptr& error);
 QString errorText(const std::exception& error);
 
+// The type of the failure ("vpos::ApiError"): what the log has in place of a stack trace.
+QString exceptionTypeName(const std::exception_ptr& error);
+
 }  // namespace vpos

@@ -3,43 +3,7 @@
 #include "core/error/exceptions.h"
 #include "core/utils/log.h"
 
-#if defined(__GNUC__)
-#include <cxxabi.h>
-#endif
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
-
 namespace vpos {
-
-namespace {
-
-// The type of the failure: what the log has in place of a stack trace.
-QString exceptionTypeName(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (...) {
-#if defined(__GNUC__)
-        if (const std::type_info* type = abi::__cxa_current_exception_type()) {
-            int status = 0;
-            std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
-                                                       std::free);
-            return QString::fromUtf8(status == 0 && name ? name.get() : type->name());
-        }
-#endif
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(typeid(e).name());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown");
-}
-
-}  // namespace
 
 QCoro::Task<MapData> MapService::getMapData(QString branchId) const
 {

@@ -101,6 +101,8 @@ const std::array<Row, size_t(ColorRole::Count)>& table()
         {R::IconTile, "iconTile", Qt::white, white(8)},
         {R::Pill, "pill", rgba(0, 0, 0, 10), rgba(255, 255, 255, 18)},
         {R::PillBorder, "pillBorder", rgba(0, 0, 0, 20), rgba(255, 255, 255, 30)},
+        {R::Panel, "panel", grey(100), QColor(0x303030)},
+        {R::SegmentTrack, "segmentTrack", grey(200), grey(800)},
     }};
     return rows;
 }

@@ -102,6 +102,10 @@ enum class ColorRole {
     Pill,            // the server pill on the login card
     PillBorder,
 
+    // The table map.
+    Panel,           // behind the side bar, the grid and the lists
+    SegmentTrack,    // behind the view-mode buttons
+
     Count
 };
 

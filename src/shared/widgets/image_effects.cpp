@@ -1,5 +1,8 @@
 #include "shared/widgets/image_effects.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -85,6 +88,21 @@ QImage blurredImage(const QImage& source, qreal sigma)
         boxPass(work, radius, false);
     }
     return work.scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QPixmap roundedImage(const QImage& source, QSize size, qreal radius, qreal devicePixelRatio)
+{
+    QPixmap rounded(size * devicePixelRatio);
+    rounded.setDevicePixelRatio(devicePixelRatio);
+    rounded.fill(Qt::transparent);
+    QPainter p(&rounded);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    p.setClipPath(clip);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), source);
+    return rounded;
 }
 
 QRectF coverSourceRect(QSize source, QSize target)

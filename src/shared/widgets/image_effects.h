@@ -2,6 +2,7 @@
 // Small image helpers for the painted backgrounds: a Gaussian-like blur and
 // "cover" scaling.
 #include <QImage>
+#include <QPixmap>
 #include <QRect>
 #include <QSize>
 
@@ -10,6 +11,9 @@ namespace vpos {
 // The image blurred with about the given standard deviation in pixels. The
 // work is done on a reduced copy, so large radii stay cheap.
 QImage blurredImage(const QImage& source, qreal sigma);
+
+// The image drawn into `size` (logical pixels) with rounded corners, at the given pixel ratio.
+QPixmap roundedImage(const QImage& source, QSize size, qreal radius, qreal devicePixelRatio);
 
 // The part of `source` that fills `target` when the image is scaled to cover
 // it completely (kept proportions, centred, the overflow cut away).

@@ -14,6 +14,7 @@
 #include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
 #include "shared/widgets/error_widget.h"
+#include "shared/widgets/image_effects.h"
 #include "shared/widgets/snackbar_utils.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/loading_indicator.h"
@@ -52,6 +53,8 @@ namespace {
 
 constexpr auto kTick = std::chrono::seconds(30);
 constexpr LogCategory lcDrawer("PosSidebarDrawer");
+// The table map's drawer writes in the map's name.
+constexpr LogCategory lcTableMap("TableMapScreen");
 
 }  // namespace
 
@@ -84,6 +87,8 @@ public:
     }
     bool isSelected() const { return m_selected; }
     void setCompact(bool compact) { m_compact = compact; updateGeometry(); }
+    // Normal weight whether or not the entry is highlighted.
+    void setPlainWeight(bool plain) { m_plainWeight = plain; update(); }
     void setTrailingIcon(const char* icon) { m_trailing = icon; update(); }
     QColor foreground() const
     {
@@ -125,8 +130,8 @@ protected:
 
         QFont f = font();
         f.setPixelSize(m_compact ? 15 : 16);
-        const bool bold = m_selected;
-        f.setWeight(bold ? QFont::Bold : (m_boldOnlyWhenSelected ? QFont::Normal : QFont::Medium));
+        const bool bold = m_selected && !m_plainWeight;
+        f.setWeight(bold ? QFont::Bold : (m_boldOnlyWhenSelected || m_plainWeight ? QFont::Normal : QFont::Medium));
         p.setFont(f);
         p.setPen(foreground());
         const int textX = indent + iconPx + (m_compact ? 16 : 20);
@@ -153,9 +158,16 @@ private:
     bool m_boldOnlyWhenSelected = false;
     bool m_selected = false;
     bool m_compact = false;
+    bool m_plainWeight = false;
 };
 
-PosSidebarDrawer::PosSidebarDrawer(QString branchId, QWidget* parent) : QWidget(parent), m_branchId(std::move(branchId))
+PosSidebarDrawer::PosSidebarDrawer(QString branchId, QWidget* parent)
+    : PosSidebarDrawer(std::move(branchId), Variant::Standard, parent)
+{
+}
+
+PosSidebarDrawer::PosSidebarDrawer(QString branchId, Variant variant, QWidget* parent)
+    : QWidget(parent), m_branchId(std::move(branchId)), m_variant(variant)
 {
     setObjectName(QStringLiteral("PosSidebarDrawer"));
     auto* outer = new QVBoxLayout(this);
@@ -199,25 +211,27 @@ PosSidebarDrawer::PosSidebarDrawer(QString branchId, QWidget* parent) : QWidget(
     m_routeTiles.push_back({expenses, routes::expenses(QString())});
     connect(expenses, &QAbstractButton::clicked, this, [this] { push(routes::expenses(m_branchId)); });
 
-    // The special bookings, a group that opens and closes.
-    m_specialToggle = addTile(list, QStringLiteral("drawerSpecialBookings"), "local_offer", QStringLiteral("Sonderbuchungen"));
-    m_specialToggle->setTrailingIcon("expand_more");
-    m_specialGroup = new QWidget;
-    m_specialGroup->setObjectName(QStringLiteral("drawerSpecialGroup"));
-    auto* group = new QVBoxLayout(m_specialGroup);
-    group->setContentsMargins(0, 0, 0, 0);
-    group->setSpacing(0);
-    for (const SpecialBookingKind& k : specialBookingKinds()) {
-        auto* entry = new Tile(k.icon, k.label, m_specialGroup);
-        entry->setObjectName(QStringLiteral("drawerSpecial-") + k.kind);
-        entry->setCompact(true);
-        const QString kind = k.kind;
-        connect(entry, &QAbstractButton::clicked, this, [this, kind] { openSpecialBooking(kind); });
-        group->addWidget(entry);
+    // The special bookings, a group that opens and closes (not on the table map's drawer).
+    if (m_variant == Variant::Standard) {
+        m_specialToggle = addTile(list, QStringLiteral("drawerSpecialBookings"), "local_offer", QStringLiteral("Sonderbuchungen"));
+        m_specialToggle->setTrailingIcon("expand_more");
+        m_specialGroup = new QWidget;
+        m_specialGroup->setObjectName(QStringLiteral("drawerSpecialGroup"));
+        auto* group = new QVBoxLayout(m_specialGroup);
+        group->setContentsMargins(0, 0, 0, 0);
+        group->setSpacing(0);
+        for (const SpecialBookingKind& k : specialBookingKinds()) {
+            auto* entry = new Tile(k.icon, k.label, m_specialGroup);
+            entry->setObjectName(QStringLiteral("drawerSpecial-") + k.kind);
+            entry->setCompact(true);
+            const QString kind = k.kind;
+            connect(entry, &QAbstractButton::clicked, this, [this, kind] { openSpecialBooking(kind); });
+            group->addWidget(entry);
+        }
+        m_specialGroup->hide();
+        list->addWidget(m_specialGroup);
+        connect(m_specialToggle, &QAbstractButton::clicked, this, [this] { toggleSpecialBookings(); });
     }
-    m_specialGroup->hide();
-    list->addWidget(m_specialGroup);
-    connect(m_specialToggle, &QAbstractButton::clicked, this, [this] { toggleSpecialBookings(); });
 
     // Shift and day closing.
     auto* shift = addTile(list, QStringLiteral("drawerShiftClosure"), "summarize", QStringLiteral("Zwischenabschluss"));
@@ -303,22 +317,9 @@ QWidget* PosSidebarDrawer::buildHeader()
     h->setSpacing(16);
     auto* icon = new QLabel;
     icon->setFixedSize(60, 60);
-    const QPixmap source(QStringLiteral(":/assets/images/vaskorine-icon.png"));
-    if (!source.isNull()) {
-        const qreal dpr = devicePixelRatioF();
-        QPixmap rounded(QSize(60, 60) * dpr);
-        rounded.setDevicePixelRatio(dpr);
-        rounded.fill(Qt::transparent);
-        QPainter p(&rounded);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(0, 0, 60, 60), 14, 14);
-        p.setClipPath(clip);
-        p.drawPixmap(QRect(0, 0, 60, 60), source);
-        p.end();
-        icon->setPixmap(rounded);
-    }
+    const QImage source(QStringLiteral(":/assets/images/vaskorine-icon.png"));
+    if (!source.isNull())
+        icon->setPixmap(roundedImage(source, QSize(60, 60), 14, devicePixelRatioF()));
     h->addWidget(icon, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -341,6 +342,7 @@ PosSidebarDrawer::Tile* PosSidebarDrawer::addTile(QVBoxLayout* list, const QStri
 {
     auto* tile = new Tile(icon, text, this);
     tile->setObjectName(objectName);
+    tile->setPlainWeight(m_variant == Variant::TableMap);
     list->addWidget(tile);
     return tile;
 }
@@ -392,7 +394,7 @@ void PosSidebarDrawer::paintEvent(QPaintEvent*)
 void PosSidebarDrawer::refreshHighlights()
 {
     for (auto& [tile, path] : m_routeTiles)
-        tile->setSelected(isRouteActive(path));
+        tile->setSelected(m_variant == Variant::Standard && isRouteActive(path));
 }
 
 void PosSidebarDrawer::toggleSpecialBookings()
@@ -579,6 +581,7 @@ QCoro::Task<std::optional<int>> PosSidebarDrawer::askBreakMinutes(QWidget* conte
 ScreenTask PosSidebarDrawer::openAdminPanel()
 {
     closeDrawer();
+    bool settingsFailed = false;
     try {
         auto& c = state::container();
         // A load that failed before is tried again; while it fails the
@@ -588,13 +591,24 @@ ScreenTask PosSidebarDrawer::openAdminPanel()
             if (previous.hasError() && !previous.isLoading())
                 c.invalidate(companySettingsProvider);
         }
-        const std::optional<CompanySettings> settings = co_await c.future(companySettingsProvider);
+        std::optional<CompanySettings> settings;
+        try {
+            settings = co_await c.future(companySettingsProvider);
+        } catch (const std::exception&) {
+            settingsFailed = true;
+            if (m_variant == Variant::TableMap)
+                lcTableMap(QStringLiteral("Error loading company settings: ") + errorText(std::current_exception()));
+            throw;
+        }
         const QString pin = settings && settings->posAdminPin ? settings->posAdminPin->trimmed() : QString();
         if (!pin.isEmpty() && !co_await AdminPinDialog::show(this, pin))
             co_return;
         push(routes::adminWebview());
     } catch (const std::exception&) {
-        lcDrawer(QStringLiteral("❌ Company settings: ") + errorText(std::current_exception()));
+        if (m_variant == Variant::TableMap && !settingsFailed)
+            lcTableMap(QStringLiteral("Error opening admin panel: ") + errorText(std::current_exception()));
+        else if (m_variant == Variant::Standard)
+            lcDrawer(QStringLiteral("❌ Company settings: ") + errorText(std::current_exception()));
         showErrorSnackBar(this, std::current_exception());
     }
 }

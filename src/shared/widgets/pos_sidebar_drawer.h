@@ -38,8 +38,14 @@ const std::vector<SpecialBookingKind>& specialBookingKinds();
 class PosSidebarDrawer : public QWidget {
     Q_OBJECT
 public:
+    // The table map carries a drawer of its own kind: no special bookings, no
+    // entry ever shown as the current page, every entry in normal weight, and
+    // its log lines name the table map.
+    enum class Variant { Standard, TableMap };
+
     // `branchId` as the hosting page has it (its route parameter).
     explicit PosSidebarDrawer(QString branchId, QWidget* parent = nullptr);
+    PosSidebarDrawer(QString branchId, Variant variant, QWidget* parent = nullptr);
 
     const QString& branchId() const { return m_branchId; }
     // Whether the router's current location contains `path`.
@@ -76,6 +82,7 @@ private:
     ScreenTask signOut();
 
     QString m_branchId;
+    Variant m_variant = Variant::Standard;
     state::AsyncValue<std::optional<StaffMember>> m_staff;
     state::AsyncValue<AuthState> m_auth;
     state::AsyncValue<QString> m_version;

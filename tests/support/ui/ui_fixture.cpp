@@ -5,6 +5,8 @@
 #include "core/auth/user.h"
 #include "core/config/api_config.h"
 #include "core/providers/company_settings_provider.h"
+#include "core/providers/map_provider.h"
+#include "core/providers/pos_settings_provider.h"
 #include "core/providers/staff_provider.h"
 #include "core/providers/time_tracking_provider.h"
 #include "core/utils/log.h"
@@ -65,9 +67,9 @@ bool UiFixture::anyLoadRunning() const
         return m_container->exists(provider) && m_container->read(provider).isLoading();
     };
     for (const QString& branch : m_staffBranches)
-        if (loading(staffProvider(branch)))
+        if (loading(staffProvider(branch)) || loading(mapDataProvider(idKey(branch))))
             return true;
-    if (loading(companySettingsProvider))
+    if (loading(companySettingsProvider) || loading(posSettingsProvider))
         return true;
     return m_container->exists(timeTrackingProvider) && m_container->notifier(timeTrackingProvider)->state().isLoading;
 }

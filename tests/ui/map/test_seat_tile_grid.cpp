@@ -1,6 +1,6 @@
 // The tile grid of a section in a real window: columns and tile sizes by the
-// area's width, a refresh repaints only the tiles that changed, taps on every
-// tile and long presses only on occupied ones.
+// area's width, a refresh keeps the tiles and repaints only those that
+// changed, taps on every tile and long presses only on occupied ones.
 #include "features/map/presentation/widgets/seat_press.h"
 #include "features/map/presentation/widgets/seat_tile_grid.h"
 
@@ -8,6 +8,7 @@
 #include "test_main.h"
 #include "test_platform.h"
 
+#include <QAbstractButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -104,11 +105,17 @@ private Q_SLOTS:
         QCOMPARE(m_grid->paintedTiles(), before + 1);
         QCOMPARE(m_grid->tiles()[3], next[3]);
 
-        // Another number of tiles (another section) repaints the whole grid.
+        // A table less: its tile goes, the others stay as they are.
+        QHash<QString, int> paints;
+        for (const SeatTile& tile : next)
+            paints.insert(tile.seatId, m_grid->paintsOf(tile.seatId));
         next.pop_back();
         m_grid->setTiles(next);
         m_harness->settle();
-        QCOMPARE(m_grid->paintedTiles(), before + 1 + 5);
+        for (const SeatTile& tile : next)
+            QCOMPARE(m_grid->paintsOf(tile.seatId), paints.value(tile.seatId));
+        QVERIFY(!m_grid->findChild<QWidget*>(QStringLiteral("seat-/seat/t6")) ||
+                !m_grid->findChild<QWidget*>(QStringLiteral("seat-/seat/t6"))->isVisible());
     }
 
     void tapsAndLongPresses_data()
@@ -130,10 +137,13 @@ private Q_SLOTS:
         QFETCH(int, longPresses);
         QSignalSpy tapped(m_grid.get(), &SeatTileGrid::seatTapped);
         QSignalSpy held(m_grid.get(), &SeatTileGrid::seatLongPressed);
-        const QPoint at = m_grid->tileRect(seat).center();
-        QTest::mousePress(m_grid.get(), Qt::LeftButton, {}, at);
+        auto* tile = m_grid->findChild<QAbstractButton*>(QStringLiteral("seat-") + seat);
+        QVERIFY(tile);
+        QCOMPARE(tile->geometry(), m_grid->tileRect(seat));
+        const QPoint at = tile->rect().center();
+        QTest::mousePress(tile, Qt::LeftButton, {}, at);
         m_platform->clock().advance(std::chrono::milliseconds(hold ? SeatPress::kLongPressMs : 100));
-        QTest::mouseRelease(m_grid.get(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(tile, Qt::LeftButton, {}, at);
         QCOMPARE(tapped.size(), taps);
         QCOMPARE(held.size(), longPresses);
         for (const auto& signal : tapped)
@@ -141,9 +151,11 @@ private Q_SLOTS:
         for (const auto& signal : held)
             QCOMPARE(signal.at(0).toString(), seat);
 
-        // Between the tiles nothing happens.
+        // Between the tiles nothing happens; a click from the keyboard is a tap.
         QTest::mouseClick(m_grid.get(), Qt::LeftButton, {}, QPoint(4, 4));
         QCOMPARE(tapped.size(), taps);
+        tile->click();
+        QCOMPARE(tapped.size(), taps + 1);
     }
 
 private:

@@ -1,6 +1,8 @@
 #include "app/vaskorine_pos_app.h"
 #include "core/auth/auth_provider.h"
 #include "core/config/api_config.h"
+#include "core/providers/map_provider.h"
+#include "core/providers/pos_settings_provider.h"
 #include "core/providers/server_config_provider.h"
 #include "shared/routing/app_router.h"
 #include "shared/routing/route_table.h"
@@ -34,6 +36,13 @@ ChangeServerDialog* openDialog(QWidget* window)
     if (!QTest::qWaitFor([window] { return OverlayDialog::topmost(window) != nullptr; }, 2000))
         return nullptr;
     return qobject_cast<ChangeServerDialog*>(OverlayDialog::topmost(window));
+}
+
+// The loads that the table map started have landed (none would once the back end is gone).
+bool mapLoadsLanded(state::ProviderContainer& c)
+{
+    auto idle = [&c](const auto& provider) { return !c.exists(provider) || !c.read(provider).isLoading(); };
+    return idle(mapDataProvider(QStringLiteral("wien"))) && idle(posSettingsProvider);
 }
 
 MaterialButton* saveButton(ChangeServerDialog* d) { return d->findChild<MaterialButton*>(QStringLiteral("saveButton")); }
@@ -107,6 +116,7 @@ private Q_SLOTS:
         QTRY_VERIFY(SnackBarHost::of(&app)->current());
         QCOMPARE(SnackBarHost::of(&app)->current()->text(), QStringLiteral("Server-URL wurde geändert. Bitte neu anmelden."));
         QCOMPARE(toastTypeForColor(SnackBarHost::of(&app)->current()->bar().background), ToastType::success);
+        QTRY_VERIFY(mapLoadsLanded(c));
     }
 
     void aFailedCheckKeepsTheDialogOpenAndChangesNothing()
@@ -165,6 +175,7 @@ private Q_SLOTS:
         QCOMPARE(ApiConfig::configuredAddress().value_or(QString()), f->backend.baseUrl());
         QVERIFY(c.read(authStateProvider).value().user);
         QCOMPARE(app.router()->location(), QStringLiteral("/map/wien"));
+        QTRY_VERIFY(mapLoadsLanded(c));
     }
 
     void startsEmptyWithoutAnAddress()
@@ -203,6 +214,7 @@ private Q_SLOTS:
         h.save(dark ? QStringLiteral("change_server_dark") : QStringLiteral("change_server_light"));
         dialog->done(OverlayDialog::Rejected);
         QTRY_VERIFY(probe->done);
+        QTRY_VERIFY(mapLoadsLanded(c));
     }
 
 private:

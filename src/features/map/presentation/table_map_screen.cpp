@@ -1,11 +1,828 @@
 #include "features/map/presentation/table_map_screen.h"
 
+#include "core/auth/auth_provider.h"
+#include "core/config/api_config.h"
+#include "core/error/exceptions.h"
+#include "core/network/backend_image.h"
+#include "core/platform/platform.h"
+#include "core/providers/company_settings_provider.h"
+#include "core/providers/map_provider.h"
+#include "core/providers/pos_settings_provider.h"
+#include "core/providers/server_config_provider.h"
+#include "core/providers/staff_provider.h"
+#include "core/providers/time_tracking_provider.h"
+#include "core/routing/routes.h"
+#include "core/utils/log.h"
+#include "features/map/presentation/widgets/interactive_floor_plan.h"
+#include "features/map/presentation/widgets/map_header_bar.h"
+#include "features/map/presentation/widgets/map_selectors.h"
+#include "features/map/presentation/widgets/seat_tile_grid.h"
+#include "features/settings/widgets/change_server_dialog.h"
+#include "shared/routing/app_router.h"
+#include "shared/screen/async_view.h"
+#include "shared/theme/material_icons.h"
+#include "shared/theme/theme.h"
+#include "shared/widgets/loading_indicator.h"
+#include "shared/widgets/pos_sidebar_drawer.h"
+#include "shared/widgets/side_drawer.h"
+
+#include <QEvent>
+#include <QResizeEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
 namespace vpos {
 
-TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent)
-    : PlaceholderScreen(QStringLiteral("Tischplan"), QStringLiteral("Filiale: ") + branchId, parent), m_branchId(branchId)
+using namespace tablemap;
+
+namespace {
+
+constexpr LogCategory lcMap("TableMapScreen");
+
+const QString kRoomGroupKey = QStringLiteral("pos-selected-roomgroup");
+const QString kSectionKey = QStringLiteral("pos-selected-section");
+const QString kViewModeKey = QStringLiteral("pos-view-mode");
+const QString kPreOrderFilterKey = QStringLiteral("pos-preorder-filter");
+const QString kPreOrderStatusFilterKey = QStringLiteral("pos-preorder-status-filter");
+
+constexpr int kBodyPadding = 16;
+constexpr int kSidebarWidth = 250;
+constexpr int kGap = 16;
+
+QLabel* centredText(const QString& text, int pixelSize, ColorRole role)
+{
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    label->setFont(f);
+    theme::setTextRole(label, role);
+    return label;
+}
+
+QLabel* heading(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setContentsMargins(16, 16, 16, 16);
+    QFont f = label->font();
+    f.setPixelSize(14);
+    f.setBold(true);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    return label;
+}
+
+// A view of the map that this version does not offer yet.
+QWidget* unavailableView(QLabel** title)
+{
+    auto* view = new QWidget;
+    auto* column = new QVBoxLayout(view);
+    column->addStretch(1);
+    auto* icon = new QLabel(icons::glyph("construction"));
+    icon->setFont(icons::font(40));
+    icon->setAlignment(Qt::AlignCenter);
+    theme::setTextRole(icon, ColorRole::TextFaint);
+    column->addWidget(icon);
+    *title = centredText(QString(), 18, ColorRole::Text);
+    QFont f = (*title)->font();
+    f.setBold(true);
+    (*title)->setFont(f);
+    column->addWidget(*title);
+    column->addWidget(centredText(QStringLiteral("In dieser Version noch nicht verfügbar."), 14, ColorRole::TextMuted));
+    column->addStretch(1);
+    return view;
+}
+
+// A transparent scroll area around `content`.
+QScrollArea* scrollArea(QWidget* content, Qt::Orientation orientation)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    content->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    area->setAutoFillBackground(false);
+    if (orientation == Qt::Horizontal) {
+        // A row of chips scrolls sideways under a slim bar that leaves the chips their height.
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        area->setObjectName(QStringLiteral("chipRow"));
+    } else {
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    return area;
+}
+
+}  // namespace
+
+// A panel of the body in the panel colour, with round or square corners.
+class MapPanel : public QWidget {
+public:
+    explicit MapPanel(QWidget* parent = nullptr) : QWidget(parent) {}
+    void setRadius(int radius)
+    {
+        if (radius == m_radius)
+            return;
+        m_radius = radius;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::color(ColorRole::Panel));
+        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    }
+
+private:
+    int m_radius = 16;
+};
+
+// A card-coloured strip of chips with a line below; the room groups' strip
+// has round upper corners.
+class ChipStrip : public QWidget {
+public:
+    ChipStrip(int height, int topRadius, QWidget* parent = nullptr) : QWidget(parent), m_radius(topRadius)
+    {
+        setFixedHeight(height);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        const QRectF r(rect());
+        path.moveTo(r.left(), r.bottom() + 1);
+        path.lineTo(r.left(), r.top() + m_radius);
+        path.quadTo(r.topLeft(), QPointF(r.left() + m_radius, r.top()));
+        path.lineTo(r.right() + 1 - m_radius, r.top());
+        path.quadTo(QPointF(r.right() + 1, r.top()), QPointF(r.right() + 1, r.top() + m_radius));
+        path.lineTo(r.right() + 1, r.bottom() + 1);
+        path.closeSubpath();
+        p.fillPath(path, theme::color(ColorRole::Card));
+        p.fillRect(QRect(0, height() - 1, width(), 1), theme::color(ColorRole::Divider));
+    }
+
+private:
+    int m_radius;
+};
+
+TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidget(parent), m_branchId(branchId)
 {
     setObjectName(QStringLiteral("TableMapScreen"));
+    loadPreferences();
+
+    // 1. build
+    m_faces = new QStackedWidget;
+    m_faces->setObjectName(QStringLiteral("mapFaces"));
+    m_kioskFace = new QWidget;
+    m_kioskFace->setObjectName(QStringLiteral("kioskRedirect"));
+    {
+        auto* column = new QVBoxLayout(m_kioskFace);
+        column->addStretch(1);
+        column->addWidget(new LoadingIndicator, 0, Qt::AlignCenter);
+        column->addSpacing(16);
+        column->addWidget(centredText(QStringLiteral("Kiosk-Modus wird geladen..."), 16, ColorRole::Text));
+        column->addStretch(1);
+    }
+    QLabel* landingTitle = nullptr;
+    m_specialLanding = unavailableView(&landingTitle);
+    m_specialLanding->setObjectName(QStringLiteral("specialBookingsLanding"));
+    landingTitle->setText(QStringLiteral("Sonderbuchungen"));
+    m_noSectionsFace = centredText(QStringLiteral("Keine Sektionen gefunden"), 16, ColorRole::Text);
+    m_noSectionsFace->setObjectName(QStringLiteral("noSections"));
+    m_mapFace = buildMapFace();
+    for (QWidget* face : {m_kioskFace, m_specialLanding, m_noSectionsFace, m_mapFace})
+        m_faces->addWidget(face);
+    m_faces->setCurrentWidget(m_mapFace);
+
+    m_view = new AsyncView(m_faces, this);
+    m_view->setObjectName(QStringLiteral("mapView"));
+    m_view->setErrorActions(
+        [] { state::container().invalidateFamily(mapDataProvider); }, QStringLiteral("Tischplan laden"),
+        QStringLiteral("Server wechseln"), [this] { changeServer(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    m_drawer = new SideDrawer(new PosSidebarDrawer(m_branchId, PosSidebarDrawer::Variant::TableMap), this);
+
+    m_refreshTimer = platform::clock().createTimer(this);
+    connect(m_refreshTimer, &platform::Timer::timeout, this,
+            [this] { state::container().invalidate(mapDataProvider(m_branchId)); });
+    startTimeTrackingTimer();
+
+    // After the first frame: the branch's till settings follow this branch.
+    QTimer::singleShot(0, this, [this] {
+        state::container().setState(currentBranchIdProvider, std::optional<QString>(m_branchId));
+    });
+
+    // 2. subscribe
+    auto& c = state::container();
+    const bool keptFromEarlier = c.exists(mapDataProvider(m_branchId));
+    c.watch(mapDataProvider(m_branchId), this, [this](const state::AsyncValue<MapData>& map) { onMapData(map); });
+    // A map kept from an earlier visit shows at once and is read again.
+    if (keptFromEarlier)
+        QTimer::singleShot(0, this, [this] { state::container().invalidate(mapDataProvider(m_branchId)); });
+    c.watch(authStateProvider, this, [this](const auto&) { renderHeader(); });
+    c.watch(currentStaffProvider, this, [this](const state::AsyncValue<std::optional<StaffMember>>& staff) {
+        m_staff = staff;
+        renderHeader();
+    });
+    c.watch(companySettingsProvider, this, [this](const auto&) { renderHeader(); });
+    c.watch(posSettingsProvider, this, [this](const auto&) { renderHeader(); });
+}
+
+TableMapScreen::~TableMapScreen() = default;
+
+QWidget* TableMapScreen::buildMapFace()
+{
+    auto* face = new QWidget;
+    face->setObjectName(QStringLiteral("mapFace"));
+    auto* column = new QVBoxLayout(face);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = new MapHeaderBar;
+    connect(m_header, &MapHeaderBar::staffChipTapped, this, [this] { openDrawer(); });
+    connect(m_header, &MapHeaderBar::directSaleTapped, this, [this] { openDirectSale(); });
+    connect(m_header, &MapHeaderBar::viewModeTapped, this, [this](const QString& mode) { setViewMode(mode); });
+    column->addWidget(m_header);
+    column->addWidget(buildBody(), 1);
+    return face;
+}
+
+QWidget* TableMapScreen::buildBody()
+{
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("mapBody"));
+    m_body->installEventFilter(this);
+    auto* column = new QVBoxLayout(m_body);
+    column->setContentsMargins(kBodyPadding, kBodyPadding, kBodyPadding, kBodyPadding);
+    column->setSpacing(kGap);
+
+    m_planChips = new ChipFlow([this](const QString& id) { selectRoomGroupFromPlan(id); });
+    m_planChips->setObjectName(QStringLiteral("planRoomGroups"));
+    m_planChips->setContentsMargins(0, 8, 0, 8);
+    column->addWidget(m_planChips);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(kGap);
+    m_sidebarPanel = new MapPanel;
+    m_sidebarPanel->setObjectName(QStringLiteral("mapSidebar"));
+    m_sidebarPanel->setFixedWidth(kSidebarWidth);
+    auto* sidebar = new QVBoxLayout(m_sidebarPanel);
+    sidebar->setContentsMargins(0, 0, 0, 8);
+    sidebar->addWidget(buildSidebar());
+    row->addWidget(m_sidebarPanel);
+
+    m_contentPanel = new MapPanel;
+    m_contentPanel->setObjectName(QStringLiteral("mapContent"));
+    auto* content = new QVBoxLayout(m_contentPanel);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    content->addWidget(buildNarrowStrips());
+    content->addWidget(buildSectionContent(), 1);
+    row->addWidget(m_contentPanel, 1);
+
+    m_openPanel = new MapPanel;
+    m_openPanel->setObjectName(QStringLiteral("openTables"));
+    QLabel* openTitle = nullptr;
+    auto* openLayout = new QVBoxLayout(m_openPanel);
+    openLayout->addWidget(unavailableView(&openTitle));
+    openTitle->setText(QStringLiteral("Offene Tische"));
+    m_openPanel->hide();
+    row->addWidget(m_openPanel, 1);
+    column->addLayout(row, 1);
+    return m_body;
+}
+
+QWidget* TableMapScreen::buildSidebar()
+{
+    auto* sidebar = new QWidget;
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_roomGroupsHeading = new QWidget;
+    auto* groups = new QVBoxLayout(m_roomGroupsHeading);
+    groups->setContentsMargins(0, 0, 0, 0);
+    groups->setSpacing(0);
+    groups->addWidget(heading(QStringLiteral("Bereiche")));
+    m_sidebarRoomGroups = std::make_unique<SelectorList>(SelectorLook::SidebarRoomGroup, groups,
+                                                         [this](const QString& id) { selectRoomGroupFromSidebar(id); });
+    column->addWidget(m_roomGroupsHeading);
+    column->addWidget(heading(QStringLiteral("Sektionen")));
+
+    auto* sections = new QWidget;
+    auto* list = new QVBoxLayout(sections);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    list->addStretch(1);
+    m_sidebarSections = std::make_unique<SelectorList>(SelectorLook::SidebarSection, list,
+                                                       [this](const QString& id) { selectSection(id); });
+    column->addWidget(scrollArea(sections, Qt::Vertical), 1);
+    return sidebar;
+}
+
+QWidget* TableMapScreen::buildNarrowStrips()
+{
+    m_narrowStrips = new QWidget;
+    m_narrowStrips->setObjectName(QStringLiteral("narrowStrips"));
+    auto* column = new QVBoxLayout(m_narrowStrips);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_roomGroupStrip = new ChipStrip(50, 16);
+    auto* groupChips = new QWidget;
+    auto* groupRow = new QHBoxLayout(groupChips);
+    groupRow->setContentsMargins(8, 0, 8, 0);
+    groupRow->setSpacing(0);
+    groupRow->addStretch(1);
+    m_narrowRoomGroups = std::make_unique<SelectorList>(SelectorLook::NarrowRoomGroup, groupRow,
+                                                        [this](const QString& id) { selectRoomGroupFromChip(id); });
+    auto* groupStripLayout = new QVBoxLayout(m_roomGroupStrip);
+    groupStripLayout->setContentsMargins(0, 0, 0, 1);
+    groupStripLayout->addWidget(scrollArea(groupChips, Qt::Horizontal));
+    column->addWidget(m_roomGroupStrip);
+
+    auto* sectionStrip = new ChipStrip(60, 0);
+    auto* sectionChips = new QWidget;
+    auto* sectionRow = new QHBoxLayout(sectionChips);
+    sectionRow->setContentsMargins(8, 0, 8, 0);
+    sectionRow->setSpacing(0);
+    sectionRow->addStretch(1);
+    m_narrowSections = std::make_unique<SelectorList>(SelectorLook::NarrowSection, sectionRow,
+                                                      [this](const QString& id) { selectSection(id); });
+    auto* sectionStripLayout = new QVBoxLayout(sectionStrip);
+    sectionStripLayout->setContentsMargins(0, 0, 0, 1);
+    sectionStripLayout->addWidget(scrollArea(sectionChips, Qt::Horizontal));
+    column->addWidget(sectionStrip);
+    return m_narrowStrips;
+}
+
+QWidget* TableMapScreen::buildSectionContent()
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("sectionContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_sectionHeader = new QWidget;
+    m_sectionHeader->setObjectName(QStringLiteral("sectionHeader"));
+    auto* header = new QHBoxLayout(m_sectionHeader);
+    header->setContentsMargins(16, 16, 16, 16);
+    header->setSpacing(12);
+    m_sectionIcon = new QLabel;
+    m_sectionIcon->setFont(icons::font(24));
+    theme::setTextRole(m_sectionIcon, ColorRole::Icon);
+    header->addWidget(m_sectionIcon);
+    m_sectionName = new QLabel;
+    m_sectionName->setObjectName(QStringLiteral("sectionName"));
+    QFont nameFont = m_sectionName->font();
+    nameFont.setPixelSize(20);
+    nameFont.setBold(true);
+    m_sectionName->setFont(nameFont);
+    theme::setTextRole(m_sectionName, ColorRole::Text);
+    header->addWidget(m_sectionName, 1);
+    column->addWidget(m_sectionHeader);
+    m_sectionDivider = new QFrame;
+    m_sectionDivider->setObjectName(QStringLiteral("sectionDivider"));
+    m_sectionDivider->setFixedHeight(1);
+    m_sectionDivider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::color(ColorRole::Divider).name()));
+    theme::onChange(m_sectionDivider, [this] {
+        m_sectionDivider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::color(ColorRole::Divider).name()));
+    });
+    column->addWidget(m_sectionDivider);
+
+    m_sectionStack = new QStackedWidget;
+    m_emptySection = centredText(QStringLiteral("Keine Einträge in dieser Sektion"), 16, ColorRole::TextMuted);
+    m_emptySection->setObjectName(QStringLiteral("emptySection"));
+    m_sectionStack->addWidget(m_emptySection);
+
+    m_bookingList = unavailableView(&m_bookingListTitle);
+    m_bookingList->setObjectName(QStringLiteral("bookingList"));
+    m_sectionStack->addWidget(m_bookingList);
+
+    m_grid = new SeatTileGrid;
+    connect(m_grid, &SeatTileGrid::seatTapped, this, [this](const QString& id) { openSeat(id); });
+    connect(m_grid, &SeatTileGrid::seatLongPressed, this, [this](const QString& id) { longPressSeat(id); });
+    m_gridScroll = scrollArea(m_grid, Qt::Vertical);
+    m_gridScroll->setObjectName(QStringLiteral("seatGridScroll"));
+    m_sectionStack->addWidget(m_gridScroll);
+
+    m_plan = new InteractiveFloorPlan;
+    connect(m_plan, &InteractiveFloorPlan::seatTapped, this, [this](const QString& id) { openSeat(id); });
+    connect(m_plan, &InteractiveFloorPlan::seatLongPressed, this, [this](const QString& id) { longPressSeat(id); });
+    m_sectionStack->addWidget(m_plan);
+    column->addWidget(m_sectionStack, 1);
+    return content;
+}
+
+// --- preferences and timers ------------------------------------------------------
+
+void TableMapScreen::loadPreferences()
+{
+    try {
+        platform::Preferences& prefs = platform::preferences();
+        m_selectedRoomGroupId = prefs.getString(kRoomGroupKey);
+        m_selectedSectionId = prefs.getString(kSectionKey);
+        m_viewMode = viewModeFromStored(prefs.getString(kViewModeKey));
+        m_preOrderFilter = prefs.getString(kPreOrderFilterKey).value_or(QStringLiteral("upcoming"));
+        m_preOrderStatusFilter = prefs.getString(kPreOrderStatusFilterKey).value_or(QStringLiteral("open"));
+    } catch (const std::exception& e) {
+        lcMap(QStringLiteral("⚠️ Preferences: ") + errorText(e));
+    }
+}
+
+void TableMapScreen::savePreference(const QString& key, const QString& value)
+{
+    try {
+        platform::preferences().setString(key, value);
+    } catch (const std::exception& e) {
+        lcMap(QStringLiteral("⚠️ Preferences: ") + errorText(e));
+    }
+}
+
+void TableMapScreen::startAutoRefresh()
+{
+    if (m_refreshTimer->isActive())
+        return;
+    m_autoRefreshActive = true;
+    m_refreshTimer->start(std::chrono::seconds(kRefreshSeconds));
+}
+
+void TableMapScreen::stopAutoRefresh()
+{
+    m_autoRefreshActive = false;
+    m_refreshTimer->stop();
+}
+
+void TableMapScreen::startTimeTrackingTimer()
+{
+    m_timeTrackingTimer = platform::clock().createTimer(this);
+    connect(m_timeTrackingTimer, &platform::Timer::timeout, this, [this] {
+        // Only while the serving member is clocked in: the drawer shows the time worked.
+        auto& c = state::container();
+        const state::AsyncValue<AuthState> auth = c.read(authStateProvider);
+        const std::optional<QString> staffId = auth.hasValue() ? auth.value().selectedStaffId : std::nullopt;
+        if (staffId && c.notifier(timeTrackingProvider)->state().isClockedIn(*staffId))
+            render();
+    });
+    m_timeTrackingTimer->start(std::chrono::seconds(kRepaintSeconds));
+}
+
+// --- rendering ----------------------------------------------------------------------
+
+void TableMapScreen::onMapData(const state::AsyncValue<MapData>& map)
+{
+    const bool newFailure = map.hasError() && !map.isLoading() && map.error() != m_map.error();
+    m_map = map;
+    if (newFailure) {
+        lcMap(QStringLiteral("Error: ") + errorText(map.error()));
+        lcMap(QStringLiteral("Stack: ") + exceptionTypeName(map.error()));
+    }
+    // A failure stays on screen while the next refresh runs, so that an
+    // outage does not flicker between the map and the error view.
+    if (map.hasError() && (!map.isLoading() || m_view->face() == AsyncView::Face::Error)) {
+        m_view->showError(map.error());
+        return;
+    }
+    if (map.hasValue()) {
+        renderMap(map.value());
+        m_view->showContent();
+        return;
+    }
+    m_view->showLoading();
+}
+
+void TableMapScreen::render()
+{
+    renderHeader();
+    if (m_map.hasValue())
+        renderMap(m_map.value());
+}
+
+void TableMapScreen::renderMap(const MapData& map)
+{
+    ++m_renderCount;
+    // After the frame: QR orders of a branch that is not a kiosk.
+    if (!map.branch.isKioskMode) {
+        QTimer::singleShot(0, this, [this, held = m_map] {
+            if (const MapData* data = held.valueOrNull())
+                checkForNewQrOrders(data->carts, data->seats);
+        });
+    }
+
+    switch (mapLanding(map)) {
+    case MapLanding::Kiosk:
+        stopAutoRefresh();
+        m_faces->setCurrentWidget(m_kioskFace);
+        if (!m_kioskRedirectQueued) {
+            m_kioskRedirectQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                if (AppRouter* router = AppRouter::of(this))
+                    router->go(routes::order(m_branchId, QStringLiteral("kiosk")));
+            });
+        }
+        return;
+    case MapLanding::SpecialBookings:
+        stopAutoRefresh();
+        m_faces->setCurrentWidget(m_specialLanding);
+        return;
+    case MapLanding::Map: break;
+    }
+    if (!m_autoRefreshActive)
+        startAutoRefresh();
+
+    const QDateTime now = platform::clock().now();
+    const ActiveCarts carts(map);
+    const std::vector<RoomGroupEntry> entries = roomGroupEntries(map, now);
+    // A stored choice that no longer fits the map gives way to the first
+    // fitting one; the correction is shown, not stored.
+    const MapSelection selection = settledSelection(map, entries, {m_selectedRoomGroupId, m_selectedSectionId});
+    m_selectedRoomGroupId = selection.roomGroupId;
+    m_selectedSectionId = selection.sectionId;
+    const std::vector<const Section*> visible = visibleSections(map, m_selectedRoomGroupId);
+    if (visible.empty()) {
+        m_faces->setCurrentWidget(m_noSectionsFace);
+        return;
+    }
+    const Section* current = currentSection(visible, m_selectedSectionId);
+    const std::vector<const Seat*> seats = activeSeatsOfSection(map, current->id);
+    int occupied = 0;
+    for (const Seat* seat : seats)
+        occupied += carts.isOccupied(seat->id);
+    m_header->setCounter(occupied, int(seats.size()));
+    m_header->setViewMode(m_viewMode);
+    m_faces->setCurrentWidget(m_mapFace);
+    renderBody(map, carts, entries, visible, *current, seats);
+}
+
+void TableMapScreen::renderHeader()
+{
+    auto& c = state::container();
+    m_header->setWindowWidth(width());
+    m_header->setViewMode(m_viewMode);
+
+    if (m_staff.isLoading() && !m_staff.hasValue())
+        m_header->setStaff(QStringLiteral("..."), QStringLiteral("Laden..."));
+    else if (m_staff.hasError() && !m_staff.hasValue())
+        m_header->setStaff(QStringLiteral("?"), QStringLiteral("Fehler"));
+    else if (const std::optional<StaffMember>* member = m_staff.valueOrNull(); member && *member)
+        m_header->setStaff((*member)->initials(), (*member)->fullName());
+    else
+        m_header->setStaff(QStringLiteral("U"), QStringLiteral("User"));
+
+    const state::AsyncValue<POSSettings> settings = c.read(posSettingsProvider);
+    m_header->setDirectSaleVisible(settings.hasValue() && !settings.hasError() && settings.value().erpEnabled);
+
+    const state::AsyncValue<std::optional<CompanySettings>> company = c.read(companySettingsProvider);
+    const bool showLogo = company.hasValue() && !company.hasError() && company.value() && company.value()->logoUrl &&
+                          !company.value()->logoUrl->isEmpty();
+    if (!showLogo) {
+        m_header->hideLogo();
+    } else if (!m_logoRequested) {
+        m_logoRequested = true;
+        loadLogo();
+    }
+}
+
+ScreenTask TableMapScreen::loadLogo()
+{
+    // The logo always comes from the company-logo address of the configured server.
+    try {
+        const QImage logo = co_await loadBackendImage(ApiConfig::baseUrl() + QStringLiteral("/api/pos/company-logo"));
+        m_header->setLogo(logo);
+    } catch (const std::exception&) {
+        lcMap(QStringLiteral("Logo load error: ") + errorText(std::current_exception()));
+        m_header->setLogoPlaceholder();
+    }
+}
+
+bool TableMapScreen::isWide() const { return isWideBody(m_body->width() > 0 ? m_body->width() : width()); }
+
+void TableMapScreen::renderBody(const MapData& map, const ActiveCarts& carts, const std::vector<RoomGroupEntry>& entries,
+                                const std::vector<const Section*>& visible, const Section& current,
+                                const std::vector<const Seat*>& seats)
+{
+    const bool wide = isWide();
+    const bool open = m_viewMode == QLatin1String("open");
+    const bool widePlan = wide && m_viewMode == QLatin1String("plan");
+    const bool wideGrid = wide && !open && !widePlan;
+
+    m_planChips->setVisible(widePlan);
+    m_sidebarPanel->setVisible(wideGrid);
+    m_openPanel->setVisible(open);
+    m_openPanel->setRadius(16);
+    m_contentPanel->setVisible(!open);
+    m_contentPanel->setRadius(wideGrid ? 16 : 0);
+    m_narrowStrips->setVisible(!wide && !open);
+    if (open)
+        return;
+
+    std::vector<SelectorItem> groupItems;
+    for (const RoomGroupEntry& entry : entries)
+        groupItems.push_back({entry.id, entry.name, roomGroupIcon(entry.id), std::nullopt, entry.id == m_selectedRoomGroupId});
+    std::vector<SelectorItem> sectionItems;
+    for (const Section* section : visible)
+        sectionItems.push_back({section->id, section->name, sectionKindIcon(sectionKind(section->id)),
+                                sectionOccupancy(map, section->id, carts), section->id == current.id});
+
+    if (widePlan)
+        m_planChips->setItems(groupItems);
+    if (wideGrid) {
+        m_roomGroupsHeading->setVisible(!entries.empty());
+        m_sidebarRoomGroups->setItems(groupItems);
+        m_sidebarSections->setItems(sectionItems);
+    }
+    if (!wide) {
+        m_roomGroupStrip->setVisible(!entries.empty());
+        m_narrowRoomGroups->setItems(groupItems);
+        m_narrowSections->setItems(sectionItems);
+    }
+
+    // The width the section's content gets: the body less its padding and the side bar.
+    const int bodyWidth = m_body->width() > 0 ? m_body->width() : width();
+    const int areaWidth = bodyWidth - 2 * kBodyPadding - (wideGrid ? kSidebarWidth + kGap : 0);
+    renderSectionContent(map, carts, current, seats, areaWidth);
+}
+
+void TableMapScreen::renderSectionContent(const MapData& map, const ActiveCarts& carts, const Section& current,
+                                          const std::vector<const Seat*>& seats, int areaWidth)
+{
+    const bool gridMode = m_viewMode == QLatin1String("grid");
+    m_sectionHeader->setVisible(gridMode);
+    m_sectionDivider->setVisible(gridMode);
+    m_sectionIcon->setText(icons::glyph(sectionKindIcon(sectionKind(current.id))));
+    m_sectionName->setText(current.name);
+
+    if (seats.empty()) {
+        m_sectionStack->setCurrentWidget(m_emptySection);
+        return;
+    }
+    switch (sectionContentKind(current.id)) {
+    case SectionKind::SpecialBookings:
+        m_bookingListTitle->setText(QStringLiteral("Sonderbuchungen"));
+        m_sectionStack->setCurrentWidget(m_bookingList);
+        return;
+    case SectionKind::PreOrders:
+        m_bookingListTitle->setText(QStringLiteral("Vorbestellungen"));
+        m_sectionStack->setCurrentWidget(m_bookingList);
+        return;
+    case SectionKind::Customers:
+        m_bookingListTitle->setText(QStringLiteral("Kunden"));
+        m_sectionStack->setCurrentWidget(m_bookingList);
+        return;
+    case SectionKind::Table: break;
+    }
+
+    const QDateTime now = platform::clock().now();
+    if (areaWidth >= 800 && m_viewMode == QLatin1String("plan") && hasFloorPlan(map, m_selectedRoomGroupId)) {
+        QHash<QString, bool> occupied;
+        QHash<QString, int> minutes;
+        occupied.reserve(qsizetype(map.seats.size()));
+        minutes.reserve(qsizetype(map.seats.size()));
+        for (const Seat& seat : map.seats) {
+            occupied.insert(seat.id, carts.isOccupied(seat.id));
+            minutes.insert(seat.id, seatMinutes(seat.id, carts, now));
+        }
+        m_plan->setContent(map.seats, map.sections, map.floorPlanLines, std::move(occupied), std::move(minutes),
+                           m_selectedRoomGroupId);
+        m_sectionStack->setCurrentWidget(m_plan);
+        return;
+    }
+    std::vector<SeatTile> tiles;
+    tiles.reserve(seats.size());
+    for (const Seat* seat : seats)
+        tiles.push_back({seat->id, seat->name, seatTileState(*seat, carts, map, now)});
+    m_grid->setAreaWidth(areaWidth);
+    m_grid->setTiles(tiles);
+    m_sectionStack->setCurrentWidget(m_gridScroll);
+}
+
+// --- taps -----------------------------------------------------------------------------
+
+void TableMapScreen::setViewMode(const QString& mode)
+{
+    m_viewMode = mode;
+    render();
+    savePreference(kViewModeKey, mode);
+}
+
+void TableMapScreen::selectRoomGroupFromSidebar(const QString& id)
+{
+    m_selectedRoomGroupId = id;
+    m_selectedSectionId = m_map.hasValue() ? sectionForSidebarRoomGroup(m_map.value(), id) : std::nullopt;
+    render();
+    savePreference(kRoomGroupKey, id);
+}
+
+void TableMapScreen::selectRoomGroupFromChip(const QString& id)
+{
+    m_selectedRoomGroupId = id;
+    m_selectedSectionId = m_map.hasValue() ? sectionForNarrowRoomGroup(m_map.value(), id) : std::nullopt;
+    render();
+    savePreference(kRoomGroupKey, id);
+}
+
+void TableMapScreen::selectRoomGroupFromPlan(const QString& id)
+{
+    // A tap on the chosen chip leaves everything as it is; the section stays.
+    if (id == m_selectedRoomGroupId)
+        return;
+    m_selectedRoomGroupId = id;
+    render();
+    savePreference(kRoomGroupKey, id);
+}
+
+void TableMapScreen::selectSection(const QString& id)
+{
+    m_selectedSectionId = id;
+    render();
+    savePreference(kSectionKey, id);
+}
+
+void TableMapScreen::openSeat(const QString& seatId)
+{
+    if (AppRouter* router = AppRouter::of(this))
+        router->go(routes::order(m_branchId, seatKey(seatId)));
+}
+
+void TableMapScreen::longPressSeat(const QString& seatId)
+{
+    if (!m_map.hasValue() || m_map.value().seats.empty())
+        return;
+    const MapData& map = m_map.value();
+    const Seat* seat = &map.seats.front();
+    for (const Seat& s : map.seats)
+        if (s.id == seatId) {
+            seat = &s;
+            break;
+        }
+    if (isSeatOccupied(seatId, map))
+        showSeatContextMenu(*seat, map);
+}
+
+void TableMapScreen::openDrawer() { m_drawer->openDrawer(); }
+
+void TableMapScreen::openDirectSale()
+{
+    if (AppRouter* router = AppRouter::of(this))
+        router->push(routes::directSale(m_branchId));
+}
+
+ScreenTask TableMapScreen::changeServer()
+{
+    auto& c = state::container();
+    co_await showChangeServerDialog(this, c.read(serverUrlProvider), c);
+}
+
+void TableMapScreen::showSeatContextMenu(const Seat&, const MapData&)
+{
+    // The seat menu (move, booking log, pay, clear) opens from here.
+}
+
+void TableMapScreen::checkForNewQrOrders(const std::vector<Cart>&, const std::vector<Seat>&)
+{
+    // Orders that guests placed by QR code are announced from here.
+}
+
+// --- events -----------------------------------------------------------------------------
+
+void TableMapScreen::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), theme::color(ColorRole::PageBackground));
+}
+
+void TableMapScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    renderHeader();
+}
+
+bool TableMapScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // The body's own width decides between the wide and the narrow layout and sizes the grid.
+    if (watched == m_body && event->type() == QEvent::Resize && m_map.hasValue()) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            renderMap(m_map.value());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace vpos

@@ -3,6 +3,7 @@
 #include "features/map/presentation/widgets/seat_press.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
+#include "shared/theme/theme.h"
 #include "shared/widgets/image_effects.h"
 
 #include <QFontMetricsF>
@@ -15,9 +16,6 @@ namespace vpos {
 using namespace tablemap;
 
 namespace {
-
-// Whether the widget is drawn in the dark theme (the palette follows the theme).
-bool drawnDark(const QWidget* w) { return w->palette().color(QPalette::Window).lightness() < 128; }
 
 QPainterPath markerPath(const FloorPlanMarker& m, qreal grow = 0)
 {
@@ -37,7 +35,12 @@ InteractiveFloorPlan::InteractiveFloorPlan(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("InteractiveFloorPlan"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_dark = drawnDark(this);
+    m_dark = theme::isDark();
+    // The lines' colours depend on the theme.
+    theme::onChange(this, [this] {
+        m_dark = theme::isDark();
+        rebuildScene();
+    });
     m_press = new SeatPress([this](const QPointF& point) { return seatAt(point); },
                             [this](const QString& seatId) { return m_occupied.value(seatId, false); }, this);
     connect(m_press, &SeatPress::tapped, this, &InteractiveFloorPlan::seatTapped);
@@ -147,7 +150,7 @@ const InteractiveFloorPlan::Sprite& InteractiveFloorPlan::spriteFor(const FloorP
 
 void InteractiveFloorPlan::paintPlan(QPainter& painter, const QSizeF& size) const
 {
-    painter.fillRect(QRectF(QPointF(0, 0), size), palette().color(QPalette::Base));
+    painter.fillRect(QRectF(QPointF(0, 0), size), theme::color(ColorRole::Card));
     if (m_scene.isEmpty()) {
         paintEmpty(painter, size);
         return;
@@ -241,19 +244,6 @@ void InteractiveFloorPlan::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!m_press->release(event))
         QWidget::mouseReleaseEvent(event);
-}
-
-void InteractiveFloorPlan::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange) {
-        const bool dark = drawnDark(this);
-        if (dark != m_dark) {
-            m_dark = dark;
-            rebuildScene();
-        }
-        update();
-    }
-    QWidget::changeEvent(event);
 }
 
 }  // namespace vpos

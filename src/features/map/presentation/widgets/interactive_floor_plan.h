@@ -56,7 +56,6 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
-    void changeEvent(QEvent*) override;
 
 private:
     // A marker drawn once (shadow, fill, border) for every marker that looks the same.

@@ -1,12 +1,11 @@
 #include "features/map/presentation/widgets/seat_tile_grid.h"
 
 #include "features/map/presentation/widgets/seat_press.h"
+#include "shared/screen/reused_tiles.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -24,7 +23,7 @@ QFont sized(const QFont& base, int pixelSize, QFont::Weight weight)
     return f;
 }
 
-// The width of a tile and the number of rows for a width of the whole grid.
+// Tile sizes for a width of the whole grid.
 struct Layout {
     GridGeometry g;
     double tileWidth = 0;
@@ -41,113 +40,7 @@ Layout layoutFor(int width, int geometryWidth)
     return l;
 }
 
-}  // namespace
-
-SeatTileGrid::SeatTileGrid(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("SeatTileGrid"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    m_press = new SeatPress([this](const QPointF& point) { return seatAt(point); },
-                            [this](const QString& seatId) {
-                                for (const SeatTile& tile : m_tiles)
-                                    if (tile.seatId == seatId)
-                                        return tile.state.occupied;
-                                return false;
-                            },
-                            this);
-    connect(m_press, &SeatPress::tapped, this, &SeatTileGrid::seatTapped);
-    connect(m_press, &SeatPress::longPressed, this, &SeatTileGrid::seatLongPressed);
-}
-
-void SeatTileGrid::setAreaWidth(int width)
-{
-    if (width == m_areaWidth)
-        return;
-    m_areaWidth = width;
-    updateGeometry();
-    update();
-}
-
-void SeatTileGrid::setTiles(std::vector<SeatTile> tiles)
-{
-    if (tiles.size() != m_tiles.size()) {
-        m_tiles = std::move(tiles);
-        updateGeometry();
-        update();
-        return;
-    }
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        if (tiles[i] == m_tiles[i])
-            continue;
-        m_tiles[i] = std::move(tiles[i]);
-        update(tileRect(int(i), width()));
-    }
-}
-
-QRect SeatTileGrid::tileRect(int index, int width) const
-{
-    const Layout l = layoutFor(width, geometryWidth(width));
-    const int column = index % l.g.columns;
-    const int row = index / l.g.columns;
-    const double x = kPadding + column * (l.tileWidth + l.g.spacing);
-    const double y = kPadding + row * (l.tileHeight + l.g.spacing);
-    return QRectF(x, y, l.tileWidth, l.tileHeight).toAlignedRect();
-}
-
-QRect SeatTileGrid::tileRect(const QString& seatId) const
-{
-    for (std::size_t i = 0; i < m_tiles.size(); ++i)
-        if (m_tiles[i].seatId == seatId)
-            return tileRect(int(i), width());
-    return {};
-}
-
-std::optional<QString> SeatTileGrid::seatAt(const QPointF& point) const
-{
-    for (std::size_t i = 0; i < m_tiles.size(); ++i)
-        if (QRectF(tileRect(int(i), width())).contains(point))
-            return m_tiles[i].seatId;
-    return std::nullopt;
-}
-
-int SeatTileGrid::heightForWidth(int width) const
-{
-    const Layout l = layoutFor(width, geometryWidth(width));
-    const int rows = (int(m_tiles.size()) + l.g.columns - 1) / l.g.columns;
-    if (rows == 0)
-        return 2 * kPadding;
-    return int(std::ceil(2 * kPadding + rows * l.tileHeight + (rows - 1) * l.g.spacing));
-}
-
-QSize SeatTileGrid::sizeHint() const
-{
-    const int w = width() > 0 ? width() : 800;
-    return {w, heightForWidth(w)};
-}
-
-void SeatTileGrid::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    updateGeometry();
-}
-
-void SeatTileGrid::paintEvent(QPaintEvent* event)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const GridGeometry g = geometry();
-    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
-        const QRect rect = tileRect(int(i), width());
-        if (!event->region().intersects(rect))
-            continue;
-        ++m_paintedTiles;
-        paintTile(painter, m_tiles[i], rect, g);
-    }
-}
-
-void SeatTileGrid::paintTile(QPainter& painter, const SeatTile& tile, const QRect& rect, const GridGeometry& g) const
+void paintSeatTile(QPainter& painter, const QFont& base, const SeatTile& tile, const QRect& rect, const GridGeometry& g)
 {
     const TileColors& c = tile.state.colors;
     const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -155,10 +48,10 @@ void SeatTileGrid::paintTile(QPainter& painter, const SeatTile& tile, const QRec
     painter.setBrush(c.fill);
     painter.drawRoundedRect(box, 12, 12);
 
-    const QFont nameFont = sized(font(), g.nameSize, QFont::Bold);
-    const QFont statusFont = sized(font(), g.statusSize, QFont::Medium);
-    const QFont ageFont = sized(font(), g.statusSize - 1, QFont::DemiBold);
-    const QFont badgeFont = sized(font(), g.statusSize - 1, QFont::Bold);
+    const QFont nameFont = sized(base, g.nameSize, QFont::Bold);
+    const QFont statusFont = sized(base, g.statusSize, QFont::Medium);
+    const QFont ageFont = sized(base, g.statusSize - 1, QFont::DemiBold);
+    const QFont badgeFont = sized(base, g.statusSize - 1, QFont::Bold);
     const QFontMetrics nameMetrics(nameFont), statusMetrics(statusFont), ageMetrics(ageFont), badgeMetrics(badgeFont);
 
     const QString status = tile.state.occupied ? QStringLiteral("Besetzt") : QStringLiteral("Frei");
@@ -206,22 +99,195 @@ void SeatTileGrid::paintTile(QPainter& painter, const SeatTile& tile, const QRec
     }
 }
 
-void SeatTileGrid::mousePressEvent(QMouseEvent* event)
+}  // namespace
+
+// One table: its face in the colours of its state. A tap (or a click from the
+// keyboard) reports the seat; holding an occupied tile reports a long press.
+class SeatTileButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SeatTileButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        m_press = new SeatPress([this](const QPointF& point) -> std::optional<QString> {
+            if (!rect().contains(point.toPoint()))
+                return std::nullopt;
+            return m_tile.seatId;
+        },
+                                [this](const QString&) { return m_tile.state.occupied; }, this);
+        connect(m_press, &SeatPress::tapped, this, &SeatTileButton::tapped);
+        connect(m_press, &SeatPress::longPressed, this, &SeatTileButton::longPressed);
+        connect(this, &QAbstractButton::clicked, this, [this] { Q_EMIT tapped(m_tile.seatId); });
+    }
+
+    const SeatTile& tile() const { return m_tile; }
+    void setTile(const SeatTile& tile, const GridGeometry& geometry)
+    {
+        if (tile == m_tile && geometry == m_geometry)
+            return;
+        if (tile.seatId != m_tile.seatId)
+            setObjectName(QStringLiteral("seat-") + tile.seatId);
+        m_tile = tile;
+        m_geometry = geometry;
+        setAccessibleName(tile.name);
+        update();
+    }
+    int paints() const { return m_paints; }
+
+Q_SIGNALS:
+    void tapped(const QString& seatId);
+    void longPressed(const QString& seatId);
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++m_paints;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintSeatTile(p, font(), m_tile, rect(), m_geometry);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (!m_press->press(e))
+            QAbstractButton::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!m_press->move(e))
+            QAbstractButton::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (!m_press->release(e))
+            QAbstractButton::mouseReleaseEvent(e);
+    }
+
+private:
+    SeatTile m_tile;
+    GridGeometry m_geometry;
+    SeatPress* m_press = nullptr;
+    int m_paints = 0;
+};
+
+SeatTileGrid::SeatTileGrid(QWidget* parent) : QWidget(parent)
 {
-    if (!m_press->press(event))
-        QWidget::mousePressEvent(event);
+    setObjectName(QStringLiteral("SeatTileGrid"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
-void SeatTileGrid::mouseMoveEvent(QMouseEvent* event)
+void SeatTileGrid::setAreaWidth(int width)
 {
-    if (!m_press->move(event))
-        QWidget::mouseMoveEvent(event);
+    if (width == m_areaWidth)
+        return;
+    m_areaWidth = width;
+    updateGeometry();
+    placeTiles();
 }
 
-void SeatTileGrid::mouseReleaseEvent(QMouseEvent* event)
+void SeatTileGrid::setTiles(const std::vector<SeatTile>& tiles)
 {
-    if (!m_press->release(event))
-        QWidget::mouseReleaseEvent(event);
+    const GridGeometry g = geometry();
+    const bool resized = syncTiles(
+        m_buttons, tiles,
+        [this] {
+            auto* button = new SeatTileButton(this);
+            connect(button, &SeatTileButton::tapped, this, &SeatTileGrid::seatTapped);
+            connect(button, &SeatTileButton::longPressed, this, &SeatTileGrid::seatLongPressed);
+            button->show();
+            return button;
+        },
+        [&g](SeatTileButton* button, const SeatTile& tile, std::size_t) { button->setTile(tile, g); });
+    if (resized) {
+        updateGeometry();
+        placeTiles();
+    }
+}
+
+std::vector<SeatTile> SeatTileGrid::tiles() const
+{
+    std::vector<SeatTile> out;
+    out.reserve(m_buttons.size());
+    for (const SeatTileButton* button : m_buttons)
+        out.push_back(button->tile());
+    return out;
+}
+
+int SeatTileGrid::paintedTiles() const
+{
+    int paints = 0;
+    for (const SeatTileButton* button : m_buttons)
+        paints += button->paints();
+    return paints;
+}
+
+int SeatTileGrid::paintsOf(const QString& seatId) const
+{
+    for (const SeatTileButton* button : m_buttons)
+        if (button->tile().seatId == seatId)
+            return button->paints();
+    return 0;
+}
+
+void SeatTileGrid::placeTiles()
+{
+    const GridGeometry g = geometry();
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        m_buttons[i]->setGeometry(tileRect(int(i), width()));
+        m_buttons[i]->setTile(m_buttons[i]->tile(), g);
+    }
+}
+
+QRect SeatTileGrid::tileRect(int index, int width) const
+{
+    const Layout l = layoutFor(width, geometryWidth(width));
+    const int column = index % l.g.columns;
+    const int row = index / l.g.columns;
+    const double x = kPadding + column * (l.tileWidth + l.g.spacing);
+    const double y = kPadding + row * (l.tileHeight + l.g.spacing);
+    return QRectF(x, y, l.tileWidth, l.tileHeight).toAlignedRect();
+}
+
+QRect SeatTileGrid::tileRect(const QString& seatId) const
+{
+    for (std::size_t i = 0; i < m_buttons.size(); ++i)
+        if (m_buttons[i]->tile().seatId == seatId)
+            return tileRect(int(i), width());
+    return {};
+}
+
+std::optional<QString> SeatTileGrid::seatAt(const QPointF& point) const
+{
+    for (std::size_t i = 0; i < m_buttons.size(); ++i)
+        if (QRectF(tileRect(int(i), width())).contains(point))
+            return m_buttons[i]->tile().seatId;
+    return std::nullopt;
+}
+
+int SeatTileGrid::heightForWidth(int width) const
+{
+    const Layout l = layoutFor(width, geometryWidth(width));
+    const int rows = (int(m_buttons.size()) + l.g.columns - 1) / l.g.columns;
+    if (rows == 0)
+        return 2 * kPadding;
+    return int(std::ceil(2 * kPadding + rows * l.tileHeight + (rows - 1) * l.g.spacing));
+}
+
+QSize SeatTileGrid::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 800;
+    return {w, heightForWidth(w)};
+}
+
+void SeatTileGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateGeometry();
+    placeTiles();
 }
 
 }  // namespace vpos
+
+#include "seat_tile_grid.moc"

@@ -1,10 +1,11 @@
 #pragma once
 // The tables of one section as tiles: name, "Besetzt" or "Frei", and for an
 // occupied table its age and the initials of who serves it, in the colours of
-// its state. One widget paints every tile; a refresh hands in the new tiles
-// and only those that changed are repainted. Columns, spacing and type sizes
-// follow the widget's width; tiles are 4:3. Put it in a scroll area: its
-// height follows its width.
+// its state. The tiles are kept across refreshes (syncTiles); a refresh hands
+// each its new state and only those that changed repaint. Columns, spacing
+// and type sizes follow the width of the area; tiles are 4:3. Put it in a
+// scroll area: its height follows its width. Each tile is a button named
+// "seat-<seat id>".
 #include "features/map/models/table_map_rules.h"
 
 #include <QString>
@@ -15,7 +16,7 @@
 
 namespace vpos {
 
-class SeatPress;
+class SeatTileButton;
 
 struct SeatTile {
     QString seatId;
@@ -31,9 +32,9 @@ public:
 
     explicit SeatTileGrid(QWidget* parent = nullptr);
 
-    // Repaints the tiles that differ from before; all of them when the number changed.
-    void setTiles(std::vector<SeatTile> tiles);
-    const std::vector<SeatTile>& tiles() const { return m_tiles; }
+    // Repaints the tiles whose state differs from before.
+    void setTiles(const std::vector<SeatTile>& tiles);
+    std::vector<SeatTile> tiles() const;
 
     // Where a seat's tile lies; empty when the seat has none.
     QRect tileRect(const QString& seatId) const;
@@ -48,29 +49,24 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
-    // How many tiles the paint events drew so far (tests: a refresh paints only what changed).
-    int paintedTiles() const { return m_paintedTiles; }
+    // How many times tiles were painted so far (tests: a refresh paints only what changed).
+    int paintedTiles() const;
+    int paintsOf(const QString& seatId) const;
 
 Q_SIGNALS:
     void seatTapped(const QString& seatId);
     void seatLongPressed(const QString& seatId);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
     QRect tileRect(int index, int width) const;
     int geometryWidth(int width) const { return m_areaWidth > 0 ? m_areaWidth : width; }
-    void paintTile(QPainter& painter, const SeatTile& tile, const QRect& rect, const tablemap::GridGeometry& g) const;
+    void placeTiles();
 
-    std::vector<SeatTile> m_tiles;
-    SeatPress* m_press = nullptr;
+    std::vector<SeatTileButton*> m_buttons;
     int m_areaWidth = 0;
-    int m_paintedTiles = 0;
 };
 
 }  // namespace vpos

@@ -1,0 +1,364 @@
+#include "features/map/presentation/widgets/map_header_bar.h"
+
+#include "features/map/models/table_map_rules.h"
+#include "shared/theme/material_colors.h"
+#include "shared/theme/material_icons.h"
+#include "shared/theme/theme.h"
+#include "shared/widgets/image_effects.h"
+#include "shared/widgets/material_button.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vpos {
+
+namespace {
+
+constexpr int kAvatar = 40;
+const QColor kActiveMode(0x2196F3);
+const QColor kInactiveMode(0x616161);
+const QColor kDirectSale(0x00796B);
+const QColor kCaption(0x9E9E9E);
+
+}  // namespace
+
+// The serving member's initials on the primary colour and a small menu icon; opens the drawer.
+class MapHeaderBar::StaffChip : public QAbstractButton {
+public:
+    explicit StaffChip(QWidget* parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("staffChip"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setFixedSize(sizeHint());
+    }
+    void setInitials(const QString& initials)
+    {
+        if (initials == text())
+            return;
+        setText(initials);
+        setAccessibleName(initials);
+        update();
+    }
+    QSize sizeHint() const override { return {kAvatar + 8 + 16, kAvatar}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF avatar(0, 0, kAvatar, kAvatar);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::color(ColorRole::Primary));
+        p.drawEllipse(avatar);
+        QFont f = font();
+        f.setPixelSize(16);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(theme::color(ColorRole::OnPrimary));
+        p.drawText(avatar, Qt::AlignCenter, text());
+        p.setFont(icons::font(16));
+        p.setPen(theme::color(ColorRole::Icon));
+        p.drawText(QRectF(kAvatar + 8, 0, 16, kAvatar), Qt::AlignCenter, icons::glyph("menu"));
+    }
+};
+
+// The member's full name over "VASKORINE • Tischplan", each on one line.
+class MapHeaderBar::NameBlock : public QWidget {
+public:
+    explicit NameBlock(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("staffName"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setMinimumWidth(0);
+    }
+    void setName(const QString& name)
+    {
+        if (name == m_name)
+            return;
+        m_name = name;
+        update();
+    }
+    const QString& name() const { return m_name; }
+    QSize sizeHint() const override { return {120, kAvatar}; }
+    QSize minimumSizeHint() const override { return {0, kAvatar}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const int left = 12;
+        const int width = std::max(0, this->width() - left);
+        QFont nameFont = font();
+        nameFont.setPixelSize(16);
+        nameFont.setBold(true);
+        QFont captionFont = font();
+        captionFont.setPixelSize(12);
+        const QFontMetrics nm(nameFont), cm(captionFont);
+        const int top = (height() - nm.height() - cm.height()) / 2;
+        p.setFont(nameFont);
+        p.setPen(theme::color(ColorRole::Text));
+        p.drawText(QRect(left, top, width, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   nm.elidedText(m_name, Qt::ElideRight, width));
+        p.setFont(captionFont);
+        p.setPen(kCaption);
+        p.drawText(QRect(left, top + nm.height(), width, cm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   cm.elidedText(QStringLiteral("VASKORINE • Tischplan"), Qt::ElideRight, width));
+    }
+
+private:
+    QString m_name;
+};
+
+// One mode of the switch: a 20-pixel icon, white on blue while active.
+class MapHeaderBar::ViewModeButton : public QAbstractButton {
+public:
+    ViewModeButton(const QString& mode, const char* icon, QWidget* parent) : QAbstractButton(parent), m_icon(icon)
+    {
+        setObjectName(QStringLiteral("viewMode-") + mode);
+        setAccessibleName(mode);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setCheckable(false);
+        setFixedSize(36, 36);
+    }
+    void setActive(bool active)
+    {
+        if (active == m_active)
+            return;
+        m_active = active;
+        update();
+    }
+    bool isActive() const { return m_active; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (m_active) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(kActiveMode);
+            p.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        p.setFont(icons::font(20));
+        p.setPen(m_active ? QColor(Qt::white) : kInactiveMode);
+        p.drawText(rect(), Qt::AlignCenter, icons::glyph(m_icon));
+    }
+
+private:
+    const char* m_icon;
+    bool m_active = false;
+};
+
+// "<occupied>/<total>" of the current section in a thin frame.
+class MapHeaderBar::Counter : public QWidget {
+public:
+    explicit Counter(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("occupancyCounter"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    void setText(const QString& text)
+    {
+        if (text == m_text)
+            return;
+        m_text = text;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+    const QString& text() const { return m_text; }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(textFont());
+        return {12 + 16 + 8 + fm.horizontalAdvance(m_text) + 2 + 12, 6 + std::max(16, fm.height()) + 6};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(theme::color(ColorRole::Divider), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.setFont(icons::font(16));
+        p.setPen(theme::color(ColorRole::Icon));
+        p.drawText(QRect(12, 0, 16, height()), Qt::AlignCenter, icons::glyph("event_seat"));
+        p.setFont(textFont());
+        p.setPen(theme::color(ColorRole::Text));
+        p.drawText(QRect(12 + 16 + 8, 0, width() - 36 - 12, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    }
+
+private:
+    QFont textFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(14);
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }
+    QString m_text;
+};
+
+MapHeaderBar::MapHeaderBar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mapHeaderBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 16, 16, 17);  // and the line at the bottom
+    row->setSpacing(0);
+
+    m_chip = new StaffChip(this);
+    connect(m_chip, &QAbstractButton::clicked, this, &MapHeaderBar::staffChipTapped);
+    row->addWidget(m_chip);
+    m_name = new NameBlock(this);
+    row->addWidget(m_name, 1);
+    row->addStretch(1);
+
+    m_logo = new QLabel(this);
+    m_logo->setObjectName(QStringLiteral("companyLogo"));
+    m_logo->setContentsMargins(16, 0, 16, 0);
+    m_logo->hide();
+    row->addWidget(m_logo);
+
+    m_directSale = new MaterialButton(QStringLiteral("Direktverkauf"));
+    m_directSale->setObjectName(QStringLiteral("directSale"));
+    m_directSale->setIconName(QStringLiteral("point_of_sale"));
+    m_directSale->setColor(kDirectSale);
+    m_directSale->setForeground(Qt::white);
+    m_directSale->setVerticalPadding(10);
+    m_directSale->setFontPixelSize(14);
+    m_directSale->setRadius(8);
+    connect(m_directSale, &QAbstractButton::clicked, this, &MapHeaderBar::directSaleTapped);
+    // The button with its 8 pixels of space, both gone while it is hidden.
+    m_directSaleHost = new QWidget(this);
+    auto* directSaleRow = new QHBoxLayout(m_directSaleHost);
+    directSaleRow->setContentsMargins(0, 0, 8, 0);
+    directSaleRow->addWidget(m_directSale);
+    m_directSaleHost->hide();
+    row->addWidget(m_directSaleHost, 0, Qt::AlignVCenter);
+
+    m_switchHost = new QWidget(this);
+    auto* switchRow = new QHBoxLayout(m_switchHost);
+    switchRow->setContentsMargins(0, 0, 8, 0);
+    m_switch = new QWidget(m_switchHost);
+    m_switch->setObjectName(QStringLiteral("viewModeSwitch"));
+    switchRow->addWidget(m_switch);
+    auto* modes = new QHBoxLayout(m_switch);
+    modes->setContentsMargins(4, 4, 4, 4);
+    modes->setSpacing(0);
+    m_grid = new ViewModeButton(QStringLiteral("grid"), "grid_view", m_switch);
+    m_plan = new ViewModeButton(QStringLiteral("plan"), "map", m_switch);
+    m_open = new ViewModeButton(QStringLiteral("open"), "list", m_switch);
+    for (ViewModeButton* button : {m_grid, m_plan, m_open}) {
+        modes->addWidget(button);
+        connect(button, &QAbstractButton::clicked, this, [this, button] { Q_EMIT viewModeTapped(button->accessibleName()); });
+    }
+    row->addWidget(m_switchHost, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    m_counter = new Counter(this);
+    row->addWidget(m_counter, 0, Qt::AlignVCenter);
+}
+
+void MapHeaderBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), theme::color(ColorRole::Card));
+    p.fillRect(QRect(0, height() - 1, width(), 1), theme::color(ColorRole::Divider));
+    // The switch's track, behind its buttons.
+    if (m_switchHost->isVisible()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::color(ColorRole::SegmentTrack));
+        p.drawRoundedRect(QRectF(m_switch->geometry().translated(m_switchHost->pos())), 8, 8);
+    }
+}
+
+void MapHeaderBar::setStaff(const QString& initials, const QString& fullName)
+{
+    m_chip->setInitials(initials);
+    m_name->setName(fullName);
+}
+
+void MapHeaderBar::hideLogo()
+{
+    m_logoState = LogoState::Hidden;
+    refreshLogo();
+}
+
+void MapHeaderBar::setLogo(const QImage& image)
+{
+    m_logoState = LogoState::Image;
+    m_logoImage = image;
+    refreshLogo();
+}
+
+void MapHeaderBar::setLogoPlaceholder()
+{
+    m_logoState = LogoState::Placeholder;
+    refreshLogo();
+}
+
+void MapHeaderBar::refreshLogo()
+{
+    const bool visible = m_logoAllowed && m_logoState != LogoState::Hidden;
+    if (!visible) {
+        m_logo->hide();
+        return;
+    }
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pixmap;
+    if (m_logoState == LogoState::Image && !m_logoImage.isNull() && m_logoImage.height() > 0) {
+        // 40 pixels high, as wide as the logo's proportions make it.
+        const QSize size(std::max(1, qRound(40.0 * m_logoImage.width() / m_logoImage.height())), 40);
+        pixmap = roundedImage(m_logoImage, size, 8, dpr);
+    } else {
+        pixmap = QPixmap(QSize(40, 40) * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(0, 0, 40, 40), 8, 8);
+        p.fillPath(box, material::withOpacity(material::grey(), 30));
+        p.setFont(icons::font(24));
+        p.setPen(material::grey());
+        p.drawText(QRectF(0, 0, 40, 40), Qt::AlignCenter, icons::glyph("image"));
+    }
+    m_logo->setPixmap(pixmap);
+    m_logo->setProperty("placeholder", m_logoState == LogoState::Placeholder);
+    m_logo->show();
+}
+
+void MapHeaderBar::setDirectSaleVisible(bool visible) { m_directSaleHost->setVisible(visible); }
+
+void MapHeaderBar::setViewMode(const QString& mode)
+{
+    m_grid->setActive(mode == QLatin1String("grid"));
+    m_plan->setActive(mode == QLatin1String("plan"));
+    m_open->setActive(mode == QLatin1String("open"));
+}
+
+void MapHeaderBar::setCounter(int occupied, int total)
+{
+    m_counter->setText(QStringLiteral("%1/%2").arg(occupied).arg(total));
+}
+
+QString MapHeaderBar::counterText() const { return m_counter->text(); }
+
+void MapHeaderBar::setWindowWidth(int width)
+{
+    const tablemap::HeaderLayout layout = tablemap::headerLayout(width);
+    m_name->setVisible(layout.showStaffName);
+    m_logoAllowed = layout.showLogo;
+    refreshLogo();
+    m_switchHost->setVisible(layout.showViewSwitch);
+    m_plan->setVisible(layout.offerPlan);
+}
+
+}  // namespace vpos

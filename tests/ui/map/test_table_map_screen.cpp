@@ -1,0 +1,439 @@
+// The table map in the till's window against the fake back end: what the
+// wide and the narrow layout show, stored choices and their corrections, the
+// 5-second refresh (tiles kept, stopped when the screen goes or the branch
+// lands elsewhere), failures of the first load and of later refreshes, the
+// kiosk and special-bookings landings, taps on tables and the view modes,
+// and the map's own drawer.
+#include "core/providers/map_provider.h"
+#include "features/map/presentation/table_map_screen.h"
+#include "features/map/presentation/widgets/interactive_floor_plan.h"
+#include "features/map/presentation/widgets/map_header_bar.h"
+#include "features/map/presentation/widgets/seat_tile_grid.h"
+#include "features/settings/widgets/change_server_dialog.h"
+#include "shared/routing/app_router.h"
+#include "shared/screen/async_view.h"
+#include "shared/widgets/error_widget.h"
+#include "shared/widgets/material_text_field.h"
+#include "shared/widgets/overlay_dialog.h"
+#include "shared/widgets/pos_sidebar_drawer.h"
+#include "shared/widgets/side_drawer.h"
+
+#include "await.h"
+#include "test_main.h"
+#include "ui/ui_fixture.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QtTest>
+
+using namespace vpos;
+using namespace vpos::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ago(int minutes, const QDateTime& now)
+{
+    return now.addSecs(-60 * minutes).toUTC().toString(Qt::ISODateWithMs).toStdString();
+}
+
+Json section(const char* key, const char* name, const char* roomGroup = nullptr, const char* groupName = nullptr)
+{
+    Json s = {{"id", std::string("/section/") + key}, {"name", name}, {"branch", "/branch/wien"}, {"active", true}};
+    if (roomGroup)
+        s["roomGroup"] = std::string("/rg/") + roomGroup;
+    if (groupName)
+        s["roomGroupName"] = groupName;
+    return s;
+}
+
+Json seat(const char* key, const char* name, const char* sectionKey, double x = -1, double y = -1, const char* shape = nullptr)
+{
+    Json s = {{"id", std::string("/seat/") + key}, {"name", name}, {"active", true},
+              {"section", std::string("/section/") + sectionKey}};
+    if (x >= 0) {
+        s["x"] = x;
+        s["y"] = y;
+        s["shape"] = shape ? shape : "circle";
+    }
+    return s;
+}
+
+Json cart(const char* seatKey, int minutes, const QDateTime& now, const char* staffId = "/staff/1")
+{
+    return {{"id", std::string("/cart/") + seatKey},
+            {"seatId", std::string("/seat/") + seatKey},
+            {"items", Json::array({{{"productId", "/product/bier"}, {"productName", "Bier"}, {"quantity", 2},
+                                    {"price", 4.5}, {"tax", 20}, {"addedAt", ago(minutes, now)}}})},
+            {"createdAt", ago(minutes, now)},
+            {"updatedAt", ago(minutes, now)},
+            {"status", "active"},
+            {"staffId", staffId}};
+}
+
+// Wien: the garden and the parlour (with the bar) as room groups, a lounge
+// without a room group, and the booking sections; tables of every age.
+Json wienMap(const QDateTime& now)
+{
+    Json map = {{"branch", {{"id", "/branch/wien"}, {"name", "Wien"}, {"isKioskMode", false}}}};
+    map["sections"] = Json::array({section("garten", "Gastgarten", "aussen", "Außenbereich"),
+                                   section("stube", "Stube", "innen", "Innenbereich"), section("bar", "Bar", "innen"),
+                                   section("lounge", "Lounge"), section("wien-pre-orders-bookings", "Vorbestellungen"),
+                                   section("wien-customers-bookings", "Kunden"),
+                                   section("wien-special-bookings", "Sonderbuchungen")});
+    map["seats"] = Json::array({seat("g1", "G1", "garten", 0, 0), seat("g2", "G2", "garten", 2, 0, "rectangle"),
+                                seat("g3", "Familientisch", "garten", 4, 1, "square"), seat("t1", "T1", "stube", 0, 0),
+                                seat("t2", "T2", "stube", 2, 0), seat("t3", "T3", "stube", 4, 0), seat("t4", "T4", "stube"),
+                                seat("t5", "T5", "stube"), seat("b1", "B1", "bar", 0, 3), seat("l1", "L1", "lounge"),
+                                seat("special-personal-wien", "Personalessen", "wien-special-bookings")});
+    map["carts"] = Json::array({cart("t1", 4, now), cart("t2", 42, now, "/staff/2"), cart("t3", 75, now), cart("g1", 12, now)});
+    map["staff"] = Json::array({{{"id", "/staff/1"}, {"firstName", "Anna"}, {"lastName", "Berger"}},
+                                {{"id", "/staff/2"}, {"firstName", "Max"}, {"lastName", "Mustermann"}}});
+    map["floorPlanLines"] = Json::array({{{"id", "l1"}, {"roomGroup", "/rg/innen"}, {"startX", -1}, {"startY", -1},
+                                          {"endX", 5}, {"endY", -1}, {"color", "#8D6E63"}, {"thickness", 6}}});
+    return map;
+}
+
+}  // namespace
+
+class TableMapScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<UiFixture> f;
+
+    QDateTime now() const { return f->platform.clock().now(); }
+    TableMapScreen* screen() const { return qobject_cast<TableMapScreen*>(f->page()); }
+    int mapRequests() const { return int(f->backend.requestsTo(QStringLiteral("/api/pos/map-data")).size()); }
+    QStringList visibleNames(const QString& prefix) const
+    {
+        QStringList names;
+        for (QWidget* w : f->page()->findChildren<QWidget*>())
+            if (w->objectName().startsWith(prefix) && w->isVisible())
+                names << w->objectName().mid(prefix.size());
+        return names;
+    }
+    QString counter() const { return f->find<MapHeaderBar>(QStringLiteral("mapHeaderBar"))->counterText(); }
+    AsyncView::Face face() const { return f->find<AsyncView>(QStringLiteral("mapView"))->face(); }
+
+    // Signs in to Wien and waits until the map is on screen.
+    void openMap(QSize size = QSize(1280, 800))
+    {
+        f->start(size);
+        f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+        waitFor([this] { return screen() && screen()->renderCount() > 0; }, QStringLiteral("the map"));
+        f->harness().settle(50);
+    }
+    void advance(std::chrono::milliseconds by)
+    {
+        f->platform.clock().advance(by);
+        f->harness().settle(30);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<UiFixture>();
+        f->setUser(Json::array({UiFixture::branch("wien", "Wien")}));
+        f->setStaff("wien", Json::array({UiFixture::member("/staff/1", "Anna", "Berger")}));
+        f->data.mapData["wien"] = wienMap(f->platform.clock().now());
+    }
+    void cleanup() { f.reset(); }
+
+    void wideMap()
+    {
+        openMap();
+        QCOMPARE(f->location(), QStringLiteral("/map/wien"));
+        // Room groups first by appearance, then the booking groups; the lounge belongs to every real group.
+        QCOMPARE(visibleNames(QStringLiteral("roomGroup-")),
+                 (QStringList{"/rg/aussen", "/rg/innen", "__pre-orders__", "__customers__", "__special-bookings__"}));
+        QCOMPARE(visibleNames(QStringLiteral("section-")), (QStringList{"/section/lounge", "/section/garten"}));
+        QCOMPARE(screen()->selectedSectionId(), std::optional<QString>(QStringLiteral("/section/lounge")));
+        QCOMPARE(counter(), QStringLiteral("0/1"));
+        QVERIFY(f->shown(QStringLiteral("staffName")));
+        QVERIFY(f->shown(QStringLiteral("viewMode-plan")));
+        QVERIFY(!f->shown(QStringLiteral("narrowStrips")));
+
+        f->tap(QStringLiteral("roomGroup-/rg/innen"));
+        // The sidebar picks the group's first table section.
+        QCOMPARE(screen()->selectedSectionId(), std::optional<QString>(QStringLiteral("/section/stube")));
+        QCOMPARE(visibleNames(QStringLiteral("seat-")), (QStringList{"/seat/t1", "/seat/t2", "/seat/t3", "/seat/t4", "/seat/t5"}));
+        QCOMPARE(counter(), QStringLiteral("3/5"));
+        QCOMPARE(f->platform.preferences().getString("pos-selected-roomgroup"), std::optional<QString>("/rg/innen"));
+        f->harness().save(QStringLiteral("table_map_wide_light"));
+        f->setDark(true);
+        f->harness().settle(50);
+        f->harness().save(QStringLiteral("table_map_wide_dark"));
+    }
+
+    void narrowMap()
+    {
+        openMap(QSize(700, 800));
+        QVERIFY(f->shown(QStringLiteral("narrowStrips")));
+        QVERIFY(!f->shown(QStringLiteral("mapSidebar")));
+        QVERIFY(!f->shown(QStringLiteral("staffName")));
+        QVERIFY(f->shown(QStringLiteral("viewMode-grid")) && f->shown(QStringLiteral("viewMode-open")));
+        QVERIFY(!f->shown(QStringLiteral("viewMode-plan")));
+
+        // A narrow room-group chip takes the group's first section of any kind.
+        f->tap(QStringLiteral("roomGroup-__special-bookings__"));
+        QCOMPARE(screen()->selectedSectionId(), std::optional<QString>(QStringLiteral("/section/wien-special-bookings")));
+        f->tap(QStringLiteral("roomGroup-/rg/innen"));
+        f->tap(QStringLiteral("section-/section/stube"));
+        QCOMPARE(f->platform.preferences().getString("pos-selected-section"), std::optional<QString>("/section/stube"));
+        QVERIFY(f->shown(QStringLiteral("seat-/seat/t2")));
+        f->harness().save(QStringLiteral("table_map_narrow_light"));
+        f->setDark(true);
+        f->harness().settle(50);
+        f->harness().save(QStringLiteral("table_map_narrow_dark"));
+
+        // The open tables take the whole body, without the chips.
+        f->tap(QStringLiteral("viewMode-open"));
+        QVERIFY(f->shown(QStringLiteral("openTables")));
+        QVERIFY(!f->shown(QStringLiteral("narrowStrips")));
+    }
+
+    void logoAndDirectSale()
+    {
+        // A logo that cannot be loaded: logged, and a placeholder takes its place.
+        f->data.companySettings = Json{{"id", "/company/1"}, {"companyName", "Gasthaus"}, {"logoUrl", "/uploads/logo.png"}};
+        f->data.posSettings["wien"] =
+            Json{{"id", "/pos-settings/wien"}, {"branchId", "/branch/wien"}, {"monitorEnabled", false}, {"erpEnabled", true}};
+        openMap();
+        f->waitForShown(QStringLiteral("directSale"));
+        waitFor([this] { return f->find(QStringLiteral("companyLogo"))->property("placeholder").toBool(); },
+                QStringLiteral("the logo's placeholder"));
+        QVERIFY(f->shown(QStringLiteral("companyLogo")));
+        QVERIFY(!f->logLines().filter(QStringLiteral("[TableMapScreen] Logo load error: ")).isEmpty());
+        // The logo was asked for at the company-logo address, whatever the settings name.
+        QCOMPARE(f->backend.requestsTo(QStringLiteral("/api/pos/company-logo")).size(), std::size_t(1));
+
+        // 600 pixels leave no room for the logo; 601 do.
+        f->app().resize(600, 800);
+        f->harness().settle(50);
+        QVERIFY(!f->shown(QStringLiteral("companyLogo")));
+        f->app().resize(601, 800);
+        f->harness().settle(50);
+        QVERIFY(f->shown(QStringLiteral("companyLogo")));
+
+        f->tap(QStringLiteral("directSale"));
+        f->waitForLocation(QStringLiteral("/direct-sale/wien"));
+        QVERIFY(f->router()->canPop());
+    }
+
+    void storedChoicesThatNoLongerFit()
+    {
+        f->platform.preferences().setString("pos-selected-roomgroup", "/rg/abgerissen");
+        f->platform.preferences().setString("pos-selected-section", "/section/stube");
+        f->platform.preferences().setString("pos-view-mode", "list");
+        openMap();
+        // The vanished group gives way to the first; the parlour is not in it, so the lounge shows.
+        QCOMPARE(screen()->selectedRoomGroupId(), std::optional<QString>(QStringLiteral("/rg/aussen")));
+        QCOMPARE(screen()->selectedSectionId(), std::optional<QString>(QStringLiteral("/section/lounge")));
+        QCOMPARE(screen()->viewMode(), QStringLiteral("grid"));
+        // Corrections are not stored.
+        QCOMPARE(f->platform.preferences().getString("pos-selected-roomgroup"), std::optional<QString>("/rg/abgerissen"));
+
+        // The section the waiter chose goes away with a refresh: the first visible one takes its place.
+        f->tap(QStringLiteral("roomGroup-/rg/innen"));
+        f->tap(QStringLiteral("section-/section/bar"));
+        Json map = wienMap(now());
+        map["sections"].erase(2);
+        f->data.mapData["wien"] = map;
+        const int requests = mapRequests();
+        advance(5s);
+        waitFor([&] { return mapRequests() > requests && screen()->selectedSectionId() != QStringLiteral("/section/bar"); },
+                QStringLiteral("the refresh without the bar"));
+        QCOMPARE(screen()->selectedSectionId(), std::optional<QString>(QStringLiteral("/section/lounge")));
+        QCOMPARE(f->platform.preferences().getString("pos-selected-section"), std::optional<QString>("/section/bar"));
+    }
+
+    void refreshKeepsTilesAndStopsWithTheScreen()
+    {
+        openMap();
+        f->tap(QStringLiteral("roomGroup-/rg/innen"));
+        auto* t5 = f->find<QAbstractButton>(QStringLiteral("seat-/seat/t5"));
+        QVERIFY(t5);
+        QCOMPARE(t5->accessibleName(), QStringLiteral("T5"));
+        QVERIFY(screen()->isAutoRefreshActive());
+
+        // Every 5 seconds the map is read again; a table taken meanwhile changes its tile, not the tiles.
+        Json map = wienMap(now());
+        map["carts"].push_back(cart("t5", 0, now()));
+        f->data.mapData["wien"] = map;
+        const int requests = mapRequests();
+        advance(5s);
+        waitFor([&] { return counter() == QStringLiteral("4/5"); }, QStringLiteral("the taken table"));
+        QCOMPARE(mapRequests(), requests + 1);
+        QCOMPARE(f->find<QAbstractButton>(QStringLiteral("seat-/seat/t5")), t5);
+        advance(5s);
+        waitFor([&] { return mapRequests() == requests + 2; }, QStringLiteral("the second refresh"));
+
+        // Leaving the map ends the refresh.
+        f->router()->go(QStringLiteral("/orders/wien"));
+        f->waitForLocation(QStringLiteral("/orders/wien"));
+        f->harness().settle(30);
+        const int after = mapRequests();
+        advance(15s);
+        QCOMPARE(mapRequests(), after);
+    }
+
+    void tapsOpenTheTable()
+    {
+        openMap();
+        f->tap(QStringLiteral("roomGroup-/rg/innen"));
+        f->tap(QStringLiteral("seat-/seat/t4"));
+        f->waitForLocation(QStringLiteral("/order/wien/t4"));
+    }
+
+    void failures()
+    {
+        // The first load fails: the error view, and no refresh.
+        f->backend.route("GET", "/api/pos/map-data", Response::error(500, QStringLiteral("kaputt")));
+        f->start();
+        f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+        waitFor([this] { return screen() && face() == AsyncView::Face::Error; }, QStringLiteral("the error view"));
+        QVERIFY(f->logLines().filter(QStringLiteral("[TableMapScreen] Error: ")).size() == 1);
+        QVERIFY(f->logLines().filter(QStringLiteral("[TableMapScreen] Stack: ")).size() == 1);
+        QVERIFY(!screen()->isAutoRefreshActive());
+        const int requests = mapRequests();
+        advance(10s);
+        QCOMPARE(mapRequests(), requests);
+        f->harness().save(QStringLiteral("table_map_error"));
+
+        // "Server wechseln" opens the change-server dialog with the configured address.
+        f->tap(QStringLiteral("actionButton"));
+        waitFor([this] { return qobject_cast<ChangeServerDialog*>(OverlayDialog::topmost(&f->app())) != nullptr; },
+                QStringLiteral("the change-server dialog"));
+        auto* dialog = qobject_cast<ChangeServerDialog*>(OverlayDialog::topmost(&f->app()));
+        QCOMPARE(dialog->urlField()->text(), f->backend.baseUrl());
+        QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        waitFor([this] { return OverlayDialog::topmost(&f->app()) == nullptr; }, QStringLiteral("the dialog to close"));
+
+        // The retry reads the map again; with an answer the map shows and the refresh starts.
+        f->data.install(f->backend);
+        f->tap(QStringLiteral("retryButton"));
+        waitFor([this] { return face() == AsyncView::Face::Content; }, QStringLiteral("the map after the retry"));
+        QVERIFY(screen()->isAutoRefreshActive());
+
+        // A later refresh that fails shows the error view; the refresh goes on and brings the map back.
+        f->backend.route("GET", "/api/pos/map-data", Response::error(503, QStringLiteral("Wartung")));
+        advance(5s);
+        waitFor([this] { return face() == AsyncView::Face::Error; }, QStringLiteral("the error view of the refresh"));
+        QVERIFY(screen()->isAutoRefreshActive());
+        f->data.install(f->backend);
+        advance(5s);
+        waitFor([this] { return face() == AsyncView::Face::Content; }, QStringLiteral("the map again"));
+    }
+
+    void landings_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("kiosk branch") << "kiosk";
+        QTest::newRow("map without sections") << "no sections";
+        QTest::newRow("map without seats") << "no seats";
+        QTest::newRow("only special bookings") << "special";
+    }
+    void landings()
+    {
+        QFETCH(QString, kind);
+        Json map = wienMap(now());
+        if (kind == QLatin1String("kiosk"))
+            map["branch"]["isKioskMode"] = true;
+        else if (kind == QLatin1String("no sections"))
+            map["sections"] = Json::array();
+        else if (kind == QLatin1String("no seats"))
+            map["seats"] = Json::array();
+        else
+            map["sections"] = Json::array({section("wien-special-bookings", "Sonderbuchungen"),
+                                           section("x-special-bookings", "Mehr")});
+        f->data.mapData["wien"] = map;
+        f->start();
+        f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+        if (kind == QLatin1String("special")) {
+            f->waitForShown(QStringLiteral("specialBookingsLanding"));
+            QVERIFY(!screen()->isAutoRefreshActive());
+            const int requests = mapRequests();
+            advance(10s);
+            QCOMPARE(mapRequests(), requests);
+            return;
+        }
+        f->waitForLocation(QStringLiteral("/order/wien/kiosk"));
+    }
+
+    void viewModes()
+    {
+        openMap();
+        f->tap(QStringLiteral("roomGroup-/rg/innen"));
+        f->tap(QStringLiteral("viewMode-plan"));
+        QCOMPARE(f->platform.preferences().getString("pos-view-mode"), std::optional<QString>("plan"));
+        // The plan: room-group chips above it, no side bar, the tables of the whole room group.
+        QVERIFY(f->shown(QStringLiteral("planRoomGroups")));
+        QVERIFY(!f->shown(QStringLiteral("mapSidebar")));
+        QVERIFY(!f->shown(QStringLiteral("sectionHeader")));
+        auto* plan = f->find<InteractiveFloorPlan>(QStringLiteral("InteractiveFloorPlan"));
+        QVERIFY(plan && plan->isVisible());
+        QStringList drawn;
+        for (const auto& marker : plan->scene().markers)
+            drawn << marker.seatId;
+        QCOMPARE(drawn, (QStringList{"/seat/t1", "/seat/t2", "/seat/t3", "/seat/b1"}));
+        f->harness().save(QStringLiteral("table_map_plan_light"));
+        f->setDark(true);
+        f->harness().settle(50);
+        f->harness().save(QStringLiteral("table_map_plan_dark"));
+        f->setDark(false);
+
+        // Another room group keeps the chosen section; the parlour is not in the garden, so the
+        // first visible section (the lounge) shows.
+        f->tap(QStringLiteral("roomGroup-/rg/aussen"));
+        QCOMPARE(screen()->selectedSectionId(), std::optional<QString>(QStringLiteral("/section/lounge")));
+        QVERIFY(plan->isVisible());
+
+        // A tap on a marker opens the table.
+        const QPointF g1 = tablemap::markerOnScreen(plan->scene().markers[0], plan->stretch()).boundingRect().center();
+        QTest::mouseClick(plan, Qt::LeftButton, {}, g1.toPoint());
+        f->waitForLocation(QStringLiteral("/order/wien/g1"));
+    }
+
+    void theMapsOwnDrawer()
+    {
+        openMap();
+        f->tap(QStringLiteral("staffChip"));
+        f->waitForShown(QStringLiteral("drawerLogout"));
+        // No special bookings, nothing highlighted.
+        QVERIFY(!f->find(QStringLiteral("drawerSpecialBookings")));
+        const QStringList entries = visibleNames(QStringLiteral("drawer"));
+        for (const char* name : {"Clock", "Orders", "Monitor", "Expenses", "ShiftClosure", "Closing", "Admin", "Settings",
+                                 "SwitchStaff", "SwitchBranch", "Logout"})
+            QVERIFY2(entries.contains(QString::fromLatin1(name)), name);
+        for (auto* tile : f->page()->findChildren<QAbstractButton*>())
+            QVERIFY2(!tile->property("selected").toBool(), qPrintable(tile->objectName()));
+        f->harness().settle(300);  // the drawer has slid in
+        f->harness().save(QStringLiteral("table_map_drawer"));
+        f->tap(QStringLiteral("drawerOrders"));
+        f->waitForLocation(QStringLiteral("/orders/wien"));
+    }
+
+    void leavingWhileTheMapLoads()
+    {
+        // The map answers late; the screen goes meanwhile: nothing of it may run after.
+        f->backend.route("GET", "/api/pos/map-data", [this](const Request&) {
+            Response r = Response::json(wienMap(now()));
+            r.delayMs = 1500;
+            return r;
+        });
+        f->start();
+        f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+        f->harness().settle(300);  // the sign-in has settled; the map is still on its way
+        QVERIFY(screen());
+        QCOMPARE(face(), AsyncView::Face::Loading);
+        QPointer<TableMapScreen> map = screen();
+        f->router()->go(QStringLiteral("/orders/wien"));
+        f->waitForLocation(QStringLiteral("/orders/wien"));
+        waitFor([&] { return map.isNull(); }, QStringLiteral("the map page to go"));
+        f->harness().settle(1500);
+        QCOMPARE(f->location(), QStringLiteral("/orders/wien"));
+    }
+};
+
+VPOS_TEST_MAIN(TableMapScreenTest)
+#include "test_table_map_screen.moc"
