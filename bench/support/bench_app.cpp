@@ -1,5 +1,7 @@
 #include "bench_app.h"
 
+#include "bench_server.h"
+
 #include "core/platform/platform.h"
 #include "shared/theme/app_fonts.h"
 #include "shared/theme/app_theme.h"
@@ -24,7 +26,7 @@ int runWithApplication(int argc, char** argv)
     QApplication app(argc, argv);
     loadAppFonts();
     AppTheme::apply(app, false);
-    platform::ScopedPlatform services(platform::Services::fakes(QString(128, QLatin1Char('a'))));
+    platform::ScopedPlatform services(platform::Services::fakes(benchAccessToken()));
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

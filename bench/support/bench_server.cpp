@@ -1,0 +1,77 @@
+#include "bench_server.h"
+
+#include "bench_answers.h"
+#include "http_server.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QSemaphore>
+
+namespace vpos::bench {
+
+QString benchAccessToken() { return QString(128, QLatin1Char('a')); }
+
+namespace {
+
+class ServerThread : public QThread {
+public:
+    ServerThread(std::shared_ptr<std::atomic<int>> mapRequests) : m_mapRequests(std::move(mapRequests)) {}
+
+    quint16 waitForPort()
+    {
+        m_ready.acquire();
+        return m_port;
+    }
+
+protected:
+    void run() override
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        std::vector<QByteArray> maps;
+        for (int variant = 0; variant < 8; ++variant)
+            maps.push_back(busyMapAnswer(now, variant));
+        const QByteArray catalogue = largeCatalogueAnswer();
+
+        backend::HttpServer server(benchAccessToken().toLatin1());
+        auto requests = m_mapRequests;
+        server.route("GET", QStringLiteral("/api/pos/map-data"), [maps, requests](const backend::Request&) {
+            backend::Response r;
+            r.body = maps[std::size_t(requests->fetch_add(1)) % maps.size()];
+            return r;
+        });
+        server.route("GET", QStringLiteral("/api/pos/catalog"), [catalogue](const backend::Request&) {
+            backend::Response r;
+            r.body = catalogue;
+            return r;
+        });
+        server.listen();
+        m_port = server.port();
+        m_ready.release();
+        exec();
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> m_mapRequests;
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+};
+
+}  // namespace
+
+BenchServer::BenchServer()
+{
+    auto* thread = new ServerThread(m_mapRequests);
+    m_thread.reset(thread);
+    thread->start();
+    m_port = thread->waitForPort();
+}
+
+BenchServer::~BenchServer()
+{
+    m_thread->quit();
+    m_thread->wait();
+}
+
+QString BenchServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+}  // namespace vpos::bench
