@@ -544,7 +544,8 @@ Json paymentMethod(const char* key, const char* name, const char* icon)
 
 void addPayments(DemoData& d, const DemoOptions& o)
 {
-    Json bar = paymentMethod("bar", "Bar", "payments");
+    // Icon texts the till knows: cash, card, wallet, receipt, contactless, ...
+    Json bar = paymentMethod("bar", "Bar", "cash");
     bar["isDefault"] = true;
     bar["isCash"] = true;
     // Without a terminal the card is taken on a stand-alone device and booked by hand.
@@ -560,8 +561,8 @@ void addPayments(DemoData& d, const DemoOptions& o)
     sumup["isCard"] = true;
     sumup["isSumUp"] = true;
     sumup["isDisabled"] = true;
-    d.paymentMethods = Json::array({bar, bankomat, kreditkarte, paymentMethod("gutschein", "Gutschein", "redeem"),
-                                    paymentMethod("rechnung", "Auf Rechnung", "receipt_long"), sumup});
+    d.paymentMethods = Json::array({bar, bankomat, kreditkarte, paymentMethod("gutschein", "Gutschein", "wallet"),
+                                    paymentMethod("rechnung", "Auf Rechnung", "receipt"), sumup});
 
     d.zvtSettings[""] = Json{{"isActive", !o.zvtHost.isEmpty()}, {"vendor", "generic"}, {"host", s(o.zvtHost)},
                              {"port", o.zvtPort}, {"currency", "EUR"}, {"mode", "zvt"}};

@@ -1,0 +1,142 @@
+// The checkout against the demo back end, as the till runs it with
+// `./dev run`: table 2 of the demo restaurant paid with a demo voucher that
+// covers the bill, the receipt sent by e-mail; the invoice names the voucher
+// and the voucher keeps its rest.
+#include "app/vaskorine_pos_app.h"
+#include "core/auth/auth_provider.h"
+#include "core/config/api_config.h"
+#include "core/routing/routes.h"
+#include "core/state/provider.h"
+#include "demo_backend.h"
+#include "features/checkout/presentation/checkout_screen.h"
+#include "shared/routing/app_router.h"
+#include "shared/routing/route_table.h"
+#include "shared/widgets/material_text_field.h"
+#include "shared/widgets/overlay_dialog.h"
+
+#include "await.h"
+#include "fake_backend.h"
+#include "screen_harness.h"
+#include "test_platform.h"
+#include "ui/ui_fixture.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+#include "test_main.h"
+
+using namespace vpos;
+using namespace vpos::test;
+using namespace std::chrono_literals;
+
+class CheckoutDemoTest : public QObject {
+    Q_OBJECT
+
+    template <class T = QWidget>
+    T* shown(const QString& name) const
+    {
+        QWidget* page = m_app && m_app->router() ? m_app->router()->currentPage() : nullptr;
+        QWidget* root = OverlayDialog::topmost(m_app.get()) ? static_cast<QWidget*>(OverlayDialog::topmost(m_app.get())) : page;
+        if (!root)
+            return nullptr;
+        for (T* w : root->findChildren<T*>(name))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+    void tap(const QString& name)
+    {
+        waitFor([&] { return shown<QAbstractButton>(name) && shown<QAbstractButton>(name)->isEnabled(); },
+                QStringLiteral("\"") + name + QStringLiteral("\" to tap"), 15000);
+        QTest::mouseClick(shown<QAbstractButton>(name), Qt::LeftButton);
+    }
+    QString text(const QString& name) const
+    {
+        auto* label = shown<QLabel>(name);
+        return label ? label->text() : QString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_platform = std::make_unique<TestPlatform>();
+        m_demo = std::make_unique<demo::DemoBackend>(testAccessToken().toLatin1());
+        QVERIFY(m_demo->listen());
+        m_platform->preferences().setString("server_url", m_demo->baseUrl());
+        ApiConfig::setConfiguredAddress(m_demo->baseUrl());
+        installRouteTable();
+    }
+    void cleanup()
+    {
+        m_harness.reset();
+        m_app.reset();
+        processEvents(50);
+        state::ProviderContainer::setCurrent(nullptr);
+        m_container.reset();
+        m_demo.reset();
+        m_platform.reset();
+        ApiConfig::setConfiguredAddress(std::nullopt);
+    }
+
+    void aDemoTablePaidWithAVoucher()
+    {
+        m_container = std::make_unique<state::ProviderContainer>();
+        state::ProviderContainer::setCurrent(m_container.get());
+        m_app = std::make_unique<VaskorinePosApp>();
+        m_harness = std::make_unique<ScreenHarness>(m_app.get());
+        auto auth = m_container->notifier(authStateProvider);
+        waitFor([&] { return m_app->router() && m_app->router()->location() == QLatin1String("/login"); },
+                QStringLiteral("the login"), 15000);
+        await(auth->login(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        await(auth->selectBranch(QStringLiteral("/branch/wien")));
+        await(auth->selectStaff(QStringLiteral("/staff/1001")));
+        waitFor([&] { return m_app->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map"), 15000);
+
+        // Table 2: two Märzen at 4.90 and a Schweinsbraten at 16.50.
+        m_app->router()->go(routes::checkout(QStringLiteral("wien"), QStringLiteral("user"), QStringLiteral("stube"),
+                                             QStringLiteral("wien-t2")));
+        // The demo's carts are "active": the checkout waits three times for
+        // the order screen's save (on the fake clock), then shows the cart.
+        waitFor([&] {
+            if (m_platform->clock().activeTimerCount() > 0)
+                m_platform->clock().advance(150ms);
+            return !text("checkoutTotal").isEmpty() && shown(QStringLiteral("voucherChip"));
+        }, QStringLiteral("the bill of table 2"), 15000);
+        QCOMPARE(text("checkoutTotal"), QStringLiteral("€26,30"));
+        QCOMPARE(text("checkoutSeatName"), QStringLiteral("T2"));
+
+        tap(QStringLiteral("voucherChip"));
+        QTest::keyClicks(shown<MaterialTextField>(QStringLiteral("voucherCode"))->lineEdit(), QStringLiteral("gutschein50"));
+        tap(QStringLiteral("voucherValidate"));
+        waitFor([&] { return text("checkoutTotal") == QStringLiteral("€0,00"); }, QStringLiteral("the voucher applied"), 15000);
+        auto* screen = qobject_cast<CheckoutScreen*>(m_app->router()->currentPage());
+        QCOMPARE(screen->controller()->state().selectedPaymentMethod->id, QStringLiteral("/payment/gutschein"));
+        m_harness->save(QStringLiteral("checkout_demo_voucher_light"));
+
+        tap(QStringLiteral("paySend"));
+        tap(QStringLiteral("send-email"));
+        waitFor([&] { return shown(QStringLiteral("checkoutSuccessTitle")) != nullptr; }, QStringLiteral("the success page"), 15000);
+        m_platform->clock().advance(1s);
+        waitFor([&] { return m_app->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map again"), 15000);
+
+        // The back end's side: the invoice names the voucher, the voucher keeps its rest.
+        const demo::DemoData& data = m_demo->data();
+        QCOMPARE(data.invoices.size(), size_t(1));
+        QCOMPARE(data.invoices.at(0).value("voucherCode", ""), std::string("GUTSCHEIN50"));
+        QCOMPARE(data.invoices.at(0).value("voucherDiscount", 0.0), 26.30);
+        QCOMPARE(data.invoices.at(0).value("paymentMethod", ""), std::string("Gutschein"));
+        QCOMPARE(m_platform->urlOpener().opened.size(), size_t(1));
+        QVERIFY(m_platform->urlOpener().opened[0].toString(QUrl::FullyEncoded).startsWith(QLatin1String("mailto:?subject=Rechnung%201001")));
+    }
+
+private:
+    std::unique_ptr<TestPlatform> m_platform;
+    std::unique_ptr<demo::DemoBackend> m_demo;
+    std::unique_ptr<state::ProviderContainer> m_container;
+    std::unique_ptr<VaskorinePosApp> m_app;
+    std::unique_ptr<ScreenHarness> m_harness;
+};
+
+VPOS_TEST_MAIN(CheckoutDemoTest)
+#include "test_checkout_demo.moc"
