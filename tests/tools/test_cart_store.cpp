@@ -143,7 +143,21 @@ private Q_SLOTS:
         await(carts.updateCart({.cartId = id, .items = {}, .status = "completed", .expectedUpdatedAt = v1}));
         QVERIFY(!await(carts.getCart("/seat/4")));
         // A new cart for the seat is a new one.
-        QVERIFY(await(carts.createCart({.seatId = "/seat/4", .branchId = "/branch/1"})) != id);
+        const QString second = await(carts.createCart({.seatId = "/seat/4", .branchId = "/branch/1"}));
+        QVERIFY(second != id);
+        const auto v2 = await(carts.updateCart({.cartId = second, .items = {line("q", 1)}}));
+
+        // The closed cart does not open again beside it: the till that kept it
+        // is refused with the seat's open cart, and no second open cart appears.
+        std::optional<CartConflictException> conflict;
+        const auto closedVersion = m_backend->carts().cart(id)->at("updatedAt").get<std::string>();
+        const auto refusal = failureOf(
+            carts.updateCart({.cartId = id, .items = {line("p", 1)}, .expectedUpdatedAt = QString::fromStdString(closedVersion)}));
+        QVERIFY(as(refusal, conflict));
+        QCOMPARE(conflict->currentUpdatedAt(), v2);
+        QCOMPARE((*conflict->currentCart())["id"].toString(), second);
+        QCOMPARE(await(carts.getCart("/seat/4"))->id, second);
+        QCOMPARE(m_backend->carts().cart(id)->at("status").get<std::string>(), std::string("completed"));
     }
 
     void cartsOfABranchAndSeatsByKey()

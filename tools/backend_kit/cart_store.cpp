@@ -358,16 +358,25 @@ Response CartStore::updateCart(const Request& request)
     // the first save of a cart nobody has written since it was created.
     const QString current = text(field((*cart), "updatedAt"));
     const bool untouched = current == text(field((*cart), "createdAt"));
-    if (expected ? *expected != current : !untouched) {
+    const auto refuse = [&](const Json& currentCart) {
         Json conflict = Json::object();
         conflict["message"] = "Der Warenkorb wurde inzwischen auf einem anderen Gerät geändert.";
         conflict["expectedUpdatedAt"] = expected ? Json(expected->toStdString()) : Json(nullptr);
-        conflict["currentUpdatedAt"] = current.toStdString();
-        conflict["currentCart"] = *cart;
+        conflict["currentUpdatedAt"] = field(currentCart, "updatedAt");
+        conflict["currentCart"] = currentCart;
         return Response::json(conflict, 409);
-    }
+    };
+    if (expected ? *expected != current : !untouched)
+        return refuse(*cart);
 
     const Json& items = (*body)["items"];
+    const bool reopens = !isOpen(*cart) && (status ? *status != QLatin1String("completed") : !items.empty());
+    if (reopens) {
+        // A closed cart opens again only while its seat has no other open
+        // cart: a till that kept the closed one gets the seat's open cart.
+        if (const Json* open = findOpenCartOfSeat(text(field((*cart), "seatId"))))
+            return refuse(*open);
+    }
     (*cart)["items"] = items;
     if (status)
         (*cart)["status"] = status->toStdString();

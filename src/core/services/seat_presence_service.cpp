@@ -40,7 +40,10 @@ std::vector<SeatPresenceClient> SeatPresenceResponse::otherClients() const
     return others;
 }
 
-SeatPresenceService::SeatPresenceService(std::shared_ptr<ApiClient> client) : m_client(std::move(client)) {}
+SeatPresenceService::SeatPresenceService(std::shared_ptr<ApiClient> client, QString clientId)
+    : m_client(std::move(client)), m_clientId(std::move(clientId))
+{
+}
 
 const QString& SeatPresenceService::sessionClientId()
 {
@@ -53,7 +56,7 @@ QCoro::Task<SeatPresenceResponse> SeatPresenceService::registerPresence(QString 
 {
     json::Object body = json::object();
     body["seatId"] = seatId;
-    body["clientId"] = sessionClientId();
+    body["clientId"] = m_clientId;
     body["staffId"] = staffId;
     body["staffName"] = staffName;
     auto client = m_client;
@@ -66,8 +69,9 @@ QCoro::Task<SeatPresenceResponse> SeatPresenceService::registerPresence(QString 
 QCoro::Task<> SeatPresenceService::leavePresence(QString seatId)
 {
     auto client = m_client;
+    const QString clientId = m_clientId;
     co_await client->del(QStringLiteral("/api/pos/seat-presence?seatId=") + encodeQueryComponent(seatId) +
-                         QStringLiteral("&clientId=") + encodeQueryComponent(sessionClientId()));
+                         QStringLiteral("&clientId=") + encodeQueryComponent(clientId));
 }
 
 }  // namespace vpos

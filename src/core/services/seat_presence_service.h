@@ -38,7 +38,11 @@ struct SeatPresenceResponse {
 
 class SeatPresenceService {
 public:
-    explicit SeatPresenceService(std::shared_ptr<ApiClient> client);
+    // `clientId` names the device to the back end; this run's id unless a
+    // caller speaks for another device (a second till in one process).
+    explicit SeatPresenceService(std::shared_ptr<ApiClient> client, QString clientId = sessionClientId());
+
+    const QString& clientId() const { return m_clientId; }
 
     // This run's client id (a version 4 UUID), the same for every seat and
     // every service until the process ends; never stored.
@@ -50,6 +54,7 @@ public:
 
 private:
     std::shared_ptr<ApiClient> m_client;
+    QString m_clientId;
 };
 
 }  // namespace vpos
