@@ -1,0 +1,35 @@
+#pragma once
+// "+" and "-" on a line of the working cart, as pure functions of the lines.
+#include "features/order/models/order_screen_cart_item.h"
+
+#include <optional>
+
+namespace vpos {
+
+// Printed units that a "-" took away and that still need a storno ticket:
+// the line as it was before the change and the number of cancelled units.
+struct PendingCancellation {
+    OrderScreenCartItem item;
+    int quantity = 0;
+    bool operator==(const PendingCancellation&) const = default;
+};
+
+// The index of the automatic deposit line of the line at `index`: the first
+// line marked as automatic deposit whose triggering product is that line's
+// product; -1 without one.
+int depositLineOf(const OrderLines& lines, int index);
+
+// "+": one unit more and a renewed addedAt, on the line and on its deposit line.
+OrderLines increaseLine(const OrderLines& lines, int index, const QString& now);
+
+struct LineRemoval {
+    OrderLines lines;
+    std::optional<PendingCancellation> cancellation;
+};
+
+// "-": a line of one unit goes, a larger one loses one unit (its printed and
+// accepted units no more than what is left); printed units taken away become
+// a pending cancellation. The deposit line loses one unit (or goes at one).
+LineRemoval removeLineUnit(const OrderLines& lines, int index);
+
+}  // namespace vpos

@@ -1,0 +1,806 @@
+#include "features/order/presentation/order_screen_controller.h"
+
+#include "core/auth/auth_provider.h"
+#include "core/error/exceptions.h"
+#include "core/platform/platform.h"
+#include "core/providers/catalog_provider.h"
+#include "core/providers/map_provider.h"
+#include "core/providers/pos_settings_provider.h"
+#include "core/providers/pre_order_provider.h"
+#include "core/providers/staff_provider.h"
+#include "core/utils/async.h"
+#include "core/utils/log.h"
+#include "features/order/services/order_cart_backend.h"
+
+#include <QCoreApplication>
+
+#include <QCoroSignal>
+
+#include <algorithm>
+
+// Arguments of coroutines awaited here are named first and moved in: GCC 12
+// destroys class-type temporaries inside a co_await expression twice.
+
+namespace vpos {
+
+namespace {
+
+constexpr LogCategory lcOrder("OrderScreen");
+
+using namespace std::chrono_literals;
+
+const QString kConflictNotice =
+    QStringLiteral("Der Tisch wurde inzwischen aktualisiert. Aktueller Stand wurde geladen — bitte prüfen.");
+const QString kNoUserText = QStringLiteral("Nicht angemeldet – der Warenkorb wurde nicht gespeichert.");
+const QString kNotLoadedText =
+    QStringLiteral("Der Warenkorb konnte nicht geladen werden – Änderungen werden erst nach dem Laden gespeichert.");
+const QString kStillLoadingText = QStringLiteral("Der Warenkorb wird noch geladen – bitte einen Moment warten.");
+const QString kClosedText = QStringLiteral("Der Tisch wurde geschlossen – der Warenkorb wurde nicht gespeichert.");
+
+QString joinedName(const QString& first, const QString& last)
+{
+    return first + QLatin1Char(' ') + last;
+}
+
+// Keeps the automatic-deposit links of `before` on the lines of `after` that
+// are the same lines (product and time of the last addition).
+void keepDepositLinks(OrderLines& after, const OrderLines& before)
+{
+    for (OrderScreenCartItem& line : after) {
+        const auto same = std::find_if(before.begin(), before.end(), [&](const OrderScreenCartItem& old) {
+            return old.productId == line.productId && old.addedAt == line.addedAt;
+        });
+        if (same != before.end()) {
+            line.isAutoAddedDeposit = same->isAutoAddedDeposit;
+            line.triggeredByProductId = same->triggeredByProductId;
+        }
+    }
+}
+
+}  // namespace
+
+OrderCartException::OrderCartException(const QString& message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+void detail::SaveTicket::finish(std::exception_ptr failure)
+{
+    if (done)
+        return;
+    done = true;
+    error = std::move(failure);
+    Q_EMIT finished();
+}
+
+OrderScreenController::OrderScreenController(QString branchId, QString seatId, state::ProviderContainer& container,
+                                             std::shared_ptr<OrderCartBackend> backend, QObject* parent)
+    : QObject(parent), m_branchId(std::move(branchId)), m_seatId(std::move(seatId)), m_container(&container),
+      m_backend(backend ? std::move(backend) : ServiceCartBackend::fromContainer(container))
+{
+}
+
+OrderScreenController::~OrderScreenController()
+{
+    *m_life = false;
+    m_mounted = false;
+    if (!m_released && m_presenceReported && !isKioskMode()) {
+        // Deleted without release(): still withdraw the report.
+        auto backend = m_backend;
+        const QString seat = backendSeatId();
+        spawn([](std::shared_ptr<OrderCartBackend> b, QString s) -> QCoro::Task<> {
+            try {
+                co_await b->leavePresence(std::move(s));
+            } catch (...) {
+            }
+        }(std::move(backend), seat), "OrderScreen");
+    }
+    // Writes that can no longer run end with an error; a write waiting for
+    // the load wakes up and sees that the screen is gone.
+    const auto queued = std::move(m_chain->queue);
+    m_chain->queue.clear();
+    for (const SaveJob& job : queued)
+        job.ticket->finish(std::make_exception_ptr(OrderCartException(kClosedText)));
+    m_loadEnded->wake();
+}
+
+// --- opening and closing ---------------------------------------------------
+
+void OrderScreenController::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    spawn(loadExistingCart(), "OrderScreen");
+    spawn(loadSeatInfo(), "OrderScreen");
+    startPresenceTimer();
+}
+
+void OrderScreenController::afterFirstFrame()
+{
+    if (!m_mounted || !m_container)
+        return;
+    m_container->setState(currentBranchIdProvider, std::optional<QString>(m_branchId));
+    m_container->read(preOrderAutoPrintControllerProvider(m_branchId))->start();
+}
+
+void OrderScreenController::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    stopPresence(!isKioskMode());
+    if (m_loadRetryTimer)
+        m_loadRetryTimer->stop();
+    m_mounted = false;
+    if (!parent())
+        setParent(QCoreApplication::instance());
+    if (!isSaveChainBusy())
+        deleteLater();
+    else
+        connect(this, &OrderScreenController::saveChainIdle, this, &QObject::deleteLater, Qt::SingleShotConnection);
+}
+
+// --- state helpers -----------------------------------------------------------
+
+void OrderScreenController::emitChanged()
+{
+    if (m_mounted)
+        Q_EMIT changed();
+}
+
+void OrderScreenController::emitNotice(QString text, OrderNoticeKind kind, std::chrono::milliseconds duration)
+{
+    if (m_mounted)
+        Q_EMIT notice(OrderNotice{std::move(text), kind, duration});
+}
+
+void OrderScreenController::setSaving(bool saving)
+{
+    m_isSaving = saving;
+    emitChanged();
+}
+
+void OrderScreenController::setSending(bool sending)
+{
+    m_isSending = sending;
+    emitChanged();
+}
+
+void OrderScreenController::setCheckingOut(bool checkingOut)
+{
+    m_isCheckingOut = checkingOut;
+    emitChanged();
+}
+
+void OrderScreenController::setMovingItems(bool moving)
+{
+    m_isMovingItems = moving;
+    emitChanged();
+}
+
+void OrderScreenController::clearPendingCancellations()
+{
+    m_pendingCancellations.clear();
+    emitChanged();
+}
+
+void OrderScreenController::markSynced()
+{
+    ++m_localRevision;
+    m_syncedRevision = m_localRevision;
+    ++m_syncEpoch;
+}
+
+bool OrderScreenController::isSaveChainBusy() const
+{
+    return m_chain->running || !m_chain->queue.empty();
+}
+
+bool OrderScreenController::isPolling() const
+{
+    return m_cartPollTimer && m_cartPollTimer->isActive();
+}
+
+bool OrderScreenController::recentlySaved(qint64* elapsedMs) const
+{
+    if (!m_lastLocalSaveAt)
+        return false;
+    const qint64 elapsed = m_lastLocalSaveAt->msecsTo(platform::clock().now());
+    if (elapsedMs)
+        *elapsedMs = elapsed;
+    return elapsed < kQuietAfterSave.count();
+}
+
+bool OrderScreenController::canAdoptServerCart() const
+{
+    return m_cartLoad == CartLoad::loaded && !isSaveChainBusy() && !hasUnsavedChanges() && !m_isMovingItems;
+}
+
+const CatalogData* OrderScreenController::currentCatalog() const
+{
+    if (!m_container || !m_container->exists(catalogDataProvider))
+        return nullptr;
+    return m_container->read(catalogDataProvider).valueOrNull();
+}
+
+bool OrderScreenController::hasSignedInUser() const
+{
+    if (!m_container)
+        return false;
+    const state::AsyncValue<AuthState> auth = m_container->read(authStateProvider);
+    return !auth.isLoading() && !auth.hasError() && auth.hasValue() && auth.value().user.has_value();
+}
+
+QCoro::Task<std::optional<StaffMember>> OrderScreenController::currentStaff()
+{
+    QPointer<state::ProviderContainer> container = m_container;
+    if (!container)
+        co_return std::nullopt;
+    try {
+        auto lookup = container->future(currentStaffProvider);
+        auto staff = co_await withTimeout(std::move(lookup), 5s, platform::clock());
+        if (staff && *staff)
+            co_return **staff;
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("Staff member not available: ") + errorText(e));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<OrderScreenController::Identity> OrderScreenController::presenceIdentity()
+{
+    auto life = m_life;
+    const std::optional<StaffMember> staff = co_await currentStaff();
+    Identity who{QStringLiteral("unknown"), QStringLiteral("Unbekannt")};
+    if (!*life || !m_container)
+        co_return who;
+    const state::AsyncValue<AuthState> auth = m_container->read(authStateProvider);
+    const AuthState* state = auth.valueOrNull();
+    const std::optional<User> user = state ? state->user : std::nullopt;
+    if (staff)
+        who.staffId = staff->id;
+    else if (state && state->selectedStaffId)
+        who.staffId = *state->selectedStaffId;
+    else if (user)
+        who.staffId = user->id;
+    if (staff)
+        who.staffName = joinedName(staff->firstName, staff->lastName);
+    else if (user)
+        who.staffName = joinedName(user->firstName, user->lastName);
+    co_return who;
+}
+
+QCoro::Task<OrderScreenController::Identity> OrderScreenController::cartCreatorIdentity()
+{
+    auto life = m_life;
+    const std::optional<StaffMember> staff = co_await currentStaff();
+    Identity who{QString(), QStringLiteral("POS User")};
+    if (!*life || !m_container)
+        co_return who;
+    const state::AsyncValue<AuthState> auth = m_container->read(authStateProvider);
+    const AuthState* state = auth.valueOrNull();
+    if (staff)
+        who.staffId = staff->id;
+    else if (state && state->selectedStaffId)
+        who.staffId = *state->selectedStaffId;
+    else if (state && state->user)
+        who.staffId = state->user->id;
+    if (staff)
+        who.staffName = staff->fullName();
+    co_return who;
+}
+
+QString OrderScreenController::ownDisplayName() const
+{
+    if (!m_container)
+        return QStringLiteral("Aktueller Benutzer");
+    if (m_container->exists(currentStaffProvider)) {
+        const auto staff = m_container->read(currentStaffProvider);
+        if (const auto* member = staff.valueOrNull(); member && *member)
+            return joinedName((*member)->firstName, (*member)->lastName);
+    }
+    const state::AsyncValue<AuthState> auth = m_container->read(authStateProvider);
+    if (const AuthState* state = auth.valueOrNull(); state && state->user)
+        return joinedName(state->user->firstName, state->user->lastName);
+    return QStringLiteral("Aktueller Benutzer");
+}
+
+// --- loading -----------------------------------------------------------------
+
+QCoro::Task<> OrderScreenController::loadExistingCart()
+{
+    auto life = m_life;
+    const int generation = ++m_loadGeneration;
+    m_cartLoad = CartLoad::loading;
+    emitChanged();
+    const CatalogData* catalogNow = currentCatalog();
+    const std::optional<CatalogData> catalog = catalogNow ? std::optional<CatalogData>(*catalogNow) : std::nullopt;
+    auto backend = m_backend;
+
+    std::exception_ptr failure;
+    std::optional<std::optional<Cart>> answer;
+    try {
+        auto read = backend->getCart(backendSeatId());
+        answer = co_await withTimeout(std::move(read), kLoadTimeout, platform::clock());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*life || generation != m_loadGeneration)
+        co_return;  // gone, or a newer load took over
+
+    if (!failure && !answer)
+        failure = std::make_exception_ptr(TimeoutException(QStringLiteral("Cart load timed out")));
+    if (failure) {
+        lcOrder(QStringLiteral("❌ Error loading cart: ") + errorText(failure));
+        lcOrder(QStringLiteral("Stack trace: ") + errorText(failure));
+        m_cartLoad = CartLoad::failed;
+        emitChanged();
+        scheduleLoadRetry();
+        endLoad();
+        co_return;
+    }
+
+    const std::optional<Cart>& cart = *answer;
+    if (!cart) {
+        m_isAcceptedByKitchen = false;
+        m_cartLoad = CartLoad::loaded;
+        markSynced();
+        lcOrder(QStringLiteral("_loadExistingCart: No cart found for this seat"));
+        emitChanged();
+        endLoad();
+        co_return;
+    }
+
+    m_currentCartId = cart->id;
+    m_cartUpdatedAt = cart->updatedAt;
+    m_isAcceptedByKitchen = cart->isAcceptedByKitchen.value_or(false);
+    m_cartItems = linesFromCart(cart->items, catalog ? &*catalog : nullptr);
+    m_cartSnapshot = m_cartItems;
+    m_cartLoad = CartLoad::loaded;
+    markSynced();
+    emitChanged();
+    endLoad();
+
+    if (cart->items.empty() && (cart->status == QLatin1String("active") || cart->status == QLatin1String("checkout"))) {
+        lcOrder(QStringLiteral("_loadExistingCart: Cart is empty but still active - marking as completed"));
+        spawn(closeEmptyCart(), "OrderScreen");
+    }
+}
+
+void OrderScreenController::endLoad()
+{
+    m_loadEnded->wake();
+    Q_EMIT cartLoadFinished();
+}
+
+void OrderScreenController::scheduleLoadRetry()
+{
+    if (!m_mounted)
+        return;
+    if (!m_loadRetryTimer) {
+        m_loadRetryTimer = platform::clock().createTimer(this);
+        m_loadRetryTimer->setSingleShot(true);
+        connect(m_loadRetryTimer, &platform::Timer::timeout, this, [this] {
+            if (m_mounted && m_cartLoad == CartLoad::failed)
+                spawn(loadExistingCart(), "OrderScreen");
+        });
+    }
+    m_loadRetryTimer->start(kLoadRetryDelay);
+}
+
+void OrderScreenController::retryLoad()
+{
+    if (!m_mounted || m_cartLoad != CartLoad::failed)
+        return;
+    if (m_loadRetryTimer)
+        m_loadRetryTimer->stop();
+    spawn(loadExistingCart(), "OrderScreen");
+}
+
+QCoro::Task<> OrderScreenController::loadSeatInfo()
+{
+    auto life = m_life;
+    QPointer<state::ProviderContainer> container = m_container;
+    try {
+        if (!container)
+            co_return;
+        auto service = container->read(mapServiceProvider);
+        const MapData map = co_await service->getMapData(m_branchId);
+        if (!*life || !m_mounted)
+            co_return;
+        const QString withPrefix = QStringLiteral("/seat/") + m_seatId;
+        auto found = std::find_if(map.seats.begin(), map.seats.end(), [&](const Seat& s) { return s.id == m_seatId; });
+        if (found == map.seats.end())
+            found = std::find_if(map.seats.begin(), map.seats.end(), [&](const Seat& s) { return s.id == withPrefix; });
+        Seat seat;
+        if (found != map.seats.end()) {
+            seat = *found;
+        } else {
+            seat.id = m_seatId;
+            seat.name = isDirectSale() ? QStringLiteral("Direktverkauf") : QStringLiteral("Tisch");
+            seat.active = true;
+            seat.section = isDirectSale() ? QStringLiteral("/section/kiosk") : QString();
+        }
+        const bool wasKiosk = isKioskMode();
+        m_seat = std::move(seat);
+        m_isKioskBranch = map.branch.isKioskMode;
+        // A seat of a kiosk branch takes no part in presence: stop what the
+        // opening started before the branch's flag was known.
+        if (!wasKiosk && isKioskMode())
+            stopPresence(true);
+        emitChanged();
+    } catch (const std::exception& e) {
+        if (*life)
+            lcOrder(QStringLiteral("Error loading seat info: ") + errorText(e));
+    }
+}
+
+// --- editing -----------------------------------------------------------------
+
+bool OrderScreenController::setCartItems(OrderLines lines)
+{
+    if (!canEdit()) {
+        emitNotice(m_cartLoad == CartLoad::failed ? kNotLoadedText : kStillLoadingText, OrderNoticeKind::warning, 4000ms);
+        return false;
+    }
+    m_cartItems = std::move(lines);
+    ++m_localRevision;
+    emitChanged();
+    return true;
+}
+
+QCoro::Task<> OrderScreenController::increaseCartItem(int index)
+{
+    if (index < 0 || index >= int(m_cartItems.size()))
+        co_return;
+    if (!setCartItems(increaseLine(m_cartItems, index, localNowIso())))
+        co_return;
+    co_await saveCart();
+}
+
+QCoro::Task<> OrderScreenController::removeFromCart(int index)
+{
+    if (index < 0 || index >= int(m_cartItems.size()) || !canEdit())
+        co_return;
+    LineRemoval removal = removeLineUnit(m_cartItems, index);
+    if (removal.cancellation)
+        m_pendingCancellations.push_back(std::move(*removal.cancellation));
+    setCartItems(std::move(removal.lines));
+    co_await saveCart();
+}
+
+// --- the save chain ----------------------------------------------------------
+
+QCoro::Task<> OrderScreenController::saveCart(std::optional<QString> status)
+{
+    std::function<QCoro::Task<>()> write = [this, status]() { return saveCartUnlocked(status); };
+    co_await runInSaveChain(std::move(write));
+}
+
+QCoro::Task<> OrderScreenController::runInSaveChain(std::function<QCoro::Task<>()> write)
+{
+    auto ticket = std::make_shared<detail::SaveTicket>();
+    m_chain->queue.push_back(SaveJob{std::move(write), ticket});
+    if (!m_chain->running) {
+        m_chain->running = true;
+        spawn(runChain(), "OrderScreen");
+    }
+    if (!ticket->done)
+        co_await qCoro(ticket.get(), &detail::SaveTicket::finished);
+    if (ticket->error)
+        std::rethrow_exception(ticket->error);
+}
+
+QCoro::Task<> OrderScreenController::runChain()
+{
+    auto life = m_life;
+    auto chain = m_chain;
+    while (*life && !chain->queue.empty()) {
+        SaveJob job = std::move(chain->queue.front());
+        chain->queue.pop_front();
+        setSaving(true);
+        std::exception_ptr error;
+        try {
+            co_await job.write();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (*life)
+            setSaving(false);
+        // Wakes the caller, which may queue the next write at once.
+        job.ticket->finish(error);
+    }
+    chain->running = false;
+    if (*life)
+        Q_EMIT saveChainIdle();
+}
+
+QCoro::Task<> OrderScreenController::closeEmptyCart()
+{
+    // Closes the cart only if it is still empty when the write's turn comes:
+    // lines typed or taken over meanwhile must not go out as "completed".
+    std::function<QCoro::Task<>()> write = [this]() -> QCoro::Task<> {
+        if (!m_cartItems.empty())
+            return []() -> QCoro::Task<> { co_return; }();
+        return saveCartUnlocked(QStringLiteral("completed"));
+    };
+    try {
+        co_await runInSaveChain(std::move(write));
+    } catch (...) {
+        // already logged and shown by the write
+    }
+}
+
+void OrderScreenController::acceptWrite(const std::optional<QString>& version, quint64 revision)
+{
+    m_cartUpdatedAt = version ? *version : utcNowIso();
+    m_lastLocalSaveAt = platform::clock().now();
+    m_syncedRevision = std::max(m_syncedRevision, revision);
+    ++m_syncEpoch;
+}
+
+QCoro::Task<> OrderScreenController::saveCartUnlocked(std::optional<QString> status)
+{
+    auto life = m_life;
+    auto backend = m_backend;
+
+    // The lines are only the seat's once its cart has been loaded.
+    auto loadEnded = m_loadEnded;
+    while (*life && m_cartLoad == CartLoad::loading)
+        co_await qCoro(loadEnded.get(), &detail::Wakeup::woken);
+    if (!*life)
+        throw OrderCartException(kClosedText);
+    if (m_cartLoad != CartLoad::loaded)
+        throw OrderCartException(kNotLoadedText);
+
+    if (!hasSignedInUser()) {
+        lcOrder(QStringLiteral("ERROR: User is null, cannot save cart"));
+        emitNotice(kNoUserText, OrderNoticeKind::error, 4000ms);
+        throw OrderCartException(kNoUserText);
+    }
+
+    if (m_cartItems.empty() && !m_currentCartId) {
+        lcOrder(QStringLiteral("No items and no cart - nothing to save"));
+        co_return;
+    }
+
+    try {
+        if (m_cartItems.empty()) {
+            lcOrder(QStringLiteral("Cart is empty - saving empty cart (removes from active carts)"));
+            const quint64 revision = m_localRevision;
+            ++m_syncEpoch;
+            m_lastLocalSaveAt = platform::clock().now();
+            UpdateCartRequest request{
+                .cartId = *m_currentCartId,
+                .items = {},
+                .status = status.value_or(QStringLiteral("completed")),
+                .expectedUpdatedAt = m_cartUpdatedAt,
+            };
+            const auto version = co_await backend->updateCart(std::move(request));
+            if (*life)
+                acceptWrite(version, revision);
+            co_return;
+        }
+
+        if (!m_currentCartId) {
+            const Identity creator = co_await cartCreatorIdentity();
+            if (!*life)
+                throw OrderCartException(kClosedText);
+            CreateCartRequest request{
+                .seatId = backendSeatId(),
+                .branchId = m_branchId,
+                .staffId = creator.staffId,
+                .staffName = creator.staffName,
+            };
+            const QString cartId = co_await backend->createCart(std::move(request));
+            if (!*life)
+                throw OrderCartException(kClosedText);
+            m_currentCartId = cartId;
+        }
+
+        const quint64 revision = m_localRevision;
+        ++m_syncEpoch;
+        m_lastLocalSaveAt = platform::clock().now();
+        UpdateCartRequest request{
+            .cartId = *m_currentCartId,
+            .items = cartItemsOf(m_cartItems),
+            .status = status,
+            .expectedUpdatedAt = m_cartUpdatedAt,
+        };
+        const auto version = co_await backend->updateCart(std::move(request));
+        if (*life)
+            acceptWrite(version, revision);
+    } catch (const CartConflictException& conflict) {
+        lcOrder(QStringLiteral("🔒 Cart-Conflict beim Save: ") + conflict.message());
+        if (*life)
+            applyServerCartFromConflict(conflict);
+        throw;
+    } catch (const OrderCartException&) {
+        throw;
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("❌ ERROR saving cart: ") + errorText(e));
+        lcOrder(QStringLiteral("Stack trace: ") + QString::fromUtf8(typeid(e).name()));
+        if (*life)
+            ++m_syncEpoch;
+        throw;
+    }
+}
+
+void OrderScreenController::applyServerCartFromConflict(const CartConflictException& conflict)
+{
+    ++m_syncEpoch;
+    if (conflict.currentCart() && m_mounted) {
+        try {
+            const json::Value& cart = *conflict.currentCart();
+            OrderLines lines = linesFromServerCartJson(cart, localNowIso());
+            const json::RecordReader r(cart, "Cart");
+            const std::optional<QString> version = r.optionalString("updatedAt");
+            const std::optional<QString> cartId = r.optionalString("id");
+            m_cartItems = std::move(lines);
+            m_cartSnapshot = m_cartItems;
+            if (version)
+                m_cartUpdatedAt = version;
+            else if (conflict.currentUpdatedAt())
+                m_cartUpdatedAt = conflict.currentUpdatedAt();
+            // The seat's open cart may be another one than the one written
+            // to (this one was closed and another till opened a new one).
+            if (cartId && !cartId->isEmpty())
+                m_currentCartId = cartId;
+            markSynced();
+            emitChanged();
+        } catch (const json::FormatError& e) {
+            lcOrder(QStringLiteral("Konnte Server-Cart aus Conflict nicht parsen: ") + e.message());
+        }
+    }
+    emitNotice(kConflictNotice, OrderNoticeKind::warning, 5000ms);
+}
+
+// --- presence and the live cart ----------------------------------------------
+
+void OrderScreenController::startPresenceTimer()
+{
+    if (isKioskMode())
+        return;
+    spawn(updatePresence(), "OrderScreen");
+    m_presenceTimer = platform::clock().createTimer(this);
+    connect(m_presenceTimer, &platform::Timer::timeout, this, [this] { spawn(updatePresence(), "OrderScreen"); });
+    m_presenceTimer->start(kPresenceInterval);
+}
+
+void OrderScreenController::stopPresence(bool withdraw)
+{
+    if (m_cartPollTimer)
+        m_cartPollTimer->stop();
+    if (m_presenceTimer)
+        m_presenceTimer->stop();
+    if (!withdraw || !m_presenceReported)
+        return;
+    m_presenceReported = false;
+    spawn([](std::shared_ptr<OrderCartBackend> backend, QString seat) -> QCoro::Task<> {
+        try {
+            co_await backend->leavePresence(std::move(seat));
+        } catch (...) {
+            // the report runs out on the back end by itself
+        }
+    }(m_backend, backendSeatId()), "OrderScreen");
+}
+
+QCoro::Task<> OrderScreenController::updatePresence()
+{
+    if (isKioskMode() || !m_mounted)
+        co_return;
+    auto life = m_life;
+    auto backend = m_backend;
+    try {
+        const Identity who = co_await presenceIdentity();
+        if (!*life || !m_mounted || isKioskMode())
+            co_return;
+        m_presenceReported = true;
+        const QString seat = backendSeatId();
+        const SeatPresenceResponse answer = co_await backend->registerPresence(seat, who.staffId, who.staffName);
+        if (!*life || !m_mounted)
+            co_return;
+        applyPresence(answer);
+    } catch (...) {
+        // the next tick tries again
+    }
+}
+
+void OrderScreenController::applyPresence(const SeatPresenceResponse& answer)
+{
+    const std::vector<SeatPresenceClient> previous = m_otherClients;
+    m_shouldPoll = answer.shouldPoll;
+    m_otherClients = answer.otherClients();
+    if (m_shouldPoll) {
+        if (!isPolling()) {
+            if (!m_cartPollTimer) {
+                m_cartPollTimer = platform::clock().createTimer(this);
+                connect(m_cartPollTimer, &platform::Timer::timeout, this,
+                        [this] { spawn(syncCartFromBackend(), "OrderScreen"); });
+            }
+            m_cartPollTimer->start(kPollInterval);
+        }
+    } else if (m_cartPollTimer) {
+        m_cartPollTimer->stop();
+    }
+    emitChanged();
+
+    if (m_otherClients.size() > previous.size() && !previous.empty()) {
+        auto known = [&](const SeatPresenceClient& c) {
+            return std::any_of(previous.begin(), previous.end(),
+                               [&](const SeatPresenceClient& p) { return p.clientId == c.clientId; });
+        };
+        const auto fresh = std::find_if_not(m_otherClients.begin(), m_otherClients.end(), known);
+        const SeatPresenceClient& newcomer = fresh != m_otherClients.end() ? *fresh : m_otherClients.front();
+        emitNotice(newcomer.staffName + QStringLiteral(" hat diesen Tisch geöffnet"), OrderNoticeKind::info, 2000ms);
+    }
+}
+
+QCoro::Task<> OrderScreenController::syncCartFromBackend()
+{
+    if (m_isSyncing || m_cartLoad != CartLoad::loaded || m_isMovingItems || !m_mounted)
+        co_return;
+    qint64 elapsed = 0;
+    if (recentlySaved(&elapsed)) {
+        lcOrder(QStringLiteral("🔄 Skipping sync - recently saved ") + QString::number(elapsed) + QStringLiteral("ms ago"));
+        co_return;
+    }
+    // Lines not yet on the server, or a write on its way: the chain brings
+    // them there first (a refused write then shows the server's cart).
+    if (!canAdoptServerCart())
+        co_return;
+
+    auto life = m_life;
+    auto backend = m_backend;
+    const quint64 epoch = m_syncEpoch;
+    m_isSyncing = true;
+    try {
+        const QString seat = backendSeatId();
+        const std::optional<Cart> cart = co_await backend->getCart(seat);
+        if (*life && cart && m_mounted)
+            applyPolledCart(*cart, epoch);
+    } catch (...) {
+        // the next tick tries again
+    }
+    if (*life && m_mounted)
+        m_isSyncing = false;
+}
+
+void OrderScreenController::applyPolledCart(const Cart& cart, quint64 epoch)
+{
+    const bool sameCart = m_currentCartId == cart.id;
+    if (sameCart && m_cartUpdatedAt == cart.updatedAt)
+        return;
+    // Written or adopted meanwhile: the answer may be older than what we hold.
+    if (epoch != m_syncEpoch || !canAdoptServerCart() || recentlySaved())
+        return;
+
+    const bool accepted = cart.isAcceptedByKitchen.value_or(false);
+    OrderLines lines = linesFromCart(cart.items, currentCatalog());
+    if (sameCart && cartItemsKey(m_cartItems) == remoteCartItemsKey(cart.items)) {
+        // The same products and quantities: take the server's version and its
+        // printed and accepted units (another till sent them to the kitchen),
+        // so that the next write does not set them back.
+        keepDepositLinks(lines, m_cartItems);
+        m_cartItems = std::move(lines);
+        m_cartUpdatedAt = cart.updatedAt;
+        m_isAcceptedByKitchen = accepted;
+        markSynced();
+        emitChanged();
+        return;
+    }
+
+    const int count = int(lines.size());
+    m_cartItems = std::move(lines);
+    m_cartSnapshot = m_cartItems;
+    m_currentCartId = cart.id;
+    m_cartUpdatedAt = cart.updatedAt;
+    m_isAcceptedByKitchen = accepted;
+    markSynced();
+    emitChanged();
+    emitNotice(QStringLiteral("Warenkorb wurde aktualisiert (") + QString::number(count) + QStringLiteral(" Artikel)"),
+               OrderNoticeKind::info, 2000ms);
+}
+
+}  // namespace vpos

@@ -1,0 +1,295 @@
+#pragma once
+// The order screen's state and its dealings with the back end, without any
+// widget: the seat's working cart, its load, the one-at-a-time save chain
+// with the cart's version, the conflict rule, the seat's presence report and
+// the live re-read of the cart while other tills have the seat open.
+//
+// Lines typed on one till must never vanish without that till being told:
+// - nothing is changed before the seat's cart has been loaded (a failed load
+//   is retried and shown), so a till never makes a second cart for a seat
+//   that has one, and a late load never replaces new lines;
+// - every write of the cart goes through the one chain, one at a time, each
+//   with the version the write before it left;
+// - a refused write (another till wrote first) shows the server's cart and
+//   tells the user so;
+// - the re-read of the cart takes the server's lines only while this screen
+//   has nothing unwritten and no write is queued or running, and only when
+//   nothing was written or adopted while the read was on its way.
+//
+// Lifetime: the screen calls release() when it closes. Timers stop, the
+// presence report is withdrawn and no more signals are sent; writes already
+// queued still reach the server, and the object deletes itself after them.
+#include "core/models/catalog_data.h"
+#include "core/models/seat.h"
+#include "core/services/cart_service.h"
+#include "core/platform/clock.h"
+#include "core/services/seat_presence_service.h"
+#include "features/order/models/line_edits.h"
+#include "features/order/models/order_screen_cart_item.h"
+#include "features/order/models/seat_kind.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace vpos {
+
+namespace state {
+class ProviderContainer;
+}
+class OrderCartBackend;
+struct StaffMember;
+
+enum class OrderNoticeKind { success, error, warning, info };
+
+// A message for the user: the screen shows it as a snack bar in the kind's
+// colour (green, red, orange, blue) for `duration`.
+struct OrderNotice {
+    QString text;
+    OrderNoticeKind kind = OrderNoticeKind::info;
+    std::chrono::milliseconds duration{4000};
+};
+
+// A write of the cart that this screen cannot make (not signed in, cart not
+// loaded, screen closed). message() is German and shown as it is.
+class OrderCartException : public std::runtime_error {
+public:
+    explicit OrderCartException(const QString& message);
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+namespace detail {
+// Wakes coroutines that wait for something of a controller. Awaiting a
+// signal resumes through a queued call to the sender, so waiters wait on one
+// of these (kept alive by each waiter) rather than on the controller, which
+// may be gone by the time the call would arrive.
+class Wakeup : public QObject {
+    Q_OBJECT
+public:
+    void wake() { Q_EMIT woken(); }
+Q_SIGNALS:
+    void woken();
+};
+
+// One queued write: finished() once it has run (or can no longer run).
+class SaveTicket : public QObject {
+    Q_OBJECT
+public:
+    void finish(std::exception_ptr error);
+    bool done = false;
+    std::exception_ptr error;
+Q_SIGNALS:
+    void finished();
+};
+}  // namespace detail
+
+class OrderScreenController : public QObject {
+    Q_OBJECT
+public:
+    enum class CartLoad { loading, failed, loaded };
+
+    // How long a presence report, a cart re-read and the quiet time after an
+    // own write last; how long a load may take and when a failed one is retried.
+    static constexpr std::chrono::milliseconds kPresenceInterval{3000};
+    static constexpr std::chrono::milliseconds kPollInterval{1000};
+    static constexpr std::chrono::milliseconds kQuietAfterSave{3000};
+    static constexpr std::chrono::milliseconds kLoadTimeout{15000};
+    static constexpr std::chrono::milliseconds kLoadRetryDelay{5000};
+
+    // `backend`: the back end of the seat's cart and presence; the till's own
+    // services (from `container`) when none is given.
+    OrderScreenController(QString branchId, QString seatId, state::ProviderContainer& container,
+                          std::shared_ptr<OrderCartBackend> backend = nullptr, QObject* parent = nullptr);
+    ~OrderScreenController() override;
+
+    // Opening: loads the cart and the seat, starts the presence report.
+    void start();
+    // After the screen's first frame: the branch becomes the current one and
+    // the branch's pre-order printing is started (once per branch).
+    void afterFirstFrame();
+    // Closing (see the top of this file).
+    void release();
+    bool isMounted() const { return m_mounted; }
+
+    // --- the seat ---
+    const QString& branchId() const { return m_branchId; }
+    const QString& seatId() const { return m_seatId; }
+    QString backendSeatId() const { return order::backendSeatId(m_seatId); }
+    bool isDirectSale() const { return order::isDirectSaleSeat(m_seatId); }
+    bool isKioskMode() const { return order::isKioskSeat(m_seatId) || m_isKioskBranch; }
+    bool isVoucherSale() const { return order::isVoucherSaleSeat(m_seatId); }
+    bool isDepositReturn() const { return order::isDepositReturnSeat(m_seatId); }
+    bool isSpecialBooking() const { return order::isSpecialBookingSeat(m_seatId); }
+    const std::optional<Seat>& seat() const { return m_seat; }
+    bool isKioskBranch() const { return m_isKioskBranch; }
+
+    // --- the working cart ---
+    const OrderLines& cartItems() const { return m_cartItems; }
+    const OrderLines& cartSnapshot() const { return m_cartSnapshot; }
+    const std::optional<QString>& currentCartId() const { return m_currentCartId; }
+    const std::optional<QString>& cartUpdatedAt() const { return m_cartUpdatedAt; }
+    bool isAcceptedByKitchen() const { return m_isAcceptedByKitchen; }
+    double cartTotal() const { return cartTotalOf(m_cartItems); }
+    int cartItemCount() const { return cartItemCountOf(m_cartItems); }
+    bool hasCartChanged() const { return vpos::hasCartChanged(m_cartItems, m_cartSnapshot); }
+    // Lines changed here that no write has taken to the server yet.
+    bool hasUnsavedChanges() const { return m_localRevision != m_syncedRevision; }
+    const std::vector<PendingCancellation>& pendingCancellations() const { return m_pendingCancellations; }
+    void clearPendingCancellations();
+
+    CartLoad cartLoad() const { return m_cartLoad; }
+    bool isLoadingCart() const { return m_cartLoad == CartLoad::loading; }
+    // Lines can be changed: the seat's cart has been loaded.
+    bool canEdit() const { return m_cartLoad == CartLoad::loaded; }
+    // Loads the cart again after a failed load (the screen's retry button).
+    void retryLoad();
+
+    // Replaces the working lines in one update. Refused (false, with a
+    // message) before the cart has been loaded.
+    bool setCartItems(OrderLines lines);
+    // "+" and "-" of a line, each followed by a save (see line_edits.h).
+    QCoro::Task<> increaseCartItem(int index);
+    QCoro::Task<> removeFromCart(int index);
+
+    // --- writing ---
+    // Queues one write of the whole cart behind all earlier ones; completes
+    // when it has run: with CartConflictException after the server's cart has
+    // been shown, or with the write's error. `status`: none for an ordinary
+    // change, "checkout", "completed" (the default for an empty cart).
+    QCoro::Task<> saveCart(std::optional<QString> status = std::nullopt);
+    // Runs another write of the cart (marking printed lines, moving lines) in
+    // the same chain, so that no two writes of this screen overlap.
+    QCoro::Task<> runInSaveChain(std::function<QCoro::Task<>()> write);
+    bool isSaving() const { return m_isSaving; }
+    // A write is queued or running.
+    bool isSaveChainBusy() const;
+    const std::optional<QDateTime>& lastLocalSaveAt() const { return m_lastLocalSaveAt; }
+
+    // --- presence and the live cart ---
+    const std::vector<SeatPresenceClient>& otherClients() const { return m_otherClients; }
+    bool shouldPoll() const { return m_shouldPoll; }
+    bool isPolling() const;
+    bool isSyncing() const { return m_isSyncing; }
+    QCoro::Task<> updatePresence();
+    QCoro::Task<> syncCartFromBackend();
+    // The name the other-devices dialog shows for this device: the serving
+    // staff member, else the signed-in user, else "Aktueller Benutzer".
+    QString ownDisplayName() const;
+
+    // --- busy flags of the screen's actions ---
+    bool isSending() const { return m_isSending; }
+    void setSending(bool sending);
+    bool isCheckingOut() const { return m_isCheckingOut; }
+    void setCheckingOut(bool checkingOut);
+    bool isMovingItems() const { return m_isMovingItems; }
+    void setMovingItems(bool moving);
+
+    QCoro::Task<> loadExistingCart();
+    QCoro::Task<> loadSeatInfo();
+
+Q_SIGNALS:
+    // Something shown changed.
+    void changed();
+    void notice(const vpos::OrderNotice& notice);
+    // A cart load ended (loaded or failed).
+    void cartLoadFinished();
+    // The last queued write has run.
+    void saveChainIdle();
+
+private:
+    struct Identity {
+        QString staffId;
+        QString staffName;
+    };
+    struct SaveJob {
+        std::function<QCoro::Task<>()> write;
+        std::shared_ptr<detail::SaveTicket> ticket;
+    };
+    struct SaveChain {
+        std::deque<SaveJob> queue;
+        bool running = false;
+    };
+
+    QCoro::Task<> runChain();
+    QCoro::Task<> saveCartUnlocked(std::optional<QString> status);
+    QCoro::Task<> closeEmptyCart();
+    void applyServerCartFromConflict(const CartConflictException& conflict);
+    void applyPolledCart(const Cart& cart, quint64 epoch);
+    void acceptWrite(const std::optional<QString>& version, quint64 revision);
+    void markSynced();
+    bool recentlySaved(qint64* elapsedMs = nullptr) const;
+    bool canAdoptServerCart() const;
+    void startPresenceTimer();
+    void stopPresence(bool withdraw);
+    void applyPresence(const SeatPresenceResponse& answer);
+    void scheduleLoadRetry();
+    void endLoad();
+    void setSaving(bool saving);
+    void emitNotice(QString text, OrderNoticeKind kind, std::chrono::milliseconds duration);
+    void emitChanged();
+    const CatalogData* currentCatalog() const;
+    QCoro::Task<std::optional<StaffMember>> currentStaff();
+    QCoro::Task<Identity> presenceIdentity();
+    QCoro::Task<Identity> cartCreatorIdentity();
+    bool hasSignedInUser() const;
+
+    QString m_branchId;
+    QString m_seatId;
+    QPointer<state::ProviderContainer> m_container;
+    std::shared_ptr<OrderCartBackend> m_backend;
+    std::shared_ptr<bool> m_life = std::make_shared<bool>(true);
+    bool m_mounted = true;
+    bool m_released = false;
+    bool m_started = false;
+
+    OrderLines m_cartItems;
+    OrderLines m_cartSnapshot;
+    std::optional<QString> m_currentCartId;
+    std::optional<QString> m_cartUpdatedAt;
+    CartLoad m_cartLoad = CartLoad::loading;
+    int m_loadGeneration = 0;
+    std::optional<Seat> m_seat;
+    bool m_isKioskBranch = false;
+    bool m_isSending = false;
+    bool m_isSaving = false;
+    bool m_isCheckingOut = false;
+    bool m_isMovingItems = false;
+    bool m_isAcceptedByKitchen = false;
+    std::vector<PendingCancellation> m_pendingCancellations;
+    std::shared_ptr<SaveChain> m_chain = std::make_shared<SaveChain>();
+    std::shared_ptr<detail::Wakeup> m_loadEnded = std::make_shared<detail::Wakeup>();
+    std::optional<QDateTime> m_lastLocalSaveAt;
+
+    // Change tracking: every local change of the lines raises the revision;
+    // a write that succeeded, a load and an adoption mark a revision synced.
+    // The epoch moves on with every write and adoption, so that a re-read
+    // that was on its way meanwhile is not applied.
+    quint64 m_localRevision = 0;
+    quint64 m_syncedRevision = 0;
+    quint64 m_syncEpoch = 0;
+
+    platform::Timer* m_presenceTimer = nullptr;
+    platform::Timer* m_cartPollTimer = nullptr;
+    platform::Timer* m_loadRetryTimer = nullptr;
+    bool m_isSyncing = false;
+    bool m_shouldPoll = false;
+    bool m_presenceReported = false;
+    std::vector<SeatPresenceClient> m_otherClients;
+};
+
+}  // namespace vpos
