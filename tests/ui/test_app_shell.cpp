@@ -119,7 +119,7 @@ private Q_SLOTS:
 
     void routeArgumentsReachTheScreens()
     {
-        // The checkout starts reading its cart as it opens.
+        // The checkout and the order screen start reading their cart as they open.
         ApiConfig::setConfiguredAddress(f->backend.baseUrl());
         state::ProviderContainer c;
         state::ScopedContainer scope(c);

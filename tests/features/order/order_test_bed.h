@@ -123,6 +123,8 @@ public:
         till.auth = auth;
         till.container = std::make_unique<state::ProviderContainer>(std::vector<state::Override>{
             authStateProvider.overrideWith([auth](state::Ref&) -> std::shared_ptr<AuthNotifier> { return auth; })});
+        // As on the till, the serving staff member is known before a table opens.
+        awaitTask(till.container->future(currentStaffProvider));
         const QString clientId = deviceId.isEmpty() ? QStringLiteral("till-%1").arg(tills.size() + 1) : deviceId;
         auto services = std::make_shared<ServiceCartBackend>(
             std::make_shared<CartService>(backend.baseUrl()),

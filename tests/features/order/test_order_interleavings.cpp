@@ -371,9 +371,6 @@ private Q_SLOTS:
         setLogSink([](const QString&) {});  // thousands of lines; the step log tells more
         Till& anna = bed.addTill("unused-a", "/staff/1", "unused-a");
         Till& ben = bed.addTill("unused-b", "/staff/2", "unused-b");
-        // the serving staff are known before the first interleaving
-        awaitTask(anna.container->future(currentStaffProvider));
-        awaitTask(ben.container->future(currentStaffProvider));
 
         const quint32 base = qEnvironmentVariableIsSet("VASKORINE_ORDER_SEED")
                                  ? quint32(qEnvironmentVariableIntValue("VASKORINE_ORDER_SEED"))

@@ -5,8 +5,9 @@
 // loses it on the way): the test decides the order in which requests reach
 // the server and answers reach the screen. Not holding, requests pass
 // straight through. A handed-over answer reaches the screen through the
-// event loop (awaiting a signal resumes through a queued call).
+// event loop.
 #include "core/error/exceptions.h"
+#include "features/order/presentation/order_screen_controller.h"
 #include "features/order/services/order_cart_backend.h"
 
 #include <QAbstractEventDispatcher>
@@ -17,7 +18,6 @@
 #include <QString>
 #include <QTest>
 
-#include <QCoroSignal>
 
 #include <algorithm>
 #include <functional>
@@ -48,8 +48,7 @@ bool waitUntil(Predicate done, int ms = 5000)
     return true;
 }
 
-class GatedCall : public QObject {
-    Q_OBJECT
+class GatedCall {
 public:
     enum class Stage { waiting, onTheWay, answered, handedOver };
     enum class Outcome { answer, lost };
@@ -62,11 +61,10 @@ public:
     void advance(Stage next)
     {
         stage = next;
-        Q_EMIT advanced();
+        moved->wake();
     }
-
-Q_SIGNALS:
-    void advanced();
+    // Wakes the request's coroutine when the test moves the call on.
+    std::shared_ptr<detail::Wakeup> moved = std::make_shared<detail::Wakeup>();
 };
 
 class GatedCartBackend final : public OrderCartBackend {
@@ -201,8 +199,10 @@ private:
     }
     static QCoro::Task<> untilSent(std::shared_ptr<GatedCall> call)
     {
-        while (call->stage == GatedCall::Stage::waiting)
-            co_await qCoro(call.get(), &GatedCall::advanced);
+        while (call->stage == GatedCall::Stage::waiting) {
+            auto moved = call->moved;
+            co_await moved->next();
+        }
         if (call->stage == GatedCall::Stage::onTheWay)
             call->reachedServer = true;
     }
@@ -215,8 +215,10 @@ private:
             co_return;
         }
         call->advance(GatedCall::Stage::answered);
-        while (call->stage == GatedCall::Stage::answered)
-            co_await qCoro(call.get(), &GatedCall::advanced);
+        while (call->stage == GatedCall::Stage::answered) {
+            auto moved = call->moved;
+            co_await moved->next();
+        }
     }
     static void finish(const std::shared_ptr<GatedCall>& call, const std::exception_ptr& error)
     {

@@ -64,13 +64,19 @@ OrderCartException::OrderCartException(const QString& message)
 {
 }
 
+void detail::Wakeup::wake()
+{
+    for (std::coroutine_handle<> waiter : std::exchange(m_waiters, {}))
+        QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+}
+
 void detail::SaveTicket::finish(std::exception_ptr failure)
 {
     if (done)
         return;
     done = true;
     error = std::move(failure);
-    Q_EMIT finished();
+    finished->wake();
 }
 
 OrderScreenController::OrderScreenController(QString branchId, QString seatId, state::ProviderContainer& container,
@@ -111,6 +117,8 @@ void OrderScreenController::start()
     if (m_started)
         return;
     m_started = true;
+    if (m_container)  // the serving staff member for presence and new carts, loaded from now on
+        m_container->watch(currentStaffProvider, this, [](const auto&) {}, false);
     spawn(loadExistingCart(), "OrderScreen");
     spawn(loadSeatInfo(), "OrderScreen");
     startPresenceTimer();
@@ -232,29 +240,24 @@ bool OrderScreenController::hasSignedInUser() const
     return !auth.isLoading() && !auth.hasError() && auth.hasValue() && auth.value().user.has_value();
 }
 
-QCoro::Task<std::optional<StaffMember>> OrderScreenController::currentStaff()
+std::optional<StaffMember> OrderScreenController::currentStaff() const
 {
-    QPointer<state::ProviderContainer> container = m_container;
-    if (!container)
-        co_return std::nullopt;
-    try {
-        auto lookup = container->future(currentStaffProvider);
-        auto staff = co_await withTimeout(std::move(lookup), 5s, platform::clock());
-        if (staff && *staff)
-            co_return **staff;
-    } catch (const std::exception& e) {
-        lcOrder(QStringLiteral("Staff member not available: ") + errorText(e));
-    }
-    co_return std::nullopt;
+    // The value the provider holds now (the controller keeps it loaded from
+    // the start); none while it loads or after it failed.
+    if (!m_container || !m_container->exists(currentStaffProvider))
+        return std::nullopt;
+    const auto staff = m_container->read(currentStaffProvider);
+    if (const auto* member = staff.valueOrNull(); member && *member)
+        return **member;
+    return std::nullopt;
 }
 
-QCoro::Task<OrderScreenController::Identity> OrderScreenController::presenceIdentity()
+OrderScreenController::Identity OrderScreenController::presenceIdentity() const
 {
-    auto life = m_life;
-    const std::optional<StaffMember> staff = co_await currentStaff();
+    const std::optional<StaffMember> staff = currentStaff();
     Identity who{QStringLiteral("unknown"), QStringLiteral("Unbekannt")};
-    if (!*life || !m_container)
-        co_return who;
+    if (!m_container)
+        return who;
     const state::AsyncValue<AuthState> auth = m_container->read(authStateProvider);
     const AuthState* state = auth.valueOrNull();
     const std::optional<User> user = state ? state->user : std::nullopt;
@@ -268,16 +271,15 @@ QCoro::Task<OrderScreenController::Identity> OrderScreenController::presenceIden
         who.staffName = joinedName(staff->firstName, staff->lastName);
     else if (user)
         who.staffName = joinedName(user->firstName, user->lastName);
-    co_return who;
+    return who;
 }
 
-QCoro::Task<OrderScreenController::Identity> OrderScreenController::cartCreatorIdentity()
+OrderScreenController::Identity OrderScreenController::cartCreatorIdentity() const
 {
-    auto life = m_life;
-    const std::optional<StaffMember> staff = co_await currentStaff();
+    const std::optional<StaffMember> staff = currentStaff();
     Identity who{QString(), QStringLiteral("POS User")};
-    if (!*life || !m_container)
-        co_return who;
+    if (!m_container)
+        return who;
     const state::AsyncValue<AuthState> auth = m_container->read(authStateProvider);
     const AuthState* state = auth.valueOrNull();
     if (staff)
@@ -288,18 +290,15 @@ QCoro::Task<OrderScreenController::Identity> OrderScreenController::cartCreatorI
         who.staffId = state->user->id;
     if (staff)
         who.staffName = staff->fullName();
-    co_return who;
+    return who;
 }
 
 QString OrderScreenController::ownDisplayName() const
 {
     if (!m_container)
         return QStringLiteral("Aktueller Benutzer");
-    if (m_container->exists(currentStaffProvider)) {
-        const auto staff = m_container->read(currentStaffProvider);
-        if (const auto* member = staff.valueOrNull(); member && *member)
-            return joinedName((*member)->firstName, (*member)->lastName);
-    }
+    if (const std::optional<StaffMember> staff = currentStaff())
+        return joinedName(staff->firstName, staff->lastName);
     const state::AsyncValue<AuthState> auth = m_container->read(authStateProvider);
     if (const AuthState* state = auth.valueOrNull(); state && state->user)
         return joinedName(state->user->firstName, state->user->lastName);
@@ -318,19 +317,27 @@ QCoro::Task<> OrderScreenController::loadExistingCart()
     const std::optional<CatalogData> catalog = catalogNow ? std::optional<CatalogData>(*catalogNow) : std::nullopt;
     auto backend = m_backend;
 
+    // A load that does not answer in time counts as failed; its answer, when
+    // it comes after all, belongs to an old generation and is dropped.
+    if (!m_loadTimeoutTimer) {
+        m_loadTimeoutTimer = platform::clock().createTimer(this);
+        m_loadTimeoutTimer->setSingleShot(true);
+        connect(m_loadTimeoutTimer, &platform::Timer::timeout, this, [this] { loadTimedOut(m_loadGeneration); });
+    }
+    m_loadTimeoutTimer->start(kLoadTimeout);
+
     std::exception_ptr failure;
-    std::optional<std::optional<Cart>> answer;
+    std::optional<Cart> answer;
     try {
-        auto read = backend->getCart(backendSeatId());
-        answer = co_await withTimeout(std::move(read), kLoadTimeout, platform::clock());
+        const QString seat = backendSeatId();
+        answer = co_await backend->getCart(seat);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!*life || generation != m_loadGeneration)
-        co_return;  // gone, or a newer load took over
+        co_return;  // gone, timed out, or a newer load took over
+    m_loadTimeoutTimer->stop();
 
-    if (!failure && !answer)
-        failure = std::make_exception_ptr(TimeoutException(QStringLiteral("Cart load timed out")));
     if (failure) {
         lcOrder(QStringLiteral("❌ Error loading cart: ") + errorText(failure));
         lcOrder(QStringLiteral("Stack trace: ") + errorText(failure));
@@ -341,7 +348,7 @@ QCoro::Task<> OrderScreenController::loadExistingCart()
         co_return;
     }
 
-    const std::optional<Cart>& cart = *answer;
+    const std::optional<Cart>& cart = answer;
     if (!cart) {
         m_isAcceptedByKitchen = false;
         m_cartLoad = CartLoad::loaded;
@@ -372,6 +379,18 @@ void OrderScreenController::endLoad()
 {
     m_loadEnded->wake();
     Q_EMIT cartLoadFinished();
+}
+
+void OrderScreenController::loadTimedOut(int generation)
+{
+    if (generation != m_loadGeneration || m_cartLoad != CartLoad::loading)
+        return;
+    ++m_loadGeneration;
+    lcOrder(QStringLiteral("❌ Error loading cart: TimeoutException: Cart load timed out"));
+    m_cartLoad = CartLoad::failed;
+    emitChanged();
+    scheduleLoadRetry();
+    endLoad();
 }
 
 void OrderScreenController::scheduleLoadRetry()
@@ -486,8 +505,10 @@ QCoro::Task<> OrderScreenController::runInSaveChain(std::function<QCoro::Task<>(
         m_chain->running = true;
         spawn(runChain(), "OrderScreen");
     }
-    if (!ticket->done)
-        co_await qCoro(ticket.get(), &detail::SaveTicket::finished);
+    if (!ticket->done) {
+        auto finished = ticket->finished;
+        co_await finished->next();
+    }
     if (ticket->error)
         std::rethrow_exception(ticket->error);
 }
@@ -548,7 +569,7 @@ QCoro::Task<> OrderScreenController::saveCartUnlocked(std::optional<QString> sta
     // The lines are only the seat's once its cart has been loaded.
     auto loadEnded = m_loadEnded;
     while (*life && m_cartLoad == CartLoad::loading)
-        co_await qCoro(loadEnded.get(), &detail::Wakeup::woken);
+        co_await loadEnded->next();
     if (!*life)
         throw OrderCartException(kClosedText);
     if (m_cartLoad != CartLoad::loaded)
@@ -584,9 +605,7 @@ QCoro::Task<> OrderScreenController::saveCartUnlocked(std::optional<QString> sta
         }
 
         if (!m_currentCartId) {
-            const Identity creator = co_await cartCreatorIdentity();
-            if (!*life)
-                throw OrderCartException(kClosedText);
+            const Identity creator = cartCreatorIdentity();
             CreateCartRequest request{
                 .seatId = backendSeatId(),
                 .branchId = m_branchId,
@@ -693,9 +712,7 @@ QCoro::Task<> OrderScreenController::updatePresence()
     auto life = m_life;
     auto backend = m_backend;
     try {
-        const Identity who = co_await presenceIdentity();
-        if (!*life || !m_mounted || isKioskMode())
-            co_return;
+        const Identity who = presenceIdentity();
         m_presenceReported = true;
         const QString seat = backendSeatId();
         const SeatPresenceResponse answer = co_await backend->registerPresence(seat, who.staffId, who.staffName);

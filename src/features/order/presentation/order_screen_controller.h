@@ -36,6 +36,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <coroutine>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -74,27 +75,32 @@ private:
 };
 
 namespace detail {
-// Wakes coroutines that wait for something of a controller. Awaiting a
-// signal resumes through a queued call to the sender, so waiters wait on one
-// of these (kept alive by each waiter) rather than on the controller, which
-// may be gone by the time the call would arrive.
+// Wakes the coroutines that wait on it, each exactly once, through the event
+// loop. (Awaiting a Qt signal instead can resume a finished waiter a second
+// time when the signal fires twice before the first queued call arrives.)
+// Waiters hold it by shared_ptr, so it outlives every waiter.
 class Wakeup : public QObject {
-    Q_OBJECT
 public:
-    void wake() { Q_EMIT woken(); }
-Q_SIGNALS:
-    void woken();
+    struct Awaiter {
+        Wakeup* wakeup;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) { wakeup->m_waiters.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+    // Awaited: resumes on the next wake().
+    Awaiter next() { return Awaiter{this}; }
+    void wake();
+
+private:
+    std::vector<std::coroutine_handle<>> m_waiters;
 };
 
-// One queued write: finished() once it has run (or can no longer run).
-class SaveTicket : public QObject {
-    Q_OBJECT
-public:
-    void finish(std::exception_ptr error);
+// One queued write: done once it has run (or can no longer run).
+struct SaveTicket {
+    void finish(std::exception_ptr failure);
     bool done = false;
     std::exception_ptr error;
-Q_SIGNALS:
-    void finished();
+    std::shared_ptr<Wakeup> finished = std::make_shared<Wakeup>();
 };
 }  // namespace detail
 
@@ -243,9 +249,10 @@ private:
     void emitNotice(QString text, OrderNoticeKind kind, std::chrono::milliseconds duration);
     void emitChanged();
     const CatalogData* currentCatalog() const;
-    QCoro::Task<std::optional<StaffMember>> currentStaff();
-    QCoro::Task<Identity> presenceIdentity();
-    QCoro::Task<Identity> cartCreatorIdentity();
+    std::optional<StaffMember> currentStaff() const;
+    Identity presenceIdentity() const;
+    Identity cartCreatorIdentity() const;
+    void loadTimedOut(int generation);
     bool hasSignedInUser() const;
 
     QString m_branchId;
@@ -286,6 +293,7 @@ private:
     platform::Timer* m_presenceTimer = nullptr;
     platform::Timer* m_cartPollTimer = nullptr;
     platform::Timer* m_loadRetryTimer = nullptr;
+    platform::Timer* m_loadTimeoutTimer = nullptr;
     bool m_isSyncing = false;
     bool m_shouldPoll = false;
     bool m_presenceReported = false;
