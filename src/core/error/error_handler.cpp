@@ -57,6 +57,8 @@ ErrorInfo fromApiError(const ApiError& e)
                 QStringLiteral("cloud_off"), errorcolors::orange, true};
     case K::BadCertificate:
     case K::Unknown:
+        if (e.isAnswerTooLarge())
+            return {QStringLiteral("Antwort zu groß"), e.message(), QStringLiteral("error_outline"), errorcolors::red, false};
         if (e.causedBySocketError())
             return {QStringLiteral("Keine Internetverbindung"), QStringLiteral("Bitte überprüfen Sie Ihre Netzwerkverbindung."),
                     QStringLiteral("wifi_off"), errorcolors::orange, true};

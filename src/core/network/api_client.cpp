@@ -136,8 +136,12 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QueryP
         }
         if (result.status >= 200 && result.status < 300)
             co_return response;
+        const QString status = QString::number(result.status);
         throw ApiError(ApiErrorKind::BadResponse,
-                       QStringLiteral("Der Server antwortete mit Status ") + QString::number(result.status),
+                       result.status >= 300 && result.status < 400
+                           ? QStringLiteral("Der Server leitete die Anfrage weiter (Status ") + status
+                                 + QStringLiteral("); Weiterleitungen werden nicht befolgt")
+                           : QStringLiteral("Der Server antwortete mit Status ") + status,
                        std::move(response));
     }
     case O::ConnectTimeout:
@@ -145,6 +149,8 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QueryP
     case O::ReceiveTimeout:
     case O::TotalTimeout:
         throw ApiError(ApiErrorKind::ReceiveTimeout, QStringLiteral("Antwort dauerte länger als 30 s"));
+    case O::TooLarge:
+        throw ApiError::answerTooLarge(result.errorText);
     case O::Cancelled:
         throw ApiError(ApiErrorKind::Cancelled, QStringLiteral("Anfrage abgebrochen"));
     case O::CertificateError:

@@ -28,4 +28,11 @@ ApiError::ApiError(ApiErrorKind kind, QString message, std::optional<ApiResponse
 {
 }
 
+ApiError ApiError::answerTooLarge(QString message)
+{
+    ApiError error(ApiErrorKind::Unknown, std::move(message));
+    error.m_answerTooLarge = true;
+    return error;
+}
+
 }  // namespace vpos

@@ -52,12 +52,17 @@ public:
     const QString& cause() const { return m_cause; }
     QString toText() const { return QString::fromUtf8(what()); }
 
+    // The answer's body was larger than the client takes (kind Unknown).
+    static ApiError answerTooLarge(QString message);
+    bool isAnswerTooLarge() const { return m_answerTooLarge; }
+
 private:
     ApiErrorKind m_kind;
     QString m_message;
     std::optional<ApiResponse> m_response;
     bool m_causedBySocketError;
     QString m_cause;
+    bool m_answerTooLarge = false;
 };
 
 }  // namespace vpos

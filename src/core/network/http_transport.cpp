@@ -9,6 +9,7 @@
 
 #include <QCoroSignal>
 
+#include <cstring>
 #include <memory>
 
 namespace vpos {
@@ -18,9 +19,16 @@ QNetworkAccessManager& networkAccessManager()
     static QPointer<QNetworkAccessManager> nam;
     if (!nam) {
         nam = new QNetworkAccessManager(QCoreApplication::instance());
-        nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // A redirect would carry the access token, a cart or a password to
+        // wherever the answer points, and turn a POST into a GET.
+        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return *nam;
+}
+
+QString answerTooLargeText(qint64 limit)
+{
+    return QStringLiteral("Die Antwort des Servers ist zu groß (mehr als %1 MB)").arg(limit / (1024 * 1024));
 }
 
 bool isJsonContentType(const QString& contentType)
@@ -32,10 +40,12 @@ bool isJsonContentType(const QString& contentType)
 
 namespace {
 
-// Watches one reply and aborts it when a time-out runs out.
+// Watches one reply and aborts it when a time-out runs out or the answer
+// grows beyond its limit.
 class ReplyWatch : public QObject {
 public:
-    ReplyWatch(QNetworkReply* reply, const HttpRequest& request, platform::Clock& clock) : m_reply(reply)
+    ReplyWatch(QNetworkReply* reply, const HttpRequest& request, platform::Clock& clock)
+        : m_reply(reply), m_maxAnswerBytes(request.maxAnswerBytes)
     {
         if (request.connectTimeout)
             m_connect = arm(clock, *request.connectTimeout, HttpResult::Outcome::ConnectTimeout);
@@ -47,14 +57,21 @@ public:
             m_receive->setSingleShot(true);
             connect(m_receive, &platform::Timer::timeout, this, [this] { expire(HttpResult::Outcome::ReceiveTimeout); });
         }
-        // The request is on its way: from now on only the answer's pauses count.
-        connect(reply, &QNetworkReply::requestSent, this, [this] {
-            if (m_connect)
-                m_connect->stop();
-            restartReceive();
+        // The request is on its way: from now on the whole answer has the
+        // receive limit. An answer that comes before the request is all out
+        // counts the same.
+        connect(reply, &QNetworkReply::requestSent, this, [this] { startReceiving(); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            startReceiving();
+            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > m_maxAnswerBytes)
+                expire(HttpResult::Outcome::TooLarge);
         });
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { restartReceive(); });
-        connect(reply, &QNetworkReply::downloadProgress, this, [this] { restartReceive(); });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            startReceiving();
+            if (received > m_maxAnswerBytes || total > m_maxAnswerBytes)
+                expire(HttpResult::Outcome::TooLarge);
+        });
     }
 
     std::optional<HttpResult::Outcome> expired() const { return m_expired; }
@@ -68,9 +85,14 @@ private:
         t->start(limit);
         return t;
     }
-    void restartReceive()
+    void startReceiving()
     {
-        if (m_receive && !m_expired)
+        if (m_receiving || m_expired)
+            return;
+        m_receiving = true;
+        if (m_connect)
+            m_connect->stop();
+        if (m_receive)
             m_receive->start(m_receiveLimit);
     }
     void expire(HttpResult::Outcome outcome)
@@ -82,10 +104,46 @@ private:
     }
 
     QPointer<QNetworkReply> m_reply;
+    qint64 m_maxAnswerBytes;
     platform::Timer* m_connect = nullptr;
     platform::Timer* m_receive = nullptr;
     platform::milliseconds m_receiveLimit{0};
+    bool m_receiving = false;
     std::optional<HttpResult::Outcome> m_expired;
+};
+
+// The body of a request as a device that Qt's HTTP layer can read once. When
+// a server closes the connection without an answer, that layer sends the
+// request again by itself, and to do so it rewinds the body. This device
+// refuses the rewind, so the reply ends with QNetworkReply::ContentReSendError
+// instead of a second checkout on the server.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray body) : m_body(std::move(body)) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_body.size() - m_position; }
+    qint64 size() const override { return m_body.size(); }
+    // Qt rewinds only to send the request again. Before a byte of the body
+    // went out the server cannot have acted on it; a request without a body
+    // gives no such sign and is never sent again.
+    bool reset() override { return m_position == 0 && !m_body.isEmpty(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, m_body.size() - m_position);
+        if (n <= 0)
+            return m_position >= m_body.size() ? -1 : 0;
+        std::memcpy(data, m_body.constData() + m_position, size_t(n));
+        m_position += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_body;
+    qint64 m_position = 0;
 };
 
 struct ReplyDeleter {
@@ -112,6 +170,7 @@ HttpResult::Outcome failureOutcome(QNetworkReply::NetworkError code)
         return HttpResult::Outcome::ConnectFailed;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ContentReSendError:   // closed without an answer; not sent again
         return HttpResult::Outcome::ConnectionBroken;
     case QNetworkReply::SslHandshakeFailedError:
         return HttpResult::Outcome::CertificateError;
@@ -133,15 +192,20 @@ QCoro::Task<HttpResult> sendHttp(HttpRequest request)
     for (const auto& [name, value] : request.headers)
         req.setRawHeader(name, value);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkAccessManager& nam = networkAccessManager();
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
-    if (request.method == "GET")
+    if (request.method == "GET" && request.body.isEmpty()) {
         reply.reset(nam.get(req));
-    else if (request.method == "DELETE" && request.body.isEmpty())
-        reply.reset(nam.deleteResource(req));
-    else
-        reply.reset(nam.sendCustomRequest(req, request.method, request.body));
+    } else {
+        // Read by Qt straight from the device (no copy it could send again).
+        req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        req.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+        auto* body = new OneShotBody(std::move(request.body));
+        reply.reset(nam.sendCustomRequest(req, request.method, body));
+        body->setParent(reply.get());
+    }
 
     ReplyWatch watch(reply.get(), request, platform::clock());
     if (!reply->isFinished())
@@ -153,7 +217,10 @@ QCoro::Task<HttpResult> sendHttp(HttpRequest request)
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     if (auto expired = watch.expired()) {
         result.outcome = *expired;
-        result.errorText = reply->errorString();
+        result.errorText = *expired == HttpResult::Outcome::TooLarge ? answerTooLargeText(request.maxAnswerBytes)
+                                                                     : reply->errorString();
+        if (*expired == HttpResult::Outcome::TooLarge)
+            result.body.clear();
         co_return result;
     }
     // An HTTP answer, unless the connection broke down while it arrived.

@@ -49,6 +49,8 @@ QCoro::Task<PlainResponse> PlainHttp::send(QByteArray method, QUrl url, HeaderLi
     case O::ReceiveTimeout:
         throw TimeoutException(QStringLiteral("Zeitüberschreitung nach ") +
                                QString::number(timeout ? timeout->count() / 1000 : 0) + QStringLiteral(" s"));
+    case O::TooLarge:
+        throw ServiceException(result.errorText);
     default:
         throw SocketException(result.errorText.isEmpty() ? QStringLiteral("Verbindung fehlgeschlagen") : result.errorText);
     }

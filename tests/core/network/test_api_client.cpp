@@ -2,21 +2,65 @@
 #include "core/error/error_handler.h"
 #include "core/error/exceptions.h"
 #include "core/network/api_client.h"
+#include "core/network/http_transport.h"
 #include "core/network/plain_http.h"
 #include "core/utils/log.h"
 
 #include "await.h"
 #include "fake_backend.h"
 #include "event_loop.h"
+#include "task_probe.h"
 #include "test_platform.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
 using namespace std::chrono_literals;
+
+namespace {
+
+// An HTTP peer that reads one request and then answers only as the test
+// tells it to, a piece at a time.
+class TricklingServer : public QObject {
+public:
+    TricklingServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            m_socket = m_server.nextPendingConnection();
+            connect(m_socket, &QTcpSocket::readyRead, this, [this] {
+                m_received += m_socket->readAll();
+                if (m_received.contains("\r\n\r\n"))
+                    m_requestIn = true;
+            });
+        });
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:") + QString::number(m_server.serverPort()); }
+    bool requestIn() const { return m_requestIn; }
+    void send(const QByteArray& bytes)
+    {
+        m_socket->write(bytes);
+        m_socket->flush();
+    }
+
+private:
+    QTcpServer m_server;
+    QTcpSocket* m_socket = nullptr;
+    QByteArray m_received;
+    bool m_requestIn = false;
+};
+
+QByteArray redirectTo(const QString& location, int status)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " Redirect\r\nLocation: " + location.toUtf8()
+           + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+}  // namespace
 
 class ApiClientTest : public QObject {
     Q_OBJECT
@@ -260,6 +304,157 @@ private Q_SLOTS:
         QTRY_VERIFY(done);
         std::optional<TimeoutException> timeout;
         QVERIFY(as(failure, timeout));
+    }
+
+    // A server that reads a request and closes without an answer may have
+    // done it: a checkout, a clock-in or a transfer is never sent a second
+    // time by the network layer, and the caller learns of the failure.
+    void requestsWithABodyAreSentOnce_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("POST") << QByteArray("POST") << false;
+        QTest::newRow("DELETE") << QByteArray("DELETE") << false;
+        QTest::newRow("plain POST") << QByteArray("POST") << true;
+        QTest::newRow("plain PUT") << QByteArray("PUT") << true;
+        QTest::newRow("plain DELETE") << QByteArray("DELETE") << true;
+    }
+    void requestsWithABodyAreSentOnce()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, plain);
+        Response closes;
+        closes.dropConnection = true;
+        m_backend->route(method, "/api/cart/checkout", closes);
+        std::exception_ptr failure;
+        if (plain) {
+            failure = failureOf(PlainHttp::send(method, backendUrl(m_backend->baseUrl(), "/api/cart/checkout"),
+                                                ApiClient::authHeaders(), R"({"cartId":"/cart/1"})", 30s));
+            std::optional<SocketException> e;
+            QVERIFY(as(failure, e));
+        } else {
+            ApiClient client;
+            json::Object body = json::object();
+            body["cartId"] = "/cart/1";
+            failure = failureOf(method == "POST" ? client.post("/api/cart/checkout", body) : client.del("/api/cart/checkout"));
+            std::optional<ApiError> e;
+            QVERIFY(as(failure, e));
+            QVERIFY(e->causedBySocketError());
+        }
+        processEvents(200);   // a second attempt would be on its way by now
+        QCOMPARE(m_backend->requestsTo("/api/cart/checkout").size(), size_t(1));
+        if (method != "DELETE")
+            QCOMPARE(m_backend->requestsTo("/api/cart/checkout").front().body, QByteArray(R"({"cartId":"/cart/1"})"));
+
+        // The next request goes out as usual.
+        m_backend->route(method, "/api/cart/checkout", Response::json({{"ok", true}}));
+        QCOMPARE(await(PlainHttp::send(method, backendUrl(m_backend->baseUrl(), "/api/cart/checkout"), ApiClient::authHeaders(),
+                                       "{}", 30s))
+                     .statusCode,
+                 200);
+        QCOMPARE(m_backend->requestsTo("/api/cart/checkout").size(), size_t(2));
+    }
+
+    // A redirect would take the token, the cart or the password elsewhere,
+    // and turn a saving POST into a GET whose 200 reads as saved.
+    void redirectsAreNotFollowed_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::newRow("307 on a POST") << QByteArray("POST") << 307;
+        QTest::newRow("302 on a POST") << QByteArray("POST") << 302;
+        QTest::newRow("301 on a GET") << QByteArray("GET") << 301;
+        QTest::newRow("308 on a DELETE") << QByteArray("DELETE") << 308;
+    }
+    void redirectsAreNotFollowed()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        FakeBackend elsewhere;
+        elsewhere.route(method, "/steal", Response::json({{"saved", true}}), true);
+        elsewhere.route("GET", "/steal", Response::json({{"saved", true}}), true);
+        Response redirect;
+        redirect.rawAnswer = redirectTo(elsewhere.baseUrl() + "/steal", status);
+        m_backend->route(method, "/api/pos/cart", redirect);
+
+        ApiClient client;
+        json::Object body = json::object();
+        body["password"] = "geheim";
+        std::optional<ApiError> e;
+        QVERIFY(as(failureOf(method == "GET"    ? client.get("/api/pos/cart")
+                             : method == "POST" ? client.post("/api/pos/cart", body)
+                                                : client.del("/api/pos/cart")),
+                   e));
+        QCOMPARE(e->kind(), ApiErrorKind::BadResponse);
+        QCOMPARE(e->statusCode(), status);
+        QVERIFY2(e->message().contains(QLatin1String("weiter")), qPrintable(e->message()));
+
+        const PlainResponse plain = await(PlainHttp::send(method, backendUrl(m_backend->baseUrl(), "/api/pos/cart"),
+                                                          ApiClient::authHeaders(), method == "GET" ? "" : "{}", 30s));
+        QCOMPARE(plain.statusCode, status);
+        QVERIFY(!plain.isSuccess());
+        processEvents(100);
+        QVERIFY(elsewhere.requests().empty());
+    }
+
+    // The receive limit holds for the whole answer: a server that sends a
+    // byte now and then cannot keep the till waiting.
+    void tricklingAnswerEndsAtTheReceiveLimit()
+    {
+        TricklingServer server;
+        ApiConfig::setConfiguredAddress(server.baseUrl());
+        ApiClient client;
+        auto pending = startTask(client.get("/api/pos/map-data"));
+        QTRY_VERIFY(server.requestIn());
+        server.send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 20\r\n\r\n[");
+        processEvents(100);
+        m_platform->clock().advance(20s);
+        server.send("1");
+        processEvents(100);
+        m_platform->clock().advance(9s);
+        server.send(",");
+        processEvents(100);
+        QVERIFY(!pending->done);
+        m_platform->clock().advance(1s);
+        QTRY_VERIFY(pending->done);
+        std::optional<ApiError> e;
+        QVERIFY(as(pending->error, e));
+        QCOMPARE(e->kind(), ApiErrorKind::ReceiveTimeout);
+    }
+
+    // An answer above the client's limit is cut off with a clear error,
+    // whether it announces its length or not.
+    void oversizedAnswersAreRefused_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("Content-Length above the limit") << true;
+        QTest::newRow("body grows past the limit") << false;
+    }
+    void oversizedAnswersAreRefused()
+    {
+        QFETCH(bool, announced);
+        Response huge;
+        if (announced) {
+            // Claims 400 MB and sends a little: refused before it arrives.
+            huge.rawAnswer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400000000\r\n\r\n[1,2,3";
+        } else {
+            huge = Response::text(QByteArray(kMaxAnswerBytes + 1, ' '), 200, "application/json");
+        }
+        m_backend->route("GET", "/api/pos/catalog", huge);
+        m_backend->route("POST", "/api/pos/catalog", huge);
+        ApiClient client;
+        std::optional<ApiError> e;
+        QVERIFY(as(failureOf(client.get("/api/pos/catalog")), e));
+        QVERIFY(e->isAnswerTooLarge());
+        QCOMPARE(e->message(), QStringLiteral("Die Antwort des Servers ist zu groß (mehr als 32 MB)"));
+        const ErrorInfo info = ErrorHandler::handleError(*e);
+        QCOMPARE(info.title, QStringLiteral("Antwort zu groß"));
+        QCOMPARE(info.message, e->message());
+
+        std::optional<ServiceException> plain;
+        QVERIFY(as(failureOf(PlainHttp::post(backendUrl(m_backend->baseUrl(), "/api/pos/catalog"), ApiClient::authHeaders(), "{}")),
+                   plain));
+        QCOMPARE(plain->message(), e->message());
     }
 
 private:
