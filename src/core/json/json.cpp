@@ -615,15 +615,25 @@ RecordReader::RecordReader(const Value& value, const char* record) : m_value(&va
                           QStringLiteral("Objekt erwartet, %1 erhalten").arg(kindName(value.kind())));
     // Index the keys once: lookups then compare lengths and bytes in a small table.
     const dom::object object = fromRaw<dom::element>(value.m_raw).get_object().value_unsafe();
+    // The parser counts members only up to kMaxMembers (its count saturates
+    // there); an object that large is no record of ours.
     const std::size_t count = object.size();
+    if (count >= kMaxMembers)
+        throw FormatError(QString::fromUtf8(record), QString(), QStringLiteral("Objekt hat zu viele Felder"));
     Field* fields = m_inline.data();
+    std::size_t capacity = m_inline.size();
     if (count > kInlineFields) {
         m_heap.resize(count);
         fields = m_heap.data();
+        capacity = m_heap.size();
     }
+    // Never more entries than were allocated, whatever the count said.
     std::size_t n = 0;
-    for (auto it = object.begin(), end = object.end(); it != end; ++it)
+    for (auto it = object.begin(), end = object.end(); it != end; ++it) {
+        if (n == capacity)
+            throw FormatError(QString::fromUtf8(record), QString(), QStringLiteral("Objekt hat zu viele Felder"));
         fields[n++] = Field{it.key_c_str(), it.key_length(), toRaw(it.value())};
+    }
     m_fields = fields;
     m_count = n;
 }

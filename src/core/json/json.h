@@ -352,6 +352,8 @@ private:
     int intOf(std::string_view key, const Field& field) const;
 
     static constexpr std::size_t kInlineFields = 24;
+    // Where the parser's member count saturates (2^24 - 1).
+    static constexpr std::size_t kMaxMembers = 0xFFFFFF;
     const Value* m_value;
     const char* m_record;
     const Field* m_fields = nullptr;

@@ -403,6 +403,32 @@ private Q_SLOTS:
                       "a reader must not outlive its value");
     }
 
+    // The parser counts an object's members only up to 2^24 - 1. A reader
+    // that sized its table by that count and wrote one entry per member ran
+    // past the table (a heap overflow the sanitizers catch); it refuses such
+    // an object instead, as a record inside a list as well.
+    void objectWithMoreMembersThanTheParserCounts()
+    {
+        const qsizetype members = (qsizetype(1) << 24) + 1;
+        QByteArray text;
+        text.reserve(members * 8 + 64);
+        text += "[{\"\":null";
+        for (qsizetype i = 1; i < members; ++i)
+            text += ",\"\":null";
+        text += "}]";
+        const Value list = json::parse(text);
+        text = QByteArray();
+        const Value object = list.at(0);
+        try {
+            json::RecordReader r(object, "Line");
+            QFAIL("an object with 2^24 + 1 members was read");
+        } catch (const json::FormatError& e) {
+            QCOMPARE(e.record(), QStringLiteral("Line"));
+            QVERIFY2(e.problem().contains(QLatin1String("zu viele Felder")), qPrintable(e.problem()));
+        }
+        QVERIFY_THROWS_EXCEPTION(json::FormatError, Line::fromJson(object));
+    }
+
     void equalityComparesKindAndOrder()
     {
         QVERIFY(json::parse(QByteArray("1")) == json::parse(QByteArray("1")));
