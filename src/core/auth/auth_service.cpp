@@ -18,7 +18,7 @@ QString bodyText(const std::optional<ApiResponse>& response)
 {
     if (!response)
         return QStringLiteral("null");
-    return response->data.isNull() ? QString::fromUtf8(response->bytes) : QString::fromUtf8(response->data.toJsonText());
+    return logExcerpt(response->data.isNull() ? response->bytes : response->data.toJsonText());
 }
 
 // The "user" object of an answer; anything else fails like a bad record.
@@ -41,13 +41,15 @@ QCoro::Task<User> AuthService::login(QString username, QString password)
         body["password"] = password;
         const ApiResponse response = co_await self->m_client->post(QStringLiteral("/api/pos/login"), body);
         note(QStringLiteral("Response status: ") + QString::number(response.statusCode));
-        note(QStringLiteral("Response data: ") + QString::fromUtf8(response.data.toJsonText()));
+        note(QStringLiteral("Response data: ") + logExcerpt(response.data.toJsonText()));
+        // Read and check the user before anything is stored: a sign-in that
+        // cannot be read leaves the stored one as it was.
         const json::Value user = userObject(response.data);
+        User result = User::fromJson(user);
         const QString id = user["id"].isString() ? user["id"].toString() : QString();
         note(QStringLiteral("Extracted userId: ") + id);
         self->m_prefs.setString(kAuthToken, id);
         self->m_prefs.setString(kUserData, QString::fromUtf8(user.toJsonText()));
-        User result = User::fromJson(user);
         note(QStringLiteral("User created and saved: ") + result.email);
         co_return result;
     } catch (const ApiError& e) {
@@ -64,12 +66,12 @@ QCoro::Task<User> AuthService::login(QString username, QString password)
     }
 }
 
-std::optional<User> AuthService::cachedUser()
+std::optional<User> AuthService::cachedUser() noexcept
 {
-    const auto stored = m_prefs.getString(kUserData);
-    if (!stored)
-        return std::nullopt;
     try {
+        const auto stored = m_prefs.getString(kUserData);
+        if (!stored)
+            return std::nullopt;
         return User::fromJson(json::parse(stored->toUtf8()));
     } catch (const std::exception& e) {
         note(QStringLiteral("Failed to parse stored user data: ") + errorText(e));
@@ -87,9 +89,16 @@ QCoro::Task<std::optional<User>> AuthService::restoreSession()
             co_return std::nullopt;
         try {
             const ApiResponse response = co_await self->m_client->get(QStringLiteral("/api/pos/me"));
+            // Read and check the user before it replaces the stored one: an
+            // answer that cannot be read must not be there at the next start.
             const json::Value user = userObject(response.data);
-            self->m_prefs.setString(kUserData, QString::fromUtf8(user.toJsonText()));
-            co_return User::fromJson(user);
+            User restored = User::fromJson(user);
+            try {
+                self->m_prefs.setString(kUserData, QString::fromUtf8(user.toJsonText()));
+            } catch (const std::exception& e) {
+                note(QStringLiteral("Could not store user data: ") + errorText(e));
+            }
+            co_return restored;
         } catch (const ApiError& e) {
             const int status = e.response() ? e.response()->statusCode : 0;
             if (status == 401 || status == 403) {
@@ -103,9 +112,17 @@ QCoro::Task<std::optional<User>> AuthService::restoreSession()
     } catch (const std::exception& e) {
         note(QStringLiteral("Unknown error during session restore: ") + errorText(e));
         co_return self->cachedUser();
+    } catch (...) {
+        note(QStringLiteral("Unknown error during session restore"));
+        co_return self->cachedUser();
     }
-    if (revoked)
-        co_await self->logout();
+    if (revoked) {
+        try {
+            co_await self->logout();
+        } catch (const std::exception& e) {
+            note(QStringLiteral("Could not clear the stored sign-in: ") + errorText(e));
+        }
+    }
     co_return std::nullopt;
 }
 

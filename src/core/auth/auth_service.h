@@ -31,7 +31,7 @@ public:
     platform::Preferences& preferences() const { return m_prefs; }
 
 private:
-    std::optional<User> cachedUser();
+    std::optional<User> cachedUser() noexcept;
     std::shared_ptr<ApiClient> m_client;
     platform::Preferences& m_prefs;
 };

@@ -1,6 +1,13 @@
 #include "core/auth/user.h"
 
+#include "core/models/staff.h"
+
 namespace vpos {
+
+QString StaffMember::initials() const
+{
+    return firstCharacter(firstName) + firstCharacter(lastName);
+}
 
 QString idKey(const QString& id)
 {

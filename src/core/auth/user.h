@@ -45,8 +45,8 @@ struct StaffMember {
 
     // "{firstName} {lastName}", untrimmed.
     QString fullName() const { return firstName + QLatin1Char(' ') + lastName; }
-    // The first character of each name, as written.
-    QString initials() const { return firstName.left(1) + lastName.left(1); }
+    // The first character of each name, as written (a whole character).
+    QString initials() const;
     bool operator==(const StaffMember&) const = default;
 };
 

@@ -1,18 +1,17 @@
 #include "core/models/staff.h"
 
+#include <QTextBoundaryFinder>
+
 namespace vpos {
 
-namespace {
-// The first character (a whole code point) of the trimmed text, or nothing.
-QString firstCharacter(const QString& text)
+QString firstCharacter(QStringView text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    if (text.isEmpty())
         return QString();
-    const qsizetype length = trimmed.at(0).isHighSurrogate() && trimmed.size() > 1 ? 2 : 1;
-    return trimmed.left(length);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.data(), int(text.size()));
+    const qsizetype end = graphemes.toNextBoundary();
+    return text.left(end > 0 ? end : 1).toString();
 }
-}  // namespace
 
 Staff Staff::fromJson(const json::Value& value)
 {
@@ -26,7 +25,7 @@ Staff Staff::fromJson(const json::Value& value)
 
 QString Staff::initials() const
 {
-    const QString result = (firstCharacter(firstName) + firstCharacter(lastName)).toUpper();
+    const QString result = (firstCharacter(firstName.trimmed()) + firstCharacter(lastName.trimmed())).toUpper();
     return result.isEmpty() ? QStringLiteral("?") : result;
 }
 

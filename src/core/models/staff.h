@@ -7,6 +7,11 @@
 
 namespace vpos {
 
+// The first character of `text` as a reader sees it: a whole grapheme (a
+// letter outside the basic plane, a letter with its accents), never half of
+// one. Empty for an empty text.
+QString firstCharacter(QStringView text);
+
 struct Staff {
     QString id;
     QString firstName;

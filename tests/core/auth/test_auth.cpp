@@ -1,5 +1,6 @@
 #include "core/auth/auth_provider.h"
 #include "core/config/api_config.h"
+#include "core/models/staff.h"
 #include "core/utils/log.h"
 
 #include "await.h"
@@ -89,7 +90,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("stored");
         QTest::newRow("401") << 401 << true << "Ungültige Anmeldedaten" << false;
         QTest::newRow("500") << 500 << true << "Fehler beim Anmelden: " << false;
-        QTest::newRow("user without role") << 200 << false << "Unbekannter Fehler: " << true;
+        // An answer that cannot be read stores nothing.
+        QTest::newRow("user without role") << 200 << false << "Unbekannter Fehler: " << false;
     }
     void loginFailures()
     {
@@ -111,6 +113,72 @@ private Q_SLOTS:
         QCOMPARE(prefs().contains("auth_token"), stored);
         for (const QString& l : lines)
             QVERIFY2(!l.contains(QStringLiteral("sehr-geheim")), qPrintable(l));
+    }
+
+    // A first character outside the basic plane takes two UTF-16 units; one
+    // written with a combining accent takes two characters. Neither is cut.
+    void initialsTakeWholeCharacters_data()
+    {
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("lastName");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("plain") << "Anna" << "Berger" << "AB";
+        QTest::newRow("outside the basic plane") << QStringLiteral("\U0001D49Cnna") << QStringLiteral("\U0001F600") << QStringLiteral("\U0001D49C\U0001F600");
+        QTest::newRow("combining accent") << QStringLiteral("E\u0301mile") << "Zola" << QStringLiteral("E\u0301Z");
+        QTest::newRow("empty first name") << "" << "Huber" << "H";
+    }
+    void initialsTakeWholeCharacters()
+    {
+        QFETCH(QString, firstName);
+        QFETCH(QString, lastName);
+        QFETCH(QString, initials);
+        const StaffMember member{.id = "/staff/1", .firstName = firstName, .lastName = lastName};
+        QCOMPARE(member.initials(), initials);
+        const Staff listed{.id = "/staff/1", .firstName = " " + firstName, .lastName = lastName};
+        QCOMPARE(listed.initials(), initials.isEmpty() ? QStringLiteral("?") : initials.toUpper());
+    }
+
+    // The stored sign-in is replaced only by one that reads: an answer that
+    // fails to read (here one that is no user at all) leaves the stored user
+    // for the next start, which then signs in offline as before.
+    void restoreKeepsTheStoredUserWhenTheAnswerDoesNotRead()
+    {
+        m_backend->route("GET", "/api/pos/me", Response::json({{"user", userJson(false)}}));
+        prefs().setString("auth_token", "/user/7");
+        prefs().setString("user_data", QString::fromStdString(userJson().dump()));
+        const AuthState& s = waitForAuth();
+        QVERIFY(s.user);
+        QCOMPARE(s.user->role, QStringLiteral("waiter"));
+        QCOMPARE(json::parse(prefs().getString("user_data")->toUtf8()), json::Value::fromObject(userJson()));
+    }
+
+    // Whatever the store does, restoring never throws: it ends signed out.
+    void restoreSurvivesAFailingStore_data()
+    {
+        QTest::addColumn<bool>("failReads");
+        QTest::addColumn<int>("status");
+        QTest::newRow("store unreadable") << true << 200;
+        QTest::newRow("store unwritable, user confirmed") << false << 200;
+        QTest::newRow("store unwritable, sign-in revoked") << false << 401;
+    }
+    void restoreSurvivesAFailingStore()
+    {
+        QFETCH(bool, failReads);
+        QFETCH(int, status);
+        m_backend->route("GET", "/api/pos/me",
+                         status == 200 ? Response::json({{"user", userJson()}}) : Response::error(status, "weg"));
+        prefs().setString("auth_token", "/user/7");
+        prefs().setString("user_data", QString::fromStdString(userJson().dump()));
+        prefs().failReads = failReads;
+        prefs().failWrites = true;
+        auto service = std::make_shared<AuthService>(std::make_shared<ApiClient>(), prefs());
+        std::optional<User> restored;
+        try {
+            restored = await(service->restoreSession());
+        } catch (const std::exception& e) {
+            QFAIL(qPrintable(QStringLiteral("restore threw: ") + QString::fromUtf8(e.what())));
+        }
+        QCOMPARE(restored.has_value(), !failReads && status == 200);
     }
 
     void restoreConfirmsWithTheBackEnd()
