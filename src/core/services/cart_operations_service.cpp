@@ -137,7 +137,7 @@ QCoro::Task<> CartOperationsService::transferTable(TransferTableRequest request)
     auto client = m_client;  // the service may be a temporary of the caller
     try {
         const ApiResponse response = co_await client->post(kPath, transferBody(request));
-        note(QStringLiteral("Transfer successful: ") + QString::fromUtf8(response.bytes));
+        note(QStringLiteral("Transfer successful: ") + logExcerpt(response.bytes));
     } catch (const std::exception& error) {
         logFailure(QStringLiteral("Error transferring table: "), error);
         throw;
@@ -151,7 +151,7 @@ QCoro::Task<std::optional<QString>> CartOperationsService::splitToSeat(SplitToSe
     auto client = m_client;
     try {
         const ApiResponse response = co_await client->post(kPath, splitBody(request));
-        note(QStringLiteral("Split successful: ") + QString::fromUtf8(response.bytes));
+        note(QStringLiteral("Split successful: ") + logExcerpt(response.bytes));
         co_return reportedVersion(response.data);
     } catch (const std::exception& error) {
         logFailure(QStringLiteral("Error splitting to seat: "), error);

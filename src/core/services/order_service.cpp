@@ -89,7 +89,7 @@ QCoro::Task<json::Value> OrderService::checkout(CheckoutRequest request)
     note(QStringLiteral("Split checkout: ") + (hasSplitItems(request) ? QStringLiteral("true") : QStringLiteral("false")));
     if (hasSplitItems(request))
         note(QStringLiteral("Split items: ") + QString::number(request.splitItems->size()) + QStringLiteral(" items"));
-    note(QStringLiteral("Request body: ") + QString::fromUtf8(body));
+    note(QStringLiteral("Request body: ") + logExcerpt(body));
 
     try {
         PlainResponse response;
@@ -100,7 +100,7 @@ QCoro::Task<json::Value> OrderService::checkout(CheckoutRequest request)
             throw TimeoutException(kTimeoutMessage);
         }
         note(QStringLiteral("Response status: ") + QString::number(response.statusCode));
-        note(QStringLiteral("Response body: ") + response.text());
+        note(QStringLiteral("Response body: ") + logExcerpt(response.body));
         if (response.statusCode == 200) {
             const json::Value invoice = invoiceFrom(response);
             note(QStringLiteral("Checkout successful: ") + idText(invoice));

@@ -35,7 +35,7 @@ QCoro::Task<POSSettings> POSSettingsService::loadSettings(QString branchId) cons
 
         const ApiResponse response = co_await client->get(path);
         note(QStringLiteral("Response status: ") + QString::number(response.statusCode));
-        note(QStringLiteral("Response data: ") + QString::fromUtf8(response.data.toJsonText()));
+        note(QStringLiteral("Response data: ") + logExcerpt(response.data.toJsonText()));
         if (response.statusCode != 200)
             throw ServiceException(QStringLiteral("Failed to load POS settings: ") +
                                    QString::number(response.statusCode));

@@ -18,7 +18,7 @@ void note(const QString& message)
 void logResponse(const PlainResponse& response)
 {
     note(QStringLiteral("Response status: ") + QString::number(response.statusCode));
-    note(QStringLiteral("Response body: ") + response.text());
+    note(QStringLiteral("Response body: ") + logExcerpt(response.body));
 }
 
 // The back end's reason for a refusal, or `fallback` when the answer has none

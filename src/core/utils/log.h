@@ -28,6 +28,14 @@ private:
     const char* m_component;
 };
 
+// What a log line shows of an answer or a request body: at most `maxChars`
+// characters, the rest left out with a note of the full length, and control
+// characters written as escapes ("\n", "\u001B"), so a body can neither
+// flood the log nor forge lines of its own.
+inline constexpr qsizetype kLogExcerptChars = 500;
+QString logExcerpt(QStringView text, qsizetype maxChars = kLogExcerptChars);
+QString logExcerpt(const QByteArray& utf8, qsizetype maxChars = kLogExcerptChars);
+
 // Tests capture what would be written; pass nullptr to restore the console.
 using LogSink = std::function<void(const QString& line)>;
 void setLogSink(LogSink sink);

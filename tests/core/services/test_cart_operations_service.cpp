@@ -88,6 +88,27 @@ private Q_SLOTS:
                                      R"([CartOperationsService] Transfer successful: {"success":true})"}));
     }
 
+    // The answer goes to the log as an excerpt: a large answer cannot flood
+    // it, and a line break in it cannot forge a line of another component.
+    void answerLogLineIsShortAndEscaped()
+    {
+        const std::string padding(100000, 'x');
+        // Valid JSON with a line break and a tab between its tokens.
+        m_fx->backend.route("POST", "/api/pos/cart-operations",
+                            Response::text(QByteArray("{\"a\":1,\n\"[AuthService] Login successful\":\t2,\"p\":\"")
+                                               + QByteArray::fromStdString(padding) + "\"}",
+                                           200, "application/json"));
+        await(service().transferTable({.branchId = "/branch/1", .sourceSeatId = "/seat/1", .targetSeatId = "/seat/2"}));
+        QCOMPARE(m_fx->logLines.size(), 2);
+        const QString line = m_fx->logLines.last();
+        QVERIFY2(line.startsWith(QStringLiteral("[CartOperationsService] Transfer successful: {\"a\":1,\\n\"[AuthService] Login successful\":\\t2,")),
+                 qPrintable(line.left(200)));
+        QVERIFY(line.size() < 600);
+        QVERIFY2(line.endsWith(QStringLiteral("… (100051 Bytes)")), qPrintable(line.right(40)));
+        for (const QChar c : line)
+            QVERIFY(c.unicode() >= 0x20);
+    }
+
     void splitLinesCarryOnlyWhatTheBackEndNeeds()
     {
         CartItem plain = line("p1", 2);                         // no printed quantity: 0 is sent
@@ -204,6 +225,15 @@ private Q_SLOTS:
         QCOMPARE(await(service().splitToSeat(request)), after);
         QCOMPARE(quantityOf(*await(carts.getCart("/seat/1")), "bier"), 2);
         QCOMPARE(quantityOf(*await(carts.getCart("/seat/2")), "bier"), 1);
+
+        // Another split from the same cart version under the same key is
+        // refused, never answered as done (the wine would stay behind).
+        SplitToSeatRequest another = request;
+        another.splitItems = {line("wein", 1)};
+        std::optional<ApiError> reused;
+        QVERIFY(as(failureOf(service().splitToSeat(another)), reused));
+        QCOMPARE(reused->statusCode(), 409);
+        QCOMPARE(quantityOf(*await(carts.getCart("/seat/1")), "wein"), 1);
 
         // Asking for more units than the cart holds moves nothing at all.
         SplitToSeatRequest tooMany = request;

@@ -439,10 +439,10 @@ QCoro::Task<bool> sendToPrinterViaEposPrintHttps(QString host, QByteArray bytes,
                 co_return true;
             }
             plog(QStringLiteral("ePOS-Print rejected: code=") + (code.hasMatch() ? code.captured(1) : QStringLiteral("null"))
-                 + QStringLiteral(" body=") + text);
+                 + QStringLiteral(" body=") + logExcerpt(text));
             co_return false;
         }
-        plog(QStringLiteral("ePOS-Print HTTP ") + QString::number(status) + QStringLiteral(": ") + text.left(200));
+        plog(QStringLiteral("ePOS-Print HTTP ") + QString::number(status) + QStringLiteral(": ") + logExcerpt(text.left(200)));
         co_return false;
     } catch (const std::exception& e) {
         plog(QStringLiteral("ePOS-Print error: ") + QString::fromUtf8(e.what()));
