@@ -33,6 +33,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QSet>
 #include <QtTest>
@@ -845,6 +846,15 @@ private Q_SLOTS:
                                                 << QByteArray(R"({"type":"business","firstName":"Max","isActive":true})") << right << 400;
         QTest::newRow("customer of unknown type") << QByteArray("POST") << "/api/pos/customers"
                                                   << QByteArray(R"({"type":"verein","lastName":"Max"})") << right << 400;
+        // A number beyond a double is no JSON a back end can read.
+        QTest::newRow("login, number beyond a double") << QByteArray("POST") << "/api/pos/login"
+                                                       << QByteArray(R"({"username":"demo","password":2e308})") << right << 400;
+        QTest::newRow("move, number beyond a double") << QByteArray("POST") << "/api/pos/cart-operations"
+                                                      << QByteArray(R"({"operation":"split","sourceSeatId":"/seat/wien-t2","targetSeatId":"/seat/wien-t3","splitItems":[{"quantity":-2e308}]})")
+                                                      << right << 400;
+        QTest::newRow("save, number beyond a double") << QByteArray("PUT") << "/api/pos/cart"
+                                                      << QByteArray(R"({"cartId":"/cart/1","items":[{"productId":"x","quantity":1,"price":1e999}]})")
+                                                      << right << 400;
         QTest::newRow("unknown method on a known path") << QByteArray("DELETE") << "/api/pos/catalog" << QByteArray() << right << 404;
     }
     void badRequestsAreRefusedWithAnErrorBody()
@@ -860,6 +870,45 @@ private Q_SLOTS:
         QCOMPARE(answer.statusCode, status);
         QVERIFY2(!errorText(answer).startsWith('<'), qPrintable(errorText(answer)));
         QCOMPARE(send("GET", "/api/health").statusCode, 200);
+    }
+
+    // A client that asks to end the connection (HTTP/1.0 without keep-alive,
+    // or "Connection: close") gets its answer and then the close it waits
+    // for; the others keep the connection for the next request.
+    void connectionEndsWhenTheClientAsks_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("HTTP/1.0") << QByteArray("GET /api/health HTTP/1.0\r\n\r\n") << true;
+        QTest::newRow("HTTP/1.0 with host") << QByteArray("GET /api/health HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n") << true;
+        QTest::newRow("HTTP/1.1, Connection: close")
+            << QByteArray("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n") << true;
+        QTest::newRow("HTTP/1.0, keep-alive")
+            << QByteArray("GET /api/health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << false;
+        QTest::newRow("HTTP/1.1") << QByteArray("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") << false;
+    }
+    void connectionEndsWhenTheClientAsks()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, closes);
+        QTcpSocket socket;
+        QByteArray answer;
+        connect(&socket, &QTcpSocket::readyRead, this, [&] { answer += socket.readAll(); });
+        socket.connectToHost(QHostAddress::LocalHost, m_demo->port());
+        QTRY_COMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        socket.write(request);
+        QTRY_VERIFY(answer.contains("\"status\":\"ok\""));
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+        if (closes) {
+            QVERIFY2(answer.contains("Connection: close\r\n"), answer.constData());
+            QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+            return;
+        }
+        QVERIFY2(answer.contains("Connection: keep-alive\r\n"), answer.constData());
+        answer.clear();
+        socket.write(request);
+        QTRY_VERIFY(answer.contains("\"status\":\"ok\""));
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
     }
 
     // The program as ./dev run starts it: the token from a file, the line

@@ -420,12 +420,18 @@ Response CartStore::cartOperation(const Request& request)
         return badRequest(QStringLiteral("idempotencyKey muss Text sein"));
 
     // The same move of the same cart version is done once; a repeat gets
-    // the first answer again.
+    // the first answer again. The key names one request: the same key with
+    // another request (a second split from the same cart version) is refused,
+    // never answered as if it had been done.
     const QString memo = *operation + QLatin1Char('|') + key.value_or(QString());
+    const QByteArray fingerprint = QByteArray::fromStdString(nlohmann::json(*body).dump());
     if (key) {
         const auto it = m_operations.constFind(memo);
-        if (it != m_operations.constEnd())
-            return *it;
+        if (it != m_operations.constEnd()) {
+            if (it->request != fingerprint)
+                return Response::error(409, QStringLiteral("idempotencyKey wurde schon für eine andere Anfrage verwendet"));
+            return it->answer;
+        }
     }
     Response answer;
     if (*operation == QLatin1String("transfer"))
@@ -435,7 +441,7 @@ Response CartStore::cartOperation(const Request& request)
     else
         return badRequest(QStringLiteral("Unbekannte Operation: ") + *operation);
     if (key && answer.status == 200)
-        m_operations.insert(memo, answer);
+        m_operations.insert(memo, DoneOperation{fingerprint, answer});
     return answer;
 }
 

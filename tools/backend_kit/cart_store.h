@@ -94,7 +94,11 @@ private:
     QDateTime m_lastVersion;
     int m_nextCartNumber = 1;
     std::vector<Json> m_carts;
-    QHash<QString, Response> m_operations;           // "operation|idempotencyKey" -> first answer
+    struct DoneOperation {
+        QByteArray request;   // the body, keys sorted
+        Response answer;
+    };
+    QHash<QString, DoneOperation> m_operations;      // "operation|idempotencyKey" -> first request and answer
     QHash<QString, std::vector<Presence>> m_presence;  // seat key -> devices
     std::chrono::milliseconds m_presenceLifetime{15000};
 };

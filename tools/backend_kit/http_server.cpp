@@ -4,6 +4,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -11,9 +13,11 @@ namespace vpos::backend {
 
 std::optional<Json> Request::json() const
 {
+    // Not only malformed text: a number beyond a double (2e308) is refused
+    // by the reader with an error of its own. Either is no JSON body.
     try {
         return Json::parse(body.constData(), body.constData() + body.size());
-    } catch (const Json::parse_error&) {
+    } catch (const Json::exception&) {
         return std::nullopt;
     }
 }
@@ -84,9 +88,70 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+// The HTTP version of the request read last on a connection, which the Qt
+// HTTP server of this Qt version does not tell: the server below peeks at
+// each connection's bytes before the HTTP server reads them.
+const char* const kHttp10Property = "vposHttp10";
+const char* const kPartialLineProperty = "vposPartialLine";
+
+void noteRequestLines(QTcpSocket* socket)
+{
+    static const QRegularExpression requestLine(QStringLiteral("^[A-Z]+ \\S+ HTTP/1\\.([0-9])\\r?$"));
+    QByteArray bytes = socket->property(kPartialLineProperty).toByteArray() + socket->peek(socket->bytesAvailable());
+    const qsizetype lastBreak = bytes.lastIndexOf('\n');
+    // A line that is not complete yet is looked at with the next bytes (a
+    // request line is short; a long unfinished body line is not kept).
+    const QByteArray rest = lastBreak < 0 ? bytes : bytes.mid(lastBreak + 1);
+    socket->setProperty(kPartialLineProperty, rest.size() <= 2048 ? rest : QByteArray());
+    if (lastBreak < 0)
+        return;
+    for (const QByteArray& line : bytes.left(lastBreak).split('\n')) {
+        const auto match = requestLine.match(QString::fromLatin1(line));
+        if (match.hasMatch())
+            socket->setProperty(kHttp10Property, match.captured(1) == QLatin1String("0"));
+    }
+}
+
+class PeekingTcpServer : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        // Connected before the HTTP server's own handler, so it runs first.
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { noteRequestLines(socket); });
+        addPendingConnection(socket);
+    }
+};
+
+bool hasToken(const QByteArray& headerValue, const char* token)
+{
+    for (const QByteArray& part : headerValue.split(','))
+        if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Whether the connection ends with this answer: the client asked for it
+// ("Connection: close"), or it speaks HTTP/1.0 and did not ask to keep it.
+bool closesAfterAnswer(const Request& r, const QTcpSocket* socket)
+{
+    const QByteArray connection = r.header("connection");
+    if (hasToken(connection, "close"))
+        return true;
+    const bool http10 = socket && socket->property(kHttp10Property).toBool();
+    return http10 && !hasToken(connection, "keep-alive");
+}
+
 // Writes the answer by hand: the responder of this Qt version knows only its
 // own list of status codes, and tests need any code.
-void writeAnswer(QTcpSocket* socket, const Response& r)
+void writeAnswer(QTcpSocket* socket, const Response& r, bool close)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
@@ -104,8 +169,10 @@ void writeAnswer(QTcpSocket* socket, const Response& r)
     if (!r.contentType.isEmpty())
         head += "Content-Type: " + r.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
-    head += "Connection: keep-alive\r\n\r\n";
+    head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     socket->write(head + r.body);
+    if (close)
+        socket->disconnectFromHost();   // once everything written is out
 }
 
 }  // namespace
@@ -129,10 +196,17 @@ HttpServer::HttpServer(QByteArray expectedToken, QObject* parent)
             if (it->method != r.method || !match(*it, r.path, &params))
                 continue;
             r.params = params;
-            if (!it->isPublic && !r.authorized)
+            if (!it->isPublic && !r.authorized) {
                 answer = Response::error(401, QStringLiteral("Unauthorized"));
-            else
-                answer = it->handler(r);
+            } else {
+                // A request a handler cannot cope with is the client's
+                // problem to hear about, never the end of the server.
+                try {
+                    answer = it->handler(r);
+                } catch (const std::exception& e) {
+                    answer = Response::error(500, QStringLiteral("Interner Fehler: ") + QString::fromUtf8(e.what()));
+                }
+            }
             break;
         }
         m_requests.push_back(r);
@@ -146,7 +220,8 @@ HttpServer::HttpServer(QByteArray expectedToken, QObject* parent)
             QObject::connect(socket, &QObject::destroyed, this, [keep] {});
             return;
         }
-        auto send = [socket, answer, keep]() mutable { writeAnswer(socket, answer); };
+        const bool close = closesAfterAnswer(r, socket);
+        auto send = [socket, answer, keep, close]() mutable { writeAnswer(socket, answer, close); };
         if (answer.delayMs > 0)
             QTimer::singleShot(answer.delayMs, this, send);
         else
@@ -158,8 +233,14 @@ HttpServer::~HttpServer() = default;
 
 bool HttpServer::listen(quint16 port)
 {
-    m_port = m_server->listen(QHostAddress::LocalHost, port);
-    return m_port != 0;
+    auto* tcp = new PeekingTcpServer(this);
+    if (!tcp->listen(QHostAddress::LocalHost, port)) {
+        delete tcp;
+        return false;
+    }
+    m_port = tcp->serverPort();
+    m_server->bind(tcp);
+    return true;
 }
 
 QString HttpServer::baseUrl() const
