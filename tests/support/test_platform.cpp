@@ -40,6 +40,15 @@ platform::RecordingSunmiPrinter& TestPlatform::sunmiPrinter() const
     return static_cast<platform::RecordingSunmiPrinter&>(*m_scope.services().sunmiPrinter);
 }
 
+platform::RecordingRawSpooler& TestPlatform::rawSpooler() const
+{
+    return static_cast<platform::RecordingRawSpooler&>(*m_scope.services().rawSpooler);
+}
+platform::RecordingProcessRunner& TestPlatform::processRunner() const
+{
+    return static_cast<platform::RecordingProcessRunner&>(*m_scope.services().processRunner);
+}
+
 void TestPlatform::useRealClock()
 {
     auto services = platform::current();

@@ -17,6 +17,8 @@ public:
     platform::FixedAppInfo& appInfo() const;
     platform::FakeBluetooth& bluetooth() const;
     platform::RecordingSunmiPrinter& sunmiPrinter() const;
+    platform::RecordingRawSpooler& rawSpooler() const;
+    platform::RecordingProcessRunner& processRunner() const;
 
     // Replaces one service for the rest of the test.
     void useRealClock();

@@ -42,6 +42,8 @@ Services Services::real(QString* preferencesError)
     s.caches = std::make_shared<ProcessCaches>();
     s.bluetooth = std::make_shared<UnavailableBluetooth>();
     s.sunmiPrinter = std::make_shared<UnavailableSunmiPrinter>();
+    s.rawSpooler = std::make_shared<UnavailableRawSpooler>();
+    s.processRunner = std::make_shared<UnavailableProcessRunner>();
     return s;
 }
 
@@ -58,6 +60,8 @@ Services Services::fakes(std::optional<QString> accessToken)
     s.caches = std::make_shared<ProcessCaches>();
     s.bluetooth = std::make_shared<FakeBluetooth>();
     s.sunmiPrinter = std::make_shared<RecordingSunmiPrinter>();
+    s.rawSpooler = std::make_shared<RecordingRawSpooler>();
+    s.processRunner = std::make_shared<RecordingProcessRunner>();
     return s;
 }
 
@@ -73,6 +77,8 @@ SystemAppearance& appearance() { return require(slot().appearance, "appearance")
 AccessTokenSource& accessToken() { return require(slot().accessToken, "accessToken"); }
 Bluetooth& bluetooth() { return require(slot().bluetooth, "bluetooth"); }
 SunmiPrinter& sunmiPrinter() { return require(slot().sunmiPrinter, "sunmiPrinter"); }
+RawSpooler& rawSpooler() { return require(slot().rawSpooler, "rawSpooler"); }
+ProcessRunner& processRunner() { return require(slot().processRunner, "processRunner"); }
 
 ProcessCaches& caches()
 {

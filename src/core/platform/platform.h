@@ -5,6 +5,8 @@
 #include "core/platform/device.h"
 #include "core/platform/preferences.h"
 #include "core/platform/process_caches.h"
+#include "core/platform/process_runner.h"
+#include "core/platform/raw_spooler.h"
 #include "core/platform/sunmi_printer.h"
 
 #include <memory>
@@ -24,6 +26,8 @@ struct Services {
     std::shared_ptr<ProcessCaches> caches;  // process-wide caches and registries
     std::shared_ptr<Bluetooth> bluetooth;
     std::shared_ptr<SunmiPrinter> sunmiPrinter;
+    std::shared_ptr<RawSpooler> rawSpooler;          // the Windows print spooler
+    std::shared_ptr<ProcessRunner> processRunner;    // PowerShell, wmic, cmd
 
     // Real implementations. The preferences come from the INI file; when it
     // cannot be read, `preferencesError` holds why and an empty in-memory
@@ -47,6 +51,8 @@ SystemAppearance& appearance();
 AccessTokenSource& accessToken();
 Bluetooth& bluetooth();
 SunmiPrinter& sunmiPrinter();
+RawSpooler& rawSpooler();
+ProcessRunner& processRunner();
 
 // Installs `services` and puts back what was there before on destruction.
 class ScopedPlatform {

@@ -89,11 +89,33 @@ public:
                                           std::vector<ClosingTaxSummary> taxSummaries, QString title,
                                           std::optional<QString> toDate, ClosingTotals totals);
 
+    // The fixed test page (bytes as printTest sends them).
+    QByteArray testPage() const;
+
 protected:
     void setConnectedDevice(std::optional<UsbPrinterDevice> device) { m_device = std::move(device); }
 
 private:
+    QCoro::Task<std::vector<UsbPrinterDevice>> scanWithWmic();
+    QCoro::Task<bool> printJob(QString printerName, QByteArray bytes);
+    QCoro::Task<bool> copyToPort(QString printerName, QString filePath);
+
     std::optional<UsbPrinterDevice> m_device;
 };
+
+// Discovery, as pure functions (tested on their own).
+// A queue that is no real printer: PDF, OneNote, XPS, fax, "Microsoft Print",
+// or a port to a file or to nowhere.
+bool isVirtualPrinter(const QString& name, const QString& port);
+// PowerShell's JSON: one object or a list; empty or "null" is none. Throws
+// json::FormatError for text that is not such JSON.
+std::vector<UsbPrinterDevice> parsePowerShellPrinters(const QString& output);
+// wmic's CSV: Node,DriverName,Name,PortName; short lines are skipped.
+std::vector<UsbPrinterDevice> parseWmicPrinters(const QString& output);
+// The PowerShell commands. The queue name is never part of them: it comes
+// from the environment variable VASKORINE_PRINTER_NAME.
+QString powerShellDiscoveryCommand();
+QString powerShellConnectCommand();
+QString powerShellPortCommand();
 
 }  // namespace vpos

@@ -17,9 +17,9 @@ QString formatLine(const QString& label, const QString& value, const PrinterProf
     return labelValueLine(label, value, p.charsPerLine, p.priceWidth + 2);
 }
 
-QString euro(double amount)
+QString closingEuro(double amount, LayoutForm form)
 {
-    return QStringLiteral("€") + formatPrice(amount);
+    return QStringLiteral("€") + amountText(amount, form);
 }
 
 // A rate as a whole percent, halves away from zero.
@@ -54,8 +54,9 @@ void headSection(Builder& out, const ClosingReportData& d, const PrinterProfile&
     out.rule(p);
 }
 
-void totalsSection(Builder& out, const ClosingTotals& t, const PrinterProfile& p)
+void totalsSection(Builder& out, const ClosingTotals& t, const PrinterProfile& p, LayoutForm form)
 {
+    const auto euro = [form](double amount) { return closingEuro(amount, form); };
     out.text(formatLine(QStringLiteral("Umsatz:"), euro(t.revenue), p), style::leftBold);
     out.text(formatLine(QStringLiteral("MwSt:"), euro(t.tax), p), style::left);
     if (t.tips > 0)
@@ -89,24 +90,28 @@ QString countedLabel(const QString& name, std::int64_t count)
 
 }  // namespace
 
-QByteArray buildClosingReport(const ClosingReportData& d, const PrinterProfile& p, const QDateTime& today)
+QByteArray buildClosingReport(const ClosingReportData& d, const PrinterProfile& p, const QDateTime& today, LayoutForm form)
 {
+    const auto euro = [form](double amount) { return closingEuro(amount, form); };
     Builder out;
     out.initialize();
     out.selectCodePage858();
     headSection(out, d, p, today);
-    totalsSection(out, d.totals, p);
-    summarySection(out, u"ZAHLUNGSARTEN", d.paymentSummaries, p, [](const ClosingPaymentSummary& r) {
-        const QString value = r.amount < 0 ? QStringLiteral("-€") + formatPrice(std::fabs(r.amount)) : euro(r.amount);
+    totalsSection(out, d.totals, p, form);
+    summarySection(out, u"ZAHLUNGSARTEN", d.paymentSummaries, p, [&](const ClosingPaymentSummary& r) {
+        // A network printer writes "-€3,20", a queue "€-3.20" as in the other sections.
+        const QString value = r.amount < 0 && form == LayoutForm::networkPrinter
+                                  ? QStringLiteral("-€") + formatPrice(std::fabs(r.amount))
+                                  : euro(r.amount);
         return std::pair{countedLabel(r.paymentMethod, r.count), value};
     });
-    summarySection(out, u"STEUER", d.taxSummaries, p, [](const ClosingTaxSummary& r) {
+    summarySection(out, u"STEUER", d.taxSummaries, p, [&](const ClosingTaxSummary& r) {
         return std::pair{QStringLiteral("MwSt ") + wholePercent(r.rate) + QStringLiteral("%:"), euro(r.amount)};
     });
-    summarySection(out, u"MITARBEITER", d.staffSummaries, p, [](const ClosingStaffSummary& r) {
+    summarySection(out, u"MITARBEITER", d.staffSummaries, p, [&](const ClosingStaffSummary& r) {
         return std::pair{countedLabel(r.staffName, r.orderCount), euro(r.amount)};
     });
-    summarySection(out, u"ARTIKELGRUPPEN", d.categorySummaries, p, [](const ClosingCategorySummary& r) {
+    summarySection(out, u"ARTIKELGRUPPEN", d.categorySummaries, p, [&](const ClosingCategorySummary& r) {
         return std::pair{countedLabel(r.categoryName, r.totalQuantity), euro(r.amount)};
     });
     out.cut();

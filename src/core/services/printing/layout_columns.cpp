@@ -22,9 +22,17 @@ QString quantityText(const ReceiptItem& item)
 
 }  // namespace
 
-QString euroText(double amount)
+QString amountText(double amount, LayoutForm form)
 {
-    return QStringLiteral("€ ") + escpos::formatPrice(amount);
+    QString text = escpos::formatPrice(amount);
+    if (form == LayoutForm::windowsQueue)
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text;
+}
+
+QString euroText(double amount, LayoutForm form)
+{
+    return QStringLiteral("€ ") + amountText(amount, form);
 }
 
 QString labelValueLine(const QString& label, const QString& value, int width, int valueWidth)
@@ -42,17 +50,18 @@ QString doubleWidthLine(const QString& label, const QString& value, int doubleWi
     return label + QString(blanks, QLatin1Char(' ')) + value;
 }
 
-ArticleColumns ArticleColumns::fit(const std::vector<ReceiptItem>& items, const PrinterProfile& profile)
+ArticleColumns ArticleColumns::fit(const std::vector<ReceiptItem>& items, const PrinterProfile& profile, LayoutForm form)
 {
     ArticleColumns c;
+    c.m_form = form;
     c.m_width = profile.charsPerLine;
     c.m_unitPrice = profile.priceWidth;
     c.m_total = profile.priceWidth;
     int longestQuantity = 0;
     for (const ReceiptItem& item : items) {
         longestQuantity = std::max(longestQuantity, int(quantityText(item).size()));
-        c.m_unitPrice = std::max(c.m_unitPrice, int(euroText(item.unitPrice).size()));
-        c.m_total = std::max(c.m_total, int(euroText(item.totalPrice).size()));
+        c.m_unitPrice = std::max(c.m_unitPrice, int(euroText(item.unitPrice, form).size()));
+        c.m_total = std::max(c.m_total, int(euroText(item.totalPrice, form).size()));
     }
     // "12x " fits the head's "Anz "; a longer count keeps a blank before the name.
     c.m_quantity = std::max(4, longestQuantity + 1);
@@ -81,7 +90,7 @@ QStringList ArticleColumns::header() const
 QStringList ArticleColumns::rows(const ReceiptItem& item) const
 {
     const QString name = padRight(quantityText(item), m_quantity) + padRight(cutWithEllipsis(item.productName, m_name), m_name);
-    const QString itemPrices = prices(euroText(item.unitPrice), euroText(item.totalPrice));
+    const QString itemPrices = prices(euroText(item.unitPrice, m_form), euroText(item.totalPrice, m_form));
     if (m_stacked)
         return {name.trimmed(), padLeft(itemPrices, m_width)};
     return {name + QLatin1Char(' ') + itemPrices};

@@ -15,8 +15,16 @@
 
 namespace vpos::layout {
 
+// Which printer a layout is for. The layouts of a Windows printer queue are
+// those of a network printer except that amounts have a decimal point
+// (18.90; rate labels keep their comma), no logo is printed, a closing's
+// negative payment amount reads "€-3.20", and nothing is logged.
+enum class LayoutForm { networkPrinter, windowsQueue };
+
+// 18.9 -> "18,90", or "18.90" for a Windows queue.
+QString amountText(double amount, LayoutForm form = LayoutForm::networkPrinter);
 // "€ 18,90": the price form of the customer receipt.
-QString euroText(double amount);
+QString euroText(double amount, LayoutForm form = LayoutForm::networkPrinter);
 
 // The label left, the value right-aligned in a column of `valueWidth`, or as
 // wide as the value and one blank when it is wider; the label is padded or
@@ -39,7 +47,8 @@ QString doubleWidthLine(const QString& label, const QString& value, int doubleWi
 // its name on one line and its prices right-aligned on the next.
 class ArticleColumns {
 public:
-    static ArticleColumns fit(const std::vector<ReceiptItem>& items, const PrinterProfile& profile);
+    static ArticleColumns fit(const std::vector<ReceiptItem>& items, const PrinterProfile& profile,
+                              LayoutForm form = LayoutForm::networkPrinter);
 
     // The bold column head: one line, or two in the stacked form.
     QStringList header() const;
@@ -59,6 +68,7 @@ private:
     int m_unitPrice = 0;
     int m_total = 0;
     bool m_stacked = false;
+    LayoutForm m_form = LayoutForm::networkPrinter;
 };
 
 }  // namespace vpos::layout

@@ -3,6 +3,7 @@
 // from what the caller passed to the job's complete byte string. The
 // PrinterService loads the logo, calls these and sends the bytes.
 #include "core/services/printing/escpos.h"
+#include "core/services/printing/layout_columns.h"
 #include "core/services/printing/receipt_records.h"
 
 #include <QByteArray>
@@ -84,7 +85,8 @@ QString formatTaxRateLabel(double rate);
 
 // `logo`: the prepared greyscale logo (at most 384 dots wide), or null for
 // none. Never throws for what the caller passed.
-QByteArray buildReceipt(const ReceiptData& data, const PrinterProfile& profile, const QImage* logo);
+QByteArray buildReceipt(const ReceiptData& data, const PrinterProfile& profile, const QImage* logo,
+                        LayoutForm form = LayoutForm::networkPrinter);
 
 QByteArray buildKitchenTicket(const std::vector<ReceiptItem>& items, const QString& staffName, const QString& tableName,
                               const QDateTime& dateTime, const QString& title, const KitchenTicketOptions& options,
@@ -96,7 +98,8 @@ QByteArray buildCardSlips(const QList<QStringList>& slips, const PrinterProfile&
 
 // `today` stands in for a closing date that cannot be read. Throws
 // std::invalid_argument when a period date (from/to) cannot be read.
-QByteArray buildClosingReport(const ClosingReportData& data, const PrinterProfile& profile, const QDateTime& today);
+QByteArray buildClosingReport(const ClosingReportData& data, const PrinterProfile& profile, const QDateTime& today,
+                              LayoutForm form = LayoutForm::networkPrinter);
 
 }  // namespace layout
 }  // namespace vpos

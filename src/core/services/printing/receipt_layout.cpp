@@ -25,9 +25,9 @@ bool hasNonBlank(const std::optional<QString>& text)
 }
 
 // Label padded right, amount "€ x" right-aligned in pw + 2: one full line.
-QString amountLine(const QString& label, double amount, const PrinterProfile& p)
+QString amountLine(const QString& label, double amount, const PrinterProfile& p, LayoutForm form)
 {
-    return labelValueLine(label, euroText(amount), p.charsPerLine, p.priceWidth + 2);
+    return labelValueLine(label, euroText(amount, form), p.charsPerLine, p.priceWidth + 2);
 }
 
 // "GESAMT:" and the amount in double size across the line; an amount too
@@ -111,20 +111,20 @@ void billingAddressSection(Builder& out, const ReceiptOptions& o, const PrinterP
     out.feed(1);
 }
 
-void sideLines(Builder& out, const std::vector<ReceiptSide>& sides)
+void sideLines(Builder& out, const std::vector<ReceiptSide>& sides, LayoutForm form)
 {
     for (const ReceiptSide& side : sides) {
         const QChar sign = side.price >= 0 ? QLatin1Char('+') : QLatin1Char('-');
         QString line = QStringLiteral("  ") + sign + QLatin1Char(' ') + side.name;
         if (side.price != 0)
-            line += QStringLiteral(" (") + sign + euroText(std::fabs(side.price)) + QLatin1Char(')');
+            line += QStringLiteral(" (") + sign + euroText(std::fabs(side.price), form) + QLatin1Char(')');
         out.text(line, style::left);
     }
 }
 
-void articleSection(Builder& out, const std::vector<ReceiptItem>& items, const PrinterProfile& p)
+void articleSection(Builder& out, const std::vector<ReceiptItem>& items, const PrinterProfile& p, LayoutForm form)
 {
-    const ArticleColumns columns = ArticleColumns::fit(items, p);
+    const ArticleColumns columns = ArticleColumns::fit(items, p, form);
     out.rule(p);
     for (const QString& head : columns.header())
         out.text(head, style::leftBold);
@@ -135,53 +135,56 @@ void articleSection(Builder& out, const std::vector<ReceiptItem>& items, const P
         if (hasText(item.notes))
             out.text(QStringLiteral("  * ") + *item.notes, style::left);
         if (item.modifiers)
-            sideLines(out, *item.modifiers);
+            sideLines(out, *item.modifiers, form);
     }
     out.rule(p);
 }
 
-void totalsSection(Builder& out, const ReceiptData& d, const PrinterProfile& p)
+void totalsSection(Builder& out, const ReceiptData& d, const PrinterProfile& p, LayoutForm form)
 {
-    out.text(amountLine(QStringLiteral("Zwischensumme:"), d.subtotal, p), style::left);
+    out.text(amountLine(QStringLiteral("Zwischensumme:"), d.subtotal, p, form), style::left);
     const auto split = vatSplit(d.items);
     const auto rateLine = [&](double rate, double amount) {
-        out.text(amountLine(QStringLiteral("MwSt ") + formatTaxRateLabel(rate) + QStringLiteral("%:"), amount, p), style::left);
+        out.text(amountLine(QStringLiteral("MwSt ") + formatTaxRateLabel(rate) + QStringLiteral("%:"), amount, p, form),
+                 style::left);
     };
     if (split.empty()) {
-        out.text(amountLine(QStringLiteral("MwSt:"), d.taxAmount, p), style::left);
+        out.text(amountLine(QStringLiteral("MwSt:"), d.taxAmount, p, form), style::left);
     } else if (split.size() == 1) {
         rateLine(split.begin()->first, split.begin()->second);
     } else {
-        out.text(amountLine(QStringLiteral("MwSt gesamt:"), d.taxAmount, p), style::left);
+        out.text(amountLine(QStringLiteral("MwSt gesamt:"), d.taxAmount, p, form), style::left);
         for (const auto& [rate, amount] : split)
             rateLine(rate, amount);
     }
     out.feed(1);
 
     if (d.options.isDepositReturn) {
-        const QString amount = euroText(std::fabs(d.total));
-        out.text(labelValueLine(QStringLiteral("Retoure-Betrag:"), amount, p.charsPerLine, 0), style::leftBold);
+        const QString amount = euroText(std::fabs(d.total), form);
+        // A queue's line keeps the amount in the price column of the sums.
+        const int valueWidth = form == LayoutForm::windowsQueue ? p.priceWidth + 2 : 0;
+        out.text(labelValueLine(QStringLiteral("Retoure-Betrag:"), amount, p.charsPerLine, valueWidth), style::leftBold);
         totalLine(out, amount, p);
     } else {
-        totalLine(out, euroText(d.total), p);
+        totalLine(out, euroText(d.total, form), p);
     }
     out.feed(1);
     out.rule(p);
     out.raw("\x1B\x61\x01");
 }
 
-void paymentSection(Builder& out, const ReceiptData& d)
+void paymentSection(Builder& out, const ReceiptData& d, LayoutForm form)
 {
     if (d.options.isDepositReturn) {
-        out.text(QStringLiteral("Auszahlung: ") + euroText(std::fabs(d.total)), style::centerBold);
+        out.text(QStringLiteral("Auszahlung: ") + euroText(std::fabs(d.total), form), style::centerBold);
     } else {
         out.text(QStringLiteral("Zahlungsart: ") + d.paymentMethod, style::center);
-        out.text(QStringLiteral("Bezahlt: ") + euroText(d.total), style::center);
+        out.text(QStringLiteral("Bezahlt: ") + euroText(d.total, form), style::center);
     }
     out.feed(1);
 }
 
-void signatureSection(Builder& out, const ReceiptOptions& o, const PrinterProfile& p)
+void signatureSection(Builder& out, const ReceiptOptions& o, const PrinterProfile& p, LayoutForm form)
 {
     if (!hasText(o.qrCodeData))
         return;
@@ -191,7 +194,8 @@ void signatureSection(Builder& out, const ReceiptOptions& o, const PrinterProfil
     try {
         out.qrCode(*o.qrCodeData);
     } catch (const std::exception& e) {
-        lcPrinter(QStringLiteral("QR Code error: ") + QString::fromUtf8(e.what()));
+        if (form == LayoutForm::networkPrinter)
+            lcPrinter(QStringLiteral("QR Code error: ") + QString::fromUtf8(e.what()));
         out.text(*o.qrCodeData, style::center);
     }
 }
@@ -227,8 +231,10 @@ QString formatTaxRateLabel(double rate)
     return formatPrice(rate);
 }
 
-QByteArray buildReceipt(const ReceiptData& d, const PrinterProfile& p, const QImage* logo)
+QByteArray buildReceipt(const ReceiptData& d, const PrinterProfile& p, const QImage* logo, LayoutForm form)
 {
+    if (form == LayoutForm::windowsQueue)
+        logo = nullptr;
     Builder out(4096 + (logo ? qsizetype((logo->width() + 7) / 8) * logo->height() : 0));
     out.initialize();
     out.selectCodePage858();
@@ -236,10 +242,10 @@ QByteArray buildReceipt(const ReceiptData& d, const PrinterProfile& p, const QIm
     companyHeadSection(out, d, p, logoPrinted);
     receiptHeadSection(out, d);
     billingAddressSection(out, d.options, p);
-    articleSection(out, d.items, p);
-    totalsSection(out, d, p);
-    paymentSection(out, d);
-    signatureSection(out, d.options, p);
+    articleSection(out, d.items, p, form);
+    totalsSection(out, d, p, form);
+    paymentSection(out, d, form);
+    signatureSection(out, d.options, p, form);
     footerSection(out, d.options, p);
     out.cut();
     return out.take();
