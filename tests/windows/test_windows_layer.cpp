@@ -1,0 +1,169 @@
+// Console test of the till's Windows layer, cross-compiled with mingw-w64 and
+// run under Wine (or on Windows): command-line quoting read back by Windows
+// itself, the job's temporary files, and the RAW spooler job, step by step
+// against a table of fake entry points and once against the real spooler.
+// Plain C++: prints "N passed, N failed" and exits non-zero on a failure.
+#include "core/platform/job_temp_file.h"
+#include "core/platform/windows_command_line.h"
+#include "core/platform/windows_spooler_win.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace vpos::platform;
+
+namespace {
+
+int g_passed = 0;
+int g_failed = 0;
+
+void check(bool ok, const char* what)
+{
+    if (ok) {
+        ++g_passed;
+    } else {
+        ++g_failed;
+        std::printf("FAIL: %s\n", what);
+    }
+}
+
+// --- quoting: CommandLineToArgvW reads back exactly the arguments given -----
+
+void quotingRoundTrips()
+{
+    const std::vector<std::u16string> args{u"-NoProfile", u"", u"a b", u"Kasse 'Theke'", u"say \"hi\"", u"a\\\\\"b",
+                                           u"C:\\a b\\", u"C:\\a\\b\\", u"$(calc) & del ; `x`", u"\t", u"K\u00fcche"};
+    const std::u16string line = win::buildCommandLine(u"C:\\Program Files\\x.exe", args);
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(reinterpret_cast<LPCWSTR>(line.c_str()), &count);
+    check(argv != nullptr, "CommandLineToArgvW parses the line");
+    if (!argv)
+        return;
+    check(count == int(args.size()) + 1, "one argument each");
+    check(std::wstring(argv[0]) == L"C:\\Program Files\\x.exe", "program read back");
+    for (int i = 1; i < count && i <= int(args.size()); ++i) {
+        const std::u16string got(reinterpret_cast<const char16_t*>(argv[i]));
+        if (got != args[size_t(i - 1)])
+            std::printf("  argument %d differs\n", i);
+        check(got == args[size_t(i - 1)], "argument read back unchanged");
+    }
+    LocalFree(argv);
+}
+
+// --- temporary files --------------------------------------------------------
+
+void tempFiles()
+{
+    std::filesystem::path a;
+    std::filesystem::path b;
+    {
+        JobTempFile first = JobTempFile::write("\x1B\x40", 2);
+        JobTempFile second = JobTempFile::write("\x1B\x40", 2);
+        a = first.path();
+        b = second.path();
+        check(a != b, "two jobs in one millisecond get two files");
+        check(std::filesystem::file_size(a) == 2, "bytes written");
+        check(a.filename().string().rfind("vaskorine_print_", 0) == 0, "name prefix");
+    }
+    check(!std::filesystem::exists(a) && !std::filesystem::exists(b), "files removed");
+}
+
+// --- the spooler job against fake entry points --------------------------------
+
+struct Script {
+    bool open = true, start = true, write = true;
+    DWORD writtenShort = 0;   // > 0: only this many bytes taken
+    std::string calls;
+};
+Script g_script;
+HANDLE const kHandle = reinterpret_cast<HANDLE>(0x42);
+
+BOOL WINAPI fakeOpen(LPWSTR name, LPHANDLE handle, LPPRINTER_DEFAULTSW defaults)
+{
+    g_script.calls += "open;";
+    if (!g_script.open || defaults)
+        return FALSE;
+    *handle = kHandle;
+    return std::wstring(name) == L"Kasse 'A'";
+}
+BOOL WINAPI fakeClose(HANDLE h)
+{
+    g_script.calls += h == kHandle ? "close;" : "close?;";
+    return TRUE;
+}
+DWORD WINAPI fakeStart(HANDLE, DWORD level, LPBYTE info)
+{
+    g_script.calls += "start;";
+    const auto* doc = reinterpret_cast<DOC_INFO_1W*>(info);
+    const bool good = level == 1 && std::wstring(doc->pDatatype) == L"RAW" && doc->pOutputFile == nullptr &&
+                      std::wstring(doc->pDocName) == L"Vaskorine ESC/POS Receipt";
+    return g_script.start && good ? 7 : 0;
+}
+BOOL WINAPI fakeEnd(HANDLE)
+{
+    g_script.calls += "end;";
+    return TRUE;
+}
+BOOL WINAPI fakeWrite(HANDLE, LPVOID, DWORD length, LPDWORD written)
+{
+    g_script.calls += "write;";
+    *written = g_script.writtenShort ? g_script.writtenShort : length;
+    return g_script.write;
+}
+DWORD WINAPI fakeLastError() { return 1801; }
+
+RawPrintResult runScripted(Script script)
+{
+    g_script = std::move(script);
+    win::SpoolerApi api{fakeOpen, fakeClose, fakeStart, fakeEnd, fakeWrite, fakeLastError};
+    const unsigned char bytes[] = {0x1B, 0x70, 0x00, 0x19, 0xFA};
+    return win::printRaw(api, u"Kasse 'A'", u"Vaskorine ESC/POS Receipt", bytes, sizeof bytes);
+}
+
+void spoolerSteps()
+{
+    using F = RawPrintResult::Failure;
+    RawPrintResult r = runScripted({});
+    check(r.accepted() && r.written == 5, "accepted job");
+    check(g_script.calls == "open;start;write;end;close;", "order of a good job");
+
+    r = runScripted({.open = false});
+    check(r.failure == F::openPrinter && r.lastError == 1801 && g_script.calls == "open;", "open refused");
+
+    r = runScripted({.start = false});
+    check(r.failure == F::startDoc && g_script.calls == "open;start;close;", "start refused: printer closed");
+
+    r = runScripted({.write = false});
+    check(r.failure == F::writePrinter && g_script.calls == "open;start;write;end;close;", "write refused: ended, closed");
+
+    r = runScripted({.writtenShort = 3});
+    check(!r.accepted() && r.written == 3 && g_script.calls == "open;start;write;end;close;", "short write is no success");
+}
+
+// --- the real spooler: an unknown queue is refused, nothing crashes -------------
+
+void realSpooler()
+{
+    win::WinspoolRawSpooler spooler;
+    const unsigned char bytes[] = {0x1B, 0x40};
+    const RawPrintResult r = spooler.printRaw(u"Vaskorine gibt es nicht", u"Vaskorine ESC/POS Receipt", bytes, 2);
+    std::printf("  real spooler: failure %d, error %lu %s\n", int(r.failure), r.lastError, r.error.c_str());
+    check(r.failure == RawPrintResult::Failure::openPrinter, "unknown queue refused by OpenPrinterW");
+    check(r.lastError != 0, "with an error code");
+}
+
+}  // namespace
+
+int main()
+{
+    quotingRoundTrips();
+    tempFiles();
+    spoolerSteps();
+    realSpooler();
+    std::printf("%d passed, %d failed\n", g_passed, g_failed);
+    return g_failed == 0 ? 0 : 1;
+}
