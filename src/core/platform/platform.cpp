@@ -1,5 +1,9 @@
 #include "core/platform/platform.h"
 
+#ifdef Q_OS_WIN
+#include "core/platform/windows_spooler_win.h"
+#endif
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -42,7 +46,13 @@ Services Services::real(QString* preferencesError)
     s.caches = std::make_shared<ProcessCaches>();
     s.bluetooth = std::make_shared<UnavailableBluetooth>();
     s.sunmiPrinter = std::make_shared<UnavailableSunmiPrinter>();
+#ifdef Q_OS_WIN
+    s.rawSpooler = std::make_shared<win::WinspoolRawSpooler>();
+#else
     s.rawSpooler = std::make_shared<UnavailableRawSpooler>();
+#endif
+    // Processes through the Win32 layer are not wired yet: discovery and the
+    // port copy report PowerShell as unavailable.
     s.processRunner = std::make_shared<UnavailableProcessRunner>();
     return s;
 }
