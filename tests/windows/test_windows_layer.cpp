@@ -5,6 +5,7 @@
 // Plain C++: prints "N passed, N failed" and exits non-zero on a failure.
 #include "core/platform/job_temp_file.h"
 #include "core/platform/windows_command_line.h"
+#include "core/platform/windows_process_win.h"
 #include "core/platform/windows_spooler_win.h"
 
 #include <shellapi.h>
@@ -144,6 +145,84 @@ void spoolerSteps()
     check(!r.accepted() && r.written == 3 && g_script.calls == "open;start;write;end;close;", "short write is no success");
 }
 
+// --- child processes: exact arguments and environment, output, exit code ----
+
+std::string utf8(const wchar_t* text)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(size > 0 ? size - 1 : 0), '\0');
+    if (size > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+// The child's side (this program started with "--echo"): each argument on a
+// line of its own, then the queue name from the environment, on standard
+// output; "stderr" on standard error; exit code 7.
+int echoChild()
+{
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 2; i < count; ++i)
+        std::printf("[%s]\n", utf8(argv[i]).c_str());
+    wchar_t name[256] = L"";
+    GetEnvironmentVariableW(L"VASKORINE_PRINTER_NAME", name, 256);
+    std::printf("env[%s]\n", utf8(name).c_str());
+    std::fprintf(stderr, "stderr");
+    LocalFree(argv);
+    return 7;
+}
+
+std::u16string selfPath()
+{
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::u16string(reinterpret_cast<const char16_t*>(path));
+}
+
+void childProcesses()
+{
+    const std::u16string name = u"Kasse 'A' $(calc) & del ; `x` \"q\" K\u00fcche";
+    win::ChildProcess child(selfPath(), {u"--echo", u"a b", u"", name, u"C:\\tmp dir\\"},
+                            {{u"VASKORINE_PRINTER_NAME", name}, {u"PATH", u"C:\\nowhere"}});
+    for (int i = 0; i < 1000 && !child.poll(); ++i)
+        Sleep(10);
+    check(child.poll(), "child ended");
+    check(child.exitCode() == 7, "child's exit code");
+    const std::string n = "Kasse 'A' $(calc) & del ; `x` \"q\" K\xc3\xbc" "che";
+    const std::string expected = "[a b]\n[]\n[" + n + "]\n[C:\\tmp dir\\]\nenv[" + n + "]\n";
+    std::string out = child.standardOutput();
+    for (std::size_t at; (at = out.find('\r')) != std::string::npos;)
+        out.erase(at, 1);
+    if (out != expected)
+        std::printf("  child wrote: %s\n", out.c_str());
+    check(out == expected, "arguments and environment arrive unchanged");
+    check(child.standardError() == "stderr", "standard error apart");
+
+    bool threw = false;
+    try {
+        win::ChildProcess missing(u"vaskorine-no-such-program", {}, {});
+    } catch (const std::runtime_error&) {
+        threw = true;
+    }
+    check(threw, "a program that cannot start throws");
+}
+
+void environmentBlocks()
+{
+    const char16_t base[] = u"=C:=C:\\\0Path=C:\\w\0b=2\0A=1\0\0";
+    const std::u16string block = win::environmentBlock(base, {{u"PATH", u"x"}, {u"C", u"3"}});
+    const std::u16string expected(u"=C:=C:\\\0A=1\0b=2\0C=3\0PATH=x\0\0", 28);
+    check(block == expected, "override replaces by name in any case; block sorted");
+    bool threw = false;
+    try {
+        win::environmentBlock(base, {{u"A=B", u"1"}});
+    } catch (const std::invalid_argument&) {
+        threw = true;
+    }
+    check(threw, "a name with '=' is refused");
+}
+
 // --- the real spooler: an unknown queue is refused, nothing crashes -------------
 
 void realSpooler()
@@ -160,7 +239,17 @@ void realSpooler()
 
 int main()
 {
+    {
+        int count = 0;
+        LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+        const bool child = count > 1 && std::wstring(argv[1]) == L"--echo";
+        LocalFree(argv);
+        if (child)
+            return echoChild();
+    }
     quotingRoundTrips();
+    environmentBlocks();
+    childProcesses();
     tempFiles();
     spoolerSteps();
     realSpooler();

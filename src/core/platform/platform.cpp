@@ -1,6 +1,7 @@
 #include "core/platform/platform.h"
 
 #ifdef Q_OS_WIN
+#include "core/platform/windows_process_runner_win.h"
 #include "core/platform/windows_spooler_win.h"
 #endif
 
@@ -48,12 +49,11 @@ Services Services::real(QString* preferencesError)
     s.sunmiPrinter = std::make_shared<UnavailableSunmiPrinter>();
 #ifdef Q_OS_WIN
     s.rawSpooler = std::make_shared<win::WinspoolRawSpooler>();
+    s.processRunner = std::make_shared<WindowsProcessRunner>();
 #else
     s.rawSpooler = std::make_shared<UnavailableRawSpooler>();
-#endif
-    // Processes through the Win32 layer are not wired yet: discovery and the
-    // port copy report PowerShell as unavailable.
     s.processRunner = std::make_shared<UnavailableProcessRunner>();
+#endif
     return s;
 }
 
