@@ -921,10 +921,13 @@ private Q_SLOTS:
         RecordingCheckout* c = f->open("wien-t1");
         c->record = false;
         f->runFlow(c->processPayment(QStringLiteral("print")));
-        QCOMPARE(f->queue->jobs.size(), size_t(1));
+        QCOMPARE(f->queue->jobs.size(), size_t(2));
         QCOMPARE(f->queue->jobs[0].toHex(), QByteArray("1b700119fa"));
-        // The queue's receipt layout is not there yet: the choice shows as its failure.
-        QCOMPARE(f->toastTexts(), QStringList{"USB Druckfehler"});
+        // The receipt in the queue's layout: decimal points, no logo.
+        QVERIFY(f->queue->jobs[1].startsWith("\x1B\x40"));
+        QVERIFY(f->queue->jobs[1].contains("Bier"));
+        QVERIFY(f->queue->jobs[1].contains("9.00"));
+        QCOMPARE(f->toastTexts(), QStringList{"Bon wurde gedruckt (USB)"});
     }
 
     void theDrawerOpensForCash_data()
