@@ -118,6 +118,9 @@ private Q_SLOTS:
         openCheckout(QStringLiteral("wien-t1"));
         QCOMPARE(stage(), QStringLiteral("checkoutLoading"));
         f->harness().save(QStringLiteral("checkout_loading_light"));
+        f->setDark(true);
+        f->harness().save(QStringLiteral("checkout_loading_dark"));
+        f->setDark(false);
         waitFor([this] { return stage() == QLatin1String("checkoutChoosing"); }, QStringLiteral("the choices"));
         QVERIFY(f->shown(QStringLiteral("voucherChip")));
         QVERIFY(!f->find<QAbstractButton>(QStringLiteral("payPrint"))->isEnabled());
@@ -136,6 +139,9 @@ private Q_SLOTS:
         QVERIFY(!f->shown(QStringLiteral("checkoutMethodHint")));
         QVERIFY(f->shown(QStringLiteral("payPrint")));
         f->harness().save(QStringLiteral("checkout_narrow_light"));
+        f->setDark(true);
+        f->harness().save(QStringLiteral("checkout_narrow_dark"));
+        f->setDark(false);
         f->harness().widget()->resize(800, 900);
         waitFor([this] { return screen()->isWide(); }, QStringLiteral("the wide arrangement at 800"));
     }
@@ -181,6 +187,9 @@ private Q_SLOTS:
         }, QStringLiteral("the error page"));
         QCOMPARE(text("checkoutErrorText"), QStringLiteral("Kein Warenkorb gefunden"));
         f->harness().save(QStringLiteral("checkout_error_light"));
+        f->setDark(true);
+        f->harness().save(QStringLiteral("checkout_error_dark"));
+        f->setDark(false);
         f->tap(QStringLiteral("checkoutErrorBack"));
         waitFor([this] { return f->location().startsWith(QLatin1String("/order/wien/wien-t1?refresh=")); },
                 QStringLiteral("the order page"));

@@ -109,10 +109,12 @@ CheckoutQrScreen::CheckoutQrScreen(const QString& branchId, const QString& invoi
     auto* copy = new MaterialButton(QStringLiteral("Link kopieren"), card);
     copy->setObjectName(QStringLiteral("qrCopyLink"));
     copy->setVariant(MaterialButton::Variant::Outlined);
+    copy->setColorRole(ColorRole::Accent);
     copy->setIconName(QStringLiteral("content_copy"));
     auto* share = new MaterialButton(QStringLiteral("Link teilen"), card);
     share->setObjectName(QStringLiteral("qrShareLink"));
     share->setVariant(MaterialButton::Variant::Outlined);
+    share->setColorRole(ColorRole::Accent);
     share->setIconName(QStringLiteral("share"));
     actions->addWidget(copy, 1);
     actions->addWidget(share, 1);

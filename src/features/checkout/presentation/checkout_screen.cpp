@@ -31,6 +31,7 @@ namespace vpos {
 namespace {
 
 constexpr int kWideFrom = 800;
+const QColor kPayGreen(0x2E7D32);
 
 QLabel* label(const QString& text, const char* objectName, QWidget* parent = nullptr)
 {
@@ -92,6 +93,8 @@ MaterialButton* button(const QString& text, const char* objectName, MaterialButt
     auto* b = new MaterialButton(text);
     b->setObjectName(QString::fromLatin1(objectName));
     b->setVariant(variant);
+    if (variant != MaterialButton::Variant::Filled)
+        b->setColorRole(ColorRole::Accent);  // readable on the dark theme's cards too
     if (icon)
         b->setIconName(QString::fromLatin1(icon));
     return b;
@@ -321,7 +324,8 @@ QWidget* CheckoutScreen::buildPreview()
     layout->addWidget(rule2);
     layout->addSpacing(12);
     m_subtotal = label(QString(), "checkoutSubtotal", content);
-    layout->addWidget(row(label(QStringLiteral("Zwischensumme:"), "checkoutSumLabel", content), m_subtotal, content));
+    m_subtotalLabel = label(QStringLiteral("Zwischensumme:"), "checkoutSumLabel", content);
+    layout->addWidget(row(m_subtotalLabel, m_subtotal, content));
     m_taxList = new QVBoxLayout;
     m_taxList->setContentsMargins(0, 6, 0, 6);
     m_taxList->setSpacing(2);
@@ -352,6 +356,11 @@ QWidget* CheckoutScreen::buildPreview()
     m_methodBox->setObjectName(QStringLiteral("checkoutMethodBox"));
     auto* methodLayout = new QHBoxLayout(m_methodBox);
     methodLayout->setContentsMargins(10, 10, 10, 10);
+    methodLayout->setSpacing(8);
+    m_methodIcon = new QLabel(m_methodBox);
+    m_methodIcon->setFixedSize(20, 20);
+    methodLayout->addWidget(m_methodIcon);
+    theme::onChange(m_methodIcon, [this] { render(); });
     m_methodText = label(QString(), "checkoutMethodText", m_methodBox);
     methodLayout->addWidget(m_methodText, 1);
     layout->addSpacing(12);
@@ -366,7 +375,7 @@ QWidget* CheckoutScreen::buildPreview()
     cardLayout->addWidget(scrolling(content), 1);
     // Narrow, the total stays in sight under the lines.
     m_totalSlotNarrow = new QVBoxLayout;
-    m_totalSlotNarrow->setContentsMargins(16, 8, 16, 16);
+    m_totalSlotNarrow->setContentsMargins(24, 8, 24, 16);
     cardLayout->addLayout(m_totalSlotNarrow);
     return card;
 }
@@ -557,7 +566,8 @@ QWidget* CheckoutScreen::buildButtons()
     pay->setContentsMargins(0, 0, 0, 0);
     pay->setSpacing(10);
     m_payPrint = button(QStringLiteral("Bon drucken"), "payPrint", MaterialButton::Variant::Filled, "print");
-    m_payPrint->setColorRole(ColorRole::Success);
+    // Dark green in both themes: white text stays readable on it.
+    m_payPrint->setColor(kPayGreen);
     m_payPrint->setForeground(Qt::white);
     pay->addWidget(m_payPrint);
     auto* more = new QHBoxLayout;
@@ -582,7 +592,7 @@ QWidget* CheckoutScreen::buildButtons()
     deposit->setContentsMargins(0, 0, 0, 0);
     deposit->setSpacing(10);
     m_specialPrint = button(QStringLiteral("Bon drucken"), "specialPrint", MaterialButton::Variant::Filled, "print");
-    m_specialPrint->setColorRole(ColorRole::Success);
+    m_specialPrint->setColor(kPayGreen);
     m_specialPrint->setForeground(Qt::white);
     m_specialFinish = button(QStringLiteral("Nur abschließen"), "specialFinish", MaterialButton::Variant::Outlined, "check");
     deposit->addWidget(m_specialPrint);
@@ -665,6 +675,7 @@ void CheckoutScreen::renderPreview(const CheckoutState& s)
 
     const CheckoutTotals totals = m_checkout->totals();
     m_subtotal->setText(checkout::moneyText(totals.net));
+    m_subtotalLabel->setText(m_wide ? QStringLiteral("Zwischensumme:") : QStringLiteral("Zwischensumme"));
     // A row for every rate that carries tax; rates in ascending order.
     std::vector<TaxRateTotal> rates;
     for (const TaxRateTotal& rate : totals.taxByRate) {
@@ -696,8 +707,11 @@ void CheckoutScreen::renderPreview(const CheckoutState& s)
     m_voucherRowAmount->setText(QStringLiteral("-") + checkout::moneyText(s.voucherAmount));
     m_total->setText(checkout::moneyText(m_checkout->amountDue()));
     m_methodBox->setVisible(m_wide && s.selectedPaymentMethod.has_value());
-    if (s.selectedPaymentMethod)
+    if (s.selectedPaymentMethod) {
         m_methodText->setText(QStringLiteral("Zahlungsart: ") + s.selectedPaymentMethod->name);
+        m_methodIcon->setPixmap(icons::pixmap(checkout::paymentIconName(*s.selectedPaymentMethod),
+                                              theme::color(ColorRole::OnInfoContainer), 20));
+    }
 }
 
 void CheckoutScreen::renderChips(const CheckoutState& s)

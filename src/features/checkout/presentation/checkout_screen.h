@@ -105,6 +105,7 @@ private:
     QVBoxLayout* m_lineList = nullptr;
     std::vector<ReceiptLineTile*> m_lineTiles;
     QLabel* m_subtotal = nullptr;
+    QLabel* m_subtotalLabel = nullptr;
     QVBoxLayout* m_taxList = nullptr;
     std::vector<QWidget*> m_taxRows;
     QWidget* m_voucherRow = nullptr;
@@ -116,6 +117,7 @@ private:
     QLabel* m_total = nullptr;
     QWidget* m_methodBox = nullptr;
     QLabel* m_methodText = nullptr;
+    QLabel* m_methodIcon = nullptr;
 
     // the choices
     QWidget* m_actionsCard = nullptr;

@@ -27,6 +27,23 @@ QFont pixelFont(const QFont& base, int px, QFont::Weight weight = QFont::Normal)
     return f;
 }
 
+// A drop-down whose arrow is the icon font's, in the theme's colour (the
+// style sheet gives the box its face and leaves the arrow to us).
+class MethodComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter p(this);
+        const int size = 24;
+        const QColor colour = theme::color(isEnabled() ? ColorRole::Icon : ColorRole::TextFaint);
+        p.drawPixmap(width() - size - 6, (height() - size) / 2, icons::pixmap("arrow_drop_down", colour, size));
+    }
+};
+
 }  // namespace
 
 // --- PaymentChip ----------------------------------------------------------------
@@ -209,7 +226,7 @@ SplitEntryRow::SplitEntryRow(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_method = new QComboBox(this);
+    m_method = new MethodComboBox(this);
     m_method->setObjectName(QStringLiteral("splitMethod"));
     m_method->setPlaceholderText(QStringLiteral("Zahlungsart"));
     m_method->setMinimumHeight(48);
@@ -220,6 +237,7 @@ SplitEntryRow::SplitEntryRow(QWidget* parent) : QWidget(parent)
     m_half = new MaterialButton(QStringLiteral("50%"), this);
     m_half->setObjectName(QStringLiteral("splitHalf"));
     m_half->setVariant(MaterialButton::Variant::Outlined);
+    m_half->setColorRole(ColorRole::Accent);
     m_half->setVerticalPadding(12);
     m_half->setFontPixelSize(14);
     m_remove = new MaterialButton(QString(), this);
@@ -228,6 +246,9 @@ SplitEntryRow::SplitEntryRow(QWidget* parent) : QWidget(parent)
     m_remove->setIconName(QStringLiteral("delete"));
     m_remove->setColorRole(ColorRole::Danger);
     m_remove->setAccessibleName(QStringLiteral("Entfernen"));
+    // Narrow buttons leave the amount field room for its label.
+    m_half->setFixedWidth(64);
+    m_remove->setFixedWidth(44);
     row->addWidget(m_method, 3);
     row->addWidget(m_amount, 2);
     row->addWidget(m_half);

@@ -210,6 +210,7 @@ CustomerPickerDialog::CustomerPickerDialog(QWidget* context, std::optional<QStri
     m_noCustomer = new MaterialButton(QStringLiteral("Keine Kundenzuordnung"), card());
     m_noCustomer->setObjectName(QStringLiteral("customerNone"));
     m_noCustomer->setVariant(MaterialButton::Variant::Outlined);
+    m_noCustomer->setColorRole(ColorRole::Accent);
     connect(m_noCustomer, &QAbstractButton::clicked, this, [this] { choose(std::nullopt); });
     body->addWidget(m_noCustomer);
     m_noCustomer->setVisible(m_currentCustomerId.has_value());

@@ -29,6 +29,7 @@ SendOptionsDialog::SendOptionsDialog(QWidget* context) : OverlayDialog(context)
         auto* button = new MaterialButton(QString::fromUtf8(c.text), card());
         button->setObjectName(QStringLiteral("send-") + QString::fromLatin1(c.channel));
         button->setVariant(MaterialButton::Variant::Outlined);
+        button->setColorRole(ColorRole::Accent);
         button->setIconName(QString::fromLatin1(c.icon));
         const QString channel = QString::fromLatin1(c.channel);
         connect(button, &QAbstractButton::clicked, this, [this, channel] {
