@@ -5,6 +5,7 @@
 #include "app/vaskorine_pos_app.h"
 #include "core/auth/auth_provider.h"
 #include "core/config/api_config.h"
+#include "core/providers/map_provider.h"
 #include "core/routing/routes.h"
 #include "core/state/provider.h"
 #include "demo_backend.h"
@@ -119,6 +120,10 @@ private Q_SLOTS:
         waitFor([&] { return shown(QStringLiteral("checkoutSuccessTitle")) != nullptr; }, QStringLiteral("the success page"), 15000);
         m_platform->clock().advance(1s);
         waitFor([&] { return m_app->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map again"), 15000);
+        // The map loads afresh; a load still on its way would never land
+        // once the back end is gone.
+        waitFor([&] { return !m_container->read(mapDataProvider(QStringLiteral("wien"))).isLoading(); },
+                QStringLiteral("the map's data"), 15000);
 
         // The back end's side: the invoice names the voucher, the voucher keeps its rest.
         const demo::DemoData& data = m_demo->data();
