@@ -121,6 +121,11 @@ QScrollArea* scrollArea(QWidget* content, Qt::Orientation orientation)
     return area;
 }
 
+// The time the ages are measured against, in UTC: the carts' stamps are UTC,
+// and comparing them with a local time would ask the time zone database for
+// every stamp of every refresh.
+QDateTime mapNow() { return platform::clock().now().toUTC(); }
+
 }  // namespace
 
 // A panel of the body in the panel colour, with round or square corners.
@@ -547,7 +552,7 @@ void TableMapScreen::renderMap(const MapData& map)
     if (!m_autoRefreshActive)
         startAutoRefresh();
 
-    const QDateTime now = platform::clock().now();
+    const QDateTime now = mapNow();
     const ActiveCarts carts(map);
     const std::vector<RoomGroupEntry> entries = roomGroupEntries(map, now);
     // A stored choice that no longer fits the map gives way to the first
@@ -689,7 +694,7 @@ void TableMapScreen::renderSectionContent(const MapData& map, const ActiveCarts&
     case SectionKind::Table: break;
     }
 
-    const QDateTime now = platform::clock().now();
+    const QDateTime now = mapNow();
     if (areaWidth >= 800 && m_viewMode == QLatin1String("plan") && hasFloorPlan(map, m_selectedRoomGroupId)) {
         QHash<QString, bool> occupied;
         QHash<QString, int> minutes;
