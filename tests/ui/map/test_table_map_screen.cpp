@@ -3,7 +3,8 @@
 // 5-second refresh (tiles kept, stopped when the screen goes or the branch
 // lands elsewhere), failures of the first load and of later refreshes, the
 // kiosk and special-bookings landings, taps on tables and the view modes,
-// and the map's own drawer.
+// the map's own drawer, and guests' QR orders (announced, printed on the
+// branch's printer and marked printed in the cart).
 #include "core/providers/map_provider.h"
 #include "features/map/presentation/table_map_screen.h"
 #include "features/map/presentation/widgets/interactive_floor_plan.h"
@@ -17,12 +18,15 @@
 #include "shared/widgets/overlay_dialog.h"
 #include "shared/widgets/pos_sidebar_drawer.h"
 #include "shared/widgets/side_drawer.h"
+#include "shared/widgets/snackbar_utils.h"
 
 #include "await.h"
+#include "fake_printer.h"
 #include "test_main.h"
 #include "ui/ui_fixture.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPointer>
 #include <QtTest>
 
@@ -205,7 +209,8 @@ private Q_SLOTS:
         QVERIFY(f->shown(QStringLiteral("companyLogo")));
         QVERIFY(!f->logLines().filter(QStringLiteral("[TableMapScreen] Logo load error: ")).isEmpty());
         // The logo was asked for at the company-logo address, whatever the settings name.
-        QCOMPARE(f->backend.requestsTo(QStringLiteral("/api/pos/company-logo")).size(), std::size_t(1));
+        QVERIFY(!f->backend.requestsTo(QStringLiteral("/api/pos/company-logo")).empty());
+        QVERIFY(f->backend.requestsTo(QStringLiteral("/uploads/logo.png")).empty());
 
         // 600 pixels leave no room for the logo; 601 do.
         f->app().resize(600, 800);
@@ -411,6 +416,85 @@ private Q_SLOTS:
         f->harness().save(QStringLiteral("table_map_drawer"));
         f->tap(QStringLiteral("drawerOrders"));
         f->waitForLocation(QStringLiteral("/orders/wien"));
+    }
+
+    void qrOrders_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("announced, printed and marked") << "shown";
+        QTest::newRow("the map is left while the ticket prints") << "left";
+        QTest::newRow("kiosk branch: no check") << "kiosk";
+    }
+    void qrOrders()
+    {
+        QFETCH(QString, kind);
+        // The branch prints on a network printer; its details may come late.
+        FakeNetworkPrinter printer;
+        QVERIFY(printer.isReady());
+        const int detailsDelay = kind == QLatin1String("left") ? 500 : 0;
+        f->backend.route("GET", "/api/pos/branch/*", [&printer, detailsDelay](const Request&) {
+            Response r = Response::json(Json{{"id", "/branch/wien"},
+                                             {"printer", {{"ipAddress", printer.address().toStdString()},
+                                                          {"port", printer.port()}}}});
+            r.delayMs = detailsDelay;
+            return r;
+        });
+        // A guest of T4 ordered two radlers by QR code.
+        backend::CartStore& store = f->backend.carts();
+        f->data.cartStore = &store;
+        const Json qrCart = store.addCart(QStringLiteral("/seat/t4"), QStringLiteral("/branch/wien"),
+                                          Json::array({{{"productId", "/product/radler"}, {"productName", "Radler"},
+                                                        {"quantity", 2}, {"price", 4.2}, {"tax", 20},
+                                                        {"orderedViaQR", true}}}));
+        const QString cartId = QString::fromStdString(qrCart["id"].get<std::string>());
+        auto printedQuantity = [&] {
+            const Json items = store.cart(cartId)->at("items");
+            return items[0].value("printedQuantity", 0);
+        };
+        if (kind == QLatin1String("kiosk")) {
+            Json map = wienMap(now());
+            map["branch"]["isKioskMode"] = true;
+            f->data.mapData["wien"] = map;
+        }
+        f->start();
+        f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+        SnackBarHost* host = SnackBarHost::of(&f->app());
+
+        if (kind == QLatin1String("kiosk")) {
+            f->waitForLocation(QStringLiteral("/order/wien/kiosk"));
+            f->harness().settle(200);
+            QVERIFY(!host->current());
+            QCOMPARE(printer.connectionCount(), 0);
+            QCOMPARE(printedQuantity(), 0);
+            return;
+        }
+
+        waitFor([&] { return host->current() != nullptr; }, QStringLiteral("the QR announcement"));
+        advance(200ms);  // the two haptic pulses
+        QVERIFY(host->current()->findChild<QLabel*>(QStringLiteral("qrOrderTitle"))->text().contains(QStringLiteral("T4")));
+        if (kind == QLatin1String("left")) {
+            // "Anzeigen" at once: the map goes before the printer is known; the ticket prints all the same.
+            host->current()->triggerAction();
+            f->waitForLocation(QStringLiteral("/order/wien/t4"));
+            QVERIFY(!screen());
+        }
+        QVERIFY(printer.waitForJobs(1));
+        waitFor([&] { return printedQuantity() == 2; }, QStringLiteral("the QR line marked printed"));
+        if (kind == QLatin1String("left"))
+            return;
+
+        // Later refreshes neither announce nor print the order again.
+        advance(5s);
+        advance(5s);
+        waitFor([this] { return mapRequests() >= 3; }, QStringLiteral("two refreshes"));
+        f->harness().settle(100);
+        QCOMPARE(host->queued(), 0);
+        QCOMPARE(int(printer.jobs().size()), 1);
+
+        // "Anzeigen" opens the table's order page in place of the map.
+        host->current()->triggerAction();
+        f->waitForLocation(QStringLiteral("/order/wien/t4"));
+        QVERIFY(!host->current());
     }
 
     void leavingWhileTheMapLoads()

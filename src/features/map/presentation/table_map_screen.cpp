@@ -5,17 +5,23 @@
 #include "core/error/exceptions.h"
 #include "core/network/backend_image.h"
 #include "core/platform/platform.h"
+#include "core/providers/cart_provider.h"
 #include "core/providers/company_settings_provider.h"
 #include "core/providers/map_provider.h"
 #include "core/providers/pos_settings_provider.h"
+#include "core/providers/printer_provider.h"
+#include "core/providers/qr_order_notification_provider.h"
 #include "core/providers/server_config_provider.h"
 #include "core/providers/staff_provider.h"
 #include "core/providers/time_tracking_provider.h"
 #include "core/routing/routes.h"
+#include "core/services/qr_order_notification_service.h"
+#include "core/utils/async.h"
 #include "core/utils/log.h"
 #include "features/map/presentation/widgets/interactive_floor_plan.h"
 #include "features/map/presentation/widgets/map_header_bar.h"
 #include "features/map/presentation/widgets/map_selectors.h"
+#include "features/map/presentation/widgets/qr_order_announcement.h"
 #include "features/map/presentation/widgets/seat_tile_grid.h"
 #include "features/settings/widgets/change_server_dialog.h"
 #include "shared/routing/app_router.h"
@@ -800,9 +806,36 @@ void TableMapScreen::showSeatContextMenu(const Seat&, const MapData&)
     // The seat menu (move, booking log, pay, clear) opens from here.
 }
 
-void TableMapScreen::checkForNewQrOrders(const std::vector<Cart>&, const std::vector<Seat>&)
+void TableMapScreen::checkForNewQrOrders(const std::vector<Cart>& carts, const std::vector<Seat>& seats)
 {
-    // Orders that guests placed by QR code are announced from here.
+    // The check runs detached: a ticket that was announced still prints, and
+    // its cart is still marked, when the waiter has left the map meanwhile.
+    // Nothing in it holds the screen; the announcements outlive it, and
+    // "Anzeigen" goes through the router, which stays.
+    auto& c = state::container();
+    const QPointer<TableMapScreen> self(this);
+    const QPointer<AppRouter> router(AppRouter::of(this));
+    const QPointer<QWidget> window(this->window());
+    const QString branchId = m_branchId;
+    QrOrderCheck check{
+        .carts = carts,
+        .seats = seats,
+        .cartService = c.read(cartServiceProvider),
+        .printer = [&c, branchId]() -> QCoro::Task<std::optional<PrinterService>> {
+            co_return co_await c.future(branchPrinterServiceProvider(branchId));
+        },
+        .announce =
+            [window, router, branchId](const NewQrOrderInfo& order) {
+                if (!window)
+                    return;
+                announceQrOrder(window, order, [router, branchId, key = qrOrderSeatKey(order.seatId)] {
+                    if (router)
+                        router->go(routes::order(branchId, key));
+                });
+            },
+        .stillShown = [self] { return !self.isNull(); },
+    };
+    spawn(c.read(qrOrderNotificationServiceProvider)->runCheck(std::move(check)), lcMap.component());
 }
 
 // --- events -----------------------------------------------------------------------------
