@@ -9,6 +9,8 @@
 #include "core/utils/async.h"
 #include "core/utils/log.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <exception>
 
@@ -256,13 +258,19 @@ bool QrOrderNotificationService::recordAsPrinted(const NewQrOrderInfo& info)
 
 QCoro::Task<> QrOrderNotificationService::playNotificationSound()
 {
-    try {
-        platform::haptics().feedback(platform::HapticKind::Heavy);
-        co_await platform::clock().delay(std::chrono::milliseconds(100));
-        platform::haptics().feedback(platform::HapticKind::Heavy);
-    } catch (const std::exception& error) {
-        lcQr(QStringLiteral("Could not play haptic: ") + errorText(error));
-    }
+    const auto pulse = [] {
+        try {
+            platform::haptics().feedback(platform::HapticKind::Heavy);
+        } catch (const std::exception& error) {
+            lcQr(QStringLiteral("Could not play haptic: ") + errorText(error));
+        }
+    };
+    pulse();
+    // The second pulse comes from a timer of the application: nothing waits
+    // for it, and it goes with the application when it never fires.
+    if (QObject* app = QCoreApplication::instance())
+        platform::clock().singleShot(std::chrono::milliseconds(100), app, pulse);
+    co_return;
 }
 
 QCoro::Task<bool> QrOrderNotificationService::printQrOrder(NewQrOrderInfo info, PrinterService printer)
