@@ -2,7 +2,9 @@
 
 #include "core/config/api_config.h"
 #include "core/providers/server_config_provider.h"
+#include "core/network/api_client.h"
 #include "core/services/payment/payment_service.h"
+#include "core/services/payment/sumup_service.h"
 
 namespace vpos {
 
@@ -12,5 +14,9 @@ const state::Provider<std::shared_ptr<PaymentService>> paymentServiceProvider(
         return std::make_shared<PaymentService>(ApiConfig::baseUrl());
     },
     "paymentServiceProvider");
+
+const state::Provider<std::shared_ptr<SumUpService>> sumupServiceProvider(
+    [](state::Ref& ref) { return std::make_shared<SumUpService>(ref.watch(apiClientProvider)); },
+    "sumupServiceProvider");
 
 }  // namespace vpos

@@ -7,9 +7,14 @@
 namespace vpos {
 
 class PaymentService;
+class SumUpService;
 
 // The PaymentService for the configured server; made anew, with the address
 // then in force, whenever the configured server address changes.
 extern const state::Provider<std::shared_ptr<PaymentService>> paymentServiceProvider;
+
+// The till's SumUpService over the application's API client, not yet
+// initialised; its cached settings live as long as the provider keeps it.
+extern const state::Provider<std::shared_ptr<SumUpService>> sumupServiceProvider;
 
 }  // namespace vpos

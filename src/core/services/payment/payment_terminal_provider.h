@@ -119,6 +119,9 @@ public:
 Q_SIGNALS:
     // A sale that ended without an answer was approved on the terminal later.
     void lateApproval(const vpos::LateTerminalApproval& approval);
+    // What the running sale is doing, as a German text for the cashier
+    // ("Bitte Karte am Terminal vorlegen").
+    void progress(const QString& text);
 };
 
 }  // namespace vpos

@@ -320,6 +320,16 @@ private Q_SLOTS:
         verifyNoSecretLogged(QStringLiteral("123456"));
     }
 
+    void progressOfASaleForTheCashier()
+    {
+        QStringList progress;
+        connect(m_service.get(), &PaymentTerminalProvider::progress, this, [&](const QString& text) { progress << text; });
+        QVERIFY(sale().isSuccess());
+        QCOMPARE(progress, (QStringList{"Verbindung zum Terminal wird aufgebaut...", "Terminal wird angemeldet...",
+                                        "Zahlung wird an das Terminal gesendet...", "Bitte Karte am Terminal vorlegen",
+                                        "Zahlung wird am Terminal bearbeitet...", "Zahlung wird abgeschlossen..."}));
+    }
+
     void registrationUsesTheInstallationPasswordWithoutABackEndOne()
     {
         m_settings->body = settingsJson(m_terminal->port(), "");

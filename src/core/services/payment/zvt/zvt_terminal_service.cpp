@@ -3,6 +3,7 @@
 #include "core/error/exceptions.h"
 #include "core/platform/platform.h"
 #include "core/platform/zvt_password.h"
+#include "core/services/payment/provider_settings.h"
 #include "core/services/printer_service.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
@@ -101,21 +102,18 @@ QCoro::Task<ZvtSettingsSnapshot> ZvtTerminalService::loadSettingsSnapshot(bool f
     if (!force && m_cached)
         co_return ZvtSettingsSnapshot{classify(m_cached), m_cached};
     const QPointer self(this);
-    try {
-        const std::shared_ptr<ApiClient> client = m_client;
-        const ApiResponse answer = co_await client->get(m_settingsPath);
-        if (!self)
-            co_return ZvtSettingsSnapshot{};
-        if (answer.statusCode != 200 || answer.data.isNull())
-            co_return ZvtSettingsSnapshot{};
-        ZvtSettings settings = ZvtSettings::fromJson(answer.data, platform::zvtDefaultPassword());
-        m_cached = settings;
-        dropIfSettingsChanged(settings);
-        co_return ZvtSettingsSnapshot{classify(settings), std::move(settings)};
-    } catch (const std::exception& e) {
-        log(kLog, QStringLiteral("Failed to load settings: ") + errorText(e));
-    }
-    co_return ZvtSettingsSnapshot{};
+    const auto load = co_await loadProviderSettings<ZvtSettings>(m_client, m_settingsPath, [](const json::Value& body) {
+        return ZvtSettings::fromJson(body, platform::zvtDefaultPassword());
+    });
+    if (!self)
+        co_return ZvtSettingsSnapshot{};
+    if (load.failed)
+        log(kLog, QStringLiteral("Failed to load settings: ") + load.message);
+    if (!load.settings)
+        co_return ZvtSettingsSnapshot{};
+    m_cached = load.settings;
+    dropIfSettingsChanged(*load.settings);
+    co_return ZvtSettingsSnapshot{classify(load.settings), load.settings};
 }
 
 QCoro::Task<std::optional<ZvtSettings>> ZvtTerminalService::loadSettings()
@@ -206,9 +204,12 @@ QCoro::Task<bool> ZvtTerminalService::connectAndRegister(ZvtReceiptPrinting rece
         m_socket.reset(new ZvtSocket(settings->host, settings->port, m_timeouts));
         ZvtSocket* socket = m_socket.get();
         QObject::connect(socket, &ZvtSocket::lateAnswer, this, &ZvtTerminalService::onLateAnswer);
+        QObject::connect(socket, &ZvtSocket::frameReceived, this, &ZvtTerminalService::reportProgress);
+        Q_EMIT progress(QStringLiteral("Verbindung zum Terminal wird aufgebaut..."));
         co_await socket->connect();
         if (!self)
             co_return false;
+        Q_EMIT progress(QStringLiteral("Terminal wird angemeldet..."));
         // The terminal acknowledges the registration and then completes it;
         // nothing else may be sent before that completion is acknowledged.
         const ZvtRequestResult answer = co_await socket->request(registration);
@@ -272,9 +273,12 @@ QCoro::Task<PaymentTerminalResult> ZvtTerminalService::startSale(PaymentRequest 
     try {
         const ZvtFrame authorisation = buildAuthorisationSale(cents);
         ZvtSocket* socket = m_socket.get();
+        Q_EMIT progress(QStringLiteral("Zahlung wird an das Terminal gesendet..."));
+        m_inTransaction = true;
         const ZvtTransactionResult result = co_await socket->runTransaction(authorisation);
         if (!self)
             co_return gone;
+        m_inTransaction = false;
         if (!result.finalFrame && m_socket && m_socket->hasPendingTransaction()) {
             // The terminal may still be working on it: ask it to break off.
             // Should it approve all the same, onLateAnswer() reports it.
@@ -292,8 +296,22 @@ QCoro::Task<PaymentTerminalResult> ZvtTerminalService::startSale(PaymentRequest 
         printCardSlips(printer, slips);
         co_return parseCompletion(result, name).withCardSlips(slips);
     } catch (const std::exception& e) {
+        if (self)
+            m_inTransaction = false;
         co_return PaymentTerminalResult::failed(name + QStringLiteral(" Fehler: ") + QString::fromUtf8(e.what()));
     }
+}
+
+void ZvtTerminalService::reportProgress(const ZvtFrame& frame)
+{
+    if (!m_inTransaction)
+        return;
+    if (frame.isAck())
+        Q_EMIT progress(QStringLiteral("Bitte Karte am Terminal vorlegen"));
+    else if (frame.is(0x04, 0xFF))
+        Q_EMIT progress(QStringLiteral("Zahlung wird am Terminal bearbeitet..."));
+    else if (frame.isStatusInformation())
+        Q_EMIT progress(QStringLiteral("Zahlung wird abgeschlossen..."));
 }
 
 void ZvtTerminalService::printCardSlips(const std::optional<CardSlipPrinter>& printer, const QList<QStringList>& slips) const

@@ -141,6 +141,7 @@ private:
     void dropIfSettingsChanged(const ZvtSettings& settings);
     void closeConnection();
     void onLateAnswer(const zvt::ZvtTransactionResult& result);
+    void reportProgress(const zvt::ZvtFrame& frame);
     void printCardSlips(const std::optional<CardSlipPrinter>& printer, const QList<QStringList>& slips) const;
 
     std::shared_ptr<ApiClient> m_client;
@@ -155,6 +156,7 @@ private:
     CardSlipPrinterLookup m_cardSlipPrinter;
     bool m_initialized = false;
     bool m_saleRunning = false;
+    bool m_inTransaction = false;   // the authorisation is out, its answer not yet in
 };
 
 }  // namespace vpos
