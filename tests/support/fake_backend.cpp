@@ -12,14 +12,15 @@ QString testAccessToken()
     return QString(64, QLatin1Char('a')) + QString(64, QLatin1Char('5'));
 }
 
-QString closedPortAddress()
+quint16 freePort()
 {
     QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:") + QString::number(port);
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        qFatal("no free port on 127.0.0.1");
+    return probe.serverPort();
 }
+
+QString closedPortAddress() { return QStringLiteral("http://127.0.0.1:") + QString::number(freePort()); }
 
 FakeBackend::FakeBackend(QObject* parent) : backend::HttpServer(testAccessToken().toLatin1(), parent)
 {

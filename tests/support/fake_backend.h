@@ -16,6 +16,8 @@ using backend::Response;
 // The token the fake back end expects and the fake platform hands out.
 QString testAccessToken();
 
+// A port of 127.0.0.1 where nothing listens at the moment.
+quint16 freePort();
 // "http://127.0.0.1:<port>" of a port where nothing listens (a refused connection).
 QString closedPortAddress();
 

@@ -71,15 +71,6 @@ void writeFile(const QString& path, const QByteArray& content)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-// A port nothing listens on at the moment.
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        qFatal("no free port");
-    return probe.serverPort();
-}
-
 // The environment of the program without the token sources of this machine.
 QProcessEnvironment programEnvironment()
 {

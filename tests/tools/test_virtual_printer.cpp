@@ -9,6 +9,7 @@
 
 #include "await.h"
 #include "escpos_decoder.h"
+#include "fake_backend.h"
 #include "test_platform.h"
 
 #include <QDir>
@@ -33,14 +34,6 @@ using namespace vpos::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        qFatal("no free port");
-    return probe.serverPort();
-}
 
 // The program with its output folder; ended when the test ends.
 class PrinterProgram {

@@ -1,42 +1,48 @@
-#include "fake_zvt_terminal.h"
+#include "zvt_terminal_simulator.h"
 
 #include <QTcpSocket>
 
+#ifndef Q_OS_WIN
 #include <sys/socket.h>
+#endif
 
-namespace vpos::test {
+namespace vpos {
 
 using zvt::ZvtFrame;
 
-FakeZvtTerminal::Step FakeZvtTerminal::frame(quint8 cls, quint8 instr, const QByteArray& data)
+ZvtTerminalSimulator::Step ZvtTerminalSimulator::frame(quint8 cls, quint8 instr, const QByteArray& data)
 {
     const ZvtFrame f{cls, instr, data};
     return Step{Step::Send, f.encode(), f.needsAck(), 0};
 }
 
-FakeZvtTerminal::Step FakeZvtTerminal::ack() { return frame(0x80, 0x00); }
-FakeZvtTerminal::Step FakeZvtTerminal::nack(quint8 reason) { return frame(0x84, reason); }
-FakeZvtTerminal::Step FakeZvtTerminal::intermediateStatus(quint8 status)
+ZvtTerminalSimulator::Step ZvtTerminalSimulator::ack() { return frame(0x80, 0x00); }
+ZvtTerminalSimulator::Step ZvtTerminalSimulator::nack(quint8 reason) { return frame(0x84, reason); }
+ZvtTerminalSimulator::Step ZvtTerminalSimulator::intermediateStatus(quint8 status)
 {
     return frame(0x04, 0xFF, QByteArray(1, char(status)));
 }
 
-FakeZvtTerminal::Step FakeZvtTerminal::statusInformation(quint8 resultCode, qint64 amountCents)
+ZvtTerminalSimulator::Step ZvtTerminalSimulator::statusInformation(quint8 resultCode, qint64 amountCents, int receiptNumber)
 {
+    // BCD: the number's decimal digits read as hexadecimal ones
+    const QByteArray number = QByteArray::number(receiptNumber % 10000).rightJustified(6, '0');
     QByteArray data;
     data.append(char(0x27));
     data.append(char(resultCode));
     data.append(char(0x04));
     data.append(zvt::zvtAmountBcd(amountCents));
     data.append(QByteArray::fromHex("490978"));
-    data.append(QByteArray::fromHex("0B000042"));
-    data.append(QByteArray::fromHex("870042"));
+    data.append(char(0x0B));
+    data.append(QByteArray::fromHex(number));
+    data.append(char(0x87));
+    data.append(QByteArray::fromHex(number.right(4)));
     data.append(QByteArray::fromHex("8BF0F8"));
     data.append("girocard");
     return frame(0x04, 0x0F, data);
 }
 
-FakeZvtTerminal::Step FakeZvtTerminal::printLine(const QByteArray& text, quint8 attribute)
+ZvtTerminalSimulator::Step ZvtTerminalSimulator::printLine(const QByteArray& text, quint8 attribute)
 {
     return frame(0x06, 0xD1, QByteArray(1, char(attribute)) + text);
 }
@@ -60,7 +66,7 @@ QByteArray tlv(quint8 tag, const QByteArray& value)
 }
 }  // namespace
 
-FakeZvtTerminal::Step FakeZvtTerminal::textBlock(const QList<QByteArray>& lines)
+ZvtTerminalSimulator::Step ZvtTerminalSimulator::textBlock(const QList<QByteArray>& lines)
 {
     QByteArray texts;
     for (const QByteArray& line : lines)
@@ -69,54 +75,59 @@ FakeZvtTerminal::Step FakeZvtTerminal::textBlock(const QList<QByteArray>& lines)
     return frame(0x06, 0xD3, tlv(0x06, tlv(0x25, texts)));
 }
 
-FakeZvtTerminal::Step FakeZvtTerminal::completion(const QByteArray& data) { return frame(0x06, 0x0F, data); }
-FakeZvtTerminal::Step FakeZvtTerminal::abort(quint8 resultCode)
+ZvtTerminalSimulator::Step ZvtTerminalSimulator::completion(const QByteArray& data) { return frame(0x06, 0x0F, data); }
+ZvtTerminalSimulator::Step ZvtTerminalSimulator::abort(quint8 resultCode)
 {
     return frame(0x06, 0x1E, QByteArray(1, char(resultCode)));
 }
-FakeZvtTerminal::Step FakeZvtTerminal::raw(const QByteArray& bytes, bool expectAck)
+ZvtTerminalSimulator::Step ZvtTerminalSimulator::raw(const QByteArray& bytes, bool expectAck)
 {
     return Step{Step::Send, bytes, expectAck, 0};
 }
-FakeZvtTerminal::Step FakeZvtTerminal::pause(int ms) { return Step{Step::Pause, {}, false, ms}; }
-FakeZvtTerminal::Step FakeZvtTerminal::closeConnection() { return Step{Step::Close, {}, false, 0}; }
-FakeZvtTerminal::Step FakeZvtTerminal::resetConnection() { return Step{Step::Reset, {}, false, 0}; }
+ZvtTerminalSimulator::Step ZvtTerminalSimulator::pause(int ms) { return Step{Step::Pause, {}, false, ms}; }
+ZvtTerminalSimulator::Step ZvtTerminalSimulator::closeConnection() { return Step{Step::Close, {}, false, 0}; }
+ZvtTerminalSimulator::Step ZvtTerminalSimulator::resetConnection() { return Step{Step::Reset, {}, false, 0}; }
 
-FakeZvtTerminal::Script FakeZvtTerminal::approvedSale()
+ZvtTerminalSimulator::Script ZvtTerminalSimulator::approvedSale()
 {
     return {ack(), intermediateStatus(), statusInformation(0x00), completion()};
 }
 
-FakeZvtTerminal::Script FakeZvtTerminal::declinedSale(quint8 resultCode, bool endWithAbort)
+ZvtTerminalSimulator::Script ZvtTerminalSimulator::declinedSale(quint8 resultCode, bool endWithAbort)
 {
     return {ack(), intermediateStatus(), statusInformation(resultCode), endWithAbort ? abort(resultCode) : completion()};
 }
 
-FakeZvtTerminal::FakeZvtTerminal(QObject* parent) : QObject(parent)
+ZvtTerminalSimulator::ZvtTerminalSimulator(QObject* parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &FakeZvtTerminal::onTimer);
-    connect(&m_server, &QTcpServer::newConnection, this, &FakeZvtTerminal::onNewConnection);
+    connect(&m_timer, &QTimer::timeout, this, &ZvtTerminalSimulator::onTimer);
+    connect(&m_server, &QTcpServer::newConnection, this, &ZvtTerminalSimulator::onNewConnection);
     onRegistration({ack(), completion()});
     onAuthorisation(approvedSale());
 }
 
-FakeZvtTerminal::~FakeZvtTerminal() { dropClient(); }
+ZvtTerminalSimulator::~ZvtTerminalSimulator() { dropClient(); }
 
-bool FakeZvtTerminal::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool ZvtTerminalSimulator::listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }
 
-void FakeZvtTerminal::onCommand(quint8 cls, quint8 instr, Script script)
+void ZvtTerminalSimulator::onCommand(quint8 cls, quint8 instr, Script script)
 {
-    m_scripts.insert(quint16((cls << 8) | instr), std::move(script));
+    onCommand(cls, instr, [script = std::move(script)](const ZvtFrame&) { return script; });
 }
 
-FakeZvtTerminal::Script FakeZvtTerminal::scriptFor(const ZvtFrame& command) const
+void ZvtTerminalSimulator::onCommand(quint8 cls, quint8 instr, Responder responder)
+{
+    m_scripts.insert(quint16((cls << 8) | instr), std::move(responder));
+}
+
+ZvtTerminalSimulator::Script ZvtTerminalSimulator::scriptFor(const ZvtFrame& command) const
 {
     const quint16 key = quint16((command.cls << 8) | command.instr);
-    return m_scripts.contains(key) ? m_scripts.value(key) : Script{ack()};
+    return m_scripts.contains(key) ? m_scripts.value(key)(command) : Script{ack()};
 }
 
-QList<ZvtFrame> FakeZvtTerminal::commands() const
+QList<ZvtFrame> ZvtTerminalSimulator::commands() const
 {
     QList<ZvtFrame> out;
     for (const ZvtFrame& f : m_received) {
@@ -126,12 +137,12 @@ QList<ZvtFrame> FakeZvtTerminal::commands() const
     return out;
 }
 
-bool FakeZvtTerminal::isClientConnected() const
+bool ZvtTerminalSimulator::isClientConnected() const
 {
     return m_client && m_client->state() == QAbstractSocket::ConnectedState;
 }
 
-void FakeZvtTerminal::dropClient()
+void ZvtTerminalSimulator::dropClient()
 {
     m_timer.stop();
     m_steps.clear();
@@ -146,13 +157,13 @@ void FakeZvtTerminal::dropClient()
     }
 }
 
-void FakeZvtTerminal::onNewConnection()
+void ZvtTerminalSimulator::onNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         dropClient();
         m_client = socket;
         ++m_connections;
-        connect(socket, &QTcpSocket::readyRead, this, &FakeZvtTerminal::onReadyRead);
+        connect(socket, &QTcpSocket::readyRead, this, &ZvtTerminalSimulator::onReadyRead);
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             if (m_client == socket)
                 dropClient();
@@ -160,7 +171,7 @@ void FakeZvtTerminal::onNewConnection()
     }
 }
 
-void FakeZvtTerminal::onReadyRead()
+void ZvtTerminalSimulator::onReadyRead()
 {
     if (!m_client)
         return;
@@ -183,14 +194,14 @@ void FakeZvtTerminal::onReadyRead()
     }
 }
 
-void FakeZvtTerminal::onTimer()
+void ZvtTerminalSimulator::onTimer()
 {
     if (m_state == State::WaitingAck)
         m_missingAcks.append(QString::fromLatin1(m_awaitingAckFor.left(2).toHex(' ')));
     runSteps();
 }
 
-void FakeZvtTerminal::runSteps()
+void ZvtTerminalSimulator::runSteps()
 {
     m_state = State::Running;
     while (!m_steps.isEmpty() && m_client) {
@@ -225,9 +236,11 @@ void FakeZvtTerminal::runSteps()
             ++m_scriptsFinished;
             Q_EMIT scriptFinished();
             m_client->flush();
+#ifndef Q_OS_WIN
             // SO_LINGER with a zero time: close() sends RST instead of FIN.
             const linger hard{1, 0};
             ::setsockopt(int(m_client->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+#endif
             dropClient();
             return;
         }
@@ -240,4 +253,4 @@ void FakeZvtTerminal::runSteps()
     m_state = State::Idle;
 }
 
-}  // namespace vpos::test
+}  // namespace vpos
