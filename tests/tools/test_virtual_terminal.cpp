@@ -69,8 +69,8 @@ private Q_SLOTS:
         useTerminalAt(terminal.port());
         test::FakeNetworkPrinter printer;
         m_service->setCardSlipPrinter([address = printer.address(), port = int(printer.port())]()
-                                          -> QCoro::Task<std::optional<CardSlipPrinter>> {
-            co_return CardSlipPrinter{address, port, PrinterModel::tmM30};
+                                          -> QCoro::Task<std::optional<PrinterService>> {
+            co_return PrinterService(address, port);
         });
 
         const PaymentTerminalResult first = awaitTask(m_service->startSale(request(12.5)));

@@ -1,9 +1,45 @@
 #include "core/services/payment/payment_provider_registry.h"
 
+#include "core/providers/pos_settings_provider.h"
+#include "core/providers/printer_provider.h"
+#include "core/services/printer_selection_service.h"
+#include "core/services/usb_printer_service.h"
+
+#include <QPointer>
+
 namespace vpos {
 
+namespace {
+
+// The receipt printer of the branch on screen, the one the checkout's
+// receipt goes to: none without a branch, while the till prints on a Windows
+// queue (card slips are raw lines for a network printer) and when the branch
+// has no network printer.
+CardSlipPrinterLookup branchReceiptPrinter(state::ProviderContainer& container)
+{
+    return [c = QPointer<state::ProviderContainer>(&container)]() -> QCoro::Task<std::optional<PrinterService>> {
+        if (!c)
+            co_return std::nullopt;
+        const std::optional<QString> branch = c->read(currentBranchIdProvider);
+        if (!branch)
+            co_return std::nullopt;
+        const std::shared_ptr<PrinterSelectionService> selection = c->read(printerSelectionServiceProvider);
+        if (co_await selection->getUsbIfSelected())
+            co_return std::nullopt;
+        if (!c)
+            co_return std::nullopt;
+        co_return co_await c->future(branchPrinterServiceProvider(*branch));
+    };
+}
+
+}  // namespace
+
 const state::Provider<std::shared_ptr<PaymentProviderRegistry>> paymentProviderRegistryProvider(
-    [](state::Ref& ref) { return std::make_shared<PaymentProviderRegistry>(ref.read(apiClientProvider)); },
+    [](state::Ref& ref) {
+        auto registry = std::make_shared<PaymentProviderRegistry>(ref.read(apiClientProvider));
+        registry->setCardSlipPrinter(branchReceiptPrinter(ref.container()));
+        return registry;
+    },
     "paymentProviderRegistryProvider");
 
 PaymentProviderRegistry::PaymentProviderRegistry(std::shared_ptr<ApiClient> client,

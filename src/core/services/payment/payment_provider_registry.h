@@ -60,8 +60,10 @@ private:
 };
 
 // Built once over the application's ApiClient and never dropped, so that a
-// terminal's connection and registration outlive every checkout. Tests
-// override it with a registry that holds a fake integration.
+// terminal's connection and registration outlive every checkout. Its ZVT
+// terminals print their card slips on the receipt printer of the branch on
+// screen (branchPrinterServiceProvider), unless the till prints on a Windows
+// queue. Tests override it with a registry that holds a fake integration.
 extern const state::Provider<std::shared_ptr<PaymentProviderRegistry>> paymentProviderRegistryProvider;
 
 }  // namespace vpos

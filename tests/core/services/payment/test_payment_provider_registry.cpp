@@ -1,6 +1,13 @@
+#include "core/providers/pos_settings_provider.h"
+#include "core/providers/printer_provider.h"
 #include "core/services/payment/payment_provider_registry.h"
+#include "core/services/printing/printer_transport.h"
 
+#include "backend_fixture.h"
+#include "escpos_decoder.h"
+#include "fake_printer.h"
 #include "fake_terminal_provider.h"
+#include "fake_zvt_terminal.h"
 #include "task_probe.h"
 #include "test_platform.h"
 
@@ -87,6 +94,42 @@ private Q_SLOTS:
         PaymentProviderRegistry registry(std::make_shared<ApiClient>());
         const auto provider = registry.resolve(method);
         QCOMPARE(provider ? provider->id() : QString(), id);
+    }
+
+    void cardSlipsGoToTheBranchsReceiptPrinter()
+    {
+        test::BackendFixture fx;
+        printing::PrinterAvailability::clear();
+        test::FakeZvtTerminal terminal;
+        QVERIFY(terminal.listen());
+        terminal.onAuthorisation({test::FakeZvtTerminal::ack(), test::FakeZvtTerminal::statusInformation(0x00),
+                                  test::FakeZvtTerminal::printLine("Kundenbeleg", 0xFF), test::FakeZvtTerminal::completion()});
+        fx.backend.route("GET", "/api/zvt/settings",
+                         test::Response::text(QStringLiteral(R"({"isActive":true,"host":"127.0.0.1","port":%1})")
+                                                  .arg(terminal.port()).toUtf8(), 200, "application/json"));
+        test::FakeNetworkPrinter printer;
+        QStringList asked;
+        state::ProviderContainer container({branchPrinterServiceProvider.overrideWith(
+            [&printer, &asked](state::Ref, QString key) -> QCoro::Task<std::optional<PrinterService>> {
+                asked << key;
+                co_return key == u"wien" ? std::optional(PrinterService(printer.address(), printer.port())) : std::nullopt;
+            })});
+        const auto zvt = container.read(paymentProviderRegistryProvider)->get(QStringLiteral("zvt"));
+        PaymentRequest request;
+        request.amount = 12.5;
+
+        // no branch on screen yet: the terminal prints
+        QVERIFY(test::awaitTask(zvt->startSale(request)).isSuccess());
+        QCOMPARE(terminal.commands().first().data.at(3), char(0xD8));
+
+        // in Wien the till prints them
+        container.setState(currentBranchIdProvider, std::optional<QString>(QStringLiteral("/branch/wien")));
+        const PaymentTerminalResult result = test::awaitTask(zvt->startSale(request));
+        QCOMPARE(result.cardSlips(), QList<QStringList>{{"Kundenbeleg"}});
+        QCOMPARE(terminal.commands()[2].data.at(3), char(0xDE));
+        QVERIFY(printer.waitForJobs(1));
+        QCOMPARE(test::decodeEscPos(printer.lastJob()).texts().first(), QStringLiteral("Kundenbeleg"));
+        QCOMPARE(asked, QStringList{"wien"});
     }
 
     void testsPutAFakeIntegrationInPlace()

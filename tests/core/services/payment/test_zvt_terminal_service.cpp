@@ -101,8 +101,8 @@ class ZvtTerminalServiceTest : public QObject {
     void useReceiptPrinter(const test::FakeNetworkPrinter& printer)
     {
         m_service->setCardSlipPrinter([address = printer.address(), port = int(printer.port())]()
-                                          -> QCoro::Task<std::optional<CardSlipPrinter>> {
-            co_return CardSlipPrinter{address, port, PrinterModel::tmM30};
+                                          -> QCoro::Task<std::optional<PrinterService>> {
+            co_return PrinterService(address, port);
         });
     }
 

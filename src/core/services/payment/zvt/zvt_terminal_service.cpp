@@ -159,7 +159,7 @@ void ZvtTerminalService::dropIfSettingsChanged(const ZvtSettings& settings)
     closeConnection();
 }
 
-QCoro::Task<std::optional<CardSlipPrinter>> ZvtTerminalService::findCardSlipPrinter()
+QCoro::Task<std::optional<PrinterService>> ZvtTerminalService::findCardSlipPrinter()
 {
     if (!m_cardSlipPrinter)
         co_return std::nullopt;
@@ -257,7 +257,7 @@ QCoro::Task<PaymentTerminalResult> ZvtTerminalService::startSale(PaymentRequest 
     if (!configured)
         co_return PaymentTerminalResult::notConfigured(name + QStringLiteral(" ist nicht konfiguriert (Host/Port fehlt)"));
 
-    const std::optional<CardSlipPrinter> printer = co_await findCardSlipPrinter();
+    const std::optional<PrinterService> printer = co_await findCardSlipPrinter();
     if (!self)
         co_return gone;
     const ZvtReceiptPrinting receipts = printer ? ZvtReceiptPrinting::byTill : ZvtReceiptPrinting::byTerminal;
@@ -314,13 +314,13 @@ void ZvtTerminalService::reportProgress(const ZvtFrame& frame)
         Q_EMIT progress(QStringLiteral("Zahlung wird abgeschlossen..."));
 }
 
-void ZvtTerminalService::printCardSlips(const std::optional<CardSlipPrinter>& printer, const QList<QStringList>& slips) const
+void ZvtTerminalService::printCardSlips(const std::optional<PrinterService>& printer, const QList<QStringList>& slips) const
 {
     if (!printer || slips.isEmpty())
         return;
     // After the sale and without holding it up: a printer that is off must
     // not keep the checkout waiting.
-    const PrinterService service(printer->ipAddress, printer->port, printer->model);
+    const PrinterService service = *printer;
     spawn(
         [](PrinterService service, QList<QStringList> slips) -> QCoro::Task<> {
             const bool printed = co_await service.printCardSlips(std::move(slips));

@@ -18,7 +18,7 @@
 #include "core/network/api_client.h"
 #include "core/services/payment/payment_terminal_provider.h"
 #include "core/services/payment/zvt/zvt_socket.h"
-#include "core/services/printing/printer_model.h"
+#include "core/services/printer_service.h"
 
 #include <QString>
 
@@ -30,14 +30,9 @@
 
 namespace vpos {
 
-// The receipt printer that prints the terminal's card slips.
-struct CardSlipPrinter {
-    QString ipAddress;
-    int port = 9100;
-    PrinterModel model = PrinterModel::tmM30;
-};
-// Finds the till's receipt printer, or none when none is configured.
-using CardSlipPrinterLookup = std::function<QCoro::Task<std::optional<CardSlipPrinter>>()>;
+// Finds the network receipt printer that prints the terminal's card slips,
+// or none when the till has none (the terminal then prints them).
+using CardSlipPrinterLookup = std::function<QCoro::Task<std::optional<PrinterService>>()>;
 
 // The settings of one terminal as the back end holds them. The password is a
 // secret: it is sent in the registration and nowhere else.
@@ -123,7 +118,7 @@ private:
         qint64 amountCents = 0;
         QString orderId;
         QString title;
-        std::optional<CardSlipPrinter> printer;
+        std::optional<PrinterService> printer;
     };
     // What the open connection was registered with.
     struct Registration {
@@ -135,14 +130,14 @@ private:
 
     // Registered, on a connection that is still open, with the settings now in force.
     bool isReady() const;
-    QCoro::Task<std::optional<CardSlipPrinter>> findCardSlipPrinter();
+    QCoro::Task<std::optional<PrinterService>> findCardSlipPrinter();
     QCoro::Task<bool> connectAndRegister(zvt::ZvtReceiptPrinting receipts);
     // Drops the connection when the settings no longer match it.
     void dropIfSettingsChanged(const ZvtSettings& settings);
     void closeConnection();
     void onLateAnswer(const zvt::ZvtTransactionResult& result);
     void reportProgress(const zvt::ZvtFrame& frame);
-    void printCardSlips(const std::optional<CardSlipPrinter>& printer, const QList<QStringList>& slips) const;
+    void printCardSlips(const std::optional<PrinterService>& printer, const QList<QStringList>& slips) const;
 
     std::shared_ptr<ApiClient> m_client;
     QString m_id;
