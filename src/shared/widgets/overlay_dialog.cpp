@@ -78,7 +78,10 @@ void OverlayDialog::place()
     const int w = std::min(m_cardWidth, window->width() - 32);
     m_card->setFixedWidth(w);
     m_card->adjustSize();
-    const int h = std::min(m_card->sizeHint().height(), window->height() - 32);
+    // Wrapped text needs the height it takes at this width, which the size
+    // hint alone does not know.
+    const int wanted = std::max(m_card->sizeHint().height(), m_card->hasHeightForWidth() ? m_card->heightForWidth(w) : 0);
+    const int h = std::min(wanted, window->height() - 32);
     m_card->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
