@@ -202,4 +202,26 @@ Cents qrAmountFromAnswer(const json::Value& answer, Cents voucherAmount)
     return std::max<Cents>(centsFromEuros(*total) - voucherAmount, 0);
 }
 
+QString answerText(const json::Value& answer, std::string_view key)
+{
+    const std::optional<json::Value> value = answer.find(key);
+    if (!value || value->isNull())
+        return QString();
+    return value->isString() ? value->toString() : QString::fromUtf8(value->toJsonText());
+}
+
+PaymentRequest cardSaleRequest(Cents amount, const QString& providerId, const QString& seatTitle,
+                               const std::vector<CartItem>& lines, const QDateTime& now)
+{
+    PaymentRequest request;
+    request.amount = eurosFromCents(amount);
+    request.currency = QStringLiteral("EUR");
+    request.orderId = QStringLiteral("order-") + QString::number(now.toMSecsSinceEpoch());
+    request.title = QStringLiteral("Bestellung ") + seatTitle;
+    for (const CartItem& line : lines)
+        request.items.push_back(PaymentLineItem{.quantity = line.quantity});
+    request.preferTapToPay = providerId.endsWith(QLatin1String("-tap-to-pay"));
+    return request;
+}
+
 }  // namespace vpos::checkout

@@ -6,6 +6,7 @@
 #include "core/json/json.h"
 #include "core/models/cart.h"
 #include "core/services/order_service.h"
+#include "core/services/payment/payment_terminal_provider.h"
 #include "features/checkout/models/checkout_money.h"
 
 #include <QDateTime>
@@ -74,6 +75,17 @@ std::chrono::milliseconds activeCartWait(int attempt);
 std::chrono::milliseconds loadRetryDelay(int attempt);
 
 // --- after the checkout -----------------------------------------------------
+
+// A value of the checkout answer as text: a text as it is, another value in
+// its JSON form, "" when missing or null.
+QString answerText(const json::Value& answer, std::string_view key);
+
+// The sale a card payment starts: the amount in euros, "EUR", the order id
+// "order-<ms since epoch>", the title "Bestellung <seat>", one line item per
+// cart line with its quantity, and Tap to Pay for a provider id that ends in
+// "-tap-to-pay".
+PaymentRequest cardSaleRequest(Cents amount, const QString& providerId, const QString& seatTitle,
+                               const std::vector<CartItem>& lines, const QDateTime& now);
 
 // The amount the receipt QR code shows: the answer's "total"; when that is
 // missing or not above 0, "subtotal" + "tax" when above 0; else the items'

@@ -20,6 +20,7 @@
 #include "core/utils/async.h"
 #include "core/utils/log.h"
 #include "features/checkout/models/checkout_rules.h"
+#include "features/checkout/presentation/checkout_format.h"
 #include "features/checkout/services/checkout_devices.h"
 #include "features/checkout/services/checkout_kitchen_tickets.h"
 #include "features/checkout/services/checkout_receipt.h"
@@ -43,17 +44,9 @@ constexpr milliseconds kPrintToast{5000};
 
 const QString kStillCreated = QStringLiteral("\nRechnung wurde trotzdem erstellt.");
 
-QString idTextOf(const json::Value& answer, std::string_view key)
-{
-    const std::optional<json::Value> value = answer.find(key);
-    if (!value || value->isNull())
-        return QString();
-    return value->isString() ? value->toString() : QString::fromUtf8(value->toJsonText());
-}
-
 QString logValue(const json::Value& answer, std::string_view key)
 {
-    const QString text = idTextOf(answer, key);
+    const QString text = checkout::answerText(answer, key);
     return text.isEmpty() ? QStringLiteral("null") : text;
 }
 
@@ -680,6 +673,11 @@ QCoro::Task<> CheckoutController::processPayment(QString receiptChoice)
     // One flow at a time: a second tap never sends a second request.
     if (m_state.processing || m_state.checkoutSuccess || !m_state.cart)
         co_return;
+    if (m_state.approvedCardPayment) {
+        // The money is taken: the invoice is sent for it, never a new card payment.
+        co_await resendApprovedCardPayment(receiptChoice);
+        co_return;
+    }
     const QPointer self(this);
     m_state.processing = true;
     m_state.invoiceMayExist = false;
@@ -707,6 +705,19 @@ QCoro::Task<> CheckoutController::processPayment(QString receiptChoice)
                 refuse(QStringLiteral("SumUp ist bei Split-Zahlungen nicht verfügbar."), CheckoutToastKind::error);
                 co_return;
             }
+        }
+        // Split payments are booked by hand: parts of a card method do not
+        // reach its terminal, so the cashier takes them separately first.
+        QStringList cardParts;
+        for (const PaymentSplitEntry& entry : m_state.splitEntries) {
+            if (entry.paymentMethod && entry.paymentMethod->resolvedTerminalProvider())
+                cardParts << entry.paymentMethod->name + QStringLiteral(" ") + checkout::moneyText(entry.amount);
+        }
+        if (!cardParts.isEmpty()) {
+            const bool confirmed = co_await confirmWithoutTerminal(
+                QStringLiteral("Split-Zahlungen laufen nicht über das Kartenterminal: %1.").arg(cardParts.join(QStringLiteral(", "))));
+            if (!self || !confirmed)
+                co_return;
         }
     } else if (!m_state.selectedPaymentMethod) {
         refuse(QStringLiteral("Bitte wählen Sie eine Zahlungsart"), CheckoutToastKind::warning);
@@ -754,7 +765,7 @@ QCoro::Task<> CheckoutController::processPayment(QString receiptChoice)
         co_return;
     }
 
-    if (const QString invoiceId = idTextOf(answer, "id"); !invoiceId.isEmpty()) {
+    if (const QString invoiceId = checkout::answerText(answer, "id"); !invoiceId.isEmpty()) {
         setStatus(QStringLiteral("Gutschein wird eingelöst..."));
         co_await redeemVoucherIfNeeded(invoiceId);
         if (!self)
@@ -773,8 +784,8 @@ QCoro::Task<> CheckoutController::processPayment(QString receiptChoice)
         m_state.processing = false;
         notify();
         const Cents amount = checkout::qrAmountFromAnswer(answer, m_state.voucherAmount);
-        m_exit = Exit{.location = routes::checkoutQr(m_branchId, idTextOf(answer, "invoiceNumber"),
-                                                      idTextOf(answer, "receiptHash"), eurosFromCents(amount))};
+        m_exit = Exit{.location = routes::checkoutQr(m_branchId, checkout::answerText(answer, "invoiceNumber"),
+                                                      checkout::answerText(answer, "receiptHash"), eurosFromCents(amount))};
         co_await finish();
         co_return;
     }
@@ -1171,19 +1182,7 @@ void CheckoutController::handleBack()
     Q_EMIT navigationRequested(orderPageAfresh());
 }
 
-// --- outputs that later parts of the checkout provide ------------------------------
-
-QCoro::Task<bool> CheckoutController::processTerminalPayment(QString provider, QString)
-{
-    lcCheckout(QStringLiteral("No card-terminal flow for ") + provider + QStringLiteral(" - booked by hand"));
-    co_return false;
-}
-
-QCoro::Task<bool> CheckoutController::processSumUpPayment(QString)
-{
-    lcCheckout(QStringLiteral("No SumUp flow - booked by hand"));
-    co_return false;
-}
+// --- receipt outputs ------------------------------------------------------------------
 
 QCoro::Task<> CheckoutController::printReceipt(json::Value answer, bool isDepositReturn)
 {
@@ -1242,8 +1241,8 @@ QCoro::Task<> CheckoutController::printInvoicePdf(json::Value)
 QCoro::Task<> CheckoutController::shareDigitalReceipt(json::Value answer, QString channel)
 {
     try {
-        const QString invoice = idTextOf(answer, "invoiceNumber").isEmpty() ? QStringLiteral("N/A") : idTextOf(answer, "invoiceNumber");
-        const QString hash = idTextOf(answer, "receiptHash");
+        const QString invoice = checkout::answerText(answer, "invoiceNumber").isEmpty() ? QStringLiteral("N/A") : checkout::answerText(answer, "invoiceNumber");
+        const QString hash = checkout::answerText(answer, "receiptHash");
         if (hash.isEmpty()) {
             lcCheckout(QStringLiteral("Error sharing receipt: Exception: Receipt hash not available"));
             toast(QStringLiteral("Fehler beim Teilen: Für diese Rechnung gibt es keinen digitalen Beleg."), CheckoutToastKind::error);

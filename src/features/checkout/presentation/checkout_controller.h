@@ -19,6 +19,7 @@
 #include "core/models/seat.h"
 #include "core/services/order_service.h"
 #include "core/services/payment/payment_method.h"
+#include "core/services/payment/payment_terminal_provider.h"
 #include "core/state/provider.h"
 #include "features/checkout/models/checkout_money.h"
 
@@ -58,6 +59,33 @@ struct FailedVoucherRedemption {
     bool retrying = false;
 };
 
+// A card payment taken on a terminal or through SumUp whose invoice does not
+// exist yet: the checkout request failed after the approval, or the terminal
+// approved a sale after the till had given up on it. Sending the checkout
+// again books it with the same transaction; no new card payment is started
+// for money already taken.
+struct ApprovedCardPayment {
+    QString providerId;            // "zvt", "sumup", ...
+    QString displayName;           // "ZVT Terminal", "SumUp"
+    QString paymentMethodId;
+    QString paymentMethodName;
+    Cents amount = 0;
+    std::optional<QString> transactionCode;
+    std::optional<double> tipAmount;
+    std::optional<QString> receiptNumber;  // the terminal's, of a late approval
+    QString receiptChoice;         // of the payment that was approved
+    bool late = false;             // approved after the till had given up
+};
+
+// A question to the cashier with two answers; true for the confirming one.
+struct CheckoutQuestion {
+    QString title;
+    QString message;
+    QString confirmLabel;
+    QString cancelLabel = QStringLiteral("Abbrechen");
+};
+using CheckoutAsk = std::function<QCoro::Task<bool>(CheckoutQuestion)>;
+
 struct CheckoutState {
     std::optional<PaymentMethod> selectedPaymentMethod;
     std::optional<QString> assignedCustomerId;
@@ -87,6 +115,7 @@ struct CheckoutState {
     // The last checkout request got no answer in time: the invoice may exist.
     bool invoiceMayExist = false;
     std::optional<FailedVoucherRedemption> failedRedemption;
+    std::optional<ApprovedCardPayment> approvedCardPayment;
 };
 
 // {"id", "name"} of whoever books: the staff member, else the user.
@@ -154,6 +183,18 @@ public:
     // The header's back button and the error view's "Zurück".
     void handleBack();
 
+    // --- an approved card payment without invoice ---
+    // Sends the checkout for it again (the pay buttons do the same), with
+    // the receipt choice given or the one of the payment; refused while the
+    // amount due differs from the approved amount.
+    QCoro::Task<> resendApprovedCardPayment(std::optional<QString> receiptChoice = std::nullopt);
+    // The cashier reversed it on the terminal: forgotten (logged).
+    void discardApprovedCardPayment();
+
+    // Who answers the controller's questions (the screen: a dialog). Without
+    // one every question is answered no.
+    void setAsk(CheckoutAsk ask);
+
 Q_SIGNALS:
     void changed();
     void toastRequested(const CheckoutToast& toast);
@@ -176,6 +217,7 @@ protected:
     QCoro::Task<> printKitchenReceiptsForUnprintedItems();
     QCoro::Task<> redirectAfterCheckout(bool backToOrder);
     QCoro::Task<CheckoutStaffInfo> staffInfo();
+    QCoro::Task<bool> ask(CheckoutQuestion question);
     QCoro::Task<std::optional<QString>> currentStaffId();
 
     void setStatus(const QString& text);
@@ -215,6 +257,24 @@ private:
     void failRequest(const std::exception_ptr& error, const QString& prefix);
     CheckoutRequest checkoutRequest(const QString& paymentId, std::optional<QString> staffId) const;
 
+    // The terminal sale last started here, which a late approval belongs to.
+    struct TerminalSale {
+        QString providerId;
+        QString displayName;
+        QString paymentMethodId;
+        QString paymentMethodName;
+        QString orderId;
+        QString receiptChoice;
+    };
+
+    // Asks whether a card method is booked without its terminal; a no ends the flow.
+    QCoro::Task<bool> confirmWithoutTerminal(QString reason);
+    // The invoice for state().approvedCardPayment, and what follows it.
+    QCoro::Task<> completeCardCheckout(QString receiptChoice);
+    void onLateApproval(const LateTerminalApproval& approval);
+    // The loaded seat's name, else the route's seat.
+    QString seatTitle() const;
+
     QString m_branchId;
     QString m_seat;
     bool m_split;
@@ -222,6 +282,9 @@ private:
     CheckoutState m_state;
     std::optional<Exit> m_exit;       // set once the invoice exists
     std::optional<FailedVoucherRedemption> m_redemption;  // the one redemption of this checkout
+    std::optional<TerminalSale> m_terminalSale;
+    bool m_watchingLateApprovals = false;
+    CheckoutAsk m_ask;
 };
 
 // The German text a cashier reads for a failure: the back end's own message

@@ -12,6 +12,7 @@
 #include "shared/screen/reused_tiles.h"
 #include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
+#include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/loading_indicator.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -100,6 +102,19 @@ MaterialButton* button(const QString& text, const char* objectName, MaterialButt
     return b;
 }
 
+// A question of the checkout as a dialog over the screen's window; no when
+// the screen goes meanwhile.
+QCoro::Task<bool> askInDialog(QPointer<QWidget> screen, CheckoutQuestion question)
+{
+    if (!screen)
+        co_return false;
+    auto* dialog = new AlertDialog(screen, question.title, question.message);
+    dialog->addAction(question.cancelLabel, 0)->setObjectName(QStringLiteral("checkoutQuestionCancel"));
+    dialog->addAction(question.confirmLabel, 1, true)->setObjectName(QStringLiteral("checkoutQuestionConfirm"));
+    const int answer = co_await dialog->exec();
+    co_return screen && answer == 1;
+}
+
 QColor toastColor(CheckoutToastKind kind)
 {
     switch (kind) {
@@ -137,6 +152,27 @@ CheckoutScreen::CheckoutScreen(const QString& branchId, const QString& seatId, b
     bannerText->setWordWrap(true);
     banner->addWidget(bannerText, 1);
     column->addWidget(m_mayExistBanner);
+
+    // A card payment taken whose invoice does not exist yet.
+    m_approvalBanner = new QWidget(this);
+    m_approvalBanner->setObjectName(QStringLiteral("checkoutCardApproval"));
+    auto* approval = new QHBoxLayout(m_approvalBanner);
+    approval->setContentsMargins(16, 10, 16, 10);
+    approval->setSpacing(12);
+    approval->addWidget(iconLabel("credit_card", ColorRole::Warning, 22));
+    m_approvalText = label(QString(), "checkoutCardApprovalText");
+    m_approvalText->setWordWrap(true);
+    approval->addWidget(m_approvalText, 1);
+    auto* resend = button(QStringLiteral("Rechnung erneut senden"), "checkoutCardResend", MaterialButton::Variant::Filled, "refresh");
+    auto* discard = button(QStringLiteral("Verwerfen"), "checkoutCardDiscard", MaterialButton::Variant::Outlined);
+    connect(resend, &QAbstractButton::clicked, this, [this] { spawn(m_checkout->resendApprovedCardPayment(), "CheckoutScreen"); });
+    connect(discard, &QAbstractButton::clicked, this, [this] { discardCardApproval(); });
+    approval->addWidget(resend, 0, Qt::AlignVCenter);
+    approval->addWidget(discard, 0, Qt::AlignVCenter);
+    column->addWidget(m_approvalBanner);
+    m_checkout->setAsk([screen = QPointer<QWidget>(this)](CheckoutQuestion question) {
+        return askInDialog(screen, std::move(question));
+    });
 
     m_stages = new QStackedWidget(this);
     m_stages->setObjectName(QStringLiteral("checkoutStages"));
@@ -620,6 +656,18 @@ void CheckoutScreen::render()
     m_subtitle->setText(s.processing ? QStringLiteral("Wird verarbeitet...") : QStringLiteral("Kasse"));
     m_subtitle->setVisible(!s.checkoutSuccess);
     m_mayExistBanner->setVisible(s.invoiceMayExist && !s.processing);
+    m_approvalBanner->setVisible(s.approvedCardPayment && !s.processing && !s.checkoutSuccess);
+    if (s.approvedCardPayment) {
+        const ApprovedCardPayment& paid = *s.approvedCardPayment;
+        m_approvalText->setText(
+            paid.late ? QStringLiteral("%1: Die Zahlung über %2 wurde nachträglich am Terminal genehmigt (Beleg %3), eine "
+                                       "Rechnung gibt es noch nicht. „Rechnung erneut senden“ bucht sie ohne neue "
+                                       "Kartenzahlung; sonst bitte am Terminal stornieren.")
+                            .arg(paid.displayName, checkout::moneyText(paid.amount), paid.receiptNumber.value_or(QStringLiteral("-")))
+                      : QStringLiteral("%1: Die Kartenzahlung über %2 ist genehmigt, die Rechnung wurde aber nicht erstellt. "
+                                       "„Rechnung erneut senden“ bucht sie ohne neue Kartenzahlung.")
+                            .arg(paid.displayName, checkout::moneyText(paid.amount)));
+    }
 
     QWidget* stage = m_choosing;
     if (s.checkoutSuccess)
@@ -831,6 +879,21 @@ void CheckoutScreen::renderButtons(const CheckoutState& s)
     const bool canBook = m_checkout->canBookSpecialOrder();
     for (MaterialButton* b : {m_specialPrint, m_specialFinish, m_specialSend})
         b->setEnabled(canBook);
+}
+
+ScreenTask CheckoutScreen::discardCardApproval()
+{
+    const std::optional<ApprovedCardPayment> paid = m_checkout->state().approvedCardPayment;
+    if (!paid)
+        co_return;
+    auto* dialog = new AlertDialog(this, QStringLiteral("Kartenzahlung verwerfen?"),
+                                   QStringLiteral("Nur verwerfen, wenn die Zahlung über %1 am Terminal storniert wurde. Sonst "
+                                                  "ist der Betrag abgebucht, ohne dass eine Rechnung existiert.")
+                                       .arg(checkout::moneyText(paid->amount)));
+    dialog->addAction(QStringLiteral("Abbrechen"), 0)->setObjectName(QStringLiteral("checkoutQuestionCancel"));
+    dialog->addAction(QStringLiteral("Verwerfen"), 1, true)->setObjectName(QStringLiteral("checkoutQuestionConfirm"));
+    if (co_await dialog->exec() == 1)
+        m_checkout->discardApprovedCardPayment();
 }
 
 ScreenTask CheckoutScreen::showSendOptions()

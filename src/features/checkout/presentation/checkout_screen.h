@@ -70,6 +70,7 @@ private:
     const PaymentMethod* methodById(const QString& id) const;
     ScreenTask showCustomerSelection();
     ScreenTask showSendOptions();
+    ScreenTask discardCardApproval();
 
     QString m_branchId;
     QString m_seatId;
@@ -81,6 +82,8 @@ private:
     MaterialButton* m_back = nullptr;
     QLabel* m_subtitle = nullptr;
     QWidget* m_mayExistBanner = nullptr;
+    QWidget* m_approvalBanner = nullptr;
+    QLabel* m_approvalText = nullptr;
 
     // stages
     QStackedWidget* m_stages = nullptr;
