@@ -320,14 +320,9 @@ QCoro::Task<> CheckoutController::completeCardCheckout(QString receiptChoice)
 
     if (receiptChoice == QLatin1String("qr")) {
         // The guest asked for the receipt as a QR code: it is shown also
-        // after a terminal payment.
-        m_state.processing = false;
-        notify();
-        Cents amount = checkout::qrAmountFromAnswer(answer, m_state.voucherAmount);
-        if (amount == 0 && paid.amount > 0)
-            amount = paid.amount;
-        m_exit = Exit{.location = routes::checkoutQr(m_branchId, checkout::answerText(answer, "invoiceNumber"),
-                                                      checkout::answerText(answer, "receiptHash"), eurosFromCents(amount))};
+        // after a terminal payment, with the amount paid when the answer
+        // names none.
+        leaveForQrReceipt(answer, paid.amount);
         co_await finish();
         co_return;
     }

@@ -781,11 +781,7 @@ QCoro::Task<> CheckoutController::processPayment(QString receiptChoice)
     removeLocalCart();
 
     if (receiptChoice == QLatin1String("qr")) {
-        m_state.processing = false;
-        notify();
-        const Cents amount = checkout::qrAmountFromAnswer(answer, m_state.voucherAmount);
-        m_exit = Exit{.location = routes::checkoutQr(m_branchId, checkout::answerText(answer, "invoiceNumber"),
-                                                      checkout::answerText(answer, "receiptHash"), eurosFromCents(amount))};
+        leaveForQrReceipt(answer, 0);
         co_await finish();
         co_return;
     }
@@ -829,6 +825,17 @@ QCoro::Task<> CheckoutController::processPayment(QString receiptChoice)
     notify();
     m_exit = Exit{.backToOrder = m_split};
     co_await finish();
+}
+
+void CheckoutController::leaveForQrReceipt(const json::Value& answer, Cents fallbackAmount)
+{
+    m_state.processing = false;
+    notify();
+    Cents amount = checkout::qrAmountFromAnswer(answer, m_state.voucherAmount);
+    if (amount == 0 && fallbackAmount > 0)
+        amount = fallbackAmount;
+    m_exit = Exit{.location = routes::checkoutQr(m_branchId, checkout::answerText(answer, "invoiceNumber"),
+                                                  checkout::answerText(answer, "receiptHash"), eurosFromCents(amount))};
 }
 
 QCoro::Task<> CheckoutController::finish()

@@ -245,6 +245,9 @@ private:
     QCoro::Task<bool> waitBeforeRetry(int attempt, QString logPrefix);
     // Sends m_redemption; true when the back end took it.
     QCoro::Task<bool> sendRedemption();
+    // Processing ends and the way out becomes the QR receipt screen, with
+    // the answer's amount (else `fallbackAmount`).
+    void leaveForQrReceipt(const json::Value& answer, Cents fallbackAmount);
     // Leaves by m_exit, unless a failed redemption holds it.
     QCoro::Task<> finish();
     QCoro::Task<> runExit();
