@@ -2,7 +2,12 @@
 
 #include "core/auth/auth_provider.h"
 #include "core/platform/platform.h"
+#include "core/services/payment/payment_provider_registry.h"
 #include "core/state/provider.h"
+#include "features/checkout/presentation/checkout_controller.h"
+#include "features/checkout/presentation/checkout_format.h"
+#include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/material_button.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
@@ -34,6 +39,31 @@ VaskorinePosApp::VaskorinePosApp(QWidget* parent) : QMainWindow(parent), m_host(
         if (m_showPending)
             QMetaObject::invokeMethod(this, [this] { show(); }, Qt::QueuedConnection);
     });
+
+    // A card payment a terminal approved after the till had given up on it:
+    // the checkout that started it takes it over; once that checkout is
+    // gone, the cashier is told here, wherever the till stands.
+    QObject::connect(c.read(paymentProviderRegistryProvider).get(), &PaymentProviderRegistry::lateApproval, this,
+                     [this](const LateTerminalApproval& approval) {
+                         for (const CheckoutController* checkout : findChildren<CheckoutController*>()) {
+                             if (checkout->ownsTerminalSale(approval.orderId))
+                                 return;
+                         }
+                         showLateApproval(approval);
+                     });
+}
+
+void VaskorinePosApp::showLateApproval(const LateTerminalApproval& approval)
+{
+    auto* dialog = new AlertDialog(
+        this, QStringLiteral("Kartenzahlung nachträglich genehmigt"),
+        QStringLiteral("%1 hat die abgebrochene Zahlung über %2 (%3) doch genehmigt, Beleg %4. Der Betrag ist abgebucht, "
+                       "eine Rechnung gibt es dafür nicht. Bitte die Zahlung buchen oder am Terminal stornieren.")
+            .arg(approval.displayName, checkout::moneyText(centsFromEuros(approval.amount)),
+                 approval.title.isEmpty() ? approval.orderId : approval.title, approval.receiptNumber.value_or(QStringLiteral("-"))));
+    dialog->setObjectName(QStringLiteral("lateCardApproval"));
+    dialog->addAction(QStringLiteral("Verstanden"), 1, true)->setObjectName(QStringLiteral("lateCardApprovalOk"));
+    dialog->open();
 }
 
 void VaskorinePosApp::showWhenReady(std::chrono::milliseconds limit)

@@ -13,6 +13,8 @@ class QStackedLayout;
 
 namespace vpos {
 
+struct LateTerminalApproval;
+
 class VaskorinePosApp : public QMainWindow {
     Q_OBJECT
 public:
@@ -32,6 +34,7 @@ protected:
 private:
     void useRouter(std::shared_ptr<AppRouter> router);
     void applyTheme();
+    void showLateApproval(const LateTerminalApproval& approval);
 
     QWidget* m_host;
     std::shared_ptr<AppRouter> m_router;

@@ -1,7 +1,10 @@
 // Card payments on the checkout screen, against the fake back end and a ZVT
 // terminal on a loopback socket: a sale that leaves for the table map, the
 // notice of an approved payment whose invoice is still missing, and the
-// question before a card method is booked without its terminal.
+// question before a card method is booked without its terminal, and a late
+// approval that arrives once the checkout is gone.
+#include "core/services/payment/payment_provider_registry.h"
+#include "core/state/provider.h"
 #include "shared/widgets/overlay_dialog.h"
 
 #include "checkout_ui_fixture.h"
@@ -110,6 +113,32 @@ private Q_SLOTS:
         f->waitForLocation(QStringLiteral("/map/wien"));
         QCOMPARE(authorisations(), 1);
         QCOMPARE(checkoutBodies.size(), size_t(2));
+    }
+
+    // A sale approved after the till gave up on it, reported when its
+    // checkout is no longer on screen: the window tells the cashier.
+    void aLateApprovalWithoutItsCheckoutIsShownByTheWindow()
+    {
+        openAndChoose(QStringLiteral("/payment/karte"));
+        f->tap(QStringLiteral("payPrint"));
+        f->waitForLocation(QStringLiteral("/map/wien"));
+        LateTerminalApproval late;
+        late.providerId = QStringLiteral("zvt");
+        late.displayName = QStringLiteral("ZVT Terminal");
+        late.orderId = QStringLiteral("order-1");
+        late.title = QStringLiteral("Bestellung T4");
+        late.amount = 23.4;
+        late.receiptNumber = QStringLiteral("0007");
+        Q_EMIT f->container().read(paymentProviderRegistryProvider)->lateApproval(late);
+        waitFor([this] { return dialog() != nullptr; }, QStringLiteral("the notice of the late approval"));
+        auto* message = dialog()->findChild<QLabel*>(QStringLiteral("alertMessage"));
+        QVERIFY(message);
+        QCOMPARE(message->text(), QStringLiteral("ZVT Terminal hat die abgebrochene Zahlung über €23,40 (Bestellung T4) doch "
+                                                 "genehmigt, Beleg 0007. Der Betrag ist abgebucht, eine Rechnung gibt es dafür "
+                                                 "nicht. Bitte die Zahlung buchen oder am Terminal stornieren."));
+        f->harness().save(QStringLiteral("late_card_approval_light"));
+        tapInDialog(QStringLiteral("lateCardApprovalOk"));
+        waitFor([this] { return dialog() == nullptr; }, QStringLiteral("the notice to close"));
     }
 
     void aCardMethodWithoutItsTerminalIsBookedOnlyWhenConfirmed()

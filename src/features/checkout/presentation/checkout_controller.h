@@ -191,6 +191,10 @@ public:
     // The cashier reversed it on the terminal: forgotten (logged).
     void discardApprovedCardPayment();
 
+    // The terminal sale last started here has this order id (a late
+    // approval of it is taken over here).
+    bool ownsTerminalSale(const QString& orderId) const { return m_terminalSale && m_terminalSale->orderId == orderId; }
+
     // Who answers the controller's questions (the screen: a dialog). Without
     // one every question is answered no.
     void setAsk(CheckoutAsk ask);
