@@ -40,9 +40,10 @@ VaskorinePosApp::VaskorinePosApp(QWidget* parent) : QMainWindow(parent), m_host(
             QMetaObject::invokeMethod(this, [this] { show(); }, Qt::QueuedConnection);
     });
 
-    // A card payment a terminal approved after the till had given up on it:
-    // the checkout that started it takes it over; once that checkout is
-    // gone, the cashier is told here, wherever the till stands.
+    // A card payment a terminal approved after the till had given up on it,
+    // or after its checkout closed: the checkout that started it takes it
+    // over; once that checkout is gone, the cashier is told here, wherever
+    // the till stands.
     QObject::connect(c.read(paymentProviderRegistryProvider).get(), &PaymentProviderRegistry::lateApproval, this,
                      [this](const LateTerminalApproval& approval) {
                          for (const CheckoutController* checkout : findChildren<CheckoutController*>()) {
@@ -56,9 +57,9 @@ VaskorinePosApp::VaskorinePosApp(QWidget* parent) : QMainWindow(parent), m_host(
 void VaskorinePosApp::showLateApproval(const LateTerminalApproval& approval)
 {
     auto* dialog = new AlertDialog(
-        this, QStringLiteral("Kartenzahlung nachträglich genehmigt"),
-        QStringLiteral("%1 hat die abgebrochene Zahlung über %2 (%3) doch genehmigt, Beleg %4. Der Betrag ist abgebucht, "
-                       "eine Rechnung gibt es dafür nicht. Bitte die Zahlung buchen oder am Terminal stornieren.")
+        this, QStringLiteral("Kartenzahlung ohne Rechnung"),
+        QStringLiteral("%1 hat eine Zahlung über %2 (%3) genehmigt, die die Kasse nicht gebucht hat (Beleg %4). Der Betrag "
+                       "ist abgebucht, eine Rechnung gibt es dafür nicht. Bitte die Zahlung buchen oder am Terminal stornieren.")
             .arg(approval.displayName, checkout::moneyText(centsFromEuros(approval.amount)),
                  approval.title.isEmpty() ? approval.orderId : approval.title, approval.receiptNumber.value_or(QStringLiteral("-"))));
     dialog->setObjectName(QStringLiteral("lateCardApproval"));

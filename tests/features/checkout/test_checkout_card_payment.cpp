@@ -386,6 +386,29 @@ private Q_SLOTS:
         QCOMPARE(f->checkoutBodies.size(), size_t(1));
     }
 
+    // The checkout closes while the terminal still takes the money: the
+    // approval goes out as one nobody booked.
+    void anApprovalAfterTheCheckoutClosedIsReportedUnbooked()
+    {
+        auto fake = std::make_shared<FakeTerminalProvider>(QStringLiteral("zvt"), QStringLiteral("ZVT Terminal"));
+        fake->hold = true;
+        useFakeTerminal(fake);
+        CheckoutController* c = openWith("/payment/karte");
+        QList<LateTerminalApproval> unbooked;
+        connect(f->container->read(paymentProviderRegistryProvider).get(), &PaymentProviderRegistry::lateApproval, this,
+                [&unbooked](const LateTerminalApproval& approval) { unbooked << approval; });
+        auto flow = startTask(c->processPayment(QStringLiteral("print")));
+        WAIT_FOR(!fake->requests.isEmpty(), "the sale");
+        f->checkout.reset();
+        fake->release();
+        WAIT_FOR(flow->done, "the flow");
+        QCOMPARE(unbooked.size(), 1);
+        QCOMPARE(unbooked.front().amount, 9.0);
+        QCOMPARE(unbooked.front().orderId, fake->requests.front().orderId);
+        QCOMPARE(unbooked.front().title, QStringLiteral("Bestellung T1"));
+        QVERIFY(f->checkoutBodies.empty());
+    }
+
     // --- SumUp ------------------------------------------------------------------------
 
     void sumUpIsUnavailableOnTheDesktop()

@@ -133,9 +133,9 @@ private Q_SLOTS:
         waitFor([this] { return dialog() != nullptr; }, QStringLiteral("the notice of the late approval"));
         auto* message = dialog()->findChild<QLabel*>(QStringLiteral("alertMessage"));
         QVERIFY(message);
-        QCOMPARE(message->text(), QStringLiteral("ZVT Terminal hat die abgebrochene Zahlung über €23,40 (Bestellung T4) doch "
-                                                 "genehmigt, Beleg 0007. Der Betrag ist abgebucht, eine Rechnung gibt es dafür "
-                                                 "nicht. Bitte die Zahlung buchen oder am Terminal stornieren."));
+        QCOMPARE(message->text(), QStringLiteral("ZVT Terminal hat eine Zahlung über €23,40 (Bestellung T4) genehmigt, die die "
+                                                 "Kasse nicht gebucht hat (Beleg 0007). Der Betrag ist abgebucht, eine Rechnung "
+                                                 "gibt es dafür nicht. Bitte die Zahlung buchen oder am Terminal stornieren."));
         f->harness().save(QStringLiteral("late_card_approval_light"));
         tapInDialog(QStringLiteral("lateCardApprovalOk"));
         waitFor([this] { return dialog() == nullptr; }, QStringLiteral("the notice to close"));

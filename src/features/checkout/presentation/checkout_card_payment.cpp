@@ -152,8 +152,13 @@ QCoro::Task<bool> CheckoutController::processTerminalPayment(QString providerId,
         });
     const PaymentTerminalResult result = co_await terminal->startSale(request);
     QObject::disconnect(progress);
-    if (!self)
+    if (!self) {
+        // The checkout closed while the terminal took the money: nobody
+        // books it here, so it goes to whoever shows unbooked approvals.
+        if (result.isSuccess())
+            reportUnbookedApproval(*registry, *terminal, request, result);
         co_return true;
+    }
     if (!result.isSuccess()) {
         const bool cancelled = result.status() == PaymentTerminalStatus::cancelled;
         lcCheckoutFlow(name + QStringLiteral(" sale not successful: ") + toText(result.status()) + QStringLiteral(" ") +
@@ -175,6 +180,22 @@ QCoro::Task<bool> CheckoutController::processTerminalPayment(QString providerId,
                                                       .receiptChoice = receiptChoice};
     co_await completeCardCheckout(receiptChoice);
     co_return true;
+}
+
+void CheckoutController::reportUnbookedApproval(PaymentProviderRegistry& registry, const PaymentTerminalProvider& terminal,
+                                                const PaymentRequest& request, const PaymentTerminalResult& result)
+{
+    LateTerminalApproval approval;
+    approval.providerId = terminal.id();
+    approval.displayName = terminal.displayName();
+    approval.orderId = request.orderId;
+    approval.title = request.title;
+    approval.amount = request.amount;
+    approval.receiptNumber = result.transactionCode();
+    approval.cardSlips = result.cardSlips();
+    lcCheckoutFlow(QStringLiteral("⚠️ %1 approved %2 EUR for %3 after the checkout was closed - not booked")
+                       .arg(approval.displayName, QString::number(approval.amount, 'f', 2), approval.orderId));
+    Q_EMIT registry.lateApproval(approval);
 }
 
 QCoro::Task<bool> CheckoutController::processSumUpPayment(QString receiptChoice)

@@ -37,6 +37,8 @@
 
 namespace vpos {
 
+class PaymentProviderRegistry;
+
 enum class CheckoutToastKind { success, error, info, warning };
 
 struct CheckoutToast {
@@ -279,6 +281,10 @@ private:
     // The invoice for state().approvedCardPayment, and what follows it.
     QCoro::Task<> completeCardCheckout(QString receiptChoice);
     void onLateApproval(const LateTerminalApproval& approval);
+    // A sale approved after its checkout closed, reported as an approval no
+    // one booked.
+    static void reportUnbookedApproval(PaymentProviderRegistry& registry, const PaymentTerminalProvider& terminal,
+                                       const PaymentRequest& request, const PaymentTerminalResult& result);
     // The loaded seat's name, else the route's seat.
     QString seatTitle() const;
 
