@@ -85,8 +85,15 @@ private Q_SLOTS:
 
     void aCardPaymentLeavesForTheTableMap()
     {
+        terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::intermediateStatus(), FakeZvtTerminal::pause(600),
+                                   FakeZvtTerminal::statusInformation(0x00, 900), FakeZvtTerminal::completion()});
         openAndChoose(QStringLiteral("/payment/karte"));
         f->tap(QStringLiteral("payPrint"));
+        // the terminal's progress on the processing page
+        waitFor([this] { return f->find<QLabel>(QStringLiteral("checkoutStatusText"))->text().startsWith(
+                             QStringLiteral("ZVT Terminal: Zahlung wird am Terminal bearbeitet")); },
+                QStringLiteral("the terminal's progress"));
+        f->harness().save(QStringLiteral("checkout_card_processing_light"));
         f->waitForLocation(QStringLiteral("/map/wien"));
         QCOMPARE(authorisations(), 1);
         QCOMPARE(checkoutBodies.size(), size_t(1));
