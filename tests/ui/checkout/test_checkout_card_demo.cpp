@@ -1,0 +1,143 @@
+// A card payment as `./dev run` shows it: the demo back end, its card method
+// "Bankomat" on the virtual card terminal, and Wien's receipt printer. The
+// till pays table 2 on the terminal, leaves for the table map at once, the
+// invoice names the card method, and the receipt and both card slips reach
+// the printer.
+#include "app/vaskorine_pos_app.h"
+#include "core/auth/auth_provider.h"
+#include "core/config/api_config.h"
+#include "core/providers/map_provider.h"
+#include "core/routing/routes.h"
+#include "core/services/printing/printer_transport.h"
+#include "core/state/provider.h"
+#include "demo_backend.h"
+#include "shared/routing/app_router.h"
+#include "shared/routing/route_table.h"
+#include "virtual_card_terminal.h"
+
+#include "await.h"
+#include "escpos_decoder.h"
+#include "fake_backend.h"
+#include "fake_printer.h"
+#include "screen_harness.h"
+#include "test_platform.h"
+#include "ui/ui_fixture.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QtTest>
+#include "test_main.h"
+
+using namespace vpos;
+using namespace vpos::test;
+using namespace std::chrono_literals;
+
+class CheckoutCardDemoTest : public QObject {
+    Q_OBJECT
+
+    template <class T = QWidget>
+    T* shown(const QString& name) const
+    {
+        QWidget* page = m_app && m_app->router() ? m_app->router()->currentPage() : nullptr;
+        if (!page)
+            return nullptr;
+        for (T* w : page->findChildren<T*>(name))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+    void tap(const QString& name)
+    {
+        waitFor([&] { return shown<QAbstractButton>(name) && shown<QAbstractButton>(name)->isEnabled(); },
+                QStringLiteral("\"") + name + QStringLiteral("\" to tap"), 15000);
+        QTest::mouseClick(shown<QAbstractButton>(name), Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        printing::PrinterAvailability::clear();
+        m_platform = std::make_unique<TestPlatform>();
+        m_terminal = std::make_unique<VirtualCardTerminal>();
+        QVERIFY(m_terminal->listen());
+        m_printer = std::make_unique<FakeNetworkPrinter>();
+        demo::DemoOptions options;
+        options.printerPort = m_printer->port();
+        options.zvtHost = QStringLiteral("127.0.0.1");
+        options.zvtPort = m_terminal->port();
+        m_demo = std::make_unique<demo::DemoBackend>(testAccessToken().toLatin1(), options);
+        QVERIFY(m_demo->listen());
+        m_platform->preferences().setString("server_url", m_demo->baseUrl());
+        ApiConfig::setConfiguredAddress(m_demo->baseUrl());
+        installRouteTable();
+    }
+    void cleanup()
+    {
+        m_harness.reset();
+        m_app.reset();
+        processEvents(50);
+        state::ProviderContainer::setCurrent(nullptr);
+        m_container.reset();
+        m_demo.reset();
+        m_printer.reset();
+        m_terminal.reset();
+        m_platform.reset();
+        ApiConfig::setConfiguredAddress(std::nullopt);
+    }
+
+    void aDemoTablePaidOnTheVirtualTerminal()
+    {
+        m_container = std::make_unique<state::ProviderContainer>();
+        state::ProviderContainer::setCurrent(m_container.get());
+        m_app = std::make_unique<VaskorinePosApp>();
+        m_harness = std::make_unique<ScreenHarness>(m_app.get());
+        auto auth = m_container->notifier(authStateProvider);
+        waitFor([&] { return m_app->router() && m_app->router()->location() == QLatin1String("/login"); },
+                QStringLiteral("the login"), 15000);
+        await(auth->login(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        await(auth->selectBranch(QStringLiteral("/branch/wien")));
+        await(auth->selectStaff(QStringLiteral("/staff/1001")));
+        waitFor([&] { return m_app->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map"), 15000);
+
+        m_app->router()->go(routes::checkout(QStringLiteral("wien"), QStringLiteral("user"), QStringLiteral("stube"),
+                                             QStringLiteral("wien-t2")));
+        // the demo's carts are "active": the checkout's waits run on the fake clock
+        waitFor([&] {
+            if (m_platform->clock().activeTimerCount() > 0)
+                m_platform->clock().advance(150ms);
+            return shown(QStringLiteral("paymentChip-/payment/bankomat")) != nullptr;
+        }, QStringLiteral("the bill of table 2"), 15000);
+        tap(QStringLiteral("paymentChip-/payment/bankomat"));
+        tap(QStringLiteral("payPrint"));
+        waitFor([&] { return m_app->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map again"), 15000);
+        waitFor([&] { return !m_container->read(mapDataProvider(QStringLiteral("wien"))).isLoading(); },
+                QStringLiteral("the map's data"), 15000);
+
+        const demo::DemoData& data = m_demo->data();
+        QCOMPARE(data.invoices.size(), size_t(1));
+        QCOMPARE(data.invoices.at(0).value("paymentMethod", ""), std::string("Bankomat"));
+        QVERIFY(m_terminal->tillPrints());
+
+        // the receipt and the merchant's and the customer's card slip
+        QVERIFY(m_printer->waitForJobs(3, 15000));
+        QStringList printed;
+        for (const QByteArray& job : m_printer->jobs())
+            printed << decodeEscPos(job).texts().join(QLatin1Char('\n'));
+        const QString all = printed.join(QStringLiteral("\n---\n"));
+        QVERIFY2(all.count(QStringLiteral("Betrag EUR 26,30")) == 2, qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("Zahlung erfolgt")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("26,30")), qPrintable(all));
+    }
+
+private:
+    std::unique_ptr<TestPlatform> m_platform;
+    std::unique_ptr<VirtualCardTerminal> m_terminal;
+    std::unique_ptr<FakeNetworkPrinter> m_printer;
+    std::unique_ptr<demo::DemoBackend> m_demo;
+    std::unique_ptr<state::ProviderContainer> m_container;
+    std::unique_ptr<VaskorinePosApp> m_app;
+    std::unique_ptr<ScreenHarness> m_harness;
+};
+
+VPOS_TEST_MAIN(CheckoutCardDemoTest)
+#include "test_checkout_card_demo.moc"
