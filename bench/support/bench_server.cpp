@@ -2,6 +2,9 @@
 
 #include "bench_answers.h"
 #include "http_server.h"
+#include "master_data_routes.h"
+
+#include "core/platform/platform.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -10,6 +13,15 @@
 namespace vpos::bench {
 
 QString benchAccessToken() { return QString(128, QLatin1Char('a')); }
+
+void storeBenchSession(const QString& baseUrl)
+{
+    platform::Preferences& prefs = platform::preferences();
+    prefs.setString(QStringLiteral("server_url"), baseUrl);
+    prefs.setString(QStringLiteral("auth_token"), QStringLiteral("bench-session"));
+    prefs.setString(QStringLiteral("selected_branch"), QStringLiteral("/branch/gross"));
+    prefs.setString(QStringLiteral("selected_staff"), QStringLiteral("/staff/1"));
+}
 
 namespace {
 
@@ -33,6 +45,18 @@ protected:
         const QByteArray catalogue = largeCatalogueAnswer();
 
         backend::HttpServer server(benchAccessToken().toLatin1());
+        // The rest of the master data first; the routes below replace its map and catalogue.
+        backend::MasterDataRoutes data;
+        data.posSettings["gross"] =
+            backend::Json{{"id", "/pos-settings/gross"}, {"branchId", "/branch/gross"}, {"monitorEnabled", false}};
+        data.install(server);
+        const backend::Json user = {{"id", "/user/1"}, {"email", "bench@gross.at"}, {"firstName", "Bea"},
+                                    {"lastName", "Bench"}, {"role", "waiter"},
+                                    {"branches", backend::Json::array({{{"id", "/branch/gross"}, {"name", "Gross"}}})}};
+        server.route("GET", QStringLiteral("/api/pos/me"), backend::Response::json({{"user", user}}));
+        server.route("POST", QStringLiteral("/api/pos/login"), backend::Response::json({{"user", user}}));
+        const backend::Json staff = backend::Json::parse(maps.front().toStdString())["staff"];
+        server.route("GET", QStringLiteral("/api/pos/staff/*"), backend::Response::json({{"staff", staff}}));
         auto requests = m_mapRequests;
         server.route("GET", QStringLiteral("/api/pos/map-data"), [maps, requests](const backend::Request&) {
             backend::Response r;

@@ -1,9 +1,11 @@
 #pragma once
 // A back end for the screen benchmarks on a thread of its own, so that the
 // event loop that is measured runs the till's work only. It answers the map
-// data of the busy branch (a new variant on every request, as a refresh after
-// some orders would find) and the large catalogue, with the access token of
-// the fake platform.
+// data of the busy branch "gross" (a new variant on every request, as a
+// refresh after some orders would find) and the large catalogue, with the
+// access token of the fake platform; and, for the whole till, its signed-in
+// user, the branch's staff and the rest of the master data (empty), so that a
+// till with a stored session opens on the branch's table map.
 #include <QByteArray>
 #include <QString>
 #include <QThread>
@@ -31,5 +33,9 @@ private:
 
 // The access token of the fake platform that the benchmarks install.
 QString benchAccessToken();
+
+// Preferences of a till that signed in to the bench server before: it opens
+// on the table map of "gross" with staff member "/staff/1".
+void storeBenchSession(const QString& baseUrl);
 
 }  // namespace vpos::bench

@@ -1,0 +1,421 @@
+// Start-up time and resident memory of the till beside a plain Qt window with
+// 400 buttons, in the same run (the machine is shared, so the ratios are what
+// counts):
+//
+//   - start to first painted window: the plain window, and the whole till
+//     with a stored session (it opens on the table map of a busy branch);
+//   - resident memory (and its peak) with that table map (400 seats in 40
+//     sections, 300 open carts) on screen after five refreshes and a
+//     catalogue of 3000 products loaded: the whole till, and the table map
+//     screen alone. The goal: under 60 MB.
+//
+// Each figure is taken in a process of its own (this program started again
+// with a role, so every process maps the same libraries); the back end runs
+// in another process, so that its answers do not count.
+//
+//     bench_startup_memory                  the figures (best of three runs each)
+//     bench_startup_memory --serve          the back end: prints its address
+//     bench_startup_memory --plain          the plain window
+//     bench_startup_memory --app <url>      the whole till
+//     bench_startup_memory --screen <url>   the table map screen alone
+//
+// A role prints "painted" once its window is painted for the first time,
+// "map" when the table map is on screen, and last "memory <rss> <peak>" in kB.
+// With VASKORINE_BENCH_MAPPINGS set, a role also prints its largest mappings
+// (libraries, fonts, heap) to stderr.
+
+#include "app/startup.h"
+#include "app/vaskorine_pos_app.h"
+#include "core/config/api_config.h"
+#include "core/platform/platform.h"
+#include "core/providers/catalog_provider.h"
+#include "core/providers/map_provider.h"
+#include "core/state/provider.h"
+#include "features/map/presentation/table_map_screen.h"
+#include "shared/routing/app_router.h"
+#include "shared/theme/app_fonts.h"
+#include "shared/theme/app_theme.h"
+
+#include "bench_server.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGridLayout>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+using namespace vpos;
+
+namespace {
+
+const QString kBranch = QStringLiteral("gross");
+
+// VmRSS and VmHWM of this process in kB (Linux); 0 where unknown.
+std::pair<qint64, qint64> residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    qint64 rss = 0, hwm = 0;
+    if (!status.open(QIODevice::ReadOnly))
+        return {0, 0};
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 2 && parts[0] == "VmRSS:")
+            rss = parts[1].toLongLong();
+        if (parts.size() >= 2 && parts[0] == "VmHWM:")
+            hwm = parts[1].toLongLong();
+    }
+    return {rss, hwm};
+}
+
+// The resident kB of every mapped file (and the anonymous memory), largest first.
+void printMappings()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    std::map<QByteArray, qint64> byName;
+    QByteArray current;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.isEmpty())
+            continue;
+        if (parts[0].contains('-') && parts.size() >= 5) {
+            current = parts.size() >= 6 ? parts[5] : QByteArray("[anonymous]");
+            continue;
+        }
+        if (parts[0] == "Rss:" && parts.size() >= 2)
+            byName[current] += parts[1].toLongLong();
+    }
+    std::vector<std::pair<qint64, QByteArray>> sorted;
+    for (const auto& [name, kb] : byName)
+        sorted.emplace_back(kb, name);
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (std::size_t i = 0; i < sorted.size() && i < 30; ++i)
+        std::fprintf(stderr, "  %7lld kB  %s\n", sorted[i].first, sorted[i].second.constData());
+}
+
+void report(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+void reportMemory()
+{
+    const auto [rss, hwm] = residentKb();
+    std::printf("memory %lld %lld\n", rss, hwm);
+    std::fflush(stdout);
+    if (qEnvironmentVariableIsSet("VASKORINE_BENCH_MAPPINGS"))
+        printMappings();
+}
+
+void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
+bool spinUntil(const std::function<bool()>& done, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    return done();
+}
+
+void useOffscreen()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QDir::temp().filePath(QStringLiteral("vaskorine-bench-runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    }
+}
+
+// Reports "painted" after the first paint of any widget of the application
+// has been delivered (the window's first frame).
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<void()> painted = {}) : m_painted(std::move(painted))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool done() const { return m_done; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            m_done = true;
+            qApp->removeEventFilter(this);
+            // After the paint pass that this event belongs to.
+            QTimer::singleShot(0, [this] {
+                report("painted");
+                if (m_painted)
+                    m_painted();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+    bool m_done = false;
+};
+
+// Watches the catalogue as the order screen would keep it loaded.
+bool loadCatalogue(state::ProviderContainer& container, QObject* context)
+{
+    bool loaded = false;
+    container.watch(catalogDataProvider, context, [&loaded](const state::AsyncValue<CatalogData>& v) {
+        loaded = v.hasValue() && v.value().products.size() == 3000;
+    });
+    return spinUntil([&] { return loaded; });
+}
+
+bool refreshMap(state::ProviderContainer& container, const TableMapScreen& screen)
+{
+    for (int refresh = 0; refresh < 5; ++refresh) {
+        const int renders = screen.renderCount();
+        container.invalidate(mapDataProvider(kBranch));
+        if (!spinUntil([&] { return screen.renderCount() > renders; }))
+            return false;
+    }
+    return true;
+}
+
+int serve(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    bench::BenchServer server;
+    report(qPrintable(server.baseUrl()));
+    return app.exec();  // until the parent ends it
+}
+
+int plain(int argc, char** argv)
+{
+    useOffscreen();
+    QApplication app(argc, argv);
+    FirstPaint firstPaint;
+    QWidget window;
+    auto* grid = new QGridLayout(&window);
+    for (int i = 0; i < 400; ++i)
+        grid->addWidget(new QPushButton(QStringLiteral("Tisch %1").arg(i + 1)), i / 20, i % 20);
+    window.resize(1280, 800);
+    window.show();
+    if (!spinUntil([&] { return firstPaint.done(); }))
+        return 1;
+    spin(1000);
+    reportMemory();
+    return 0;
+}
+
+// As main() starts the till, with preferences in a folder of their own that
+// hold a session of the bench server.
+int wholeTill(int argc, char** argv, const QString& url)
+{
+    useOffscreen();
+    QTemporaryDir prefsDir;
+    qputenv("VASKORINE_PREFS_DIR", prefsDir.path().toLocal8Bit());
+    qputenv("VASKORINE_ACCESS_TOKEN", bench::benchAccessToken().toLatin1());
+    installErrorHooks();
+    TillApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vaskorine POS Bench"));
+    QString preferencesError;
+    platform::install(platform::Services::real(&preferencesError));
+    bench::storeBenchSession(url);
+    FirstPaint firstPaint;
+
+    Startup startup = startUp(preferencesError);
+    auto* till = qobject_cast<VaskorinePosApp*>(startup.window.get());
+    if (!till) {
+        std::fprintf(stderr, "the till did not start\n");
+        return 1;
+    }
+    till->resize(1280, 800);
+    till->showWhenReady(std::chrono::milliseconds(1500));
+
+    TableMapScreen* screen = nullptr;
+    const bool onMap = spinUntil([&] {
+        AppRouter* router = till->router();
+        screen = router ? qobject_cast<TableMapScreen*>(router->currentPage()) : nullptr;
+        return firstPaint.done() && screen && screen->renderCount() > 0;
+    });
+    if (!onMap) {
+        std::fprintf(stderr, "the till never showed the table map\n");
+        return 1;
+    }
+    report("map");
+    if (!loadCatalogue(*startup.container, &app) || !refreshMap(*startup.container, *screen)) {
+        std::fprintf(stderr, "the catalogue or a refresh never arrived\n");
+        return 1;
+    }
+    spin(1000);
+    reportMemory();
+    startup.window.reset();
+    startup.container.reset();
+    return 0;
+}
+
+int screenAlone(int argc, char** argv, const QString& url)
+{
+    useOffscreen();
+    QApplication app(argc, argv);
+    loadAppFonts();
+    AppTheme::apply(app, false);
+    platform::ScopedPlatform services(platform::Services::fakes(bench::benchAccessToken()));
+    // The server configuration reads the stored address at start-up.
+    platform::preferences().setString(QStringLiteral("server_url"), url);
+    ApiConfig::setConfiguredAddress(url);
+    state::ProviderContainer container;
+    state::ScopedContainer scope(container);
+    FirstPaint firstPaint;
+
+    TableMapScreen screen(kBranch);
+    screen.resize(1280, 800);
+    screen.show();
+    if (!spinUntil([&] { return firstPaint.done() && screen.renderCount() > 0; })) {
+        std::fprintf(stderr, "the map never arrived\n");
+        return 1;
+    }
+    report("map");
+    if (!loadCatalogue(container, &app) || !refreshMap(container, screen)) {
+        std::fprintf(stderr, "the catalogue or a refresh never arrived\n");
+        return 1;
+    }
+    spin(1000);
+    reportMemory();
+    return 0;
+}
+
+// --- the figures ----------------------------------------------------------------
+
+struct Run {
+    double paintedMs = -1;  // from the start of the process to its first painted window
+    double mapMs = -1;      // ... to the table map on screen
+    double rssMb = 0, peakMb = 0;
+    bool ok = false;
+};
+
+// Runs this program with a role; times the lines it prints from its start.
+Run runRole(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    process.start();
+    Run run;
+    if (!process.waitForStarted(10000))
+        return run;
+    while (process.state() != QProcess::NotRunning || process.canReadLine()) {
+        if (!process.canReadLine() && !process.waitForReadyRead(60000))
+            break;
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            const double at = double(clock.nsecsElapsed()) / 1e6;
+            if (line == "painted")
+                run.paintedMs = at;
+            else if (line == "map")
+                run.mapMs = at;
+            else if (line.startsWith("memory ")) {
+                const QList<QByteArray> parts = line.split(' ');
+                run.rssMb = parts.value(1).toDouble() / 1024;
+                run.peakMb = parts.value(2).toDouble() / 1024;
+                run.ok = true;
+            }
+        }
+    }
+    process.waitForFinished(10000);
+    return run;
+}
+
+// The best of `times` runs: the smallest times and memory, which the machine's other work disturbs least.
+Run best(const QStringList& arguments, int times)
+{
+    Run out;
+    for (int i = 0; i < times; ++i) {
+        const Run r = runRole(arguments);
+        if (!r.ok)
+            return r;
+        auto lower = [](double a, double b) { return a < 0 ? b : std::min(a, b); };
+        out.paintedMs = lower(out.paintedMs, r.paintedMs);
+        out.mapMs = lower(out.mapMs, r.mapMs);
+        out.rssMb = out.ok ? std::min(out.rssMb, r.rssMb) : r.rssMb;
+        out.peakMb = out.ok ? std::min(out.peakMb, r.peakMb) : r.peakMb;
+        out.ok = true;
+    }
+    return out;
+}
+
+int figures(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QProcess server;
+    server.setProgram(QCoreApplication::applicationFilePath());
+    server.setArguments({QStringLiteral("--serve")});
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start();
+    QString url;
+    if (server.waitForStarted(10000) && server.waitForReadyRead(30000))
+        url = QString::fromUtf8(server.readLine()).trimmed();
+    if (url.isEmpty()) {
+        std::fprintf(stderr, "the back end did not start\n");
+        return 1;
+    }
+    const Run plainRun = best({QStringLiteral("--plain")}, 3);
+    const Run tillRun = best({QStringLiteral("--app"), url}, 3);
+    const Run screenRun = best({QStringLiteral("--screen"), url}, 3);
+    server.kill();
+    server.waitForFinished(5000);
+    if (!plainRun.ok || !tillRun.ok || !screenRun.ok) {
+        std::fprintf(stderr, "a measurement failed\n");
+        return 1;
+    }
+    std::printf("Start to first painted window (ms, best of 3)\n");
+    std::printf("  plain Qt window, 400 buttons:           %7.0f\n", plainRun.paintedMs);
+    std::printf("  till with a stored session:             %7.0f   ratio %.2f\n", tillRun.paintedMs,
+                tillRun.paintedMs / plainRun.paintedMs);
+    std::printf("  ... until the table map is on screen:   %7.0f   ratio %.2f\n", tillRun.mapMs,
+                tillRun.mapMs / plainRun.paintedMs);
+    std::printf("Resident memory (MB, best of 3): now / peak\n");
+    std::printf("  plain Qt window, 400 buttons:           %7.1f / %.1f\n", plainRun.rssMb, plainRun.peakMb);
+    std::printf("  till on the map, 400 seats, 3000 products: %4.1f / %.1f   ratio %.2f   under 60 MB: %s\n",
+                tillRun.rssMb, tillRun.peakMb, tillRun.rssMb / plainRun.rssMb, tillRun.peakMb < 60 ? "yes" : "no");
+    std::printf("  table map screen alone, same data:      %7.1f / %.1f\n", screenRun.rssMb, screenRun.peakMb);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const QString role = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (role == QLatin1String("--serve"))
+        return serve(argc, argv);
+    if (role == QLatin1String("--plain"))
+        return plain(argc, argv);
+    if (role == QLatin1String("--app") && argc > 2)
+        return wholeTill(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (role == QLatin1String("--screen") && argc > 2)
+        return screenAlone(argc, argv, QString::fromLocal8Bit(argv[2]));
+    return figures(argc, argv);
+}
