@@ -263,7 +263,10 @@ public:
 
 private:
     static constexpr std::size_t kMaxSpare = 2;
-    static constexpr std::size_t kMaxPooledCapacity = 8 * 1024 * 1024;
+    // Documents of the answers that come again and again (a map refresh) are
+    // reused; one of a rare large answer (the catalogue) would hold several
+    // megabytes for the rest of the run.
+    static constexpr std::size_t kMaxPooledCapacity = 1024 * 1024;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<detail::Document>> m_spare;
 };
@@ -276,6 +279,9 @@ DocumentPool& documentPool()
 }
 
 }  // namespace
+
+// The largest answer whose parser buffers (about five bytes per byte) stay for the next one.
+constexpr std::size_t kMaxKeptParserCapacity = 1024 * 1024;
 
 Value parse(const char* data, std::size_t size)
 {
@@ -294,6 +300,9 @@ Value parse(const char* data, std::size_t size)
                                     : QStringLiteral("kein gültiges JSON (%1)").arg(QString::fromUtf8(simdjson::error_message(error)));
         throw FormatError(QStringLiteral("JSON"), QString(), problem);
     }
+    // A parser grown for a rare large answer gives its buffers back.
+    if (parser.capacity() > kMaxKeptParserCapacity)
+        parser = dom::parser();
     return Value(std::move(document), toRaw(root));
 }
 

@@ -5,11 +5,25 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
 
 namespace vpos {
 
 namespace {
 constexpr LogCategory lcMain("Main");
+
+// The bytes of a resource file. The fonts are stored uncompressed, so the
+// font database reads them where they lie in the program instead of a copy
+// on the heap (about 2.6 MB), and only the parts it uses become resident.
+QByteArray resourceBytes(const QString& path)
+{
+    const QResource resource(path);
+    if (!resource.isValid())
+        return {};
+    if (resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()));
+    return resource.uncompressedData();
+}
 }  // namespace
 
 void loadAppFonts()
@@ -19,7 +33,7 @@ void loadAppFonts()
         return;
     loaded = true;
     for (const char* path : {":/fonts/DejaVuSans.ttf", ":/fonts/DejaVuSans-Bold.ttf", ":/fonts/MaterialIcons-Regular.ttf"}) {
-        if (QFontDatabase::addApplicationFont(QString::fromLatin1(path)) < 0)
+        if (QFontDatabase::addApplicationFontFromData(resourceBytes(QString::fromLatin1(path))) < 0)
             lcMain(QStringLiteral("⚠️ Schrift nicht geladen: ") + QString::fromLatin1(path));
     }
     QFont base(QStringLiteral("DejaVu Sans"));
