@@ -177,6 +177,21 @@ void AppRouter::push(const QString& location)
     Q_EMIT locationChanged(target);
 }
 
+void AppRouter::pushPage(QWidget* page)
+{
+    if (m_retired || !page) {
+        delete page;
+        return;
+    }
+    Page entry;
+    entry.location = location();
+    entry.key = QStringLiteral("page#") + QString::number(m_pages.size() + 1);
+    entry.widget = page;
+    m_pages.push_back(std::move(entry));
+    showTop(false);
+    Q_EMIT locationChanged(location());
+}
+
 void AppRouter::pushNamed(const QString& name, const QHash<QString, QString>& params)
 {
     push(pathForRoute(name, params));

@@ -59,6 +59,9 @@ public:
 
     void go(const QString& location);             // replaces the stack
     void push(const QString& location);           // on top of the current page
+    // A page made by the caller, on top of the current page without a route
+    // of its own (the location stays); pop() returns from it.
+    void pushPage(QWidget* page);
     void pushNamed(const QString& name, const QHash<QString, QString>& params);
     void replaceNamed(const QString& name, const QHash<QString, QString>& params);
     void pop();
