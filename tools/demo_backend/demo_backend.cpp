@@ -146,6 +146,7 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
     installQrOrders();
     installVouchers();
     seedCarts();
+    seedBookingHistory();
 }
 
 QDateTime DemoBackend::State::now() const { return options.now ? options.now() : systemNow(); }

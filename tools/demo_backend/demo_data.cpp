@@ -650,6 +650,7 @@ DemoData demoSeed(const QDateTime& now, const DemoOptions& options)
     addWarehouse(d);
     addCarts(d, now);
     addTableMapSeed(d, now);
+    addMapListsSeed(d, now);
     return d;
 }
 

@@ -79,6 +79,9 @@ DemoData demoSeed(const QDateTime& now, const DemoOptions& options);
 // The table map's part of the seed: more open tables of every age and the
 // garden's square tables (demo_map_seed.cpp).
 void addTableMapSeed(DemoData& d, const QDateTime& now);
+// The table map's lists: customers' and special bookings' carts, pre-orders of
+// every status, the stand that books only special bookings (demo_lists_seed.cpp).
+void addMapListsSeed(DemoData& d, const QDateTime& now);
 
 // The id forms the till uses for one thing: "/branch/wien" and "wien" name the
 // same branch; "/seat/wien-t1" and "wien-t1" the same seat.

@@ -101,6 +101,9 @@ struct DemoBackend::State {
     // changed and sent to kitchen or bar.
     void logSave(const Json& before, const Json& after);
     void seedCarts();
+    // A customer's open cart and a table whose booking log holds every kind
+    // of entry (demo_lists_seed.cpp).
+    void seedBookingHistory();
 
     void installSignIn();      // health, login, me, staff, branch details, company settings, images
     void installMasterData();  // catalogue, till settings, payments, terminal settings, warehouse
