@@ -203,9 +203,10 @@ private Q_SLOTS:
         m->f->data.bonierEntries = Json::array(
             {logEntry("/cart/1", "cart-transferred-in", Json::array(), Json{{"fromSeatId", "/seat/b1"}, {"toSeatId", "/seat/t1"}})});
         m->f->data.activeCartIds = {QStringLiteral("/cart/1")};
-        const int mapRequests = m->requestsTo("/api/pos/map-data");
         BonierProtokollScreen* screen = open(QString());
-        QCOMPARE(m->requestsTo("/api/pos/map-data"), mapRequests);
+        // The table map beneath keeps reading its own branch; nothing asks for a map without one.
+        for (const Request& r : m->f->backend.requestsTo("/api/pos/map-data"))
+            QCOMPARE(r.queryValue("branchId"), QStringLiteral("wien"));
         QCOMPARE(logRequests().back().queryValue("branchId"), QString());
         QVERIFY(logRequests().back().query.hasQueryItem("branchId"));
         QCOMPARE(screen->cards().size(), std::size_t(1));

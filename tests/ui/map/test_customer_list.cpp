@@ -2,7 +2,7 @@
 // customers' seats, taps and long presses, and "Neuer Kunde" with its checks,
 // what it sends, its failure and a double tap that creates one customer.
 #include "features/map/presentation/customer_list_view.h"
-#include "features/map/presentation/new_customer_dialog.h"
+#include "features/map/presentation/create_customer_dialog.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
 
@@ -43,15 +43,15 @@ class CustomerListTest : public QObject {
         return out;
     }
     QWidget* window() const { return m->f->page()->window(); }
-    NewCustomerDialog* openDialog()
+    CreateCustomerDialog* openDialog()
     {
-        auto* dialog = new NewCustomerDialog(m->f->page(), QStringLiteral("wien"));
+        auto* dialog = new CreateCustomerDialog(m->f->page(), QStringLiteral("wien"));
         dialog->open();
         m->f->harness().settle(30);
         return dialog;
     }
     template <class T>
-    T* inDialog(NewCustomerDialog* dialog, const char* name) const
+    T* inDialog(CreateCustomerDialog* dialog, const char* name) const
     {
         return dialog->findChild<T*>(QString::fromLatin1(name));
     }
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QFETCH(QStringList, fields);
         QFETCH(QString, refusal);
         QFETCH(QStringList, sent);
-        NewCustomerDialog* dialog = openDialog();
+        CreateCustomerDialog* dialog = openDialog();
         auto* typeBox = inDialog<QComboBox>(dialog, "newCustomerType");
         // The company's name typed first, then the type chosen, as a waiter might.
         typeBox->setCurrentIndex(typeBox->findData(QStringLiteral("business")));
@@ -207,8 +207,8 @@ private Q_SLOTS:
                                 [&](const state::AsyncValue<MapData>& v) { mapLoads += v.hasValue() && !v.isLoading(); });
         waitFor([&] { return mapLoads > 0; }, QStringLiteral("the map"));
         const int before = mapLoads;
-        NewCustomerDialog* dialog = openDialog();
-        QPointer<NewCustomerDialog> alive(dialog);
+        CreateCustomerDialog* dialog = openDialog();
+        QPointer<CreateCustomerDialog> alive(dialog);
         inDialog<MaterialTextField>(dialog, "newCustomerLastName")->setText(QStringLiteral("Huber"));
         auto* create = inDialog<MaterialButton>(dialog, "newCustomerCreate");
         QTest::mouseClick(create, Qt::LeftButton);
@@ -224,7 +224,7 @@ private Q_SLOTS:
     void failureKeepsTheInput()
     {
         m->f->backend.route("POST", "/api/pos/customers", Response::error(500, "kaputt"));
-        NewCustomerDialog* dialog = openDialog();
+        CreateCustomerDialog* dialog = openDialog();
         inDialog<MaterialTextField>(dialog, "newCustomerFirstName")->setText(QStringLiteral("Eva"));
         QTest::mouseClick(inDialog<MaterialButton>(dialog, "newCustomerCreate"), Qt::LeftButton);
         m->waitForToast(QStringLiteral("Fehler: "));
@@ -236,7 +236,7 @@ private Q_SLOTS:
 
     void dialogLooks()
     {
-        NewCustomerDialog* dialog = openDialog();
+        CreateCustomerDialog* dialog = openDialog();
         m->f->harness().save(QStringLiteral("new_customer_private_light"));
         auto* typeBox = inDialog<QComboBox>(dialog, "newCustomerType");
         typeBox->setCurrentIndex(typeBox->findData(QStringLiteral("business")));
@@ -245,7 +245,7 @@ private Q_SLOTS:
         m->f->setDark(true);
         m->f->harness().settle(30);
         m->f->harness().save(QStringLiteral("new_customer_business_dark"));
-        QPointer<NewCustomerDialog> alive(dialog);
+        QPointer<CreateCustomerDialog> alive(dialog);
         QTest::mouseClick(inDialog<MaterialButton>(dialog, "newCustomerCancel"), Qt::LeftButton);
         QVERIFY(!alive || !alive->isOpen());
         QCOMPARE(m->requestsTo("/api/pos/customers"), 0);

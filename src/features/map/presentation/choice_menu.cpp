@@ -28,8 +28,10 @@ public:
     }
     QSize sizeHint() const override
     {
+        // Measured in the current entry's weight, so that no entry is cut when it is the current one.
         QFont f = font();
         f.setPixelSize(15);
+        f.setWeight(QFont::DemiBold);
         return {16 + 24 + 12 + QFontMetrics(f).horizontalAdvance(text()) + 24, 48};
     }
 

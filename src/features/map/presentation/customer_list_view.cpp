@@ -111,15 +111,10 @@ CustomerListView::CustomerListView(QWidget* parent) : QWidget(parent)
     auto* hv = new QVBoxLayout(header);
     hv->setContentsMargins(0, 0, 0, 0);
     hv->setSpacing(8);
-    m_field = new MaterialTextField;
-    m_field->setObjectName(QStringLiteral("customerSearch"));
-    m_field->setHint(QStringLiteral("Kunde suchen..."));
-    m_field->setLeadingIcon(QStringLiteral("search"));
-    connect(m_field, &MaterialTextField::textChanged, this, [this](const QString& text) {
+    m_field = makeSearchField(QStringLiteral("Kunde suchen..."), "customerSearch", this, [this](const QString& text) {
         m_search = text;
         render();
     });
-    connect(m_field, &MaterialTextField::trailingClicked, this, [this] { m_field->setText({}); });
     hv->addWidget(m_field);
     m_results = new QLabel;
     m_results->setObjectName(QStringLiteral("customerResults"));
@@ -160,7 +155,6 @@ void CustomerListView::setSearch(const QString& text) { m_field->setText(text); 
 
 void CustomerListView::render()
 {
-    m_field->setTrailingIcon(m_search.isEmpty() ? QString() : QStringLiteral("close"));
     std::vector<CustomerCard::Content> shown;
     for (const CustomerCard::Content& c : m_all)
         if (matchesCustomerSearch(c.name, m_search))

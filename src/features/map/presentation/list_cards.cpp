@@ -3,9 +3,12 @@
 #include "features/map/presentation/widgets/seat_press.h"
 #include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
+#include "shared/widgets/material_text_field.h"
+#include "shared/widgets/overlay_dialog.h"
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vpos {
@@ -91,6 +94,34 @@ void CardColumn::showEmpty(bool empty)
 {
     if (m_empty)
         m_empty->setVisible(empty);
+}
+
+MaterialTextField* makeSearchField(const QString& hint, const char* objectName, QObject* context,
+                                   std::function<void(const QString&)> onChange)
+{
+    auto* field = new MaterialTextField;
+    field->setObjectName(QString::fromLatin1(objectName));
+    field->setHint(hint);
+    field->setLeadingIcon(QStringLiteral("search"));
+    QObject::connect(field, &MaterialTextField::textChanged, context, [field, onChange = std::move(onChange)](const QString& text) {
+        field->setTrailingIcon(text.isEmpty() ? QString() : QStringLiteral("close"));
+        onChange(text);
+    });
+    QObject::connect(field, &MaterialTextField::trailingClicked, context, [field] { field->setText({}); });
+    return field;
+}
+
+QToolButton* makeDialogCloseButton(OverlayDialog* dialog, const char* objectName)
+{
+    auto* close = new QToolButton;
+    close->setObjectName(QString::fromLatin1(objectName));
+    close->setProperty("appBarButton", true);
+    close->setText(icons::glyph("close"));
+    close->setFont(icons::font(24));
+    close->setFixedSize(40, 40);
+    close->setAccessibleName(QStringLiteral("Schließen"));
+    QObject::connect(close, &QToolButton::clicked, dialog, [dialog] { dialog->done(Overlay::Rejected); });
+    return close;
 }
 
 QWidget* makeEmptyFace(const char* icon, const QString& text, const char* objectName, QLabel** textLabel)

@@ -9,13 +9,17 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
+class QToolButton;
 class QVBoxLayout;
 
 namespace vpos {
 
+class MaterialTextField;
+class OverlayDialog;
 class SeatPress;
 
 // A card that can be tapped, and long-pressed while that is offered.
@@ -84,6 +88,14 @@ private:
 // A scroll area that shows what lies beneath it (a card, a dialog) instead of
 // a background of its own.
 void makeTransparent(QScrollArea* area);
+
+// A search field with a magnifier in front and, while it holds text, a
+// clear button that empties it; `onChange` runs with every change of the text.
+MaterialTextField* makeSearchField(const QString& hint, const char* objectName, QObject* context,
+                                   std::function<void(const QString&)> onChange);
+
+// The close button at the end of a dialog's title row: closes it without a choice.
+QToolButton* makeDialogCloseButton(OverlayDialog* dialog, const char* objectName);
 
 // A face for an empty list: a large icon above a text.
 QWidget* makeEmptyFace(const char* icon, const QString& text, const char* objectName, QLabel** textLabel = nullptr);

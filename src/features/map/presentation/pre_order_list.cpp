@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 
 namespace vpos {
@@ -70,7 +71,12 @@ void drawPill(QPainter& p, const QRectF& r, const QString& text, const QFont& fo
 // The wait between two polls of the cart; nothing of a screen is touched.
 QCoro::Task<bool> cartReady(QString seatId)
 {
-    const QUrl url(ApiConfig::baseUrl() + QStringLiteral("/api/pos/cart?seatId=") + seatId);
+    // The seat id from the answer goes in as one query value: a "&" or "#" in
+    // it cannot add parameters to the request.
+    QUrl url(ApiConfig::baseUrl() + QStringLiteral("/api/pos/cart"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("seatId"), QString::fromLatin1(QUrl::toPercentEncoding(seatId, "/")));
+    url.setQuery(query);
     try {
         const PlainResponse answer = co_await PlainHttp::get(url, ApiClient::authHeaders());
         if (answer.statusCode != 200)
@@ -280,15 +286,7 @@ PreOrderDetailsDialog::PreOrderDetailsDialog(QWidget* context, const Seat& preOr
 
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(textLabel(QStringLiteral("Vorbestellung"), 20, QFont::Bold, ColorRole::Text), 1);
-    auto* close = new QToolButton;
-    close->setObjectName(QStringLiteral("preOrderDetailsClose"));
-    close->setProperty("appBarButton", true);
-    close->setText(icons::glyph("close"));
-    close->setFont(icons::font(24));
-    close->setFixedSize(40, 40);
-    close->setAccessibleName(QStringLiteral("Schließen"));
-    connect(close, &QToolButton::clicked, this, [this] { done(Rejected); });
-    titleRow->addWidget(close);
+    titleRow->addWidget(makeDialogCloseButton(this, "preOrderDetailsClose"));
     body()->addLayout(titleRow);
 
     auto* content = new QWidget;
@@ -374,15 +372,10 @@ PreOrderListView::PreOrderListView(QString branchId, QWidget* parent)
     auto* hv = new QVBoxLayout(header);
     hv->setContentsMargins(0, 0, 0, 0);
     hv->setSpacing(10);
-    m_field = new MaterialTextField;
-    m_field->setObjectName(QStringLiteral("preOrderSearch"));
-    m_field->setHint(QStringLiteral("Vorbestellung suchen …"));
-    m_field->setLeadingIcon(QStringLiteral("search"));
-    connect(m_field, &MaterialTextField::textChanged, this, [this](const QString& text) {
+    m_field = makeSearchField(QStringLiteral("Vorbestellung suchen …"), "preOrderSearch", this, [this](const QString& text) {
         m_search = text;
         render();
     });
-    connect(m_field, &MaterialTextField::trailingClicked, this, [this] { m_field->setText({}); });
     hv->addWidget(m_field);
     m_header = new QLabel;
     m_header->setObjectName(QStringLiteral("preOrderHeader"));
@@ -420,7 +413,6 @@ QString PreOrderListView::headerText() const { return m_header->text(); }
 
 void PreOrderListView::render()
 {
-    m_field->setTrailingIcon(m_search.isEmpty() ? QString() : QStringLiteral("close"));
     const QDateTime now = platform::clock().now();
     const std::vector<Seat> shown = preorders::filteredPreOrders(m_seats, m_timeFilter, m_statusFilter, m_search, now);
     m_header->setText(preorders::headerLine(m_timeFilter, m_statusFilter, int(shown.size())));
@@ -497,6 +489,7 @@ ScreenTask PreOrderListView::loadToCart(Seat preOrder, QString seatKey)
     render();
 
     std::exception_ptr failure;
+    bool refused = false;
     try {
         json::Object body = json::object();
         body["preOrderId"] = id;
@@ -505,6 +498,7 @@ ScreenTask PreOrderListView::loadToCart(Seat preOrder, QString seatKey)
         const PlainResponse answer = co_await PlainHttp::post(url, ApiClient::authHeaders(), json::dump(body));
         if (answer.statusCode != 200) {
             lcPreOrder(QStringLiteral("Failed to load to cart: ") + answer.text());
+            refused = true;
             ApiResponse response;
             response.statusCode = answer.statusCode;
             response.bytes = answer.body;
@@ -525,11 +519,10 @@ ScreenTask PreOrderListView::loadToCart(Seat preOrder, QString seatKey)
                 }
             }
         }
-    } catch (const ApiError&) {
-        failure = std::current_exception();  // logged with the answer above
     } catch (const std::exception&) {
         failure = std::current_exception();
-        lcPreOrder(QStringLiteral("Error loading to cart: ") + errorText(failure));
+        if (!refused)  // a refusal was logged with the answer above
+            lcPreOrder(QStringLiteral("Error loading to cart: ") + errorText(failure));
     }
     if (failure) {
         // The order page does not open as if the items were there.

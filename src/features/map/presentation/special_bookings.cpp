@@ -503,7 +503,6 @@ KioskLanding::KioskLanding(QString branchId, QWidget* parent) : QWidget(parent),
     makeTransparent(scroll);
     outer->addWidget(scroll, 1);
 
-    m_drawer = new SideDrawer(new PosSidebarDrawer(m_branchId), this);
     state::container().watch(currentStaffProvider, this,
                              [this](const state::AsyncValue<std::optional<StaffMember>>& staff) { renderStaff(staff); });
 }
@@ -517,7 +516,13 @@ void KioskLanding::setMap(const MapData& map)
     m_seats = std::move(seats);
 }
 
-void KioskLanding::openDrawer() { m_drawer->openDrawer(); }
+void KioskLanding::openDrawer()
+{
+    // Made on first use: the table map holds a landing that most branches never show.
+    if (!m_drawer)
+        m_drawer = new SideDrawer(new PosSidebarDrawer(m_branchId), this);
+    m_drawer->openDrawer();
+}
 
 void KioskLanding::resizeEvent(QResizeEvent*) { m_header->setWide(width() >= 800); }
 

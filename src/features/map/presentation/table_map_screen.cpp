@@ -18,6 +18,14 @@
 #include "core/services/qr_order_notification_service.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
+#include "features/map/presentation/choice_menu.h"
+#include "features/map/presentation/customer_list_view.h"
+#include "features/map/presentation/create_customer_dialog.h"
+#include "features/map/presentation/open_tables_list.h"
+#include "features/map/presentation/pre_order_list.h"
+#include "features/map/presentation/pre_order_rules.h"
+#include "features/map/presentation/seat_actions.h"
+#include "features/map/presentation/special_bookings.h"
 #include "features/map/presentation/widgets/interactive_floor_plan.h"
 #include "features/map/presentation/widgets/map_header_bar.h"
 #include "features/map/presentation/widgets/map_selectors.h"
@@ -41,6 +49,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vpos {
@@ -85,25 +94,20 @@ QLabel* heading(const QString& text)
     return label;
 }
 
-// A view of the map that this version does not offer yet.
-QWidget* unavailableView(QLabel** title)
+// An icon button of the section header, in the primary colour.
+QToolButton* headerButton(const QString& tip, const char* name)
 {
-    auto* view = new QWidget;
-    auto* column = new QVBoxLayout(view);
-    column->addStretch(1);
-    auto* icon = new QLabel(icons::glyph("construction"));
-    icon->setFont(icons::font(40));
-    icon->setAlignment(Qt::AlignCenter);
-    theme::setTextRole(icon, ColorRole::TextFaint);
-    column->addWidget(icon);
-    *title = centredText(QString(), 18, ColorRole::Text);
-    QFont f = (*title)->font();
-    f.setBold(true);
-    (*title)->setFont(f);
-    column->addWidget(*title);
-    column->addWidget(centredText(QStringLiteral("In dieser Version noch nicht verfügbar."), 14, ColorRole::TextMuted));
-    column->addStretch(1);
-    return view;
+    auto* b = new QToolButton;
+    b->setObjectName(QString::fromLatin1(name));
+    b->setProperty("sectionHeaderButton", true);
+    b->setFont(icons::font(24));
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setFixedSize(40, 40);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->hide();
+    return b;
 }
 
 // A transparent scroll area around `content`.
@@ -209,14 +213,12 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
         column->addWidget(centredText(QStringLiteral("Kiosk-Modus wird geladen..."), 16, ColorRole::Text));
         column->addStretch(1);
     }
-    QLabel* landingTitle = nullptr;
-    m_specialLanding = unavailableView(&landingTitle);
+    m_specialLanding = new KioskLanding(m_branchId);
     m_specialLanding->setObjectName(QStringLiteral("specialBookingsLanding"));
-    landingTitle->setText(QStringLiteral("Sonderbuchungen"));
     m_noSectionsFace = centredText(QStringLiteral("Keine Sektionen gefunden"), 16, ColorRole::Text);
     m_noSectionsFace->setObjectName(QStringLiteral("noSections"));
     m_mapFace = buildMapFace();
-    for (QWidget* face : {m_kioskFace, m_specialLanding, m_noSectionsFace, m_mapFace})
+    for (QWidget* face : {m_kioskFace, static_cast<QWidget*>(m_specialLanding), m_noSectionsFace, m_mapFace})
         m_faces->addWidget(face);
     m_faces->setCurrentWidget(m_mapFace);
 
@@ -230,6 +232,7 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
     layout->addWidget(m_view);
 
     m_drawer = new SideDrawer(new PosSidebarDrawer(m_branchId, PosSidebarDrawer::Variant::TableMap), this);
+    m_seatActions = new SeatActions(m_branchId, this);
 
     m_refreshTimer = platform::clock().createTimer(this);
     connect(m_refreshTimer, &platform::Timer::timeout, this,
@@ -310,10 +313,12 @@ QWidget* TableMapScreen::buildBody()
 
     m_openPanel = new MapPanel;
     m_openPanel->setObjectName(QStringLiteral("openTables"));
-    QLabel* openTitle = nullptr;
     auto* openLayout = new QVBoxLayout(m_openPanel);
-    openLayout->addWidget(unavailableView(&openTitle));
-    openTitle->setText(QStringLiteral("Offene Tische"));
+    openLayout->setContentsMargins(0, 0, 0, 0);
+    m_openList = new OpenTablesList;
+    connect(m_openList, &OpenTablesList::filterChosen, this, [this](const QString& filter) { chooseOpenTablesFilter(filter); });
+    connect(m_openList, &OpenTablesList::tableTapped, this, [this](const QString& key) { openSeat(key); });
+    openLayout->addWidget(m_openList);
     m_openPanel->hide();
     row->addWidget(m_openPanel, 1);
     column->addLayout(row, 1);
@@ -408,6 +413,16 @@ QWidget* TableMapScreen::buildSectionContent()
     m_sectionName->setFont(nameFont);
     theme::setTextRole(m_sectionName, ColorRole::Text);
     header->addWidget(m_sectionName, 1);
+    m_statusFilterButton = headerButton(QStringLiteral("Status-Filter"), "preOrderStatusFilter");
+    connect(m_statusFilterButton, &QToolButton::clicked, this, [this] { showPreOrderStatusFilterMenu(); });
+    header->addWidget(m_statusFilterButton);
+    m_timeFilterButton = headerButton(QStringLiteral("Zeit-Filter"), "preOrderTimeFilter");
+    connect(m_timeFilterButton, &QToolButton::clicked, this, [this] { showPreOrderFilterMenu(); });
+    header->addWidget(m_timeFilterButton);
+    m_newCustomerButton = headerButton(QStringLiteral("Neuer Kunde"), "newCustomer");
+    m_newCustomerButton->setText(icons::glyph("person_add"));
+    connect(m_newCustomerButton, &QToolButton::clicked, this, [this] { showCreateCustomerDialog(); });
+    header->addWidget(m_newCustomerButton);
     column->addWidget(m_sectionHeader);
     m_sectionDivider = new QFrame;
     m_sectionDivider->setObjectName(QStringLiteral("sectionDivider"));
@@ -423,9 +438,15 @@ QWidget* TableMapScreen::buildSectionContent()
     m_emptySection->setObjectName(QStringLiteral("emptySection"));
     m_sectionStack->addWidget(m_emptySection);
 
-    m_bookingList = unavailableView(&m_bookingListTitle);
-    m_bookingList->setObjectName(QStringLiteral("bookingList"));
-    m_sectionStack->addWidget(m_bookingList);
+    m_specialList = new SpecialBookingsList;
+    connect(m_specialList, &SpecialBookingsList::seatTapped, this, [this](const QString& key) { openSeat(key); });
+    m_sectionStack->addWidget(m_specialList);
+    m_preOrderList = new PreOrderListView(m_branchId);
+    m_sectionStack->addWidget(m_preOrderList);
+    m_customerList = new CustomerListView;
+    connect(m_customerList, &CustomerListView::customerTapped, this, [this](const QString& id) { openSeat(id); });
+    connect(m_customerList, &CustomerListView::customerLongPressed, this, [this](const QString& id) { longPressCustomer(id); });
+    m_sectionStack->addWidget(m_customerList);
 
     m_grid = new SeatTileGrid;
     connect(m_grid, &SeatTileGrid::seatTapped, this, [this](const QString& id) { openSeat(id); });
@@ -551,6 +572,7 @@ void TableMapScreen::renderMap(const MapData& map)
         return;
     case MapLanding::SpecialBookings:
         stopAutoRefresh();
+        m_specialLanding->setMap(map);
         m_faces->setCurrentWidget(m_specialLanding);
         return;
     case MapLanding::Map: break;
@@ -641,8 +663,11 @@ void TableMapScreen::renderBody(const MapData& map, const ActiveCarts& carts, co
     m_contentPanel->setVisible(!open);
     m_contentPanel->setRadius(wideGrid ? 16 : 0);
     m_narrowStrips->setVisible(!wide && !open);
-    if (open)
+    if (open) {
+        m_openList->setMap(map, m_openTablesSectionFilter);
+        m_openTablesSectionFilter = m_openList->filter();
         return;
+    }
 
     std::vector<SelectorItem> groupItems;
     for (const RoomGroupEntry& entry : entries)
@@ -679,6 +704,15 @@ void TableMapScreen::renderSectionContent(const MapData& map, const ActiveCarts&
     m_sectionDivider->setVisible(gridMode);
     m_sectionIcon->setText(icons::glyph(sectionKindIcon(sectionKind(current.id))));
     m_sectionName->setText(current.name);
+    const SectionKind kind = sectionKind(current.id);
+    m_statusFilterButton->setVisible(kind == SectionKind::PreOrders);
+    m_timeFilterButton->setVisible(kind == SectionKind::PreOrders);
+    m_newCustomerButton->setVisible(kind == SectionKind::Customers);
+    // Filled while a filter narrows more than by default.
+    m_statusFilterButton->setText(icons::glyph(m_preOrderStatusFilter == QLatin1String("open") ? "filter_list" : "filter_alt"));
+    m_timeFilterButton->setText(icons::glyph(
+        m_preOrderFilter == QLatin1String("all") || m_preOrderFilter.startsWith(preorders::kDateEntry) ? "access_time_filled"
+                                                                                                      : "access_time"));
 
     if (seats.empty()) {
         m_sectionStack->setCurrentWidget(m_emptySection);
@@ -686,16 +720,17 @@ void TableMapScreen::renderSectionContent(const MapData& map, const ActiveCarts&
     }
     switch (sectionContentKind(current.id)) {
     case SectionKind::SpecialBookings:
-        m_bookingListTitle->setText(QStringLiteral("Sonderbuchungen"));
-        m_sectionStack->setCurrentWidget(m_bookingList);
+        m_specialList->setSeats(seats, map);
+        m_sectionStack->setCurrentWidget(m_specialList);
         return;
     case SectionKind::PreOrders:
-        m_bookingListTitle->setText(QStringLiteral("Vorbestellungen"));
-        m_sectionStack->setCurrentWidget(m_bookingList);
+        m_preOrderList->setFilters(m_preOrderFilter, m_preOrderStatusFilter);
+        m_preOrderList->setSeats(seats);
+        m_sectionStack->setCurrentWidget(m_preOrderList);
         return;
     case SectionKind::Customers:
-        m_bookingListTitle->setText(QStringLiteral("Kunden"));
-        m_sectionStack->setCurrentWidget(m_bookingList);
+        m_customerList->setSeats(seats, map);
+        m_sectionStack->setCurrentWidget(m_customerList);
         return;
     case SectionKind::Table: break;
     }
@@ -801,9 +836,83 @@ ScreenTask TableMapScreen::changeServer()
     co_await showChangeServerDialog(this, c.read(serverUrlProvider), c);
 }
 
-void TableMapScreen::showSeatContextMenu(const Seat&, const MapData&)
+void TableMapScreen::showSeatContextMenu(const Seat& seat, const MapData& map) { m_seatActions->showSeatContextMenu(seat, map); }
+
+void TableMapScreen::longPressCustomer(const QString& seatId)
 {
-    // The seat menu (move, booking log, pay, clear) opens from here.
+    // Only a customer with an open cart has the seat menu.
+    if (!m_map.hasValue() || !isSeatOccupied(seatId, m_map.value()))
+        return;
+    for (const Seat& seat : m_map.value().seats)
+        if (seat.id == seatId) {
+            showSeatContextMenu(seat, m_map.value());
+            return;
+        }
+}
+
+ScreenTask TableMapScreen::showPreOrderFilterMenu()
+{
+    const std::vector<preorders::MenuEntry> entries = preorders::timeMenuEntries(m_preOrderFilter);
+    QStringList labels;
+    int current = -1;
+    for (const preorders::MenuEntry& entry : entries) {
+        const bool isCurrent = entry.value == preorders::kDateEntry ? m_preOrderFilter.startsWith(preorders::kDateEntry)
+                                                                     : entry.value == m_preOrderFilter;
+        if (isCurrent)
+            current = int(labels.size());
+        labels << entry.label;
+    }
+    auto* menu = new ChoiceMenu(m_timeFilterButton, labels, current);
+    menu->setObjectName(QStringLiteral("preOrderTimeMenu"));
+    const int chosen = co_await menu->choose();
+    if (chosen < 0)
+        co_return;
+    QString filter = entries[std::size_t(chosen)].value;
+    if (filter == preorders::kDateEntry) {
+        const QDate today = platform::clock().now().date();
+        auto* picker = new DatePickerDialog(this, preorders::filterDate(m_preOrderFilter).value_or(today), QDate(2024, 1, 1),
+                                            today.addDays(365));
+        picker->setObjectName(QStringLiteral("preOrderDatePicker"));
+        const std::optional<QDate> day = co_await picker->pick();
+        if (!day)
+            co_return;
+        filter = preorders::kDateEntry + day->toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    m_preOrderFilter = filter;
+    render();
+    savePreference(kPreOrderFilterKey, filter);
+}
+
+ScreenTask TableMapScreen::showPreOrderStatusFilterMenu()
+{
+    const std::vector<preorders::MenuEntry>& entries = preorders::statusMenuEntries();
+    QStringList labels;
+    int current = -1;
+    for (const preorders::MenuEntry& entry : entries) {
+        if (entry.value == m_preOrderStatusFilter)
+            current = int(labels.size());
+        labels << entry.label;
+    }
+    auto* menu = new ChoiceMenu(m_statusFilterButton, labels, current);
+    menu->setObjectName(QStringLiteral("preOrderStatusMenu"));
+    const int chosen = co_await menu->choose();
+    if (chosen < 0)
+        co_return;
+    m_preOrderStatusFilter = entries[std::size_t(chosen)].value;
+    render();
+    savePreference(kPreOrderStatusFilterKey, m_preOrderStatusFilter);
+}
+
+void TableMapScreen::showCreateCustomerDialog()
+{
+    auto* dialog = new CreateCustomerDialog(this, m_branchId);
+    dialog->open();
+}
+
+void TableMapScreen::chooseOpenTablesFilter(const QString& filter)
+{
+    m_openTablesSectionFilter = filter;
+    render();
 }
 
 void TableMapScreen::checkForNewQrOrders(const std::vector<Cart>& carts, const std::vector<Seat>& seats)

@@ -28,18 +28,25 @@
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace vpos {
 
 class AsyncView;
 class ChipFlow;
+class CustomerListView;
 class InteractiveFloorPlan;
+class KioskLanding;
 class MapHeaderBar;
 class MapPanel;
+class OpenTablesList;
+class PreOrderListView;
+class SeatActions;
 class SeatTileGrid;
 class SelectorList;
 class SideDrawer;
+class SpecialBookingsList;
 struct StaffMember;
 
 namespace platform {
@@ -107,8 +114,15 @@ private:
     ScreenTask changeServer();
     ScreenTask loadLogo();
 
-    // Hooks of the table map's further parts.
+    // The seat menu of an occupied seat; the booking sections' header buttons.
     void showSeatContextMenu(const Seat& seat, const MapData& map);
+    void longPressCustomer(const QString& seatId);
+    ScreenTask showPreOrderFilterMenu();
+    ScreenTask showPreOrderStatusFilterMenu();
+    void showCreateCustomerDialog();
+    void chooseOpenTablesFilter(const QString& filter);
+
+    // Hooks of the table map's further parts.
     void checkForNewQrOrders(const std::vector<Cart>& carts, const std::vector<Seat>& seats);
 
     QString m_branchId;
@@ -134,7 +148,7 @@ private:
     AsyncView* m_view = nullptr;
     QStackedWidget* m_faces = nullptr;
     QWidget* m_kioskFace = nullptr;
-    QWidget* m_specialLanding = nullptr;
+    KioskLanding* m_specialLanding = nullptr;
     QWidget* m_noSectionsFace = nullptr;
     QWidget* m_mapFace = nullptr;
     MapHeaderBar* m_header = nullptr;
@@ -146,6 +160,7 @@ private:
     std::unique_ptr<SelectorList> m_sidebarSections;
     MapPanel* m_contentPanel = nullptr;
     MapPanel* m_openPanel = nullptr;
+    OpenTablesList* m_openList = nullptr;
     QWidget* m_narrowStrips = nullptr;
     QWidget* m_roomGroupStrip = nullptr;
     std::unique_ptr<SelectorList> m_narrowRoomGroups;
@@ -156,11 +171,16 @@ private:
     QWidget* m_sectionDivider = nullptr;
     QStackedWidget* m_sectionStack = nullptr;
     QLabel* m_emptySection = nullptr;
-    QWidget* m_bookingList = nullptr;
-    QLabel* m_bookingListTitle = nullptr;
+    QToolButton* m_statusFilterButton = nullptr;
+    QToolButton* m_timeFilterButton = nullptr;
+    QToolButton* m_newCustomerButton = nullptr;
+    SpecialBookingsList* m_specialList = nullptr;
+    PreOrderListView* m_preOrderList = nullptr;
+    CustomerListView* m_customerList = nullptr;
     QScrollArea* m_gridScroll = nullptr;
     SeatTileGrid* m_grid = nullptr;
     InteractiveFloorPlan* m_plan = nullptr;
+    SeatActions* m_seatActions = nullptr;
 };
 
 }  // namespace vpos

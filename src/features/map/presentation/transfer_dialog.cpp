@@ -294,15 +294,7 @@ TransferDialog::TransferDialog(QWidget* context, Seat source, TransferTargets ta
     title->setFont(tf);
     theme::setTextRole(title, ColorRole::Text);
     titleRow->addWidget(title, 1);
-    auto* close = new QToolButton;
-    close->setObjectName(QStringLiteral("transferClose"));
-    close->setProperty("appBarButton", true);
-    close->setText(icons::glyph("close"));
-    close->setFont(icons::font(24));
-    close->setFixedSize(40, 40);
-    close->setAccessibleName(QStringLiteral("Schließen"));
-    connect(close, &QToolButton::clicked, this, [this] { done(Rejected); });
-    titleRow->addWidget(close);
+    titleRow->addWidget(makeDialogCloseButton(this, "transferClose"));
     body()->addLayout(titleRow);
 
     m_content = new QWidget;
@@ -310,15 +302,10 @@ TransferDialog::TransferDialog(QWidget* context, Seat source, TransferTargets ta
     auto* v = new QVBoxLayout(m_content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
-    m_field = new MaterialTextField;
-    m_field->setObjectName(QStringLiteral("transferSearch"));
-    m_field->setHint(QStringLiteral("Tisch suchen..."));
-    m_field->setLeadingIcon(QStringLiteral("search"));
-    connect(m_field, &MaterialTextField::textChanged, this, [this](const QString& text) {
+    m_field = makeSearchField(QStringLiteral("Tisch suchen..."), "transferSearch", this, [this](const QString& text) {
         m_search = text;
         render();
     });
-    connect(m_field, &MaterialTextField::trailingClicked, this, [this] { m_field->setText({}); });
     v->addWidget(m_field);
 
     if (m_targets.groupNames.size() >= 2) {
@@ -440,7 +427,6 @@ QWidget* TransferDialog::seatCell(const QString& seatId, QRect* cell) const
 
 void TransferDialog::render()
 {
-    m_field->setTrailingIcon(m_search.isEmpty() ? QString() : QStringLiteral("close"));
     std::vector<int> counts;
     for (std::size_t i = 0; i < m_targets.groupNames.size(); ++i) {
         std::vector<SeatGrid::Cell> cells;

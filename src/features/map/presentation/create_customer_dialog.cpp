@@ -1,4 +1,4 @@
-#include "features/map/presentation/new_customer_dialog.h"
+#include "features/map/presentation/create_customer_dialog.h"
 
 #include "core/error/exceptions.h"
 #include "core/providers/customer_provider.h"
@@ -94,7 +94,7 @@ std::variant<NewCustomer, QString> validateNewCustomer(const NewCustomerForm& fo
     return customer;
 }
 
-NewCustomerDialog::NewCustomerDialog(QWidget* context, QString branchId)
+CreateCustomerDialog::CreateCustomerDialog(QWidget* context, QString branchId)
     : OverlayDialog(context), m_branchId(std::move(branchId)), m_busy([this](bool) { render(); })
 {
     setObjectName(QStringLiteral("newCustomerDialog"));
@@ -111,15 +111,7 @@ NewCustomerDialog::NewCustomerDialog(QWidget* context, QString branchId)
     title->setFont(tf);
     theme::setTextRole(title, ColorRole::Text);
     titleRow->addWidget(title, 1);
-    auto* close = new QToolButton;
-    close->setObjectName(QStringLiteral("newCustomerClose"));
-    close->setProperty("appBarButton", true);
-    close->setText(icons::glyph("close"));
-    close->setFont(icons::font(24));
-    close->setFixedSize(40, 40);
-    close->setAccessibleName(QStringLiteral("Schließen"));
-    connect(close, &QToolButton::clicked, this, [this] { done(Rejected); });
-    titleRow->addWidget(close);
+    titleRow->addWidget(makeDialogCloseButton(this, "newCustomerClose"));
     body()->addLayout(titleRow);
 
     auto* form = new QWidget;
@@ -191,7 +183,7 @@ NewCustomerDialog::NewCustomerDialog(QWidget* context, QString branchId)
     render();
 }
 
-void NewCustomerDialog::place()
+void CreateCustomerDialog::place()
 {
     // At most 700 high; the form scrolls when the window is lower.
     if (QWidget* window = host()) {
@@ -203,7 +195,7 @@ void NewCustomerDialog::place()
     OverlayDialog::place();
 }
 
-NewCustomerForm NewCustomerDialog::form() const
+NewCustomerForm CreateCustomerDialog::form() const
 {
     return {.type = m_type->currentData().toString(),
             .companyName = m_company->text(),
@@ -213,7 +205,7 @@ NewCustomerForm NewCustomerDialog::form() const
             .phone = m_phone->text()};
 }
 
-void NewCustomerDialog::render()
+void CreateCustomerDialog::render()
 {
     const bool business = m_type->currentData().toString() == QLatin1String("business");
     if (m_companyBlock->isHidden() == business) {
@@ -225,7 +217,7 @@ void NewCustomerDialog::render()
     m_create->setEnabled(!m_busy.isBusy());
 }
 
-ScreenTask NewCustomerDialog::create()
+ScreenTask CreateCustomerDialog::create()
 {
     const BusyHold busy = m_busy.hold();
     if (!busy)

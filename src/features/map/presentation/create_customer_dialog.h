@@ -36,11 +36,11 @@ struct NewCustomerForm {
 // a company (a name typed before switching to "private" stays unsent).
 std::variant<NewCustomer, QString> validateNewCustomer(const NewCustomerForm& form);
 
-class NewCustomerDialog : public OverlayDialog {
+class CreateCustomerDialog : public OverlayDialog {
     Q_OBJECT
 public:
     // `branchId`: the map whose data is reloaded after a creation.
-    NewCustomerDialog(QWidget* context, QString branchId);
+    CreateCustomerDialog(QWidget* context, QString branchId);
 
     NewCustomerForm form() const;
     bool isCreating() const { return m_busy.isBusy(); }
