@@ -49,6 +49,7 @@ struct ProductSpec {
     std::vector<const char*> sides = {};
     Json sideGroups = nullptr;
     const char* deposit = nullptr;     // product key of the deposit added with this product
+    int depositQuantity = 1;           // units of the deposit per unit of the product
     bool flexible = false;
     bool active = true;
 };
@@ -65,7 +66,7 @@ Json product(const ProductSpec& p)
            {"isDepositArticle", false},
            {"depositKind", nullptr},
            {"depositProductId", p.deposit ? Json(std::string("/product/") + p.deposit) : Json(nullptr)},
-           {"depositQuantity", p.deposit ? Json(1) : Json(nullptr)},
+           {"depositQuantity", p.deposit ? Json(p.depositQuantity) : Json(nullptr)},
            {"isActive", p.active}};
     if (!p.sides.empty()) {
         Json ids = Json::array();
@@ -162,6 +163,8 @@ void addCatalogue(DemoData& d)
         side("sauce-tartare", "Sauce Tartare", 1.20, 10, "Extras"),
         side("semmel", "Semmel", 0, 10, "Beilage"),
         side("semmelknoedel", "Semmelknödel", 0, 10, "Beilage"),
+        side("schwarzbrot", "Schwarzbrot", 0.60, 10, "Brot"),
+        side("kornspitz", "Kornspitz", 0.80, 10, "Brot"),
         side("nockerl", "Butternockerl", 0, 10, "Beilage"),
         garstufe,
         side("roesterdaepfel", "Rösterdäpfel", 0, 10, "Beilage"),
@@ -182,6 +185,9 @@ void addCatalogue(DemoData& d)
     const Json gulaschBeilage{{"id", "/side-group/gulasch-beilage"}, {"name", "Beilage"}, {"required", true},
                               {"minSelect", 1}, {"maxSelect", 2}, {"freeQuantity", 1}, {"pricePerExtra", 1.50},
                               {"sides", sideIds({"semmel", "semmelknoedel", "nockerl"})}, {"position", 1}};
+    const Json brotGroup{{"id", "/side-group/brot"}, {"name", "Brot"}, {"required", true}, {"minSelect", 2},
+                         {"maxSelect", 2}, {"freeQuantity", 1},
+                         {"sides", sideIds({"semmel", "schwarzbrot", "kornspitz"})}, {"position", 1}};
     const Json garstufeGroup{{"id", "/side-group/garstufe"}, {"name", "Garstufe"}, {"required", true},
                              {"minSelect", 1}, {"maxSelect", 1}, {"sides", sideIds({"garstufe"})}, {"position", 0}};
 
@@ -209,6 +215,9 @@ void addCatalogue(DemoData& d)
          .color = "#C62828", .sideGroups = Json::array({garstufeGroup, beilage})},
         {.key = "eierschwammerl", .name = "Eierschwammerlgulasch mit Knödel", .price = 15.90, .tax = 10,
          .category = "hauptspeisen", .color = "#E57373", .description = "Saisonal", .active = false},
+        {.key = "brettljause", .name = "Brettljause", .price = 12.90, .tax = 10, .category = "vorspeisen",
+         .description = "Im Farbton der Kategorie; zwei Brote, eines davon gratis",
+         .sideGroups = Json::array({brotGroup})},
         {.key = "kaiserschmarrn", .name = "Kaiserschmarrn mit Zwetschkenröster", .price = 11.90, .tax = 10,
          .category = "desserts", .color = "#F06292", .shortLabel = "Kaiserschmarrn"},
         {.key = "apfelstrudel", .name = "Apfelstrudel", .price = 6.50, .tax = 10, .category = "desserts",
@@ -219,6 +228,9 @@ void addCatalogue(DemoData& d)
          .color = "#F48FB1"},
         {.key = "kraeuterlimo", .name = "Kräuterlimonade 0,35 l", .price = 3.90, .tax = 20, .category = "alkoholfrei",
          .color = "#4FC3F7", .shortLabel = "Kräuterlimo", .deposit = "pfand-flasche"},
+        {.key = "mineral-kiste", .name = "Mineralwasser Kiste 6 × 0,33 l", .price = 18.90, .tax = 20,
+         .category = "alkoholfrei", .color = "#0288D1", .shortLabel = "Mineral Kiste", .deposit = "pfand-flasche",
+         .depositQuantity = 6},
         {.key = "mineral", .name = "Mineralwasser prickelnd 0,33 l", .price = 3.50, .tax = 20, .category = "alkoholfrei",
          .color = "#81D4FA", .shortLabel = "Mineral", .deposit = "pfand-flasche"},
         {.key = "apfelsaft-gespritzt", .name = "Apfelsaft gespritzt 0,5 l", .price = 4.20, .tax = 20,

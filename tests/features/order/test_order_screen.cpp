@@ -10,6 +10,7 @@
 #include "shared/widgets/snackbar_utils.h"
 
 #include "order_test_bed.h"
+#include "order_ui_bed.h"
 #include "ui_fixture.h"
 
 #include <QLabel>
@@ -57,42 +58,18 @@ class OrderScreenTest : public QObject {
         return lines;
     }
     // Signed in at branch "wien" as Anna; the seat "12" is "Tisch 12".
-    void openSeat(const QString& seatId = QStringLiteral("12"))
-    {
-        f->start();
-        f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
-        f->harness().settle(50);  // the router's rebuild after the sign-in
-        f->router()->go(routes::order(QStringLiteral("wien"), seatId));
-        f->waitForLocation(QStringLiteral("/order/wien/") + seatId);
-        waitFor([&] { return f->page()->pos() == QPoint(0, 0); }, "the order page to slide in");
-    }
+    void openSeat(const QString& seatId = QStringLiteral("12")) { openOrderScreen(*f, seatId); }
     void waitForRequests(const QString& path, int count)
     {
         waitFor([&] { return int(f->backend.requestsTo(path).size()) >= count; }, path + QStringLiteral(" requested"));
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        f = std::make_unique<UiFixture>();
-        f->setUser(Json::array({UiFixture::branch("wien", "Wien")}));
-        f->setStaff("wien", Json::array({UiFixture::member("/staff/1", "Anna", "Berger")}));
-        f->data.cartStore = &f->backend.carts();
-        f->data.mapData["wien"] = Json{
-            {"branch", {{"id", "/branch/wien"}, {"name", "Wien"}}},
-            {"sections", Json::array({{{"id", "/section/1"}, {"name", "Gastraum"}}})},
-            {"seats", Json::array({{{"id", "/seat/12"}, {"name", "Tisch 12"}, {"active", true}, {"section", "/section/1"}}})},
-            {"carts", Json::array()}};
-    }
+    void init() { f = orderFixture(); }
     void cleanup()
     {
-        // The screen's state goes once its requests have landed, before the back end goes.
-        if (f && f->router()) {
-            QPointer<OrderScreenController> state = screen() ? &screen()->controller() : nullptr;
-            f->router()->go(routes::map(QStringLiteral("wien")));
-            waitFor([&] { return state.isNull(); }, "the order screen's state to go");
-            QTest::qWait(50);
-        }
+        if (f)
+            closeOrderScreen(*f);
         for (const QPointer<OrderScreenController>& state : m_closed)
             waitFor([&] { return state.isNull(); }, "a closed order screen's state to go");
         m_closed.clear();

@@ -1,22 +1,43 @@
 #include "features/order/presentation/order_screen.h"
 
 #include "core/auth/auth_provider.h"
+#include "core/error/error_handler.h"
 #include "core/error/exceptions.h"
+#include "core/platform/platform.h"
+#include "core/providers/catalog_provider.h"
+#include "core/providers/device_settings_provider.h"
 #include "core/providers/map_provider.h"
+#include "core/providers/pos_settings_provider.h"
 #include "core/providers/staff_provider.h"
 #include "core/routing/routes.h"
 #include "core/utils/currency_format.h"
 #include "core/utils/log.h"
+#include "features/bonier_protokoll/presentation/bonier_protokoll_screen.h"
+#include "features/order/models/catalog_view.h"
+#include "features/order/widgets/catalog_pane.h"
+#include "features/order/widgets/full_screen_page.h"
+#include "features/order/widgets/order_dialogs.h"
+#include "features/order/widgets/product_tile_view.h"
 #include "shared/routing/app_router.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
 #include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/error_widget.h"
 #include "shared/widgets/loading_indicator.h"
 #include "shared/widgets/material_button.h"
+#include "shared/widgets/pos_sidebar_drawer.h"
+#include "shared/widgets/side_drawer.h"
 #include "shared/widgets/snackbar_utils.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -26,11 +47,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace vpos {
 
 namespace {
 
 constexpr LogCategory lcOrder("OrderScreen");
+constexpr LogCategory lcBonier("BonierProtokoll");
 
 QColor noticeColor(OrderNoticeKind kind)
 {
@@ -124,43 +148,141 @@ std::vector<OrderLineRow> orderLineRows(const OrderLines& lines)
     return rows;
 }
 
+// The seat's name: cut with an ellipsis when it does not fit.
+class SeatTitleLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(contentsRect(), int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
+namespace {
+
+// A dimming layer that takes every tap.
+class Veil : public QWidget {
+public:
+    Veil(QColor color, QWidget* parent) : QWidget(parent), m_color(color) { setAttribute(Qt::WA_NoMousePropagation); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_color); }
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+
+private:
+    QColor m_color;
+};
+
+QWidget* centred(std::initializer_list<QWidget*> widgets, const char* name)
+{
+    auto* face = new QWidget;
+    face->setObjectName(QLatin1String(name));
+    auto* layout = new QVBoxLayout(face);
+    layout->addStretch();
+    for (QWidget* w : widgets)
+        layout->addWidget(w, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return face;
+}
+
+MaterialButton* headerButton(const char* name, const char* icon, const QString& tip)
+{
+    auto* b = new MaterialButton;
+    b->setObjectName(QLatin1String(name));
+    b->setVariant(MaterialButton::Variant::Outlined);
+    b->setIconName(QLatin1String(icon));
+    b->setColorRole(ColorRole::Text);
+    b->setToolTip(tip);
+    b->setFixedSize(48, 48);
+    return b;
+}
+
+}  // namespace
+
 OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget* parent)
     : QWidget(parent), m_branchId(branchId), m_seatId(seatId),
       m_controller(new OrderScreenController(branchId, seatId, state::container())),
       m_leaving([this](bool busy) { m_back->setLoading(busy); })
 {
     setObjectName(QStringLiteral("OrderScreen"));
+    setFocusPolicy(Qt::StrongFocus);
 
     // 1. build
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildHeader());
-    m_body = new QStackedWidget;
-    m_loading = new QWidget;
-    auto* loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(new LoadingIndicator(m_loading), 0, Qt::AlignCenter);
-    loadingLayout->addStretch();
-    m_loading->setObjectName(QStringLiteral("orderCartLoading"));
-    m_body->addWidget(m_loading);
+    m_header = buildHeader();
+    layout->addWidget(m_header);
+
+    m_bodyArea = new QWidget;
+    m_bodyArea->setObjectName(QStringLiteral("orderBody"));
+    auto* body = new QVBoxLayout(m_bodyArea);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    auto* panes = new QHBoxLayout;
+    panes->setContentsMargins(16, 16, 16, 16);
+    panes->setSpacing(16);
+    panes->addWidget(buildCatalogArea(), 1);
+    m_cartPanel = buildLines();
+    m_cartPanel->setFixedWidth(350);
+    panes->addWidget(m_cartPanel);
+    body->addLayout(panes, 1);
+    m_actionBar = new QFrame;
+    m_actionBar->setObjectName(QStringLiteral("orderActionBar"));
+    body->addWidget(m_actionBar);
+    layout->addWidget(m_bodyArea, 1);
+
     m_loadFailure = buildLoadFailure();
-    m_body->addWidget(m_loadFailure);
-    m_content = buildLines();
-    m_body->addWidget(m_content);
-    layout->addWidget(m_body, 1);
+    m_loadFailure->setParent(this);
+    m_veil = new Veil(QColor(0, 0, 0, 66), this);
+    m_veil->setObjectName(QStringLiteral("orderCartLoading"));
+    auto* veilLayout = new QVBoxLayout(m_veil);
+    veilLayout->addWidget(new LoadingIndicator(m_veil), 0, Qt::AlignCenter);
+
+    if (m_controller->isKioskMode() || order::isKioskSeat(m_seatId))
+        m_drawer = new SideDrawer(new PosSidebarDrawer(m_branchId), this);
 
     // 2. subscribe
     connect(m_controller, &OrderScreenController::changed, this, &OrderScreen::render);
     connect(m_controller, &OrderScreenController::notice, this, &OrderScreen::showNotice);
+    auto& c = state::container();
+    c.watch(catalogDataProvider, this, [this](const state::AsyncValue<CatalogData>& catalog) {
+        if (catalog.hasValue()) {
+            m_catalogLoaded = true;
+            m_catalogError.clear();
+            if (!m_catalogData || *m_catalogData != catalog.value())
+                m_catalogData = std::make_shared<const CatalogData>(catalog.value());
+        } else if (catalog.hasError() && !catalog.isLoading()) {
+            m_catalogError = userMessage(catalog.error());
+            lcOrder(QStringLiteral("❌ Katalog: ") + errorText(catalog.error()));
+        }
+        renderCatalog();
+    });
+    c.watch(deviceShowAllCategoriesProvider, this, [this](const state::AsyncValue<bool>& showAll) {
+        m_catalog->setShowAll(showAll.hasValue() && showAll.value());
+    });
+    c.watch(posSettingsProvider, this, [this](const state::AsyncValue<POSSettings>& settings) {
+        m_scanner->setVisible(settings.hasValue() && settings.value().erpEnabled);
+    });
+    connect(m_catalog, &CatalogPane::selectionChanged, this, &OrderScreen::renderCatalog);
     m_controller->start();
 
     // 3. render
+    m_catalog->setDepositReturn(m_controller->isDepositReturn());
+    applyWidth();
     render();
 }
 
 OrderScreen::~OrderScreen()
 {
+    qApp->removeEventFilter(this);
     // Writes already on their way still reach the server; the controller
     // goes once they have.
     m_controller->release();
@@ -169,19 +291,96 @@ OrderScreen::~OrderScreen()
 void OrderScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    qApp->installEventFilter(this);
     if (m_firstFrameDone)
         return;
     m_firstFrameDone = true;
     QTimer::singleShot(0, this, [this] { m_controller->afterFirstFrame(); });
 }
 
+void OrderScreen::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    m_tracking = false;
+    QWidget::hideEvent(event);
+}
+
+void OrderScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyWidth();
+    layoutVeils();
+}
+
+void OrderScreen::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        requestBack();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// Follows presses over the screen to tell a fling; taps go on as usual.
+bool OrderScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !widget->isWidgetType() || (widget != this && !isAncestorOf(widget)) || m_veil->isVisible())
+        return QWidget::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const qint64 now = clock.elapsed();
+    const double x = mouse->globalPosition().x();
+    if (type == QEvent::MouseButtonPress) {
+        m_tracking = mouse->button() == Qt::LeftButton;
+        m_flingSamples.assign(1, {now, x});
+    } else if (m_tracking && type == QEvent::MouseMove) {
+        m_flingSamples.push_back({now, x});
+        while (m_flingSamples.size() > 2 && now - m_flingSamples.front().ms > 100)
+            m_flingSamples.erase(m_flingSamples.begin());
+    } else if (m_tracking && type == QEvent::MouseButtonRelease) {
+        m_tracking = false;
+        m_flingSamples.push_back({now, x});
+        const FlingSample& first = m_flingSamples.front();
+        const qint64 ms = now - first.ms;
+        if (ms > 0 && ms <= 300) {
+            const double velocity = (x - first.x) * 1000.0 / double(ms);
+            if (isLeaveFling(velocity))
+                QTimer::singleShot(0, this, [this, velocity] { handleFling(velocity); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QWidget* OrderScreen::buildHeader()
 {
     auto* header = new QFrame;
     header->setObjectName(QStringLiteral("orderHeader"));
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(16, 12, 16, 12);
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto* row = new QHBoxLayout;
     row->setSpacing(8);
+    column->addLayout(row);
+
+    m_menu = headerButton("orderMenu", "menu", QStringLiteral("Menü"));
+    connect(m_menu, &QAbstractButton::clicked, this, [this] {
+        if (m_drawer)
+            m_drawer->openDrawer();
+    });
+    m_bookingLog = headerButton("orderBookingLog", "receipt_long", QStringLiteral("Bonierprotokoll"));
+    connect(m_bookingLog, &QAbstractButton::clicked, this, [this] {
+        lcBonier(QStringLiteral("Button clicked"));
+        showBonierProtokoll();
+    });
+    m_scanner = headerButton("orderScanner", "qr_code_scanner", QStringLiteral("Lager-Scanner"));
+    m_scanner->hide();
+    connect(m_scanner, &QAbstractButton::clicked, this, &OrderScreen::openWarehouseScanner);
 
     m_units = label(QString(), "orderUnits", ColorRole::TextSecondary, 15);
     m_total = label(QString(), "orderTotal", ColorRole::Text, 17, true);
@@ -194,33 +393,115 @@ QWidget* OrderScreen::buildHeader()
     m_presence->setIconName(QStringLiteral("group"));
     m_presence->setColor(material::blue());
     connect(m_presence, &QAbstractButton::clicked, this, [this] { showOtherClientsDialog(); });
-    m_title = label(QStringLiteral("Tisch"), "orderTitle", ColorRole::Text, 20, true);
+    m_title = new SeatTitleLabel(QStringLiteral("Tisch"));
+    m_title->setObjectName(QStringLiteral("orderTitle"));
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    theme::setTextRole(m_title, ColorRole::Text);
     m_title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_back = new MaterialButton(QStringLiteral("Zurück"));
     m_back->setObjectName(QStringLiteral("orderBack"));
     m_back->setIconName(QStringLiteral("arrow_back"));
-    connect(m_back, &QAbstractButton::clicked, this, [this] { navigateBackToMap(); });
+    connect(m_back, &QAbstractButton::clicked, this, &OrderScreen::requestBack);
 
     auto* cartIcon = new QLabel;
     cartIcon->setObjectName(QStringLiteral("orderUnitsIcon"));
     cartIcon->setPixmap(icons::pixmap("shopping_cart", theme::color(ColorRole::Icon), 20));
     theme::onChange(cartIcon, [cartIcon] { cartIcon->setPixmap(icons::pixmap("shopping_cart", theme::color(ColorRole::Icon), 20)); });
+
+    m_wideSearchSlot = new QWidget;
+    m_wideSearchSlot->setObjectName(QStringLiteral("orderWideSearch"));
+    auto* wide = new QHBoxLayout(m_wideSearchSlot);
+    wide->setContentsMargins(0, 0, 0, 0);
+    m_narrowSearchSlot = new QWidget;
+    m_narrowSearchSlot->setObjectName(QStringLiteral("orderNarrowSearch"));
+    auto* narrow = new QHBoxLayout(m_narrowSearchSlot);
+    narrow->setContentsMargins(0, 0, 0, 0);
+    m_searchBox = buildSearchField();
+
+    row->addWidget(m_menu);
+    row->addWidget(m_bookingLog);
+    row->addWidget(m_scanner);
+    row->addSpacing(4);
     row->addWidget(cartIcon);
     row->addWidget(m_units);
-    row->addSpacing(8);
+    row->addSpacing(4);
     row->addWidget(m_total);
-    row->addStretch(1);
+    row->addWidget(m_wideSearchSlot, 1);
     row->addWidget(m_presence);
     row->addWidget(m_title);
     row->addWidget(m_back);
+    column->addWidget(m_narrowSearchSlot);
+    m_menu->setVisible(m_controller->isKioskMode() || order::isKioskSeat(m_seatId));
     return header;
+}
+
+QWidget* OrderScreen::buildSearchField()
+{
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("orderSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Produkt suchen..."));
+    QAction* lens = m_search->addAction(icons::icon("search", theme::color(ColorRole::Icon), 20), QLineEdit::LeadingPosition);
+    QAction* clear = m_search->addAction(icons::icon("close", theme::color(ColorRole::Icon), 20), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("orderSearchClear"));
+    theme::onChange(m_search, [lens, clear] {
+        lens->setIcon(icons::icon("search", theme::color(ColorRole::Icon), 20));
+        clear->setIcon(icons::icon("close", theme::color(ColorRole::Icon), 20));
+    });
+    connect(clear, &QAction::triggered, this, &OrderScreen::clearSearch);
+    m_searchDebouncer = platform::clock().createTimer(this);
+    m_searchDebouncer->setSingleShot(true);
+    connect(m_searchDebouncer, &platform::Timer::timeout, this, [this] { m_catalog->setSearchQuery(m_search->text()); });
+    connect(m_search, &QLineEdit::textEdited, this, &OrderScreen::onSearchEdited);
+    return m_search;
+}
+
+void OrderScreen::onSearchEdited()
+{
+    m_searchDebouncer->stop();
+    m_searchDebouncer->start(std::chrono::milliseconds(300));
+}
+
+void OrderScreen::clearSearch()
+{
+    m_searchDebouncer->stop();
+    m_search->clear();
+    m_search->clearFocus();
+    m_catalog->setSearchQuery(QString());
+}
+
+QWidget* OrderScreen::buildCatalogArea()
+{
+    m_catalogFaces = new QStackedWidget;
+    m_catalogFaces->setObjectName(QStringLiteral("orderCatalogArea"));
+    m_catalogLoading = centred({new LoadingIndicator}, "catalogLoading");
+    auto* warn = new QLabel;
+    warn->setPixmap(icons::pixmap("warning", material::red(), 48));
+    m_catalogFailedText = label(QString(), "catalogFailedText", ColorRole::Text, 15);
+    m_catalogFailedText->setWordWrap(true);
+    m_catalogFailedText->setAlignment(Qt::AlignCenter);
+    m_catalogFailed = centred({warn, m_catalogFailedText}, "catalogFailed");
+    m_categoriesWait = centred({new LoadingIndicator, label(QStringLiteral("Kategorien werden geladen..."), "categoriesWaitText",
+                                                             ColorRole::TextMuted, 15)},
+                               "categoriesWait");
+    m_catalog = new CatalogPane;
+    m_catalogFaces->addWidget(m_catalogLoading);
+    m_catalogFaces->addWidget(m_catalogFailed);
+    m_catalogFaces->addWidget(m_categoriesWait);
+    m_catalogFaces->addWidget(m_catalog);
+    connect(m_catalog, &CatalogPane::productTapped, this, [this](const Product& product) { addToCart(product); });
+    connect(m_catalog, &CatalogPane::productLongPressed, this, [this](const Product& product) { showQuantityDialog(product); });
+    return m_catalogFaces;
 }
 
 QWidget* OrderScreen::buildLines()
 {
-    auto* content = new QWidget;
+    auto* content = new QFrame;
+    content->setObjectName(QStringLiteral("orderCartPanel"));
     auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setContentsMargins(12, 12, 12, 12);
     m_empty = label(QStringLiteral("Warenkorb ist leer"), "orderEmpty", ColorRole::TextMuted, 16);
     m_empty->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_empty);
@@ -237,8 +518,9 @@ QWidget* OrderScreen::buildLines()
     m_lineList->setSelectionMode(QAbstractItemView::NoSelection);
     m_lineList->setSpacing(6);
     m_lineList->setFrameShape(QFrame::NoFrame);
+    m_lineList->setWordWrap(true);
     QFont f = m_lineList->font();
-    f.setPixelSize(16);
+    f.setPixelSize(15);
     m_lineList->setFont(f);
     layout->addWidget(m_lineList, 1);
     return content;
@@ -246,7 +528,7 @@ QWidget* OrderScreen::buildLines()
 
 QWidget* OrderScreen::buildLoadFailure()
 {
-    auto* face = new QWidget;
+    auto* face = new QFrame;
     face->setObjectName(QStringLiteral("orderLoadFailure"));
     auto* layout = new QVBoxLayout(face);
     layout->addStretch();
@@ -272,6 +554,58 @@ QWidget* OrderScreen::buildLoadFailure()
     return face;
 }
 
+void OrderScreen::applyWidth()
+{
+    const bool wide = width() >= kWideFrom;
+    const bool first = m_search->parentWidget() == nullptr;
+    if (wide != m_wide || first) {
+        m_wide = wide;
+        // Wide: at most 420 wide, centred in the room the row leaves; narrow: the whole second line.
+        QWidget* slot = wide ? m_wideSearchSlot : m_narrowSearchSlot;
+        auto* slotLayout = static_cast<QHBoxLayout*>(slot->layout());
+        while (slotLayout->count() > 0)
+            delete slotLayout->takeAt(0);
+        if (wide)
+            slotLayout->addStretch(1);
+        slotLayout->addWidget(m_search, 100);
+        if (wide)
+            slotLayout->addStretch(1);
+        m_search->setMaximumWidth(wide ? 420 : QWIDGETSIZE_MAX);
+        m_search->setProperty("dense", wide);
+        m_search->style()->unpolish(m_search);
+        m_search->style()->polish(m_search);
+    }
+    m_wideSearchSlot->setVisible(wide);
+    m_narrowSearchSlot->setVisible(!wide);
+    m_title->setMaximumWidth(wide ? 220 : QWIDGETSIZE_MAX);
+    m_title->setSizePolicy(wide ? QSizePolicy::Preferred : QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_cartPanel->setVisible(wide);
+    m_actionBar->setVisible(!wide);
+}
+
+void OrderScreen::layoutVeils()
+{
+    m_veil->setGeometry(rect());
+    m_loadFailure->setGeometry(m_bodyArea->geometry());
+    m_veil->raise();
+}
+
+void OrderScreen::renderCatalog()
+{
+    if (m_catalogData)
+        m_catalog->setCatalog(m_catalogData);
+    QWidget* face = m_catalog;
+    if (!m_catalogLoaded && m_catalogError.isEmpty()) {
+        face = m_catalogLoading;
+    } else if (!m_catalogLoaded) {
+        m_catalogFailedText->setText(QStringLiteral("Fehler beim Laden: ") + m_catalogError);
+        face = m_catalogFailed;
+    } else if (!m_catalog->hasCategorySelected()) {
+        face = m_categoriesWait;
+    }
+    m_catalogFaces->setCurrentWidget(face);
+}
+
 void OrderScreen::render()
 {
     const OrderScreenController& c = *m_controller;
@@ -279,8 +613,12 @@ void OrderScreen::render()
         m_title->setText(QStringLiteral("Direktverkauf"));
     else
         m_title->setText(c.seat() ? c.seat()->name : QStringLiteral("Tisch"));
+    m_title->setToolTip(m_title->text());
     m_units->setText(QString::number(c.cartItemCount()));
     m_total->setText(formatCurrency(c.cartTotal()));
+    m_menu->setVisible(c.isKioskMode());
+    if (c.isKioskMode() && !m_drawer)
+        m_drawer = new SideDrawer(new PosSidebarDrawer(m_branchId), this);
 
     const auto& others = c.otherClients();
     m_presence->setVisible(!others.empty());
@@ -290,14 +628,143 @@ void OrderScreen::render()
         names << client.staffName;
     m_presence->setToolTip(names.join(QStringLiteral(", ")));
 
-    switch (c.cartLoad()) {
-    case OrderScreenController::CartLoad::loading: m_body->setCurrentWidget(m_loading); break;
-    case OrderScreenController::CartLoad::failed: m_body->setCurrentWidget(m_loadFailure); break;
-    case OrderScreenController::CartLoad::loaded: m_body->setCurrentWidget(m_content); break;
-    }
+    m_veil->setVisible(c.cartLoad() == OrderScreenController::CartLoad::loading);
+    m_loadFailure->setVisible(c.cartLoad() == OrderScreenController::CartLoad::failed);
+    layoutVeils();
     m_lineModel->setItems(orderLineRows(c.cartItems()));
     m_empty->setVisible(c.cartItems().empty());
     m_lineList->setVisible(!c.cartItems().empty());
+    m_catalog->setUnits(order::unitsByProduct(c.cartItems()));
+}
+
+void OrderScreen::requestBack()
+{
+    const OrderScreenController& c = *m_controller;
+    if (!c.isDirectSale() && !c.cartItems().empty() && !c.isSending() && c.hasCartChanged())
+        sendToKitchen();
+    else
+        navigateBackToMap();
+}
+
+void OrderScreen::handleFling(double velocityX)
+{
+    if (!isLeaveFling(velocityX))
+        return;
+    const OrderScreenController& c = *m_controller;
+    if (c.isSending())
+        return;
+    if (!c.cartItems().empty() && c.hasCartChanged())
+        sendToKitchen();
+    else
+        navigateBackToMap();
+}
+
+ScreenTask OrderScreen::sendToKitchen()
+{
+    // The kitchen's tickets follow the save that leaving makes.
+    navigateBackToMap();
+    co_return;
+}
+
+void OrderScreen::showBonierProtokoll()
+{
+    const std::optional<Seat>& seat = m_controller->seat();
+    lcBonier(QStringLiteral("Opening protocol for seat: ") + (seat ? seat->id : QStringLiteral("null")) + QStringLiteral(" / ") +
+             (seat ? seat->name : QStringLiteral("null")));
+    if (!seat) {
+        lcBonier(QStringLiteral("ERROR: No seat available"));
+        return;
+    }
+    lcBonier(QStringLiteral("Navigating to BonierProtokollScreen..."));
+    auto* page = new FullScreenPage(this);
+    lcBonier(QStringLiteral("Building BonierProtokollScreen"));
+    auto* screen = new BonierProtokollScreen(seat->id, seat->name, m_branchId);
+    screen->setObjectName(QStringLiteral("orderBookingLogPage"));
+    page->setPage(screen);
+    page->open();
+}
+
+void OrderScreen::openWarehouseScanner()
+{
+    // The warehouse scanner sheet hooks in here.
+}
+
+ScreenTask OrderScreen::addToCart(Product product, int quantity)
+{
+    if (quantity <= 0)
+        co_return;
+    std::optional<order::Addition> addition;
+    order::AddWay way = order::AddWay::plain;
+    if (product.isPriceFlexible) {
+        const std::optional<FlexiblePriceResult> price = co_await FlexiblePriceDialog::ask(this, product);
+        if (!price)
+            co_return;
+        const bool isReturn = product.isDepositArticle && product.depositKind == QLatin1String("return");
+        addition = order::Addition{product.id, price->label.isEmpty() ? product.name : price->label,
+                                   isReturn ? -std::abs(price->price) : price->price, quantity, {}, std::nullopt, product.tax};
+        way = order::AddWay::flexible;
+    } else if (product.sideGroups && !product.sideGroups->empty()) {
+        if (!m_catalogData)
+            co_return;
+        const std::optional<order::SidePickerResult> picked =
+            co_await SideGroupSelectionDialog::pick(this, product, m_catalogData->sides);
+        if (!picked)
+            co_return;
+        addition = order::Addition{product.id, product.name, order::effectiveProductPrice(product), quantity,
+                                   picked->sides, picked->notes, product.tax};
+        way = order::AddWay::sidePicker;
+    } else if (product.hasSides && product.sides && !product.sides->isEmpty()) {
+        if (!m_catalogData)
+            co_return;
+        std::vector<Side> offered;
+        for (const Side& side : m_catalogData->sides) {
+            if (product.sides->contains(side.id))
+                offered.push_back(side);
+        }
+        const std::optional<order::SidePickerResult> picked = co_await SidesSelectionDialog::pick(this, product, offered);
+        if (!picked)
+            co_return;
+        addition = order::Addition{product.id, product.name, order::effectiveProductPrice(product), quantity,
+                                   picked->sides, picked->notes, product.tax};
+        way = order::AddWay::sidePicker;
+    } else {
+        addition = order::Addition{product.id, product.name, order::effectiveProductPrice(product), quantity, {},
+                                   std::nullopt, product.tax};
+    }
+    addAndSave(product, *addition, way);
+}
+
+ScreenTask OrderScreen::showQuantityDialog(Product product)
+{
+    const std::optional<QuantityEntry> entry = co_await QuantityDialog::ask(this, product);
+    if (!entry || entry->quantity <= 0)
+        co_return;
+    if (entry->notes.isEmpty()) {
+        addToCart(product, entry->quantity);
+        co_return;
+    }
+    const order::Addition addition{product.id, product.name, order::effectiveProductPrice(product), entry->quantity, {},
+                                   entry->notes, product.tax};
+    addAndSave(product, addition, order::AddWay::keypadNote);
+}
+
+ScreenTask OrderScreen::addAndSave(Product product, order::Addition addition, order::AddWay way)
+{
+    // The equal line is looked for only now, in the lines as they stand after the dialogs.
+    const QString now = localNowIso();
+    OrderLines lines = order::addToLines(m_controller->cartItems(), addition, way, now);
+    lines = order::addAutoDeposit(lines, product, addition.quantity, m_catalogData.get(), now);
+    if (!m_controller->setCartItems(std::move(lines)))
+        co_return;
+    try {
+        co_await m_controller->saveCart();
+    } catch (const CartConflictException&) {
+        // the server's cart and its message are already shown
+    } catch (const OrderCartException& e) {
+        showNotice({e.message(), OrderNoticeKind::error, std::chrono::milliseconds(4000)});
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("❌ Speichern nach dem Hinzufügen: ") + errorText(e));
+    }
 }
 
 void OrderScreen::showNotice(const OrderNotice& notice)

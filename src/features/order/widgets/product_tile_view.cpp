@@ -1,0 +1,386 @@
+#include "features/order/widgets/product_tile_view.h"
+
+#include "shared/theme/material_colors.h"
+#include "shared/theme/theme.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QGlyphRun>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <cmath>
+
+namespace vpos {
+
+namespace {
+
+constexpr int kHeaderHeight = 44;
+constexpr int kSectionGap = 16;
+constexpr int kRadius = 12;
+constexpr int kDragSlop = 10;
+constexpr int kLongPressMs = 500;
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(float(c.alphaF() * alpha));
+    return c;
+}
+
+// Up to `maxLines` lines of `text` in `width`, the last one cut with an ellipsis.
+QStringList wrapped(const QString& text, const QFont& font, int width, int maxLines)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            const QFontMetrics fm(font);
+            lines << fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+}  // namespace
+
+bool canShowText(const QString& text, const QFont& font)
+{
+    static QHash<QString, bool> known;
+    const QString key = font.family() + QLatin1Char('|') + text;
+    const auto it = known.constFind(key);
+    if (it != known.constEnd())
+        return *it;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool ok = !text.isEmpty();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes())
+            ok = ok && glyph != 0;
+    }
+    known.insert(key, ok);
+    return ok;
+}
+
+ProductTileView::ProductTileView(QWidget* parent) : QAbstractScrollArea(parent), m_longPress(new QTimer(this))
+{
+    setObjectName(QStringLiteral("productTiles"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(kLongPressMs);
+    connect(m_longPress, &QTimer::timeout, this, [this] {
+        if (m_pressedTile < 0 || m_dragging)
+            return;
+        m_longPressed = true;
+        Q_EMIT longPressed(m_tiles[size_t(m_pressedTile)].productId);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+void ProductTileView::setGrid(std::vector<ProductTileData> tiles)
+{
+    m_sectioned = false;
+    m_sections.clear();
+    m_tiles = std::move(tiles);
+    m_sectionOfTile.assign(m_tiles.size(), -1);
+    verticalScrollBar()->setValue(0);
+    relayout();
+}
+
+void ProductTileView::setSections(std::vector<ProductSectionData> sections)
+{
+    m_sectioned = true;
+    m_tiles.clear();
+    m_sectionOfTile.clear();
+    for (size_t s = 0; s < sections.size(); ++s) {
+        for (ProductTileData& t : sections[s].tiles) {
+            m_tiles.push_back(std::move(t));
+            m_sectionOfTile.push_back(int(s));
+        }
+        sections[s].tiles.clear();
+    }
+    m_sections = std::move(sections);
+    verticalScrollBar()->setValue(0);
+    relayout();
+}
+
+void ProductTileView::setUnits(QHash<QString, int> units)
+{
+    if (units == m_units)
+        return;
+    m_units = std::move(units);
+    viewport()->update();
+}
+
+QStringList ProductTileView::productIds() const
+{
+    QStringList ids;
+    for (const ProductTileData& t : m_tiles)
+        ids << t.productId;
+    return ids;
+}
+
+QStringList ProductTileView::sectionNames() const
+{
+    QStringList names;
+    for (const ProductSectionData& s : m_sections)
+        names << s.name;
+    return names;
+}
+
+const ProductTileData* ProductTileView::tile(const QString& productId) const
+{
+    const auto it = m_tileIndex.constFind(productId);
+    return it == m_tileIndex.constEnd() ? nullptr : &m_tiles[size_t(*it)];
+}
+
+QRect ProductTileView::tileRect(const QString& productId)
+{
+    const auto it = m_tileIndex.constFind(productId);
+    if (it == m_tileIndex.constEnd())
+        return {};
+    for (const Placed& placed : m_placed) {
+        if (placed.tile != *it)
+            continue;
+        QScrollBar* bar = verticalScrollBar();
+        if (placed.rect.top() < bar->value())
+            bar->setValue(placed.rect.top());
+        else if (placed.rect.bottom() > bar->value() + viewport()->height())
+            bar->setValue(placed.rect.bottom() - viewport()->height() + 1);
+        return placed.rect.translated(0, -bar->value());
+    }
+    return {};
+}
+
+void ProductTileView::relayout()
+{
+    m_placed.clear();
+    m_tileIndex.clear();
+    for (int i = 0; i < int(m_tiles.size()); ++i)
+        m_tileIndex.insert(m_tiles[size_t(i)].productId, i);
+
+    const int width = std::max(1, viewport()->width() - 2 * kInset);
+    const int columns = std::max(1, int(std::ceil(double(width + kGap) / double(kMaxTileWidth + kGap))));
+    const double tileWidth = double(width - (columns - 1) * kGap) / columns;
+    const int tileHeight = int(std::round(tileWidth / kAspect));
+
+    int y = kInset;
+    int column = 0;
+    int section = -1;
+    for (int i = 0; i < int(m_tiles.size()); ++i) {
+        if (m_sectioned && m_sectionOfTile[size_t(i)] != section) {
+            if (column != 0)
+                y += tileHeight + kSectionGap;
+            else if (section >= 0)
+                y += kSectionGap - kGap;
+            column = 0;
+            section = m_sectionOfTile[size_t(i)];
+            m_placed.push_back({-1, section, QRect(kInset, y, width, kHeaderHeight)});
+            y += kHeaderHeight + 8;
+        }
+        const int x = kInset + int(std::round(column * (tileWidth + kGap)));
+        const int right = kInset + int(std::round(column * (tileWidth + kGap) + tileWidth));
+        m_placed.push_back({i, section, QRect(x, y, right - x, tileHeight)});
+        if (++column == columns && i + 1 < int(m_tiles.size())) {
+            column = 0;
+            y += tileHeight + kGap;
+        }
+    }
+    m_contentHeight = m_tiles.empty() ? 0 : y + tileHeight + (m_sectioned ? kSectionGap : kInset);
+
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setSingleStep(tileHeight / 2 + 1);
+    bar->setRange(0, std::max(0, m_contentHeight - viewport()->height()));
+    viewport()->update();
+}
+
+void ProductTileView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+int ProductTileView::hitTile(const QPoint& viewportPos) const
+{
+    const QPoint pos = viewportPos + QPoint(0, verticalScrollBar()->value());
+    for (const Placed& placed : m_placed) {
+        if (placed.tile >= 0 && placed.rect.contains(pos))
+            return placed.tile;
+    }
+    return -1;
+}
+
+void ProductTileView::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    const int scroll = verticalScrollBar()->value();
+    const QRect visible(0, scroll, viewport()->width(), viewport()->height());
+    p.translate(0, -scroll);
+    for (const Placed& placed : m_placed) {
+        if (!placed.rect.intersects(visible))
+            continue;
+        if (placed.tile < 0)
+            paintHeader(p, m_sections[size_t(placed.section)], placed.rect);
+        else
+            paintTile(p, m_tiles[size_t(placed.tile)], placed.rect, m_sectioned);
+    }
+}
+
+void ProductTileView::paintHeader(QPainter& p, const ProductSectionData& section, const QRect& rect) const
+{
+    int x = rect.left();
+    const int textBottom = rect.bottom() - 10;
+    QFont iconFont = font();
+    iconFont.setPixelSize(20);
+    if (!section.icon.isEmpty() && canShowText(section.icon, iconFont)) {
+        QFont f = iconFont;
+        p.setFont(f);
+        p.setPen(section.color);
+        const QFontMetrics fm(f);
+        p.drawText(QPoint(x, textBottom - fm.descent()), section.icon);
+        x += fm.horizontalAdvance(section.icon) + 8;
+    }
+    QFont f = font();
+    f.setPixelSize(18);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(section.color);
+    const QFontMetrics fm(f);
+    p.drawText(QPoint(x, textBottom - fm.descent()), fm.elidedText(section.name, Qt::ElideRight, rect.right() - x));
+    QLinearGradient fade(rect.left(), 0, rect.right(), 0);
+    fade.setColorAt(0, withAlpha(section.color, 0.3));
+    fade.setColorAt(1, Qt::transparent);
+    p.fillRect(QRect(rect.left(), rect.bottom() - 3, rect.width(), 2), fade);
+}
+
+void ProductTileView::paintTile(QPainter& p, const ProductTileData& tile, const QRect& rect, bool sectioned) const
+{
+    const bool own = tile.ownColor && !sectioned;
+    const double fill = own ? (theme::isDark() ? 0.34 : 0.24) : 0.08;
+    const double border = own ? 0.85 : 0.30;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    p.fillPath(path, theme::color(ColorRole::Card));
+    p.fillPath(path, withAlpha(tile.color, fill));
+    p.setPen(QPen(withAlpha(tile.color, border), own ? 1.5 : 1));
+    p.drawPath(path);
+
+    const QRect inner = rect.adjusted(10, 10, -8, -8);
+    // price, bottom right
+    QFont priceFont = font();
+    priceFont.setPixelSize(13);
+    priceFont.setBold(true);
+    const QFontMetrics pm(priceFont);
+    const int priceTop = inner.bottom() - pm.height();
+    p.setFont(priceFont);
+    p.setPen(own ? tile.color.darker(theme::isDark() ? 70 : 130) : theme::color(ColorRole::Primary));
+    p.drawText(QRect(inner.left(), priceTop, inner.width(), pm.height() + 1), Qt::AlignRight | Qt::AlignVCenter,
+               pm.elidedText(tile.price, Qt::ElideRight, inner.width()));
+
+    // badges
+    int labelTop = inner.top();
+    QFont badgeFont = font();
+    badgeFont.setPixelSize(11);
+    badgeFont.setBold(true);
+    const QFontMetrics bm(badgeFont);
+    if (tile.badge) {
+        const bool ret = *tile.badge == QLatin1String("Retoure");
+        const QRect badge(rect.left() + 6, rect.top() + 6, bm.horizontalAdvance(*tile.badge) + 12, bm.height() + 4);
+        QPainterPath b;
+        b.addRoundedRect(badge, 6, 6);
+        p.fillPath(b, ret ? material::orange() : material::blue());
+        p.setFont(badgeFont);
+        p.setPen(Qt::white);
+        p.drawText(badge, Qt::AlignCenter, *tile.badge);
+        labelTop = badge.bottom() + 4;
+    }
+    const int units = m_units.value(tile.productId);
+    int labelRight = inner.right();
+    if (units > 0) {
+        const QString text = QString::number(units);
+        const int d = std::max(bm.height() + 8, bm.horizontalAdvance(text) + 12);
+        const QRect badge(rect.right() - 6 - d, rect.top() + 6, d, bm.height() + 8);
+        QPainterPath b;
+        b.addRoundedRect(badge, badge.height() / 2.0, badge.height() / 2.0);
+        p.fillPath(b, material::green(600));
+        p.setFont(badgeFont);
+        p.setPen(Qt::white);
+        p.drawText(badge, Qt::AlignCenter, text);
+        if (!tile.badge)
+            labelRight = badge.left() - 4;
+    }
+
+    // label: two lines at most, clear of the price
+    QFont labelFont = font();
+    labelFont.setPixelSize(15);
+    labelFont.setWeight(QFont::DemiBold);
+    const QFontMetrics lm(labelFont);
+    const int room = priceTop - 4 - labelTop;
+    const int maxLines = std::clamp(room / lm.lineSpacing(), 1, 2);
+    p.setFont(labelFont);
+    p.setPen(theme::color(ColorRole::Text));
+    int y = labelTop;
+    for (const QString& line : wrapped(tile.label, labelFont, labelRight - inner.left(), maxLines)) {
+        p.drawText(QRect(inner.left(), y, labelRight - inner.left(), lm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lm.lineSpacing();
+    }
+}
+
+void ProductTileView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressedTile = hitTile(event->position().toPoint());
+    m_pressPos = event->position().toPoint();
+    m_pressScroll = verticalScrollBar()->value();
+    m_dragging = false;
+    m_longPressed = false;
+    if (m_pressedTile >= 0)
+        m_longPress->start();
+}
+
+void ProductTileView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint delta = event->position().toPoint() - m_pressPos;
+    if (!m_dragging && std::abs(delta.y()) > kDragSlop) {
+        m_dragging = true;
+        m_longPress->stop();
+    }
+    if (m_dragging)
+        verticalScrollBar()->setValue(m_pressScroll - delta.y());
+}
+
+void ProductTileView::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_longPress->stop();
+    const int pressed = std::exchange(m_pressedTile, -1);
+    if (event->button() != Qt::LeftButton || m_dragging || m_longPressed || pressed < 0)
+        return;
+    if (hitTile(event->position().toPoint()) == pressed)
+        Q_EMIT tapped(m_tiles[size_t(pressed)].productId);
+}
+
+}  // namespace vpos

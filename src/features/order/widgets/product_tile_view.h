@@ -1,0 +1,108 @@
+#pragma once
+// The product tiles of the order screen: a grid, or sections under category
+// headers, in one scrolling view that paints only what is visible. A new
+// selection or search only lays the tiles out again; no widget is made per
+// product, so a catalogue of thousands of products switches at once.
+//
+// A tap on a tile reports its product, a long press too; dragging scrolls.
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QPoint>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace vpos {
+
+// Whether every character of `text` has a glyph in `font` or one of its
+// fallbacks (a catalogue's emoji icon on a machine without an emoji font
+// would show as boxes). Remembered per text.
+bool canShowText(const QString& text, const QFont& font);
+
+struct ProductTileData {
+    QString productId;
+    QString label;                 // at most two lines, then an ellipsis
+    QString price;                 // "€3,90", "Preis eingeben"
+    QColor color;                  // the product's own colour or its category's
+    bool ownColor = false;         // a product colour: stronger fill, price in it
+    std::optional<QString> badge;  // "Pfand", "Retoure"
+    bool operator==(const ProductTileData&) const = default;
+};
+
+struct ProductSectionData {
+    QString icon;
+    QString name;
+    QColor color;
+    std::vector<ProductTileData> tiles;
+};
+
+class ProductTileView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // Inset, largest tile width, gap, width to height.
+    static constexpr int kInset = 12;
+    static constexpr int kMaxTileWidth = 140;
+    static constexpr int kGap = 8;
+    static constexpr double kAspect = 1.1;
+
+    explicit ProductTileView(QWidget* parent = nullptr);
+
+    void setGrid(std::vector<ProductTileData> tiles);
+    void setSections(std::vector<ProductSectionData> sections);
+    // Units of each product in the cart (the count badges).
+    void setUnits(QHash<QString, int> units);
+
+    bool isEmpty() const { return m_tiles.empty(); }
+    // Ids of the tiles in the order shown; the section headers' names.
+    QStringList productIds() const;
+    QStringList sectionNames() const;
+    // The tile of a product in viewport coordinates, scrolled into view first;
+    // empty when the product has no tile.
+    QRect tileRect(const QString& productId);
+    const ProductTileData* tile(const QString& productId) const;
+
+Q_SIGNALS:
+    void tapped(const QString& productId);
+    void longPressed(const QString& productId);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    struct Placed {
+        int tile = -1;     // index into m_tiles, or -1 for a header
+        int section = -1;  // the header's section
+        QRect rect;        // in content coordinates
+    };
+    void relayout();
+    int hitTile(const QPoint& viewportPos) const;
+    void paintTile(QPainter& p, const ProductTileData& tile, const QRect& rect, bool sectioned) const;
+    void paintHeader(QPainter& p, const ProductSectionData& section, const QRect& rect) const;
+
+    std::vector<ProductTileData> m_tiles;
+    std::vector<ProductSectionData> m_sections;   // headers only (tiles moved into m_tiles)
+    std::vector<int> m_sectionOfTile;             // -1 in grid mode
+    bool m_sectioned = false;
+    QHash<QString, int> m_units;
+    QHash<QString, int> m_tileIndex;
+    std::vector<Placed> m_placed;
+    int m_contentHeight = 0;
+
+    QTimer* m_longPress;
+    int m_pressedTile = -1;
+    QPoint m_pressPos;
+    int m_pressScroll = 0;
+    bool m_dragging = false;
+    bool m_longPressed = false;
+};
+
+}  // namespace vpos

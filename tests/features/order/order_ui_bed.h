@@ -1,0 +1,54 @@
+#pragma once
+// The ground of the order screen's UI tests: branch "wien", Anna Berger
+// signed in, seat "12" named "Tisch 12", the fake back end's cart store.
+#include "core/routing/routes.h"
+#include "features/order/presentation/order_screen.h"
+#include "shared/routing/app_router.h"
+
+#include "await.h"
+#include "ui_fixture.h"
+
+#include <QPointer>
+#include <QtTest>
+
+namespace vpos::test {
+
+inline std::unique_ptr<UiFixture> orderFixture()
+{
+    auto f = std::make_unique<UiFixture>();
+    f->setUser(Json::array({UiFixture::branch("wien", "Wien")}));
+    f->setStaff("wien", Json::array({UiFixture::member("/staff/1", "Anna", "Berger")}));
+    f->data.cartStore = &f->backend.carts();
+    f->data.mapData["wien"] = Json{
+        {"branch", {{"id", "/branch/wien"}, {"name", "Wien"}}},
+        {"sections", Json::array({{{"id", "/section/1"}, {"name", "Gastraum"}}})},
+        {"seats", Json::array({{{"id", "/seat/12"}, {"name", "Tisch 12"}, {"active", true}, {"section", "/section/1"}}})},
+        {"carts", Json::array()}};
+    return f;
+}
+
+inline OrderScreen* orderScreenOf(const UiFixture& f) { return qobject_cast<OrderScreen*>(f.page()); }
+
+// Starts the till, signs in and opens the seat's order screen.
+inline void openOrderScreen(UiFixture& f, const QString& seatId = QStringLiteral("12"), QSize size = QSize(1280, 800))
+{
+    f.start(size);
+    f.signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+    f.harness().settle(50);  // the router's rebuild after the sign-in
+    f.router()->go(routes::order(QStringLiteral("wien"), seatId));
+    f.waitForLocation(QStringLiteral("/order/wien/") + seatId);
+    waitFor([&] { return f.page()->pos() == QPoint(0, 0); }, "the order page to slide in");
+}
+
+// The screen's state goes once its requests have landed, before the back end goes.
+inline void closeOrderScreen(UiFixture& f)
+{
+    if (!f.router())
+        return;
+    QPointer<OrderScreenController> state = orderScreenOf(f) ? &orderScreenOf(f)->controller() : nullptr;
+    f.router()->go(routes::map(QStringLiteral("wien")));
+    waitFor([&] { return state.isNull(); }, "the order screen's state to go");
+    QTest::qWait(50);
+}
+
+}  // namespace vpos::test

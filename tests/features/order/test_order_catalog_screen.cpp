@@ -1,0 +1,305 @@
+// The order screen with the demo restaurant's catalogue: wide and narrow
+// layout, the tabs, the tiles and the search, the ways out, the loading veil,
+// and the two side pickers as the waiter meets them.
+#include "core/providers/device_settings_provider.h"
+#include "core/routing/routes.h"
+#include "demo_data.h"
+#include "features/order/presentation/order_screen.h"
+#include "features/order/widgets/catalog_pane.h"
+#include "features/order/widgets/order_dialogs.h"
+#include "features/order/widgets/product_tile_view.h"
+#include "shared/routing/app_router.h"
+#include "shared/widgets/overlay_dialog.h"
+
+#include "order_test_bed.h"
+#include "order_ui_bed.h"
+#include "ui_fixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+#include "test_main.h"
+
+using namespace vpos;
+using namespace vpos::test;
+using namespace std::chrono_literals;
+
+class OrderCatalogScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<UiFixture> f;
+
+    OrderScreen* screen() const { return qobject_cast<OrderScreen*>(f->page()); }
+    ProductTileView* tiles() const { return screen()->catalogPane()->tiles(); }
+    QStringList tileIds() const { return tiles()->productIds(); }
+    static QString p(const char* key) { return QStringLiteral("/product/") + QLatin1String(key); }
+    static QString c(const char* key) { return QStringLiteral("/category/") + QLatin1String(key); }
+
+    void openSeat(QSize size = QSize(1280, 800)) { openOrderScreen(*f, QStringLiteral("12"), size); }
+    void waitForCatalogue()
+    {
+        waitFor([&] { return screen() && !tileIds().isEmpty(); }, "the catalogue's tiles");
+        waitFor([&] { return screen()->controller().canEdit(); }, "the cart to load");
+    }
+    void tapTile(const QString& productId)
+    {
+        const QRect r = tiles()->tileRect(productId);
+        QVERIFY2(r.isValid(), qPrintable(productId));
+        QTest::mouseClick(tiles()->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    OverlayDialog* dialog()
+    {
+        OverlayDialog* d = nullptr;
+        waitFor([&] { return (d = OverlayDialog::topmost(f->harness().widget()->window())) != nullptr; }, "a dialog");
+        f->harness().settle(30);
+        return d;
+    }
+    void typeSearch(const QString& text)
+    {
+        auto* field = f->find<QLineEdit>(QStringLiteral("orderSearch"));
+        QVERIFY(field);
+        QTest::keyClicks(field, text);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = orderFixture();
+        const demo::DemoData demo = demo::demoSeed(QDateTime::currentDateTime(), demo::DemoOptions{});
+        f->data.catalog = Json{{"categories", demo.categories},
+                               {"products", demo.products},
+                               {"metaCategories", demo.metaCategories},
+                               {"sides", demo.sides}};
+    }
+    void cleanup()
+    {
+        if (f)
+            closeOrderScreen(*f);
+        f.reset();
+    }
+
+    // Wide: catalogue beside the cart; the first meta category and its first
+    // category are chosen; a tap adds a line, its tile counts it.
+    void wideScreen_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void wideScreen()
+    {
+        QFETCH(bool, dark);
+        Json soup = storedLine(p("frittatensuppe"), 2, 4.9);
+        soup["productName"] = "Frittatensuppe";
+        f->backend.carts().addCart("/seat/12", "wien", Json::array({soup}));
+        openSeat();
+        f->setDark(dark);
+        waitForCatalogue();
+        QVERIFY(screen()->isWide());
+        QVERIFY(f->shown(QStringLiteral("orderCartPanel")));
+        QVERIFY(!f->shown(QStringLiteral("orderActionBar")));
+        QVERIFY(f->shown(QStringLiteral("metaTab-/meta-category/speisen")));
+        QCOMPARE(screen()->catalogPane()->selection().categoryId, std::optional<QString>(c("vorspeisen")));
+        QVERIFY(f->shown(QStringLiteral("categoryTab-") + c("hauptspeisen")));
+        QVERIFY(!f->shown(QStringLiteral("categoryTab-") + c("bier")));  // another meta category's
+        QCOMPARE(tileIds(), (QStringList{p("frittatensuppe"), p("leberknoedelsuppe"), p("champignons"), p("diverses-speisen"),
+                                      p("brettljause")}));
+        QVERIFY(!tiles()->tile(p("brettljause"))->ownColor);  // drawn in its category's colour
+        QCOMPARE(tiles()->tile(p("diverses-speisen"))->price, QStringLiteral("Preis eingeben"));
+        QCOMPARE(tiles()->tile(p("frittatensuppe"))->label, QStringLiteral("Frittaten"));
+
+        tapTile(p("leberknoedelsuppe"));
+        tapTile(p("leberknoedelsuppe"));
+        waitFor([&] { return screen()->controller().cartItemCount() == 4; }, "two more units");
+        const OrderLines& lines = screen()->controller().cartItems();
+        QCOMPARE(lines.size(), size_t(2));
+        QCOMPARE(lines[1].name, QStringLiteral("Leberknödelsuppe"));
+        QCOMPARE(lines[1].quantity, 2);
+        waitFor([&] { return !screen()->controller().isSaveChainBusy(); }, "the writes");
+        f->harness().save(dark ? QStringLiteral("order_screen_wide_dark") : QStringLiteral("order_screen_wide_light"));
+    }
+
+    // Below 800 the search takes a line of its own and the action bar replaces the cart.
+    void narrowScreen_data() { wideScreen_data(); }
+    void narrowScreen()
+    {
+        QFETCH(bool, dark);
+        openSeat(QSize(800, 900));
+        waitForCatalogue();
+        QVERIFY(screen()->isWide());
+        f->harness().widget()->window()->resize(799, 900);
+        waitFor([&] { return !screen()->isWide(); }, "the narrow layout");
+        f->setDark(dark);
+        screen()->catalogPane()->tapMetaCategory(QStringLiteral("/meta-category/getraenke"));
+        QVERIFY(f->shown(QStringLiteral("orderNarrowSearch")));
+        QVERIFY(!f->shown(QStringLiteral("orderWideSearch")));
+        QVERIFY(!f->shown(QStringLiteral("orderCartPanel")));
+        QVERIFY(f->shown(QStringLiteral("orderActionBar")));
+        f->harness().settle(50);
+        f->harness().save(dark ? QStringLiteral("order_screen_narrow_dark") : QStringLiteral("order_screen_narrow_light"));
+    }
+
+    // Meta tab, category tab, the search after its pause, and what a category tap does to it.
+    void tabsAndSearch()
+    {
+        openSeat();
+        waitForCatalogue();
+        CatalogPane* pane = screen()->catalogPane();
+        f->tap(QStringLiteral("metaTab-/meta-category/getraenke"));
+        QCOMPARE(pane->selection().categoryId, std::optional<QString>(c("alkoholfrei")));
+        f->tap(QStringLiteral("categoryTab-") + c("bier"));
+        QCOMPARE(tileIds().first(), p("maerzen"));
+
+        typeSearch(QStringLiteral("SPRITZT"));
+        f->platform.clock().advance(299ms);
+        QCOMPARE(tileIds().first(), p("maerzen"));  // not yet in force
+        f->platform.clock().advance(1ms);
+        QCOMPARE(tileIds(), (QStringList{p("apfelsaft-gespritzt"), p("holunder-gespritzt")}));
+
+        // a category tap shows the category and leaves the typed text in the field
+        f->tap(QStringLiteral("categoryTab-") + c("wein"));
+        QCOMPARE(pane->searchQuery(), QString());
+        QCOMPARE(f->find<QLineEdit>(QStringLiteral("orderSearch"))->text(), QStringLiteral("SPRITZT"));
+        QCOMPARE(tileIds().first(), p("veltliner"));
+
+        typeSearch(QStringLiteral("xyz"));
+        f->platform.clock().advance(300ms);
+        QVERIFY(f->shown(QStringLiteral("noProducts")));
+        QCOMPARE(f->find<QLabel>(QStringLiteral("noProducts"))->text(), QStringLiteral("Keine Produkte gefunden"));
+        f->find<QLineEdit>(QStringLiteral("orderSearch"))->findChild<QAction*>(QStringLiteral("orderSearchClear"))->trigger();
+        QCOMPARE(f->find<QLineEdit>(QStringLiteral("orderSearch"))->text(), QString());
+        QCOMPARE(tileIds().first(), p("veltliner"));
+    }
+
+    // The device setting: every product in sections, only meta tabs.
+    void showAllCategories()
+    {
+        f->platform.preferences().setBool(QStringLiteral("device_show_all_categories"), true);
+        openSeat();
+        waitForCatalogue();
+        ProductTileView* view = tiles();
+        QCOMPARE(view->sectionNames(), (QStringList{"Vorspeisen & Suppen", "Hauptspeisen", "Desserts"}));
+        QVERIFY(!f->shown(QStringLiteral("categoryTab-") + c("vorspeisen")));
+        f->tap(QStringLiteral("metaTab-/meta-category/getraenke"));
+        QCOMPARE(view->sectionNames().first(), QStringLiteral("Alkoholfrei"));
+        QCOMPARE(view->sectionNames().last(), QStringLiteral("Pfand"));
+        QCOMPARE(view->tile(p("pfand-rueckgabe"))->badge, std::optional<QString>("Retoure"));
+        QCOMPARE(view->tile(p("pfand-rueckgabe"))->price, QStringLiteral("€-0,25"));
+        f->harness().save(QStringLiteral("order_screen_show_all"));
+    }
+
+    // Back, Escape and the fling: without a change straight to the map; a fling
+    // at exactly 300 px/s to the left does nothing.
+    void waysOut()
+    {
+        openSeat();
+        waitForCatalogue();
+        QVERIFY(!OrderScreen::isLeaveFling(-300));
+        QVERIFY(OrderScreen::isLeaveFling(-301));
+        QVERIFY(!OrderScreen::isLeaveFling(900));
+        screen()->handleFling(-300);
+        f->harness().settle(50);
+        QCOMPARE(f->location(), QStringLiteral("/order/wien/12"));
+        screen()->handleFling(-301);
+        f->waitForLocation(QStringLiteral("/map/wien"));
+
+        f->router()->go(routes::order(QStringLiteral("wien"), QStringLiteral("12")));
+        f->waitForLocation(QStringLiteral("/order/wien/12"));
+        waitForCatalogue();
+        tapTile(p("frittatensuppe"));
+        waitFor([&] { return screen()->controller().cartItemCount() == 1; }, "the line");
+        QTest::keyClick(screen(), Qt::Key_Escape);
+        f->waitForLocation(QStringLiteral("/map/wien"));
+        QCOMPARE((*f->backend.carts().openCartOfSeat("/seat/12"))["items"].size(), size_t(1));
+    }
+
+    // While the cart loads a veil over the whole screen takes every tap.
+    void veilWhileTheCartLoads()
+    {
+        openSeat();
+        waitForCatalogue();
+        auto* other = new OrderScreen(QStringLiteral("wien"), QStringLiteral("12"), f->harness().widget());
+        QPointer<OrderScreenController> state = &other->controller();
+        other->resize(1280, 800);
+        other->show();
+        auto* veil = other->findChild<QWidget*>(QStringLiteral("orderCartLoading"));
+        QVERIFY(veil->isVisible());
+        QCOMPARE(veil->geometry(), other->rect());
+        waitFor([&] { return !veil->isVisible(); }, "the veil to go with the load");
+        delete other;
+        waitFor([&] { return state.isNull(); }, "the second screen's state to go");
+    }
+
+    // Schnitzel: the side-group picker; a required group holds "Hinzufügen"
+    // until a side is ticked; the result becomes the line's sides.
+    void sideGroupPicker_data() { wideScreen_data(); }
+    void sideGroupPicker()
+    {
+        QFETCH(bool, dark);
+        openSeat();
+        f->setDark(dark);
+        waitForCatalogue();
+        f->tap(QStringLiteral("categoryTab-") + c("hauptspeisen"));
+        tapTile(p("schnitzel"));
+        auto* picker = qobject_cast<SideGroupSelectionDialog*>(dialog());
+        QVERIFY(picker);
+        auto* confirm = picker->findChild<QAbstractButton*>(QStringLiteral("pickerConfirm"));
+        QVERIFY(!confirm->isEnabled());
+        picker->findChild<QCheckBox*>(QStringLiteral("side-/side-group/beilage|/side/erdaepfelsalat"))->click();
+        picker->findChild<QCheckBox*>(QStringLiteral("side-/side-group/extras|/side/salat"))->click();
+        picker->findChild<QCheckBox*>(QStringLiteral("subOption-/side/salat|/side-option/kernoel"))->click();
+        QVERIFY(confirm->isEnabled());
+        QCOMPARE(picker->findChild<QLabel*>(QStringLiteral("pickerTotal"))->text(), QStringLiteral("€28,80"));
+        f->harness().settle(30);
+        f->harness().save(dark ? QStringLiteral("order_side_group_picker_dark") : QStringLiteral("order_side_group_picker_light"));
+        confirm->click();
+        waitFor([&] { return screen()->controller().cartItemCount() == 1; }, "the line");
+        const OrderScreenCartItem& line = screen()->controller().cartItems().front();
+        QCOMPARE(line.selectedSides.size(), size_t(2));
+        QCOMPARE(line.selectedSides[1].name, QStringLiteral("Gemischter Salat (Kernöl-Dressing)"));
+        QCOMPARE(line.totalPrice(), 28.8);
+    }
+
+    // Apfelstrudel: the simple picker; sides come back in the offered order.
+    void simpleSidesPicker_data() { wideScreen_data(); }
+    void simpleSidesPicker()
+    {
+        QFETCH(bool, dark);
+        openSeat();
+        f->setDark(dark);
+        waitForCatalogue();
+        f->tap(QStringLiteral("categoryTab-") + c("desserts"));
+        tapTile(p("apfelstrudel"));
+        auto* picker = qobject_cast<SidesSelectionDialog*>(dialog());
+        QVERIFY(picker);
+        picker->findChild<QCheckBox*>(QStringLiteral("side-/side/vanilleeis"))->click();
+        picker->findChild<QCheckBox*>(QStringLiteral("side-/side/schlagobers"))->click();
+        QCOMPARE(picker->findChild<QLabel*>(QStringLiteral("pickerTotal"))->text(), QStringLiteral("€9,30"));
+        picker->notes()->setPlainText(QStringLiteral("  warm  "));
+        f->harness().save(dark ? QStringLiteral("order_sides_picker_dark") : QStringLiteral("order_sides_picker_light"));
+        picker->findChild<QAbstractButton*>(QStringLiteral("pickerConfirm"))->click();
+        waitFor([&] { return screen()->controller().cartItemCount() == 1; }, "the line");
+        const OrderScreenCartItem& line = screen()->controller().cartItems().front();
+        QCOMPARE(line.selectedSides[0].id, QStringLiteral("/side/schlagobers"));
+        QCOMPARE(line.selectedSides[1].id, QStringLiteral("/side/vanilleeis"));
+        QCOMPARE(line.notes, std::optional<QString>("warm"));
+    }
+
+    // A catalogue that cannot be loaded: its error in place of the catalogue;
+    // the header stays, so the waiter can leave.
+    void catalogueFailure()
+    {
+        f->backend.route("GET", "/api/pos/catalog", [](const Request&) { return Response::error(500, "kaputt"); });
+        openSeat();
+        f->waitForShown(QStringLiteral("catalogFailed"));
+        QVERIFY(f->find<QLabel>(QStringLiteral("catalogFailedText"))->text().startsWith(QStringLiteral("Fehler beim Laden: ")));
+        f->tap(QStringLiteral("orderBack"));
+        f->waitForLocation(QStringLiteral("/map/wien"));
+    }
+};
+
+VPOS_TEST_MAIN(OrderCatalogScreenTest)
+#include "test_order_catalog_screen.moc"
