@@ -25,21 +25,32 @@ namespace vpos {
 
 TransferTargets transferTargets(const Seat& source, const MapData& map)
 {
-    QHash<QString, QString> sectionNames;
-    for (const Section& section : map.sections)
-        sectionNames.insert(section.id, section.name);
     const tablemap::ActiveCarts carts(map);
-    TransferTargets out;
+    std::vector<Seat> seats;
+    QHash<QString, bool> occupied;
     for (const Seat& seat : map.seats) {
         if (!seat.active || seat.id == source.id)
             continue;
-        const QString group = sectionNames.value(seat.section, kMainAreaGroup);
-        auto& seats = out.seatsByGroup[group];
-        if (seats.empty())
-            out.groupNames.push_back(group);
         seats.push_back(seat);
-        out.occupied.insert(seat.id, carts.isOccupied(seat.id));
+        occupied.insert(seat.id, carts.isOccupied(seat.id));
     }
+    return groupTransferTargets(seats, std::move(occupied), map);
+}
+
+TransferTargets groupTransferTargets(const std::vector<Seat>& seats, QHash<QString, bool> occupied, const MapData& map)
+{
+    QHash<QString, QString> sectionNames;
+    for (const Section& section : map.sections)
+        sectionNames.insert(section.id, section.name);
+    TransferTargets out;
+    for (const Seat& seat : seats) {
+        const QString group = sectionNames.value(seat.section, kMainAreaGroup);
+        auto& inGroup = out.seatsByGroup[group];
+        if (inGroup.empty())
+            out.groupNames.push_back(group);
+        inGroup.push_back(seat);
+    }
+    out.occupied = std::move(occupied);
     std::sort(out.groupNames.begin(), out.groupNames.end(), [](const QString& a, const QString& b) {
         if ((a == kMainAreaGroup) != (b == kMainAreaGroup))
             return a == kMainAreaGroup;
@@ -278,15 +289,20 @@ private:
 
 // --- the dialog ---------------------------------------------------------------------
 
-TransferDialog::TransferDialog(QWidget* context, Seat source, TransferTargets targets)
-    : OverlayDialog(context), m_source(std::move(source)), m_targets(std::move(targets))
+TransferDialog::TransferDialog(QWidget* context, const Seat& source, TransferTargets targets)
+    : TransferDialog(context, QStringLiteral("Tisch %1 umbuchen").arg(source.name), std::move(targets))
+{
+}
+
+TransferDialog::TransferDialog(QWidget* context, const QString& titleText, TransferTargets targets)
+    : OverlayDialog(context), m_targets(std::move(targets))
 {
     setObjectName(QStringLiteral("transferDialog"));
     setCardRadius(16);
     body()->setSpacing(12);
 
     auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Tisch %1 umbuchen").arg(m_source.name));
+    auto* title = new QLabel(titleText);
     title->setObjectName(QStringLiteral("transferTitle"));
     QFont tf = title->font();
     tf.setPixelSize(18);
@@ -325,7 +341,9 @@ TransferDialog::TransferDialog(QWidget* context, Seat source, TransferTargets ta
         v->addWidget(strip);
     }
     m_pages = new QStackedWidget;
-    for (const QString& group : m_targets.groupNames) {
+    // No table to move to at all: one page that says so.
+    const std::vector<QString> pages = m_targets.groupNames.empty() ? std::vector<QString>{QString()} : m_targets.groupNames;
+    for (const QString& group : pages) {
         auto* scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("transferPage-") + group);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -428,6 +446,8 @@ QWidget* TransferDialog::seatCell(const QString& seatId, QRect* cell) const
 void TransferDialog::render()
 {
     std::vector<int> counts;
+    if (m_targets.groupNames.empty())
+        m_grids.front()->set({}, false, m_narrow);
     for (std::size_t i = 0; i < m_targets.groupNames.size(); ++i) {
         std::vector<SeatGrid::Cell> cells;
         for (const Seat& seat : filteredSeats(m_targets, m_targets.groupNames[i], m_search))

@@ -1,8 +1,9 @@
 #pragma once
-// The target picker of "Tisch umbuchen": every other active seat of the
-// branch, grouped by section name in tabs, with a search over the names and
-// occupied tables marked. Any seat can be chosen, occupied or free; the
-// choice closes the dialog. The groups and flags are fixed when it opens.
+// The target picker of "Tisch umbuchen": the seats a table can move to,
+// grouped by section name in tabs, with a search over the names and occupied
+// tables marked. Any seat can be chosen, occupied or free; the choice closes
+// the dialog. The groups and flags are fixed when it opens. The table map
+// offers every other active seat; the order screen's moves use it as well.
 #include "core/models/map_data.h"
 #include "core/models/seat.h"
 #include "shared/widgets/overlay_dialog.h"
@@ -31,6 +32,8 @@ struct TransferTargets {
 // The active seats other than the source, grouped by their section's name
 // (a seat of an unknown section joins "Hauptbereich"); no group without seats.
 TransferTargets transferTargets(const Seat& source, const MapData& map);
+// The given seats grouped in the same way, with their occupied flags.
+TransferTargets groupTransferTargets(const std::vector<Seat>& seats, QHash<QString, bool> occupied, const MapData& map);
 // The group's seats whose name contains the search text, ignoring case; all
 // of them for an empty search.
 std::vector<Seat> filteredSeats(const TransferTargets& targets, const QString& group, const QString& search);
@@ -40,7 +43,9 @@ class TransferDialog : public OverlayDialog {
 public:
     static constexpr int kNarrowBelow = 600;
 
-    TransferDialog(QWidget* context, Seat source, TransferTargets targets);
+    // Titled "Tisch <source> umbuchen".
+    TransferDialog(QWidget* context, const Seat& source, TransferTargets targets);
+    TransferDialog(QWidget* context, const QString& title, TransferTargets targets);
 
     const QString& search() const { return m_search; }
     void setSearch(const QString& text);
@@ -67,7 +72,6 @@ private:
     void render();
     void choose(const QString& seatId);
 
-    Seat m_source;
     TransferTargets m_targets;
     QString m_search;
     MaterialTextField* m_field = nullptr;

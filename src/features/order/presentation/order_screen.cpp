@@ -18,6 +18,7 @@
 #include "features/order/widgets/full_screen_page.h"
 #include "features/order/widgets/order_dialogs.h"
 #include "features/order/widgets/product_tile_view.h"
+#include "features/order/presentation/table_moves_flow.h"
 #include "shared/routing/app_router.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
@@ -248,6 +249,8 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
 
     if (m_controller->isKioskMode() || order::isKioskSeat(m_seatId))
         m_drawer = new SideDrawer(new PosSidebarDrawer(m_branchId), this);
+
+    m_tableMoves = new TableMovesFlow(m_controller, this);
 
     // 2. subscribe
     connect(m_controller, &OrderScreenController::changed, this, &OrderScreen::render);

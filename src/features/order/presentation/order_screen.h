@@ -34,6 +34,7 @@ class SideDrawer;
 namespace platform {
 class Timer;
 }
+class TableMovesFlow;
 
 // One shown line: its key (product, time of the last addition, and a count
 // for lines that share both) and the line.
@@ -75,6 +76,8 @@ public:
     // deposit, then a save. A long press: the keypad first.
     ScreenTask addToCart(vpos::Product product, int quantity = 1);
     ScreenTask showQuantityDialog(vpos::Product product);
+    // Moving the table or a part of it to another table ("Umbuchen", "Splitten").
+    TableMovesFlow* tableMoves() const { return m_tableMoves; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -104,6 +107,7 @@ private:
     QString m_branchId;
     QString m_seatId;
     OrderScreenController* m_controller;
+    TableMovesFlow* m_tableMoves = nullptr;
     bool m_firstFrameDone = false;
     BusyFlag m_leaving;
 

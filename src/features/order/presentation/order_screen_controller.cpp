@@ -469,6 +469,16 @@ bool OrderScreenController::setCartItems(OrderLines lines)
     return true;
 }
 
+void OrderScreenController::adoptMovedLines(OrderLines lines, std::optional<QString> version)
+{
+    m_cartItems = std::move(lines);
+    m_cartSnapshot = m_cartItems;
+    if (version)
+        m_cartUpdatedAt = std::move(version);
+    markSynced();
+    emitChanged();
+}
+
 QCoro::Task<> OrderScreenController::increaseCartItem(int index)
 {
     if (index < 0 || index >= int(m_cartItems.size()))

@@ -168,6 +168,10 @@ public:
     // Replaces the working lines in one update. Refused (false, with a
     // message) before the cart has been loaded.
     bool setCartItems(OrderLines lines);
+    // The lines as the back end holds them after a move of the cart or of
+    // some of its units, with the cart's new version when the answer gave
+    // one: shown, and nothing of them left to write.
+    void adoptMovedLines(OrderLines lines, std::optional<QString> version);
     // "+" and "-" of a line, each followed by a save (see line_edits.h).
     QCoro::Task<> increaseCartItem(int index);
     QCoro::Task<> removeFromCart(int index);
