@@ -29,12 +29,17 @@ QByteArray bytesOf(const std::vector<unsigned char>& v)
     return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
 }
 
+// This process's job files only: other test processes print into the same
+// temporary folder at the same time.
 std::vector<std::filesystem::path> jobFiles()
 {
+    const std::string ownPid = "_" + std::to_string(QCoreApplication::applicationPid()) + "_";
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-        if (entry.path().filename().string().rfind("vaskorine_print_", 0) == 0)
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("vaskorine_print_", 0) == 0 && name.find(ownPid) != std::string::npos)
             files.push_back(entry.path());
+    }
     return files;
 }
 
