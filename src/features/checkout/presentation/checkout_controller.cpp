@@ -1,6 +1,7 @@
 #include "features/checkout/presentation/checkout_controller.h"
 
 #include "core/auth/auth_provider.h"
+#include "core/auth/booking_staff.h"
 #include "core/config/api_config.h"
 #include "core/error/exceptions.h"
 #include "core/json/json_writer.h"
@@ -628,20 +629,8 @@ QCoro::Task<CheckoutStaffInfo> CheckoutController::staffInfo()
     const state::AsyncValue<AuthState> authValue = m_container.read(authStateProvider);
     if (const AuthState* value = authValue.valueOrNull())
         auth = *value;
-
-    QString id = QStringLiteral("unknown");
-    if (staff)
-        id = staff->id;
-    else if (auth && auth->selectedStaffId)
-        id = *auth->selectedStaffId;
-    else if (auth && auth->user)
-        id = auth->user->id;
-    QString name = QStringLiteral("POS");
-    if (staff)
-        name = staff->firstName + QLatin1Char(' ') + staff->lastName;
-    else if (auth && auth->user)
-        name = auth->user->firstName + QLatin1Char(' ') + auth->user->lastName;
-    co_return CheckoutStaffInfo{.id = id.section(QLatin1Char('/'), -1), .name = name};
+    const BookingStaff booking = bookingStaff(staff, auth);
+    co_return CheckoutStaffInfo{.id = booking.key, .name = booking.name};
 }
 
 CheckoutRequest CheckoutController::checkoutRequest(const QString& paymentId, std::optional<QString> staffId) const
