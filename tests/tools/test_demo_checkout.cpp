@@ -151,6 +151,37 @@ private Q_SLOTS:
         QCOMPARE(validate("HIRSCH25", 100)["remainingValue"].toDouble(), 12.50);
     }
 
+    // The voucher seat sells vouchers with codes of their own; a sold value
+    // voucher is good for a bill at once. Sales the form would refuse are
+    // refused here too.
+    void soldVouchersCanBeRedeemed()
+    {
+        const auto sell = [this](const char* type, double amount, const char* payment) {
+            json::Object body = json::object();
+            body["type"] = type;
+            body["amount"] = amount;
+            body["paymentId"] = payment;
+            body["branchId"] = "/branch/wien";
+            body["staffId"] = "/staff/1001";
+            body["staffName"] = "Maria Gruber";
+            body["customerName"] = nullptr;
+            body["customerEmail"] = nullptr;
+            return post("/api/pos/voucher/sell", body);
+        };
+        const PlainResponse sold = sell("value", 20, "/payment/bar");
+        QCOMPARE(sold.statusCode, 200);
+        const QString code = sold.json()["code"].toString();
+        QVERIFY(code.startsWith(QLatin1String("GS-")));
+        QCOMPARE(sold.json()["amount"].toDouble(), 20.0);
+        QCOMPARE(validate(code, 26.30)["redeemableAmount"].toDouble(), 20.0);
+        QVERIFY(sell("value", 20, "/payment/bar").json()["code"].toString() != code);
+
+        QCOMPARE(sell("percentage", 10, "/payment/bar").json()["amount"].toDouble(), 0.0);  // given away
+        QCOMPARE(sell("percentage", 120, "/payment/bar").statusCode, 400);
+        QCOMPARE(sell("value", 0, "/payment/bar").statusCode, 400);
+        QCOMPARE(sell("value", 10, "/payment/nix").statusCode, 400);
+    }
+
     void aPercentageVoucherIsUsedOnce()
     {
         const QString first = bookTable2()["id"].toString();

@@ -63,6 +63,8 @@ struct DemoBackend::State {
     // Vouchers with what is left on them, and every redemption (demo_vouchers.cpp).
     Json vouchers = Json::array();
     Json voucherRedemptions = Json::array();
+    Json voucherSales = Json::array();   // every voucher sold at the voucher seat
+    int nextVoucherCode = 1001;
 
     Json timeEntries = Json::array();
     int nextTimeEntry = 1;

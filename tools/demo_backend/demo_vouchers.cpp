@@ -3,6 +3,9 @@
 // till checks a code before the checkout and redeems it for the invoice.
 // A redemption sent again for the same invoice is answered as before and
 // takes nothing twice, so the till can retry one whose answer it missed.
+// The voucher seat sells new vouchers with generated codes ("GS-1001", ...):
+// a value voucher costs its value, a percentage voucher (at most 100 %) is
+// given away.
 #include "demo_state.h"
 
 #include <cmath>
@@ -132,6 +135,41 @@ void DemoBackend::State::installVouchers()
         (*invoice)["voucherCode"] = v->at("code");
         (*invoice)["voucherDiscount"] = amountUsed;
         return Response::json(Json{{"success", true}, {"remainingValue", v->at("remainingValue")}});
+    });
+
+    route("POST", QStringLiteral("/api/pos/voucher/sell"), [this](const Request& r) {
+        const Json body = objectBody(r);
+        const QString type = requiredText(body, "type");
+        const double amount = requiredNumber(body, "amount");
+        const QString paymentId = requiredText(body, "paymentId");
+        requiredText(body, "branchId");
+        requiredText(body, "staffId");
+        if (type != QLatin1String("value") && type != QLatin1String("percentage"))
+            throw HttpError(400, QStringLiteral("\"type\" ist \"value\" oder \"percentage\""));
+        if (!(amount > 0))
+            throw HttpError(400, QStringLiteral("\"amount\" muss größer als 0 sein"));
+        if (type == QLatin1String("percentage") && amount > 100)
+            throw HttpError(400, QStringLiteral("Ein Prozentgutschein beträgt höchstens 100 %."));
+        bool knownMethod = false;
+        for (const Json& method : data.paymentMethods)
+            knownMethod = knownMethod || text(method, "id") == paymentId;
+        if (!knownMethod)
+            throw HttpError(400, QStringLiteral("Unbekannte Zahlungsart: ") + paymentId);
+
+        const std::string code = "GS-" + std::to_string(nextVoucherCode++);
+        const double value = euros(cents(amount));
+        const QDate until = now().toLocalTime().date().addYears(3);
+        vouchers.push_back(Json{{"code", code}, {"type", s(type)}, {"value", value}, {"remainingValue", value},
+                                {"validUntil", s(until.toString(Qt::ISODate))}, {"isActive", true}});
+        const double charged = type == QLatin1String("percentage") ? 0.0 : value;
+        const std::string invoiceNumber = "G" + std::to_string(nextInvoice++);
+        Json sale = body;
+        sale["code"] = code;
+        sale["invoiceNumber"] = invoiceNumber;
+        sale["charged"] = charged;
+        sale["createdAt"] = isoTime(now());
+        voucherSales.push_back(sale);
+        return Response::json(Json{{"code", code}, {"invoiceNumber", invoiceNumber}, {"amount", charged}});
     });
 }
 

@@ -56,7 +56,11 @@ void BottomSheet::place()
     m_sheet->adjustSize();
     const int h = std::min(m_sheet->sizeHint().height(), window->height() * 9 / 10);
     const int top = window->height() - h;
-    const int y = m_slide->state() == QAbstractAnimation::Running ? m_sheet->y() : top;
+    // A sheet whose content grows while it slides in ends at its new top.
+    const bool sliding = m_slide->state() == QAbstractAnimation::Running;
+    if (sliding)
+        m_slide->setEndValue(top);
+    const int y = sliding ? m_sheet->y() : top;
     m_sheet->setGeometry((width() - w) / 2, y, w, h);
 }
 

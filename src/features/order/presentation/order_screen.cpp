@@ -19,6 +19,8 @@
 #include "features/order/widgets/order_dialogs.h"
 #include "features/order/widgets/product_tile_view.h"
 #include "features/order/presentation/table_moves_flow.h"
+#include "features/order/presentation/direct_sale_catalog.h"
+#include "features/order/presentation/voucher_sale_view.h"
 #include "shared/routing/app_router.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
@@ -230,7 +232,13 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
     auto* panes = new QHBoxLayout;
     panes->setContentsMargins(16, 16, 16, 16);
     panes->setSpacing(16);
-    panes->addWidget(buildCatalogArea(), 1);
+    QWidget* catalogArea = buildCatalogArea();
+    panes->addWidget(catalogArea, 1);
+    if (m_controller->isDirectSale()) {
+        // The shop counter sells warehouse articles in place of the catalogue.
+        catalogArea->hide();
+        panes->insertWidget(0, new DirectSaleCatalog(branchId, *m_controller), 1);
+    }
     m_cartPanel = buildLines();
     m_cartPanel->setFixedWidth(350);
     panes->addWidget(m_cartPanel);
@@ -251,6 +259,12 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
         m_drawer = new SideDrawer(new PosSidebarDrawer(m_branchId), this);
 
     m_tableMoves = new TableMovesFlow(m_controller, this);
+    if (m_controller->isVoucherSale()) {
+        // The voucher seat sells vouchers instead of taking orders.
+        m_header->hide();
+        m_bodyArea->hide();
+        layout->addWidget(new VoucherSaleView(branchId, *m_controller), 1);
+    }
 
     // 2. subscribe
     connect(m_controller, &OrderScreenController::changed, this, &OrderScreen::render);
@@ -689,7 +703,7 @@ void OrderScreen::showBonierProtokoll()
 
 void OrderScreen::openWarehouseScanner()
 {
-    // The warehouse scanner sheet hooks in here.
+    addScannedWarehouseArticle(this, m_controller, m_branchId);
 }
 
 ScreenTask OrderScreen::addToCart(Product product, int quantity)

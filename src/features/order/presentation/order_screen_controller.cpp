@@ -375,6 +375,18 @@ QCoro::Task<> OrderScreenController::loadExistingCart()
     }
 }
 
+void OrderScreenController::adoptClearedSeat()
+{
+    m_cartItems.clear();
+    m_cartSnapshot.clear();
+    m_currentCartId.reset();
+    m_cartUpdatedAt.reset();
+    m_isAcceptedByKitchen = false;
+    m_pendingCancellations.clear();
+    markSynced();
+    emitChanged();
+}
+
 void OrderScreenController::endLoad()
 {
     m_loadEnded->wake();

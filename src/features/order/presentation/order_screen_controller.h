@@ -164,6 +164,9 @@ public:
     bool canEdit() const { return m_cartLoad == CartLoad::loaded; }
     // Loads the cart again after a failed load (the screen's retry button).
     void retryLoad();
+    // The seat's carts were cleared on the back end (the voucher seat's
+    // reset): no lines, no cart id, no version, nothing left to write.
+    void adoptClearedSeat();
 
     // Replaces the working lines in one update. Refused (false, with a
     // message) before the cart has been loaded.

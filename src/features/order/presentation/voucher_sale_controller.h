@@ -1,0 +1,79 @@
+#pragma once
+// The voucher seat's sale, without widgets: the payment methods, the form,
+// the sale request, the voucher receipt and the reset of lines booked on the
+// voucher seat by mistake. The voucher-sale view renders its state on
+// changed() and shows its notices.
+//
+//   auto* sale = new VoucherSaleController(branchId, orderController, container, this);
+//   connect(sale, &VoucherSaleController::changed, this, &VoucherSaleView::render);
+//   sale->loadPaymentMethods();
+#include "core/services/payment/payment_method.h"
+#include "features/order/models/voucher_sale.h"
+#include "features/order/presentation/order_screen_controller.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+#include <vector>
+
+namespace vpos {
+
+namespace state {
+class ProviderContainer;
+}
+
+struct VoucherSaleState {
+    std::vector<PaymentMethod> paymentMethods;  // the enabled ones, in the server's order
+    std::optional<PaymentMethod> selectedPaymentMethod;
+    bool loadingPaymentMethods = false;
+    bool selling = false;
+    bool resetting = false;
+    QString type = order::kValueVoucher;
+    double amount = 50;
+    QString amountText = QStringLiteral("50.00");
+    QString customerName;
+    QString customerEmail;
+    std::optional<QString> soldCode;
+};
+
+class VoucherSaleController : public QObject {
+    Q_OBJECT
+public:
+    // `cart`: the order screen's controller of the voucher seat.
+    VoucherSaleController(QString branchId, OrderScreenController& cart, state::ProviderContainer& container,
+                          QObject* parent = nullptr);
+
+    const VoucherSaleState& state() const { return m_state; }
+    const OrderScreenController& cart() const { return *m_cart; }
+
+    QCoro::Task<> loadPaymentMethods();
+    void setType(const QString& type);
+    // The amount field's text; the amount follows it (no number: 0).
+    void setAmountText(const QString& text);
+    void setCustomerName(const QString& name);
+    void setCustomerEmail(const QString& email);
+    void selectPaymentMethod(const QString& methodId);
+    // Sells one voucher and prints its receipt.
+    QCoro::Task<> sell();
+    // Empties the voucher seat's cart on the back end and here (the view asks first).
+    QCoro::Task<> resetCart();
+
+Q_SIGNALS:
+    void changed();
+    void notice(const vpos::OrderNotice& notice);
+
+private:
+    QCoro::Task<> printReceipt(json::Value answer, QString type, double amount, QString staffName);
+    void tell(const QString& text, OrderNoticeKind kind);
+
+    QString m_branchId;
+    QPointer<OrderScreenController> m_cart;
+    state::ProviderContainer& m_container;
+    VoucherSaleState m_state;
+};
+
+}  // namespace vpos

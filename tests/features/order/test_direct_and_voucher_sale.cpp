@@ -1,0 +1,340 @@
+// The order screen's direct sale, the warehouse scan sheet and the voucher
+// sale on the till. A barcode scanner is a keyboard that types fast and ends
+// with Enter or Tab, so it is driven as one.
+#include "core/routing/routes.h"
+#include "features/order/presentation/direct_sale_catalog.h"
+#include "features/order/presentation/order_screen.h"
+#include "features/order/presentation/voucher_sale_view.h"
+#include "features/order/presentation/warehouse_scan_sheet.h"
+#include "shared/routing/app_router.h"
+#include "shared/widgets/material_text_field.h"
+#include "shared/widgets/overlay_dialog.h"
+#include "shared/widgets/snackbar_utils.h"
+
+#include "ui_fixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+#include "test_main.h"
+
+using namespace vpos;
+using namespace vpos::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+Json warehouseItem(const char* key, const char* name, const char* barcode, double price, double stock, bool available,
+                   const char* category = "/category/__shop__")
+{
+    return Json{{"id", std::string("/warehouse/") + key},
+                {"name", name},
+                {"articleNumber", std::string("HL-") + key},
+                {"barcode", barcode},
+                {"sellPrice", price},
+                {"sellTax", 10},
+                {"stock", stock},
+                {"unit", "Stk"},
+                {"posCategory", category},
+                {"available", available}};
+}
+
+}  // namespace
+
+class DirectAndVoucherSaleTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<UiFixture> f;
+    std::vector<Json> m_sales;
+
+    OrderScreen* screen() const { return qobject_cast<OrderScreen*>(f->page()); }
+    QLineEdit* searchEdit() const
+    {
+        auto* field = f->find<MaterialTextField>(QStringLiteral("directSaleSearch"));
+        return field ? field->lineEdit() : nullptr;
+    }
+    int unitsOf(const char* key) const
+    {
+        int units = 0;
+        for (const OrderScreenCartItem& line : screen()->controller().cartItems())
+            if (line.sourceWarehouseId == QStringLiteral("/warehouse/") + QLatin1String(key))
+                units += line.quantity;
+        return units;
+    }
+    // A shown widget anywhere in the window (sheets and dialogs lie above the page).
+    template <class T = QWidget>
+    T* inWindow(const QString& name) const
+    {
+        for (T* w : f->harness().widget()->findChildren<T*>(name))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+    void waitInWindow(const QString& name)
+    {
+        waitFor([&] { return inWindow(name) != nullptr; }, name + QStringLiteral(" on screen"));
+    }
+    void tapInWindow(const QString& name)
+    {
+        waitFor([&] { return inWindow<QAbstractButton>(name) && inWindow<QAbstractButton>(name)->isEnabled(); },
+                name + QStringLiteral(" to tap"));
+        QTest::mouseClick(inWindow<QAbstractButton>(name), Qt::LeftButton);
+    }
+    // Waits for a bar with `text`; bars before it with more waiting are passed over.
+    void waitForNotice(const QString& text, bool prefix = false)
+    {
+        waitFor([&] {
+            SnackBarHost* host = SnackBarHost::of(f->page());
+            SnackBarWidget* bar = host->current();
+            if (!bar)
+                return false;
+            if (prefix ? bar->text().startsWith(text) : bar->text() == text)
+                return true;
+            if (host->queued() > 0)
+                bar->triggerAction();
+            return false;
+        }, QStringLiteral("the message \"") + text + QLatin1Char('"'));
+    }
+    void openSeat(const QString& seatId)
+    {
+        f->start();
+        f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+        f->harness().settle(50);
+        f->router()->go(routes::order(QStringLiteral("wien"), seatId));
+        f->waitForLocation(QStringLiteral("/order/wien/") + seatId);
+        waitFor([&] { return screen() && screen()->controller().canEdit(); }, "the seat's cart");
+        waitFor([&] { return f->page()->pos() == QPoint(0, 0); }, "the order page to slide in");
+    }
+    // The scanner: the code typed fast, then its end key.
+    static void scan(QWidget* field, const QString& code, Qt::Key end, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClicks(field, code);
+        QTest::keyClick(field, end, modifiers);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<UiFixture>();
+        f->setUser(Json::array({UiFixture::branch("wien", "Wien")}));
+        f->setStaff("wien", Json::array({UiFixture::member("/staff/1", "Anna", "Berger")}));
+        f->data.cartStore = &f->backend.carts();
+        f->data.mapData["wien"] = Json{{"branch", {{"id", "/branch/wien"}, {"name", "Wien"}}},
+                                       {"sections", Json::array({{{"id", "/section/1"}, {"name", "Gastraum"}}})},
+                                       {"seats", Json::array()},
+                                       {"carts", Json::array()}};
+        f->data.warehouseCategories = Json::array({Json{{"id", "/category/__shop__"}, {"name", "Hofladen"}},
+                                                   Json{{"id", "/warehouse-category/spirituosen"}, {"name", "Spirituosen"}}});
+        f->data.warehouseItems = Json::array({
+            warehouseItem("kernoel", "Kürbiskernöl 250 ml", "9001234500015", 9.9, 24, true),
+            warehouseItem("marmelade", "Marillenmarmelade 200 g", "9001234500022", 5.9, 15, true),
+            warehouseItem("honig", "Waldhonig 500 g", "9001234500046", 8.5, 0, false),
+            warehouseItem("zirbe", "Zirbenschnaps 0,5 l", "9001234500053", 24.9, 6, true, "/warehouse-category/spirituosen"),
+        });
+        f->backend.route("GET", "/api/pos/payments",
+                         Response::json(Json{{"payments", Json::array({
+                                                  Json{{"id", "/payment/bar"}, {"name", "Bar"}, {"isCash", true}},
+                                                  Json{{"id", "/payment/karte"}, {"name", "Karte"}, {"isDefault", true}},
+                                                  Json{{"id", "/payment/alt"}, {"name", "Alt"}, {"isDisabled", true}},
+                                              })}}));
+        m_sales.clear();
+        f->backend.route("POST", "/api/pos/voucher/sell", [this](const Request& r) {
+            m_sales.push_back(Json::parse(r.body.toStdString()));
+            return Response::json(Json{{"code", "GS-" + std::to_string(1000 + m_sales.size())}});
+        });
+    }
+    void cleanup()
+    {
+        if (f && f->router()) {
+            QPointer<OrderScreenController> state = screen() ? &screen()->controller() : nullptr;
+            f->router()->go(routes::map(QStringLiteral("wien")));
+            waitFor([&] { return state.isNull(); }, "the order screen's state to go");
+            QTest::qWait(50);
+        }
+        f.reset();
+    }
+
+    // Codes from the scanner end with Enter, Tab or the keypad's Enter; each
+    // adds the article, the field is emptied and keeps the focus.
+    void theScannerAddsByBarcode()
+    {
+        openSeat(QStringLiteral("direct-sale"));
+        f->waitForShown(QStringLiteral("warehouse-/warehouse/kernoel"));
+        QLineEdit* edit = searchEdit();
+        waitFor([&] { return edit->hasFocus(); }, "the search field's focus");
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        } ends[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+        int units = 0;
+        for (const auto& end : ends) {
+            scan(edit, QStringLiteral("9001234500015"), end.key, end.modifiers);
+            ++units;
+            waitFor([&] { return unitsOf("kernoel") == units && edit->isEnabled(); }, "the scanned article in the cart");
+            QCOMPARE(edit->text(), QString());
+            waitFor([&] { return edit->hasFocus(); }, "the focus back in the field");
+        }
+        QCOMPARE(screen()->controller().cartItems().size(), size_t(1));  // one line of 3
+        waitFor([&] { return !f->backend.requestsTo("/api/pos/cart/update").empty() ||
+                             !f->backend.requestsTo("/api/pos/cart").empty(); }, "the cart saved");
+    }
+
+    // A text goes to the text search, which adds only a single hit; a code
+    // of 5 characters is never asked for as a barcode.
+    void textSearchAndRefusals()
+    {
+        openSeat(QStringLiteral("direct-sale"));
+        f->waitForShown(QStringLiteral("warehouse-/warehouse/kernoel"));
+        QLineEdit* edit = searchEdit();
+
+        scan(edit, QStringLiteral("zirben"), Qt::Key_Return);
+        waitFor([&] { return unitsOf("zirbe") == 1; }, "the one article the text finds");
+
+        scan(edit, QStringLiteral("HL-ma"), Qt::Key_Tab);  // 5 characters: text only, one hit
+        waitFor([&] { return unitsOf("marmelade") == 1; }, "the article of a short code");
+        QVERIFY(f->backend.requestsTo("/api/pos/warehouse-lookup").size() >= 2);
+
+        scan(edit, QStringLiteral("HL-"), Qt::Key_Return);  // every article's number
+        waitForNotice(QStringLiteral("Kein eindeutiger Artikel gefunden für \""), true);
+        waitFor([&] { return edit->isEnabled(); }, "the field free again");
+        QCOMPARE(edit->text(), QStringLiteral("HL-"));
+        edit->clear();
+
+        scan(edit, QStringLiteral("9001234500046"), Qt::Key_Return);  // sold out
+        waitForNotice(QStringLiteral("\"Waldhonig 500 g\" ist nicht auf Lager."));
+        QCOMPARE(edit->text(), QStringLiteral("9001234500046"));  // kept for a second look
+        QCOMPARE(unitsOf("honig"), 0);
+    }
+
+    // Chips filter while no query is typed; a tap on a tile adds its
+    // article and its pill counts the units.
+    void chipsTilesAndPills()
+    {
+        openSeat(QStringLiteral("direct-sale"));
+        f->waitForShown(QStringLiteral("warehouse-/warehouse/kernoel"));
+        f->tap(QStringLiteral("warehouseCategory-/warehouse-category/spirituosen"));
+        waitFor([&] { return !f->shown(QStringLiteral("warehouse-/warehouse/kernoel")); }, "the spirits only");
+        QVERIFY(f->shown(QStringLiteral("warehouse-/warehouse/zirbe")));
+        f->tap(QStringLiteral("warehouse-/warehouse/zirbe"));
+        f->tap(QStringLiteral("warehouse-/warehouse/zirbe"));
+        waitFor([&] { return unitsOf("zirbe") == 2; }, "two taps, two units");
+        QVERIFY(searchEdit()->hasFocus() || QTest::qWaitFor([&] { return searchEdit()->hasFocus(); }, 2000));
+
+        QTest::keyClicks(searchEdit(), QStringLiteral("marill"));  // a query ignores the chip
+        f->platform.clock().advance(300ms);
+        f->waitForShown(QStringLiteral("warehouse-/warehouse/marmelade"));
+        QVERIFY(!f->shown(QStringLiteral("warehouse-/warehouse/zirbe")));
+        f->tap(QStringLiteral("warehouse-/warehouse/marmelade"));
+        f->harness().save(QStringLiteral("direct_sale_light"));
+        f->setDark(true);
+        f->harness().save(QStringLiteral("direct_sale_dark"));
+        f->setDark(false);
+    }
+
+    // The header scanner's sheet: a barcode picks at once; a text lists
+    // its hits, never picking one by itself; a sold-out pick is refused.
+    void theScanSheet()
+    {
+        openSeat(QStringLiteral("12"));
+        addScannedWarehouseArticle(screen(), &screen()->controller(), QStringLiteral("wien"));
+        waitInWindow(QStringLiteral("warehouseScanField"));
+        auto* field = inWindow<MaterialTextField>(QStringLiteral("warehouseScanField"));
+        waitFor([&] { return field->lineEdit()->hasFocus(); }, "the scan field's focus");
+        scan(field->lineEdit(), QStringLiteral("9001234500015"), Qt::Key_Tab);
+        waitFor([&] { return unitsOf("kernoel") == 1; }, "the scanned article");
+
+        addScannedWarehouseArticle(screen(), &screen()->controller(), QStringLiteral("wien"));
+        waitInWindow(QStringLiteral("warehouseScanField"));
+        field = inWindow<MaterialTextField>(QStringLiteral("warehouseScanField"));
+        scan(field->lineEdit(), QStringLiteral("nichts"), Qt::Key_Return);
+        waitInWindow(QStringLiteral("warehouseScanMessage"));
+        QCOMPARE(inWindow<QLabel>(QStringLiteral("warehouseScanMessageText"))->text(),
+                 QStringLiteral("Kein Artikel gefunden für „nichts\""));
+        scan(field->lineEdit(), QStringLiteral("honig"), Qt::Key_Enter, Qt::KeypadModifier);
+        waitInWindow(QStringLiteral("warehouseResult-/warehouse/honig"));  // one hit, listed, not picked
+        QVERIFY(!inWindow(QStringLiteral("warehouseScanMessage")));
+        QCOMPARE(field->text(), QString());
+        f->harness().save(QStringLiteral("warehouse_scan_sheet_light"));
+        f->setDark(true);
+        f->harness().save(QStringLiteral("warehouse_scan_sheet_dark"));
+        f->setDark(false);
+        tapInWindow(QStringLiteral("warehouseResult-/warehouse/honig"));
+        waitForNotice(QStringLiteral("„Waldhonig 500 g“ ist nicht auf Lager."));
+        QCOMPARE(unitsOf("honig"), 0);
+
+        addScannedWarehouseArticle(screen(), &screen()->controller(), QStringLiteral("wien"));
+        tapInWindow(QStringLiteral("warehouseScanCancel"));
+        QTest::qWait(100);
+        QCOMPARE(screen()->controller().cartItems().size(), size_t(1));
+    }
+
+    // The voucher seat sells: the enabled default method is chosen, the
+    // amount with a decimal comma is sent as a number, the code is shown.
+    void sellingAVoucher()
+    {
+        openSeat(QStringLiteral("special-voucher-wien"));
+        f->waitForShown(QStringLiteral("voucherMethod-/payment/karte"));
+        QVERIFY(!f->shown(QStringLiteral("voucherMethod-/payment/alt")));
+        QVERIFY(!f->shown(QStringLiteral("voucherSaleWarning")));
+        auto* amount = f->find<MaterialTextField>(QStringLiteral("voucherAmount"));
+        QCOMPARE(amount->text(), QStringLiteral("50.00"));
+        amount->lineEdit()->selectAll();
+        QTest::keyClicks(amount->lineEdit(), QStringLiteral("12,50"));
+        f->tap(QStringLiteral("voucherSell"));
+        f->waitForShown(QStringLiteral("voucherSaleCode"));
+        QCOMPARE(f->find<QLabel>(QStringLiteral("voucherSoldCode"))->text(), QStringLiteral("GS-1001"));
+        QCOMPARE(m_sales.size(), size_t(1));
+        QCOMPARE(m_sales[0]["amount"], 12.5);
+        QCOMPARE(m_sales[0]["type"], "value");
+        QCOMPARE(m_sales[0]["paymentId"], "/payment/karte");
+        QCOMPARE(m_sales[0]["branchId"], "/branch/wien");
+        QCOMPARE(m_sales[0]["staffId"], "/staff/1");
+        QVERIFY(m_sales[0]["customerName"].is_null());
+        // No printer anywhere: the cashier is told, the code stays.
+        waitForNotice(QStringLiteral("⚠️ Kein Drucker konfiguriert"));
+        f->harness().save(QStringLiteral("voucher_sale_light"));
+        f->setDark(true);
+        f->harness().save(QStringLiteral("voucher_sale_dark"));
+        f->setDark(false);
+
+        // A percentage above 100 is refused before anything is sent.
+        f->tap(QStringLiteral("voucherTypePercentage"));
+        waitFor([&] { return f->find<MaterialTextField>(QStringLiteral("voucherAmount"))->text() == QLatin1String("12,50"); },
+                "the amount kept");
+        amount->lineEdit()->selectAll();
+        QTest::keyClicks(amount->lineEdit(), QStringLiteral("150"));
+        f->tap(QStringLiteral("voucherSell"));
+        waitForNotice(QStringLiteral("Ein Prozentgutschein kann höchstens 100 % betragen"));
+        QCOMPARE(m_sales.size(), size_t(1));
+    }
+
+    // Lines booked on the voucher seat by mistake: the warning counts lines,
+    // "Zurücksetzen" asks and then empties the seat's cart.
+    void aWronglyFilledVoucherCartIsReset()
+    {
+        f->backend.carts().addCart("/seat/special-voucher-wien", "/branch/wien",
+                                   Json::array({Json{{"productId", "p1"}, {"productName", "Bier"}, {"quantity", 3},
+                                                     {"price", 4.5}, {"tax", 20}, {"addedAt", "2026-03-14T11:00:00.000Z"}},
+                                                Json{{"productId", "p2"}, {"productName", "Wein"}, {"quantity", 1},
+                                                     {"price", 5.5}, {"tax", 20}, {"addedAt", "2026-03-14T11:00:00.000Z"}}}),
+                                   "active");
+        openSeat(QStringLiteral("special-voucher-wien"));
+        f->waitForShown(QStringLiteral("voucherSaleWarning"));
+        QCOMPARE(f->find<QLabel>(QStringLiteral("voucherSaleWarningText"))->text(),
+                 QStringLiteral("2 Artikel wurden versehentlich auf den Gutscheinverkauf gebucht. Bitte zurücksetzen."));
+        f->tap(QStringLiteral("voucherSaleReset"));
+        tapInWindow(QStringLiteral("voucherResetCancel"));
+        QTest::qWait(50);
+        QVERIFY(f->backend.requestsTo("/api/pos/cart/clear-seat").empty());
+        f->tap(QStringLiteral("voucherSaleReset"));
+        tapInWindow(QStringLiteral("voucherResetConfirm"));
+        waitFor([&] { return !f->shown(QStringLiteral("voucherSaleWarning")); }, "the warning gone");
+        QCOMPARE(f->backend.requestsTo("/api/pos/cart/clear-seat").size(), size_t(1));
+        QVERIFY(screen()->controller().cartItems().empty());
+        QVERIFY(!screen()->controller().currentCartId());
+    }
+};
+
+VPOS_TEST_MAIN(DirectAndVoucherSaleTest)
+#include "test_direct_and_voucher_sale.moc"

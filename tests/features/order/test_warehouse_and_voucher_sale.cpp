@@ -1,0 +1,279 @@
+// Selling warehouse articles and gift vouchers at the order screen: what a
+// scanned text is looked up as, the grid's filter, how an article becomes a
+// line, the voucher form's rules and request, and the voucher receipt read
+// back from the printer.
+#include "core/json/json_writer.h"
+#include "core/services/printer_service.h"
+#include "core/services/printing/printer_transport.h"
+#include "features/order/models/voucher_sale.h"
+#include "features/order/models/warehouse_sale.h"
+
+#include "await.h"
+#include "backend_fixture.h"
+#include "escpos_decoder.h"
+#include "fake_printer.h"
+#include "test_main.h"
+
+#include <QtTest>
+
+using namespace vpos;
+using namespace vpos::order;
+using namespace vpos::test;
+
+namespace {
+
+WarehouseLookupItem article(const char* id, const char* name, const char* barcode = nullptr, bool available = true)
+{
+    WarehouseLookupItem a;
+    a.id = QString::fromLatin1(id);
+    a.name = QString::fromUtf8(name);
+    if (barcode)
+        a.barcode = QString::fromLatin1(barcode);
+    a.articleNumber = QStringLiteral("HL-") + a.id;
+    a.sellPrice = 9.9;
+    a.sellTax = 10;
+    a.stock = 12;
+    a.unit = QStringLiteral("Stk");
+    a.available = available;
+    return a;
+}
+
+json::Value parseJson(const char* text) { return json::parse(QByteArray(text)); }
+
+PaymentMethod method(const char* id, const char* name)
+{
+    PaymentMethod m;
+    m.id = QString::fromLatin1(id);
+    m.name = QString::fromLatin1(name);
+    return m;
+}
+
+}  // namespace
+
+class WarehouseAndVoucherSaleTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { printing::PrinterAvailability::clear(); }
+
+    // What a scanner typed is looked up as a barcode from 6 characters on,
+    // and only when they are ASCII letters, digits and hyphens.
+    void barcodeForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("barcode");
+        QTest::newRow("13 digits") << "9001234500015" << true;
+        QTest::newRow("6 characters") << "AB-12x" << true;
+        QTest::newRow("5 characters") << "12345" << false;
+        QTest::newRow("blank inside") << "1234 5678" << false;
+        QTest::newRow("slash") << "12/34567" << false;
+        QTest::newRow("umlaut") << "Äpfel123" << false;
+        QTest::newRow("underscore") << "abc_def" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void barcodeForm()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, barcode);
+        QCOMPARE(looksLikeBarcode(text), barcode);
+    }
+
+    // A query filters by name, number and barcode and ignores the category;
+    // without one the category does.
+    void theGridsFilter()
+    {
+        std::vector<WarehouseLookupItem> items{article("kernoel", "Kürbiskernöl", "9001"), article("honig", "Waldhonig", "9002"),
+                                               article("zirbe", "Zirbenschnaps", "9003")};
+        items[2].posCategory = QStringLiteral("/warehouse-category/spirituosen");
+        const auto ids = [](const std::vector<WarehouseLookupItem>& shown) {
+            QStringList list;
+            for (const WarehouseLookupItem& a : shown)
+                list << a.id;
+            return list;
+        };
+        const std::optional<QString> spirits = QStringLiteral("/warehouse-category/spirituosen");
+        QCOMPARE(ids(filterWarehouseArticles(items, QString(), std::nullopt)), (QStringList{"kernoel", "honig", "zirbe"}));
+        QCOMPARE(ids(filterWarehouseArticles(items, QString(), spirits)), QStringList{"zirbe"});
+        QCOMPARE(ids(filterWarehouseArticles(items, QStringLiteral("  HONIG "), spirits)), QStringList{"honig"});
+        QCOMPARE(ids(filterWarehouseArticles(items, QStringLiteral("9003"), std::nullopt)), QStringList{"zirbe"});
+        QCOMPARE(ids(filterWarehouseArticles(items, QStringLiteral("hl-kern"), std::nullopt)), QStringList{"kernoel"});
+    }
+
+    // Scanning an article twice makes one line of 2; a line of it with a
+    // note is not merged into; the tile counts every line of the article.
+    void articlesBecomeLines()
+    {
+        const WarehouseLookupItem oil = article("kernoel", "Kürbiskernöl");
+        OrderLines lines = addWarehouseArticle({}, oil, QStringLiteral("t1"));
+        QCOMPARE(lines.size(), size_t(1));
+        QCOMPARE(lines[0].productId, QStringLiteral("kernoel"));
+        QCOMPARE(lines[0].sourceWarehouseId, QStringLiteral("kernoel"));
+        QCOMPARE(lines[0].price, 9.9);
+        QCOMPARE(lines[0].tax, 10.0);
+        lines = addWarehouseArticle(lines, oil, QStringLiteral("t2"));
+        QCOMPARE(lines.size(), size_t(1));
+        QCOMPARE(lines[0].quantity, 2);
+        QCOMPARE(lines[0].addedAt, QStringLiteral("t2"));
+
+        lines[0].notes = QStringLiteral("Geschenk");
+        lines = addWarehouseArticle(lines, oil, QStringLiteral("t3"));
+        QCOMPARE(lines.size(), size_t(2));
+        QCOMPARE(lines[1].quantity, 1);
+        QCOMPARE(warehouseUnitsInCart(lines, QStringLiteral("kernoel")), 3);
+        QCOMPARE(warehouseUnitsInCart(lines, QStringLiteral("honig")), 0);
+    }
+
+    void tileAndRowTexts()
+    {
+        WarehouseLookupItem honey = article("honig", "Waldhonig", "9001234500046", false);
+        honey.stock = 2.5;
+        QCOMPARE(stockText(honey), QStringLiteral("Bestand: 3 Stk"));
+        QCOMPARE(warehouseSubtitle(honey), QStringLiteral("Code: 9001234500046 · Bestand: 3 Stk · Ausverkauft"));
+        honey.unit.clear();
+        honey.barcode.reset();
+        honey.available = true;
+        honey.stock = -0.2;
+        QCOMPARE(warehouseSubtitle(honey), QStringLiteral("Bestand: 0"));
+    }
+
+    // The amount field: a decimal comma reads as a point, no number is 0.
+    void voucherAmounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("as preset") << "50.00" << 50.0;
+        QTest::newRow("decimal comma") << "12,50" << 12.5;
+        QTest::newRow("blanks") << " 7 " << 7.0;
+        QTest::newRow("letters") << "zehn" << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+    }
+    void voucherAmounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, amount);
+        QCOMPARE(parseVoucherAmount(text), amount);
+    }
+
+    // What the form refuses before anything is sent.
+    void voucherRefusals_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<bool>("withMethod");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("no method") << kValueVoucher << 50.0 << false << "Bitte Zahlungsmethode auswählen";
+        QTest::newRow("zero") << kValueVoucher << 0.0 << true << "Bitte einen gültigen Betrag eingeben";
+        QTest::newRow("negative") << kPercentageVoucher << -5.0 << true << "Bitte einen gültigen Betrag eingeben";
+        QTest::newRow("large value") << kValueVoucher << 1500.0 << true << "";
+        QTest::newRow("whole bill") << kPercentageVoucher << 100.0 << true << "";
+        QTest::newRow("above 100 %") << kPercentageVoucher << 100.01 << true
+                                     << "Ein Prozentgutschein kann höchstens 100 % betragen";
+    }
+    void voucherRefusals()
+    {
+        QFETCH(QString, type);
+        QFETCH(double, amount);
+        QFETCH(bool, withMethod);
+        QFETCH(QString, refusal);
+        const std::optional<PaymentMethod> m = withMethod ? std::optional(method("/payment/bar", "Bar")) : std::nullopt;
+        QCOMPARE(voucherSaleRefusal(type, amount, m).value_or(QString()), refusal);
+    }
+
+    // Every key is sent, in order; empty recipient fields as null.
+    void theSaleRequest()
+    {
+        VoucherSaleInput input{.type = kValueVoucher,
+                               .amount = 12.5,
+                               .paymentId = QStringLiteral("/payment/bar"),
+                               .branchId = QStringLiteral("wien"),
+                               .staffKey = QStringLiteral("7"),
+                               .staffName = QStringLiteral("Anna Berger")};
+        QCOMPARE(QString::fromUtf8(json::dump(voucherSaleBody(input))),
+                 QStringLiteral(R"({"type":"value","amount":12.5,"paymentId":"/payment/bar","branchId":"/branch/wien",)"
+                                R"("staffId":"/staff/7","staffName":"Anna Berger","customerName":null,"customerEmail":null})"));
+        input.customerName = QStringLiteral("Eva");
+        input.customerEmail = QStringLiteral("eva@example.at");
+        const json::Object body = voucherSaleBody(input);
+        QCOMPARE(body["customerName"], "Eva");
+        QCOMPARE(body["customerEmail"], "eva@example.at");
+    }
+
+    // A value voucher's receipt, read back from the printer: the code in the
+    // line and as the number when the answer has no invoice number, the
+    // branch with its VAT number, the footer.
+    void aValueVoucherReceipt()
+    {
+        BackendFixture f;
+        const ReceiptData r = voucherReceipt(
+            {.answer = parseJson(R"({"code": "GS-1001"})"),
+             .type = kValueVoucher,
+             .amount = 50,
+             .paymentMethodName = QStringLiteral("Bar"),
+             .staffName = QStringLiteral("Anna Berger"),
+             .branch = parseJson(R"({"name": "Gasthaus Hirsch", "address": "Gasse 1", "zip": "1010", "city": "Wien",
+                                       "vatNo": "ATU999"})"),
+             .now = QDateTime(QDate(2026, 3, 14), QTime(12, 0))});
+        QCOMPARE(r.receiptNumber, QStringLiteral("GS-1001"));
+        QCOMPARE(r.total, 50.0);
+        QCOMPARE(r.vatNumber, QStringLiteral("ATU999"));
+        QCOMPARE(r.cityLine, QStringLiteral("1010 Wien"));
+
+        FakeNetworkPrinter printer;
+        const PrinterService service(printer.address(), printer.port());
+        QVERIFY(await(service.printReceipt(r.address, r.cityLine, r.companyName, r.phone, r.vatNumber, r.subtotal,
+                                           r.taxAmount, r.total, r.receiptNumber, r.items, r.paymentMethod, r.staffName,
+                                           r.tableName, r.dateTime, r.options)));
+        QVERIFY(printer.waitForJobs(1));
+        const PrintedDocument doc = decodeEscPos(printer.lastJob());
+        QVERIFY2(doc.errors.isEmpty(), qPrintable(doc.errors.join(", ")));
+        QVERIFY(doc.lineStartingWith("1x  Gutschein GS-1001"));
+        QVERIFY(doc.lineStartingWith("1x  Gutschein GS-1001")->text.endsWith(QStringLiteral("€ 50,00")));
+        QVERIFY(doc.texts().join(QLatin1Char('\n')).contains(QStringLiteral("Gutschein-Code: GS-1001")));
+        QCOMPARE(doc.lineStartingWith("GESAMT:")->text.simplified(), QStringLiteral("GESAMT: € 50,00"));
+        QVERIFY(doc.texts().contains(QStringLiteral("Bitte Gutschein-Code auf die Karte schreiben.")));
+        QVERIFY(doc.lineStartingWith("UID: ATU999"));
+    }
+
+    // A percentage voucher prints its share as a percentage and charges
+    // only what the back end says it charged, never its figure as euros.
+    void aPercentageVoucherIsNeverPrintedAsEuros()
+    {
+        BackendFixture f;
+        const auto receipt = [](const char* answer) {
+            return voucherReceipt({.answer = parseJson(answer),
+                                   .type = kPercentageVoucher,
+                                   .amount = 10,
+                                   .staffName = QStringLiteral("Anna Berger"),
+                                   .now = QDateTime(QDate(2026, 3, 14), QTime(12, 0))});
+        };
+        const ReceiptData given = receipt(R"({"code": "GS-1002", "invoiceNumber": "G1005"})");
+        QCOMPARE(given.receiptNumber, QStringLiteral("G1005"));
+        QCOMPARE(given.total, 0.0);
+        QCOMPARE(given.items[0].totalPrice, 0.0);
+        QCOMPARE(given.items[0].notes, QStringLiteral("Gutschein-Code: GS-1002 · Rabatt 10 %"));
+        QCOMPARE(given.paymentMethod, QStringLiteral("Unbekannt"));
+        const ReceiptData sold = receipt(R"({"code": "GS-1003", "amount": 5})");
+        QCOMPARE(sold.total, 5.0);
+
+        FakeNetworkPrinter printer;
+        const PrinterService service(printer.address(), printer.port());
+        const ReceiptData& r = given;
+        QVERIFY(await(service.printReceipt(r.address, r.cityLine, r.companyName, r.phone, r.vatNumber, r.subtotal,
+                                           r.taxAmount, r.total, r.receiptNumber, r.items, r.paymentMethod, r.staffName,
+                                           r.tableName, r.dateTime, r.options)));
+        QVERIFY(printer.waitForJobs(1));
+        const PrintedDocument doc = decodeEscPos(printer.lastJob());
+        const QString all = doc.texts().join(QLatin1Char('\n'));
+        QVERIFY(all.contains(QStringLiteral("Rabatt 10 %")));
+        QVERIFY(!all.contains(QStringLiteral("10,00")));
+        QCOMPARE(doc.lineStartingWith("GESAMT:")->text.simplified(), QStringLiteral("GESAMT: € 0,00"));
+    }
+
+    void answerFieldsOfAnotherTypeFail()
+    {
+        QVERIFY_THROWS_EXCEPTION(json::FormatError,
+                                 voucherReceipt({.answer = parseJson(R"({"code": 12})"), .type = kValueVoucher, .amount = 5}));
+    }
+};
+
+VPOS_TEST_MAIN(WarehouseAndVoucherSaleTest)
+#include "test_warehouse_and_voucher_sale.moc"
