@@ -10,6 +10,8 @@
 #include "features/order/widgets/product_tile_view.h"
 #include "shared/routing/app_router.h"
 #include "shared/widgets/overlay_dialog.h"
+#include "shared/widgets/snackbar_utils.h"
+#include "core/json/json.h"
 
 #include "order_test_bed.h"
 #include "order_ui_bed.h"
@@ -56,6 +58,11 @@ class OrderCatalogScreenTest : public QObject {
         waitFor([&] { return (d = OverlayDialog::topmost(f->harness().widget()->window())) != nullptr; }, "a dialog");
         f->harness().settle(30);
         return d;
+    }
+    QString notice() const
+    {
+        SnackBarWidget* bar = SnackBarHost::of(f->page())->current();
+        return bar ? bar->text() : QString();
     }
     void typeSearch(const QString& text)
     {
@@ -286,6 +293,92 @@ private Q_SLOTS:
         QCOMPARE(line.selectedSides[0].id, QStringLiteral("/side/schlagobers"));
         QCOMPARE(line.selectedSides[1].id, QStringLiteral("/side/vanilleeis"));
         QCOMPARE(line.notes, std::optional<QString>("warm"));
+    }
+
+    // The keypad: four digits at most, leading zeros shown, a note makes a
+    // line of its own without the pickers; the price dialog checks its fields.
+    void keypadAndFlexiblePrice()
+    {
+        openSeat();
+        waitForCatalogue();
+        const Product* schnitzel = nullptr;
+        const Product* diverses = nullptr;
+        const CatalogData catalog = CatalogData::fromJson(json::parse(std::string_view(f->data.catalog.dump())));
+        for (const Product& product : catalog.products) {
+            if (product.id == p("schnitzel"))
+                schnitzel = &product;
+            if (product.id == p("diverses-speisen"))
+                diverses = &product;
+        }
+        screen()->showQuantityDialog(*schnitzel);
+        auto* keypad = qobject_cast<QuantityDialog*>(dialog());
+        QVERIFY(keypad);
+        for (const char* key : {"1", "2", "3", "4", "5"})
+            keypad->press(QLatin1String(key));
+        QCOMPARE(keypad->entry(), QStringLiteral("1234"));
+        keypad->press(QStringLiteral("C"));
+        keypad->press(QStringLiteral("0"));
+        keypad->submit();
+        QVERIFY(keypad->isOpen());  // 0 adds nothing
+        keypad->press(QStringLiteral("0"));
+        keypad->press(QStringLiteral("7"));
+        QCOMPARE(keypad->findChild<QLabel*>(QStringLiteral("quantityDisplay"))->text(), QStringLiteral("007"));
+        keypad->setNote(QStringLiteral(" ohne Eis "));
+        f->harness().save(QStringLiteral("order_quantity_keypad"));
+        keypad->submit();
+        waitFor([&] { return screen()->controller().cartItemCount() == 7; }, "seven units");
+        const OrderScreenCartItem line = screen()->controller().cartItems().front();
+        QCOMPARE(line.notes, std::optional<QString>("ohne Eis"));
+        QVERIFY(line.selectedSides.empty());  // no picker on this way
+
+        screen()->addToCart(*diverses);
+        auto* price = qobject_cast<FlexiblePriceDialog*>(dialog());
+        QVERIFY(price);
+        price->setPriceText(QStringLiteral("abc"));
+        price->submit();
+        waitFor([&] { return notice() == QStringLiteral("Bitte einen gültigen Preis eingeben."); }, "the price message");
+        SnackBarHost::of(f->page())->clear();
+        price->setPriceText(QStringLiteral("2,50"));
+        price->setLabelText(QStringLiteral("   "));
+        price->submit();
+        waitFor([&] { return notice() == QStringLiteral("Bitte eine Bezeichnung eingeben (z.B. den Artikelnamen)."); },
+                "the label message");
+        QVERIFY(price->isOpen());
+        price->setLabelText(QStringLiteral(" Tagesteller "));
+        f->harness().save(QStringLiteral("order_flexible_price"));
+        price->submit();
+        waitFor([&] { return screen()->controller().cartItems().size() == 2; }, "the priced line");
+        QCOMPARE(screen()->controller().cartItems()[1].name, QStringLiteral("Tagesteller"));
+        QCOMPARE(screen()->controller().cartItems()[1].price, 2.5);
+    }
+
+    // A crate adds six deposit units; "+" adds six more, "-" takes them away.
+    void crateWithItsDeposit()
+    {
+        openSeat();
+        waitForCatalogue();
+        f->tap(QStringLiteral("metaTab-/meta-category/getraenke"));
+        tapTile(p("mineral-kiste"));
+        waitFor([&] { return screen()->controller().cartItems().size() == 2; }, "the crate and its deposit");
+        auto& c = screen()->controller();
+        QCOMPARE(c.cartItems()[1].quantity, 6);
+        auto more = startTask(c.increaseCartItem(0));
+        waitFor([&] { return more->done; }, "the plus");
+        QCOMPARE(c.cartItems()[1].quantity, 12);
+        QCOMPARE(tiles()->tile(p("mineral-kiste")) != nullptr, true);
+        auto less = startTask(c.removeFromCart(0));
+        waitFor([&] { return less->done; }, "the minus");
+        QCOMPARE(c.cartItems()[1].quantity, 6);
+
+        // read back after leaving and reopening, the deposit line still follows the crate
+        f->tap(QStringLiteral("orderBack"));
+        f->waitForLocation(QStringLiteral("/map/wien"));
+        f->router()->go(routes::order(QStringLiteral("wien"), QStringLiteral("12")));
+        f->waitForLocation(QStringLiteral("/order/wien/12"));
+        waitForCatalogue();
+        auto again = startTask(screen()->controller().increaseCartItem(0));
+        waitFor([&] { return again->done; }, "the plus after reopening");
+        QCOMPARE(screen()->controller().cartItems()[1].quantity, 12);
     }
 
     // A catalogue that cannot be loaded: its error in place of the catalogue;

@@ -1,5 +1,7 @@
 #include "features/order/models/line_edits.h"
 
+#include "features/order/models/cart_additions.h"
+
 #include <algorithm>
 
 namespace vpos {
@@ -17,7 +19,7 @@ int depositLineOf(const OrderLines& lines, int index)
     return -1;
 }
 
-OrderLines increaseLine(const OrderLines& lines, int index, const QString& now)
+OrderLines increaseLine(const OrderLines& lines, int index, const QString& now, int depositStep)
 {
     if (index < 0 || index >= int(lines.size()))
         return lines;
@@ -25,12 +27,12 @@ OrderLines increaseLine(const OrderLines& lines, int index, const QString& now)
     const int deposit = depositLineOf(lines, index);
     next[size_t(index)] = lines[size_t(index)].copyWith(lines[size_t(index)].quantity + 1, std::nullopt, std::nullopt, now);
     if (deposit >= 0 && deposit != index)
-        next[size_t(deposit)] = lines[size_t(deposit)].copyWith(lines[size_t(deposit)].quantity + 1, std::nullopt,
-                                                                std::nullopt, now);
+        next[size_t(deposit)] = lines[size_t(deposit)].copyWith(lines[size_t(deposit)].quantity + depositStep,
+                                                                std::nullopt, std::nullopt, now);
     return next;
 }
 
-LineRemoval removeLineUnit(const OrderLines& lines, int index)
+LineRemoval removeLineUnit(const OrderLines& lines, int index, int depositStep)
 {
     if (index < 0 || index >= int(lines.size()))
         return {lines, std::nullopt};
@@ -52,13 +54,37 @@ LineRemoval removeLineUnit(const OrderLines& lines, int index)
             if (q >= 2)
                 result.lines.push_back(current.copyWith(n, std::min(n, printed), std::min(n, current.accepted())));
         } else if (i == deposit) {
-            if (current.quantity >= 2)
-                result.lines.push_back(current.copyWith(current.quantity - 1));
+            const int left = current.quantity - removed * depositStep;
+            if (left > 0)
+                result.lines.push_back(current.copyWith(left));
         } else {
             result.lines.push_back(current);
         }
     }
     return result;
+}
+
+OrderLines relinkDeposits(OrderLines lines, const CatalogData* catalog)
+{
+    if (!catalog)
+        return lines;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Product* product = order::productOf(catalog, lines[i].productId);
+        if (!product || !product->depositProductId || product->depositProductId->isEmpty() ||
+            lines[i].isAutoAddedDeposit.value_or(false))
+            continue;
+        if (depositLineOf(lines, int(i)) >= 0)
+            continue;  // linked already (another line of the same product)
+        for (OrderScreenCartItem& candidate : lines) {
+            if (candidate.productId == *product->depositProductId && !candidate.isAutoAddedDeposit.value_or(false) &&
+                candidate.selectedSides.empty() && candidate.notes.value_or(QString()).isEmpty()) {
+                candidate.isAutoAddedDeposit = true;
+                candidate.triggeredByProductId = product->id;
+                break;
+            }
+        }
+    }
+    return lines;
 }
 
 }  // namespace vpos

@@ -19,8 +19,10 @@ struct PendingCancellation {
 // product; -1 without one.
 int depositLineOf(const OrderLines& lines, int index);
 
-// "+": one unit more and a renewed addedAt, on the line and on its deposit line.
-OrderLines increaseLine(const OrderLines& lines, int index, const QString& now);
+// "+": one unit more and a renewed addedAt on the line; its deposit line
+// gains `depositStep` units (the product's deposit units per unit: a crate of
+// six bottles brings six).
+OrderLines increaseLine(const OrderLines& lines, int index, const QString& now, int depositStep = 1);
 
 struct LineRemoval {
     OrderLines lines;
@@ -29,7 +31,15 @@ struct LineRemoval {
 
 // "-": a line of one unit goes, a larger one loses one unit (its printed and
 // accepted units no more than what is left); printed units taken away become
-// a pending cancellation. The deposit line loses one unit (or goes at one).
-LineRemoval removeLineUnit(const OrderLines& lines, int index);
+// a pending cancellation. The deposit line loses the units the removed unit
+// brought (`depositStep` for one unit, all of a line of one unit's share),
+// and goes when no more remain.
+LineRemoval removeLineUnit(const OrderLines& lines, int index, int depositStep = 1);
+
+// Links each automatic deposit line to its product again after the lines were
+// read from the server (the link is not stored there): for every line whose
+// product names a deposit product, the first unlinked plain line of that
+// deposit product becomes its deposit line.
+OrderLines relinkDeposits(OrderLines lines, const CatalogData* catalog);
 
 }  // namespace vpos

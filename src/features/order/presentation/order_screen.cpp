@@ -4,6 +4,7 @@
 #include "core/error/error_handler.h"
 #include "core/error/exceptions.h"
 #include "core/platform/platform.h"
+#include "core/providers/cart_provider.h"
 #include "core/providers/catalog_provider.h"
 #include "core/providers/device_settings_provider.h"
 #include "core/providers/map_provider.h"
@@ -13,6 +14,7 @@
 #include "core/utils/currency_format.h"
 #include "core/utils/log.h"
 #include "features/bonier_protokoll/presentation/bonier_protokoll_screen.h"
+#include "features/checkout/services/checkout_devices.h"
 #include "features/order/models/catalog_view.h"
 #include "features/order/widgets/catalog_pane.h"
 #include "features/order/widgets/full_screen_page.h"
@@ -58,6 +60,9 @@ namespace {
 
 constexpr LogCategory lcOrder("OrderScreen");
 constexpr LogCategory lcBonier("BonierProtokoll");
+constexpr LogCategory lcClear("ClearCart");
+const QString kStornoFailedText =
+    QStringLiteral("Stornobon konnte nicht gedruckt werden — bitte Drucker prüfen und erneut versuchen.");
 
 QColor noticeColor(OrderNoticeKind kind)
 {
@@ -838,7 +843,12 @@ ScreenTask OrderScreen::navigateBackToMap()
     const BusyHold busy = m_leaving.hold();
     if (!busy)
         co_return;
-    if (m_controller->hasCartChanged() || !m_controller->pendingCancellations().empty()) {
+    const OrderLines& lines = m_controller->cartItems();
+    const bool hasUnprinted =
+        std::any_of(lines.begin(), lines.end(), [](const OrderScreenCartItem& l) { return l.printed() < l.quantity; });
+    const bool needsSave = m_controller->hasCartChanged() || !m_controller->pendingCancellations().empty();
+    const bool printNew = needsSave && hasUnprinted && !lines.empty();
+    if (needsSave) {
         try {
             co_await m_controller->saveCart();
         } catch (const CartConflictException&) {
@@ -851,7 +861,148 @@ ScreenTask OrderScreen::navigateBackToMap()
             co_return;
         }
     }
+    if (printNew || !m_controller->pendingCancellations().empty()) {
+        if (printNew)
+            lcOrder(QStringLiteral("Auto-printing AFTER successful save..."));
+        else
+            lcOrder(QStringLiteral("Auto-printing cancellations in background..."));
+        // Cancelled units get their storno ticket before the table is left; one
+        // that did not print stays queued, and the waiter stays to try again.
+        if (!co_await printPendingCancellations())
+            co_return;
+        // (awaited in a statement of its own: GCC 12 destroys a conditional's awaited value twice)
+        std::optional<OrderTicketJob> job;
+        if (printNew)
+            job = co_await ticketJob();
+        if (job) {
+            if (job->settings.isMonitorOnly())
+                lcOrder(QStringLiteral("Monitor mode: skipping auto-print on navigate back"));
+            else
+                m_controller->printNewUnitsInBackground(tickets(), *job);
+        }
+    }
     state::container().invalidate(mapDataProvider(m_branchId));
+    if (auto* router = AppRouter::of(this))
+        router->go(routes::map(m_branchId));
+}
+
+std::shared_ptr<OrderTickets> OrderScreen::tickets() const
+{
+    return std::make_shared<OrderTickets>(state::container().read(checkoutDevicesProvider));
+}
+
+QCoro::Task<std::optional<OrderTicketJob>> OrderScreen::loadTicketJob(QString branchId, QString tableName,
+                                                                      std::shared_ptr<const CatalogData> catalog)
+{
+    OrderTicketJob job;
+    job.catalog = std::move(catalog);
+    job.tableName = std::move(tableName);
+    job.staffName = QStringLiteral("POS User");
+    try {
+        const std::shared_ptr<POSSettingsService> service = state::container().read(posSettingsServiceProvider);
+        job.settings = co_await service->loadSettings(branchId);
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("⚠️ Till settings for the tickets: ") + errorText(e));
+        co_return std::nullopt;
+    }
+    try {
+        if (const std::optional<StaffMember> staff = co_await state::container().future(currentStaffProvider))
+            job.staffName = staff->fullName();
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("Could not read the staff member: ") + errorText(e));
+    }
+    co_return job;
+}
+
+QCoro::Task<std::optional<OrderTicketJob>> OrderScreen::ticketJob()
+{
+    const QString table = m_controller->seat() ? m_controller->seat()->name : QStringLiteral("Tisch ") + m_seatId;
+    return loadTicketJob(m_branchId, table, m_catalogData);
+}
+
+QCoro::Task<bool> OrderScreen::printPendingCancellations()
+{
+    std::vector<PendingCancellation> pending = m_controller->pendingCancellations();
+    if (pending.empty())
+        co_return true;
+    QPointer<OrderScreen> self(this);
+    const std::shared_ptr<OrderTickets> printer = tickets();
+    const std::optional<OrderTicketJob> job = co_await ticketJob();
+    bool printed = false;
+    if (job) {
+        try {
+            printed = co_await printer->printCancellations(pending, *job);
+        } catch (const std::exception& e) {
+            lcOrder(QStringLiteral("⚠️ Background cancellation print error: ") + errorText(e));
+        }
+    }
+    if (!self)
+        co_return printed;
+    if (!printed) {
+        showNotice({kStornoFailedText, OrderNoticeKind::error, std::chrono::milliseconds(4000)});
+        co_return false;
+    }
+    // Only what was printed leaves the queue; a "-" meanwhile stays queued.
+    std::vector<PendingCancellation> left = m_controller->pendingCancellations();
+    left.erase(left.begin(), left.begin() + std::min(left.size(), pending.size()));
+    m_controller->setPendingCancellations(std::move(left));
+    co_return true;
+}
+
+void OrderScreen::showClearCartDialog()
+{
+    auto* dialog = new AlertDialog(this, QStringLiteral("Warenkorb löschen?"),
+                                   QStringLiteral("Möchten Sie den gesamten Warenkorb wirklich löschen?"));
+    dialog->setObjectName(QStringLiteral("clearCartDialog"));
+    dialog->addAction(QStringLiteral("Abbrechen"), Overlay::Rejected);
+    MaterialButton* storno = dialog->addAction(QStringLiteral("Stornieren"), Overlay::Accepted, true);
+    storno->setObjectName(QStringLiteral("clearCartConfirm"));
+    storno->setColor(material::red());
+    connect(dialog, &Overlay::finished, this, [this](int result) {
+        if (result == Overlay::Accepted)
+            doStornieren();
+    });
+    dialog->open();
+}
+
+ScreenTask OrderScreen::doStornieren()
+{
+    const BusyHold busy = m_leaving.hold();
+    if (!busy)
+        co_return;
+    lcClear(QStringLiteral("Stornieren seat=") + m_seatId);
+    const OrderLines lines = m_controller->cartItems();
+    const bool anyPrinted =
+        std::any_of(lines.begin(), lines.end(), [](const OrderScreenCartItem& l) { return l.printed() > 0; });
+    if (anyPrinted || !m_controller->pendingCancellations().empty()) {
+        // Units taken away earlier first, then everything printed of what is left.
+        if (!co_await printPendingCancellations())
+            co_return;
+        std::optional<OrderTicketJob> job;
+        if (anyPrinted)
+            job = co_await ticketJob();
+        bool printed = !anyPrinted;
+        if (job) {
+            try {
+                printed = co_await tickets()->printFullCancellation(lines, *job);
+            } catch (const std::exception& e) {
+                lcClear(QStringLiteral("Stornobon error: ") + errorText(e));
+            }
+        }
+        if (!printed) {
+            lcClear(QStringLiteral("Stornobon error: nicht gedruckt"));
+            showNotice({kStornoFailedText, OrderNoticeKind::error, std::chrono::milliseconds(4000)});
+            co_return;
+        }
+    }
+    try {
+        const std::shared_ptr<CartService> carts = state::container().read(cartServiceProvider);
+        co_await carts->clearSeat(m_seatId);
+        lcClear(QStringLiteral("Seat cleared. Navigating to map."));
+        state::container().invalidate(mapDataProvider(m_branchId));
+    } catch (const std::exception& e) {
+        lcClear(QStringLiteral("ERROR: ") + errorText(e));
+    }
     if (auto* router = AppRouter::of(this))
         router->go(routes::map(m_branchId));
 }

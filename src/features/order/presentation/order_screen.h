@@ -79,6 +79,16 @@ public:
     // Moving the table or a part of it to another table ("Umbuchen", "Splitten").
     TableMovesFlow* tableMoves() const { return m_tableMoves; }
 
+    // Prints the storno tickets of the queued cancellations and takes them
+    // off the queue. False, with the message shown and the queue kept, when
+    // one did not print: whoever leaves the table (back, transfer, split,
+    // clearing) stays then.
+    QCoro::Task<bool> printPendingCancellations();
+    // "Stornieren": asks, prints the storno of everything printed, clears the
+    // seat on the server and goes to the table map.
+    void showClearCartDialog();
+    ScreenTask doStornieren();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -102,6 +112,10 @@ private:
     void showBonierProtokoll();
     void openWarehouseScanner();
     ScreenTask showOtherClientsDialog();
+    std::shared_ptr<OrderTickets> tickets() const;
+    QCoro::Task<std::optional<OrderTicketJob>> ticketJob();
+    static QCoro::Task<std::optional<OrderTicketJob>> loadTicketJob(QString branchId, QString tableName,
+                                                                    std::shared_ptr<const CatalogData> catalog);
     ScreenTask addAndSave(vpos::Product product, order::Addition addition, order::AddWay way);
 
     QString m_branchId;

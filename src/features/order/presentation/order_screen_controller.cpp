@@ -1,5 +1,7 @@
 #include "features/order/presentation/order_screen_controller.h"
 
+#include "features/order/models/cart_additions.h"
+
 #include "core/auth/auth_provider.h"
 #include "core/error/exceptions.h"
 #include "core/platform/platform.h"
@@ -187,6 +189,12 @@ void OrderScreenController::setMovingItems(bool moving)
     emitChanged();
 }
 
+void OrderScreenController::setPendingCancellations(std::vector<PendingCancellation> entries)
+{
+    m_pendingCancellations = std::move(entries);
+    emitChanged();
+}
+
 void OrderScreenController::clearPendingCancellations()
 {
     m_pendingCancellations.clear();
@@ -362,7 +370,7 @@ QCoro::Task<> OrderScreenController::loadExistingCart()
     m_currentCartId = cart->id;
     m_cartUpdatedAt = cart->updatedAt;
     m_isAcceptedByKitchen = cart->isAcceptedByKitchen.value_or(false);
-    m_cartItems = linesFromCart(cart->items, catalog ? &*catalog : nullptr);
+    m_cartItems = relinkDeposits(linesFromCart(cart->items, catalog ? &*catalog : nullptr), catalog ? &*catalog : nullptr);
     m_cartSnapshot = m_cartItems;
     m_cartLoad = CartLoad::loaded;
     markSynced();
@@ -491,11 +499,17 @@ void OrderScreenController::adoptMovedLines(OrderLines lines, std::optional<QStr
     emitChanged();
 }
 
+int OrderScreenController::depositStepOf(int index) const
+{
+    const Product* product = order::productOf(currentCatalog(), m_cartItems[size_t(index)].productId);
+    return product ? std::max(1, order::depositUnits(*product, 1)) : 1;
+}
+
 QCoro::Task<> OrderScreenController::increaseCartItem(int index)
 {
     if (index < 0 || index >= int(m_cartItems.size()))
         co_return;
-    if (!setCartItems(increaseLine(m_cartItems, index, localNowIso())))
+    if (!setCartItems(increaseLine(m_cartItems, index, localNowIso(), depositStepOf(index))))
         co_return;
     co_await saveCart();
 }
@@ -504,7 +518,7 @@ QCoro::Task<> OrderScreenController::removeFromCart(int index)
 {
     if (index < 0 || index >= int(m_cartItems.size()) || !canEdit())
         co_return;
-    LineRemoval removal = removeLineUnit(m_cartItems, index);
+    LineRemoval removal = removeLineUnit(m_cartItems, index, depositStepOf(index));
     if (removal.cancellation)
         m_pendingCancellations.push_back(std::move(*removal.cancellation));
     setCartItems(std::move(removal.lines));
@@ -512,6 +526,56 @@ QCoro::Task<> OrderScreenController::removeFromCart(int index)
 }
 
 // --- the save chain ----------------------------------------------------------
+
+void OrderScreenController::applyPrinted(const OrderLines& printed)
+{
+    OrderLines lines = m_cartItems;
+    bool changed = false;
+    for (OrderScreenCartItem& line : lines) {
+        for (const OrderScreenCartItem& p : printed) {
+            if (p.productId != line.productId || p.addedAt != line.addedAt)
+                continue;
+            const int units = std::min(line.quantity, std::max(line.printed(), p.printed()));
+            if (units != line.printed()) {
+                line.printedQuantity = units;
+                changed = true;
+            }
+            break;
+        }
+    }
+    if (!changed)
+        return;
+    m_cartItems = std::move(lines);
+    ++m_localRevision;
+    emitChanged();
+}
+
+QCoro::Task<> OrderScreenController::markPrinted(OrderLines printed)
+{
+    std::function<QCoro::Task<>()> write = [this, printed]() -> QCoro::Task<> {
+        applyPrinted(printed);
+        return saveCartUnlocked(std::nullopt);
+    };
+    co_await runInSaveChain(std::move(write));
+}
+
+void OrderScreenController::printNewUnitsInBackground(std::shared_ptr<OrderTickets> tickets, OrderTicketJob job)
+{
+    std::function<QCoro::Task<>()> write = [this, tickets, job]() -> QCoro::Task<> {
+        const OrderLines printed = co_await tickets->printNewUnits(m_cartItems, job);
+        applyPrinted(printed);
+        co_await saveCartUnlocked(std::nullopt);
+    };
+    spawn(
+        [](OrderScreenController* self, std::function<QCoro::Task<>()> w) -> QCoro::Task<> {
+            try {
+                co_await self->runInSaveChain(std::move(w));
+            } catch (const std::exception& e) {
+                lcOrder(QStringLiteral("⚠️ Background kitchen print error: ") + errorText(e));
+            }
+        }(this, std::move(write)),
+        "OrderScreen");
+}
 
 QCoro::Task<> OrderScreenController::saveCart(std::optional<QString> status)
 {
@@ -674,7 +738,7 @@ void OrderScreenController::applyServerCartFromConflict(const CartConflictExcept
     if (conflict.currentCart() && m_mounted) {
         try {
             const json::Value& cart = *conflict.currentCart();
-            OrderLines lines = linesFromServerCartJson(cart, localNowIso());
+            OrderLines lines = relinkDeposits(linesFromServerCartJson(cart, localNowIso()), currentCatalog());
             const json::RecordReader r(cart, "Cart");
             const std::optional<QString> version = r.optionalString("updatedAt");
             const std::optional<QString> cartId = r.optionalString("id");
@@ -816,7 +880,7 @@ void OrderScreenController::applyPolledCart(const Cart& cart, quint64 epoch)
         return;
 
     const bool accepted = cart.isAcceptedByKitchen.value_or(false);
-    OrderLines lines = linesFromCart(cart.items, currentCatalog());
+    OrderLines lines = relinkDeposits(linesFromCart(cart.items, currentCatalog()), currentCatalog());
     if (sameCart && cartItemsKey(m_cartItems) == remoteCartItemsKey(cart.items)) {
         // The same products and quantities: take the server's version and its
         // printed and accepted units (another till sent them to the kitchen),

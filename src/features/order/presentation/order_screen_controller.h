@@ -27,6 +27,7 @@
 #include "features/order/models/line_edits.h"
 #include "features/order/models/order_screen_cart_item.h"
 #include "features/order/models/seat_kind.h"
+#include "features/order/services/order_tickets.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -157,6 +158,7 @@ public:
     bool hasUnsavedChanges() const { return m_localRevision != m_syncedRevision; }
     const std::vector<PendingCancellation>& pendingCancellations() const { return m_pendingCancellations; }
     void clearPendingCancellations();
+    void setPendingCancellations(std::vector<PendingCancellation> entries);
 
     CartLoad cartLoad() const { return m_cartLoad; }
     bool isLoadingCart() const { return m_cartLoad == CartLoad::loading; }
@@ -188,6 +190,15 @@ public:
     // Runs another write of the cart (marking printed lines, moving lines) in
     // the same chain, so that no two writes of this screen overlap.
     QCoro::Task<> runInSaveChain(std::function<QCoro::Task<>()> write);
+    // Counts as printed what `printed` shows printed of the same lines (same
+    // product, same addedAt), never more than a line holds now, and writes the
+    // cart. Runs as one step of the save chain.
+    QCoro::Task<> markPrinted(OrderLines printed);
+    // Prints the tickets of the units not yet printed and then counts them as
+    // printed, as one step of the save chain; goes on after the screen has
+    // closed. A failure is only logged: the units stay new and the next send
+    // or the checkout prints them.
+    void printNewUnitsInBackground(std::shared_ptr<OrderTickets> tickets, OrderTicketJob job);
     bool isSaving() const { return m_isSaving; }
     // A write is queued or running.
     bool isSaveChainBusy() const;
@@ -261,6 +272,9 @@ private:
     Identity cartCreatorIdentity() const;
     void loadTimedOut(int generation);
     bool hasSignedInUser() const;
+    void applyPrinted(const OrderLines& printed);
+    // The deposit units one unit of the line's product brings (1 without a catalogue).
+    int depositStepOf(int index) const;
 
     QString m_branchId;
     QString m_seatId;
