@@ -21,29 +21,33 @@ POSSettings POSSettingsService::fallbackSettings(const QString& branchId)
     return settings;
 }
 
-QCoro::Task<POSSettings> POSSettingsService::loadSettings(QString branchId) const
+QCoro::Task<POSSettings> POSSettingsService::fetchSettings(QString branchId) const
 {
     auto client = m_client;
     note(QStringLiteral("Loading settings for branchId: ") + branchId);
+    const QString queryId =
+        branchId.startsWith(QLatin1String("/branch/")) ? branchId : QStringLiteral("/branch/") + branchId;
+    // The id goes into the query as it is; only characters that would
+    // change the request (such as '&' or '#') are escaped.
+    const QString path = QStringLiteral("/api/pos/settings?branchId=") + encodeQueryComponent(queryId);
+    note(QStringLiteral("Fetching from: ") + path);
+
+    const ApiResponse response = co_await client->get(path);
+    note(QStringLiteral("Response status: ") + QString::number(response.statusCode));
+    note(QStringLiteral("Response data: ") + logExcerpt(response.data.toJsonText()));
+    if (response.statusCode != 200)
+        throw ServiceException(QStringLiteral("Failed to load POS settings: ") + QString::number(response.statusCode));
+
+    POSSettings settings = POSSettings::fromJson(response.data);
+    note(QStringLiteral("✅ Loaded settings: monitorEnabled=") +
+         (settings.monitorEnabled ? QStringLiteral("true") : QStringLiteral("false")));
+    co_return settings;
+}
+
+QCoro::Task<POSSettings> POSSettingsService::loadSettings(QString branchId) const
+{
     try {
-        const QString queryId =
-            branchId.startsWith(QLatin1String("/branch/")) ? branchId : QStringLiteral("/branch/") + branchId;
-        // The id goes into the query as it is; only characters that would
-        // change the request (such as '&' or '#') are escaped.
-        const QString path = QStringLiteral("/api/pos/settings?branchId=") + encodeQueryComponent(queryId);
-        note(QStringLiteral("Fetching from: ") + path);
-
-        const ApiResponse response = co_await client->get(path);
-        note(QStringLiteral("Response status: ") + QString::number(response.statusCode));
-        note(QStringLiteral("Response data: ") + logExcerpt(response.data.toJsonText()));
-        if (response.statusCode != 200)
-            throw ServiceException(QStringLiteral("Failed to load POS settings: ") +
-                                   QString::number(response.statusCode));
-
-        POSSettings settings = POSSettings::fromJson(response.data);
-        note(QStringLiteral("✅ Loaded settings: monitorEnabled=") +
-             (settings.monitorEnabled ? QStringLiteral("true") : QStringLiteral("false")));
-        co_return settings;
+        co_return co_await fetchSettings(branchId);
     } catch (...) {
         note(QStringLiteral("❌ Error loading settings: ") + errorText(std::current_exception()));
         note(QStringLiteral("Using fallback defaults (monitor enabled)"));

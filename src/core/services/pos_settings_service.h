@@ -21,6 +21,11 @@ public:
     // added when missing). Any failure gives fallbackSettings(branchId).
     QCoro::Task<POSSettings> loadSettings(QString branchId) const;
 
+    // The same request for callers that must not mistake a failure for the
+    // monitor (handing orders to the kitchen): it fails with the client's
+    // error, or with "Failed to load POS settings: <status>".
+    QCoro::Task<POSSettings> fetchSettings(QString branchId) const;
+
     // Monitor on, warehouse off, no output mode, no printers; the branch id
     // exactly as passed.
     static POSSettings fallbackSettings(const QString& branchId);

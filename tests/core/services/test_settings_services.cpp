@@ -95,6 +95,14 @@ private Q_SLOTS:
         verifyFallback(await(service.loadSettings("b1")), QStringLiteral("b1"));
         QVERIFY(f->loggedStartingWith("[POSSettingsService] ❌ Error loading settings: "));
         QVERIFY(f->logged("[POSSettingsService] Using fallback defaults (monitor enabled)"));
+        // The strict reading reports the failure instead of the monitor.
+        bool failed = false;
+        try {
+            await(service.fetchSettings("b1"));
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        QVERIFY(failed);
     }
 
     void unreachableBackEndGivesTheFallback()

@@ -1,11 +1,9 @@
 // The checkout's pure rules: money in cents, totals by tax rate, split
-// payments, the seat forms, the split hand-over, the QR amount, the waits,
-// and the kitchen tickets a checkout still owes.
-#include "core/models/kitchen_station.h"
+// payments, the seat forms, the split hand-over, the QR amount, the waits
+// and the payment icons.
 #include "features/checkout/models/checkout_money.h"
 #include "features/checkout/models/checkout_rules.h"
 #include "features/checkout/presentation/checkout_format.h"
-#include "features/checkout/services/checkout_kitchen_tickets.h"
 
 #include "test_main.h"
 
@@ -45,17 +43,6 @@ PaymentMethod method(const QString& id)
 PaymentSplitEntry part(std::optional<QString> methodId, Cents amount)
 {
     return {.paymentMethod = methodId ? std::optional<PaymentMethod>(method(*methodId)) : std::nullopt, .amount = amount};
-}
-
-Product product(const QString& id, double tax, bool deposit = false)
-{
-    return {.id = id, .name = id, .price = 1.0, .tax = tax, .category = QStringLiteral("c"), .isDepositArticle = deposit};
-}
-
-CartItem orderLine(const QString& productId, int quantity, std::optional<int> printed, double tax = 10.0)
-{
-    return {.productId = productId, .productName = productId, .quantity = quantity, .price = 4.5, .tax = tax,
-            .printedQuantity = printed};
 }
 
 QString failureOf(const QString& text)
@@ -471,80 +458,6 @@ private Q_SLOTS:
         const PaymentMethod m{.id = "m", .name = "M", .isCash = cash, .isCard = card, .isSumUp = sumUp,
                               .icon = icon.isEmpty() ? std::nullopt : std::optional<QString>(icon)};
         QCOMPARE(QString::fromLatin1(paymentIconName(m)), glyph);
-    }
-
-    // --- kitchen tickets --------------------------------------------------------
-
-    void kitchenOrBarByTheOneRule_data()
-    {
-        QTest::addColumn<double>("tax");
-        QTest::addColumn<bool>("bar");
-        QTest::newRow("20 bar") << 20.0 << true;
-        QTest::newRow("10 kitchen") << 10.0 << false;
-        QTest::newRow("13 kitchen") << 13.0 << false;
-        QTest::newRow("0 kitchen") << 0.0 << false;
-        QTest::newRow("19.99 kitchen") << 19.99 << false;
-    }
-    void kitchenOrBarByTheOneRule()
-    {
-        QFETCH(double, tax);
-        QFETCH(bool, bar);
-        QCOMPARE(kitchenStationForTax(tax) == KitchenStation::bar, bar);
-    }
-
-    void ticketsCarryOnlyUnprintedUnits()
-    {
-        CatalogData catalog;
-        catalog.products = {product(QStringLiteral("schnitzel"), 10), product(QStringLiteral("bier"), 20),
-                            product(QStringLiteral("pfand"), 20, true), product(QStringLiteral("wasser"), 0)};
-        CartItem withSide = orderLine(QStringLiteral("schnitzel"), 3, 1);
-        withSide.sides = std::vector<CartItemSide>{{.id = QStringLiteral("s"), .name = QStringLiteral("Pommes"), .price = 0.5}};
-        withSide.notes = QStringLiteral("ohne Zitrone");
-        CartItem autoDeposit = orderLine(QStringLiteral("bierpfand"), 2, 0, 20);
-        autoDeposit.isAutoAddedDeposit = true;
-        const std::vector<CartItem> lines{
-            withSide,                                              // 2 of 3 to the kitchen
-            orderLine(QStringLiteral("bier"), 2, std::nullopt, 10), // product's 20 wins over the line's 10
-            orderLine(QStringLiteral("pfand"), 2, 0),               // deposit article: never a ticket
-            orderLine(QStringLiteral("suppe"), 1, 1),               // all printed
-            orderLine(QStringLiteral("unbekannt"), 1, 0, 20),       // unknown product: its own 20 → bar
-            orderLine(QStringLiteral("wasser"), 1, 0, 20),          // product's 0 → kitchen
-            autoDeposit,
-        };
-        const KitchenTicketPlan plan = planKitchenTickets(lines, &catalog);
-        const std::vector<ReceiptItem> kitchen = plan.itemsFor(KitchenStation::kitchen);
-        const std::vector<ReceiptItem> bar = plan.itemsFor(KitchenStation::bar);
-        QCOMPARE(kitchen.size(), size_t(2));
-        QCOMPARE(kitchen[0].productName, QStringLiteral("schnitzel"));
-        QCOMPARE(kitchen[0].quantity, 2);
-        QCOMPARE(kitchen[0].totalPrice, 9.0);
-        QCOMPARE(kitchen[0].notes, QStringLiteral("ohne Zitrone"));
-        QCOMPARE(kitchen[0].modifiers->at(0).name, QStringLiteral("Pommes"));
-        QVERIFY(!kitchen[0].taxRate);
-        QCOMPARE(kitchen[1].productName, QStringLiteral("wasser"));
-        QCOMPARE(bar.size(), size_t(2));
-        QCOMPARE(bar[0].productName, QStringLiteral("bier"));
-        QCOMPARE(bar[0].quantity, 2);
-        QCOMPARE(bar[1].productName, QStringLiteral("unbekannt"));
-
-        // Without a catalogue every line goes by its own tax.
-        const KitchenTicketPlan blind = planKitchenTickets(lines, nullptr);
-        QCOMPARE(blind.itemsFor(KitchenStation::kitchen).size(), size_t(3));  // schnitzel, bier and pfand at 10 %
-        QCOMPARE(blind.itemsFor(KitchenStation::bar).size(), size_t(2));      // unbekannt, wasser at 20 %
-    }
-
-    void onlyPrintedStationsCountAsPrinted()
-    {
-        CatalogData catalog;
-        catalog.products = {product(QStringLiteral("schnitzel"), 10), product(QStringLiteral("bier"), 20)};
-        const std::vector<CartItem> lines{orderLine(QStringLiteral("schnitzel"), 3, 1),
-                                          orderLine(QStringLiteral("bier"), 2, std::nullopt)};
-        const KitchenTicketPlan plan = planKitchenTickets(lines, &catalog);
-        const std::vector<CartItem> kitchenOnly = markPrinted(lines, plan, true, false);
-        QCOMPARE(kitchenOnly[0].printedQuantity, 3);
-        QVERIFY(!kitchenOnly[1].printedQuantity);  // the bar ticket failed: still unprinted
-        const std::vector<CartItem> both = markPrinted(lines, plan, true, true);
-        QCOMPARE(both[1].printedQuantity, 2);
     }
 };
 

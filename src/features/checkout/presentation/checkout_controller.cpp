@@ -18,12 +18,12 @@
 #include "core/routing/routes.h"
 #include "core/services/cart_service.h"
 #include "core/services/payment/payment_service.h"
+#include "core/services/printing/kitchen_ticket_plan.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
 #include "features/checkout/models/checkout_rules.h"
 #include "features/checkout/presentation/checkout_format.h"
 #include "features/checkout/services/checkout_devices.h"
-#include "features/checkout/services/checkout_kitchen_tickets.h"
 #include "features/checkout/services/checkout_receipt.h"
 #include "features/checkout/services/receipt_links.h"
 #include "features/checkout/services/share_sheet.h"
@@ -1087,8 +1087,8 @@ QCoro::Task<> CheckoutController::printKitchenReceiptsForUnprintedItems()
             lcCheckout(QStringLiteral("Could not read the staff member: ") + errorText(std::current_exception()));
         }
 
-        const checkout::KitchenTicketPlan plan = checkout::planKitchenTickets(lines, catalog ? &*catalog : nullptr);
-        if (plan.isEmpty()) {
+        const KitchenTicketPlan plan = planKitchenTickets(lines, catalog ? &*catalog : nullptr);
+        if (!plan.hasTicketLines()) {
             lcCheckout(QStringLiteral("Nothing left unprinted - no kitchen/bar tickets"));
             co_return;
         }
@@ -1121,7 +1121,7 @@ QCoro::Task<> CheckoutController::printKitchenReceiptsForUnprintedItems()
         // nobody prints them again.
         if (stillOpen && (kitchenPrinted || barPrinted)) {
             UpdateCartRequest marking{.cartId = stillOpen->id,
-                                      .items = checkout::markPrinted(lines, plan, kitchenPrinted, barPrinted),
+                                      .items = markPrinted(lines, plan, kitchenPrinted, barPrinted),
                                       .status = stillOpen->status,
                                       .expectedUpdatedAt = stillOpen->updatedAt};
             try {

@@ -44,36 +44,9 @@ QCoro::Task<bool> TillCheckoutDevices::printKitchenTicket(KitchenTicket ticket)
         lcCheckout(QStringLiteral("printKitchenLike: backendIp=null → kein Druck für ") + ticket.title);
         co_return false;
     }
-    try {
-        const std::shared_ptr<PrinterSelectionService> selection = container().read(printerSelectionServiceProvider);
-        if (co_await selection->localHandlesKitchenAndBar()) {
-            if (const std::shared_ptr<SunmiPrinterService> sunmi = co_await selection->getSunmiIfSelected())
-                co_return co_await sunmi->printKitchenReceipt(std::move(ticket.items), ticket.staffName, ticket.tableName,
-                                                              ticket.dateTime, ticket.title);
-            if (const std::shared_ptr<UsbPrinterService> usb = co_await selection->getUsbIfSelected()) {
-                const PrinterModel model = co_await container().future(printerModelProvider);
-                co_return co_await usb->printKitchenReceipt(std::move(ticket.items), model, ticket.staffName,
-                                                            ticket.tableName, ticket.dateTime, ticket.title);
-            }
-            if (const std::shared_ptr<BluetoothPrinterService> bluetooth = co_await selection->getBluetoothIfSelected()) {
-                const bool printed = co_await bluetooth->printTest();
-                if (!printed)
-                    lcCheckout(QStringLiteral("Bluetooth printer selected but kitchen receipt printing is not fully implemented yet"));
-                co_return printed;
-            }
-        }
-        const PrinterInfo& backend = *ticket.backendPrinter;
-        const std::optional<SelectedNetworkPrinter> printer =
-            co_await selection->getNetworkPrinter(backend.ipAddress.trimmed(), backend.model, backend.port);
-        if (!printer)
-            co_return false;
-        const PrinterService service(printer->ipAddress, printer->port, printer->model);
-        co_return co_await service.printKitchenReceipt(std::move(ticket.items), ticket.staffName, ticket.tableName,
-                                                       ticket.dateTime, ticket.title, {.showTableName = true});
-    } catch (const std::exception& error) {
-        lcCheckout(QStringLiteral("Kitchen ticket not printed: ") + errorText(error));
+    if (!m_container)
         co_return false;
-    }
+    co_return co_await vpos::printKitchenTicket(*m_container, std::move(ticket), lcCheckout.component());
 }
 
 QCoro::Task<CashDrawerSettings> TillCheckoutDevices::drawerSettings()

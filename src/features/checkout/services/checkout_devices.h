@@ -6,6 +6,7 @@
 // checkoutDevicesProvider; the till's implementation asks the printer choice
 // (PrinterSelectionService) and the stored printer settings.
 #include "core/models/pos_settings.h"
+#include "core/services/kitchen_ticket_printer.h"
 #include "core/services/printing/layouts.h"
 #include "core/services/printing/receipt_records.h"
 #include "core/state/provider.h"
@@ -21,15 +22,6 @@
 #include <vector>
 
 namespace vpos {
-
-struct KitchenTicket {
-    QString title;                              // "KÜCHE" or "THEKE"
-    std::vector<ReceiptItem> items;
-    QString staffName;
-    QString tableName;
-    QDateTime dateTime;
-    std::optional<PrinterInfo> backendPrinter;  // the branch's printer of that station
-};
 
 // The drawer settings of this till.
 struct CashDrawerSettings {

@@ -1,9 +1,9 @@
 #include "features/order/services/order_tickets.h"
 
 #include "core/platform/platform.h"
+#include "core/services/printing/kitchen_ticket_plan.h"
 #include "core/utils/log.h"
 #include "features/checkout/services/checkout_devices.h"
-#include "features/checkout/services/checkout_kitchen_tickets.h"
 
 namespace vpos {
 
@@ -30,7 +30,7 @@ OrderTickets::OrderTickets(std::shared_ptr<CheckoutDevices> devices) : m_devices
 
 QCoro::Task<bool> OrderTickets::printStorno(std::vector<CartItem> lines, OrderTicketJob job) const
 {
-    const checkout::KitchenTicketPlan plan = checkout::planKitchenTickets(lines, job.catalog.get());
+    const KitchenTicketPlan plan = planKitchenTickets(lines, job.catalog.get());
     bool ok = true;
     std::vector<ReceiptItem> kitchen = plan.itemsFor(KitchenStation::kitchen);
     std::vector<ReceiptItem> bar = plan.itemsFor(KitchenStation::bar);
@@ -80,15 +80,15 @@ QCoro::Task<bool> OrderTickets::printFullCancellation(OrderLines lines, OrderTic
 QCoro::Task<OrderLines> OrderTickets::printNewUnits(OrderLines lines, OrderTicketJob job) const
 {
     const std::vector<CartItem> items = cartItemsOf(lines);
-    const checkout::KitchenTicketPlan plan = checkout::planKitchenTickets(items, job.catalog.get());
-    if (plan.isEmpty())
+    const KitchenTicketPlan plan = planKitchenTickets(items, job.catalog.get());
+    if (!plan.hasTicketLines())
         co_return lines;
     const std::shared_ptr<CheckoutDevices> devices = m_devices;
     const bool kitchen = co_await printStation(devices, plan.itemsFor(KitchenStation::kitchen), QStringLiteral("KÜCHE"), job,
                                                job.settings.kitchenPrinter);
     const bool bar = co_await printStation(devices, plan.itemsFor(KitchenStation::bar), QStringLiteral("THEKE"), job,
                                            job.settings.barPrinter);
-    const std::vector<CartItem> marked = checkout::markPrinted(items, plan, kitchen, bar);
+    const std::vector<CartItem> marked = markPrinted(items, plan, kitchen, bar);
     for (size_t i = 0; i < lines.size() && i < marked.size(); ++i)
         lines[i].printedQuantity = marked[i].printedQuantity;
     co_return lines;
