@@ -335,6 +335,26 @@ void DemoBackend::State::installCheckout()
         logEntry(after, "cart-paid", log, nullptr, staffId);
         return Response::json(answer);
     });
+
+    // A special booking (own consumption, breakage, ...): goods leave the
+    // stock without a sale; the seat is cleared by its own request.
+    route("POST", QStringLiteral("/api/pos/special-order"), [this](const Request& r) {
+        const Json body = objectBody(r);
+        requireBranch(requiredText(body, "branchId"));
+        requiredText(body, "staffId");
+        if (!body.contains("items") || !body.at("items").is_array() || body.at("items").empty())
+            throw HttpError(400, QStringLiteral("Keine Artikel"));
+        for (const Json& item : body.at("items")) {
+            requiredText(item, "productId");
+            if (!optionalInteger(item, "quantity") || *optionalInteger(item, "quantity") < 1)
+                throw HttpError(400, QStringLiteral("Ungültige Menge"));
+            requiredNumber(item, "price");
+            requiredNumber(item, "tax");
+        }
+        Json answer{{"success", true}, {"id", "/special-order/" + std::to_string(nextSpecialOrder++)},
+                    {"type", body.contains("type") ? body.at("type") : Json(nullptr)}};
+        return Response::json(answer);
+    });
 }
 
 }  // namespace vpos::demo

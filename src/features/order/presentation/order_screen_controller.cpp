@@ -201,6 +201,27 @@ void OrderScreenController::clearPendingCancellations()
     emitChanged();
 }
 
+void OrderScreenController::removePendingCancellations(const std::vector<PendingCancellation>& printed)
+{
+    for (const PendingCancellation& entry : printed) {
+        const auto found = std::find(m_pendingCancellations.begin(), m_pendingCancellations.end(), entry);
+        if (found != m_pendingCancellations.end())
+            m_pendingCancellations.erase(found);
+    }
+    emitChanged();
+}
+
+void OrderScreenController::clearAfterSpecialBooking()
+{
+    if (!m_mounted)
+        return;
+    m_cartItems.clear();
+    m_cartSnapshot.clear();
+    m_currentCartId.reset();
+    markSynced();
+    emitChanged();
+}
+
 void OrderScreenController::markSynced()
 {
     ++m_localRevision;
@@ -580,6 +601,23 @@ void OrderScreenController::printNewUnitsInBackground(std::shared_ptr<OrderTicke
 QCoro::Task<> OrderScreenController::saveCart(std::optional<QString> status)
 {
     std::function<QCoro::Task<>()> write = [this, status]() { return saveCartUnlocked(status); };
+    co_await runInSaveChain(std::move(write));
+}
+
+QCoro::Task<> OrderScreenController::saveChangedCart(std::function<OrderLines(const OrderLines&)> change,
+                                                     std::optional<QString> status)
+{
+    std::function<QCoro::Task<>()> write = [this, change = std::move(change), status]() {
+        if (m_cartLoad == CartLoad::loaded) {
+            OrderLines changed = change(m_cartItems);
+            if (changed != m_cartItems) {
+                m_cartItems = std::move(changed);
+                ++m_localRevision;
+                emitChanged();
+            }
+        }
+        return saveCartUnlocked(status);
+    };
     co_await runInSaveChain(std::move(write));
 }
 

@@ -159,6 +159,17 @@ public:
     const std::vector<PendingCancellation>& pendingCancellations() const { return m_pendingCancellations; }
     void clearPendingCancellations();
     void setPendingCancellations(std::vector<PendingCancellation> entries);
+    // Removes these entries (each once) after their storno tickets went out;
+    // entries queued meanwhile stay.
+    void removePendingCancellations(const std::vector<PendingCancellation>& printed);
+
+    // A special booking went through but its seat is not cleared yet: the
+    // next "Abschließen" only clears the seat.
+    bool specialBookingSubmitted() const { return m_specialBookingSubmitted; }
+    void setSpecialBookingSubmitted(bool submitted) { m_specialBookingSubmitted = submitted; }
+    // The seat's cart was closed on the server (a special booking): no lines
+    // and no cart id, in one update.
+    void clearAfterSpecialBooking();
 
     CartLoad cartLoad() const { return m_cartLoad; }
     bool isLoadingCart() const { return m_cartLoad == CartLoad::loading; }
@@ -199,6 +210,10 @@ public:
     // closed. A failure is only logged: the units stay new and the next send
     // or the checkout prints them.
     void printNewUnitsInBackground(std::shared_ptr<OrderTickets> tickets, OrderTicketJob job);
+    // One write of the chain that first changes the working lines as they
+    // are when its turn comes (counting units handed to the kitchen as
+    // printed), then writes the whole cart like saveCart.
+    QCoro::Task<> saveChangedCart(std::function<OrderLines(const OrderLines&)> change, std::optional<QString> status);
     bool isSaving() const { return m_isSaving; }
     // A write is queued or running.
     bool isSaveChainBusy() const;
@@ -298,6 +313,7 @@ private:
     bool m_isCheckingOut = false;
     bool m_isMovingItems = false;
     bool m_isAcceptedByKitchen = false;
+    bool m_specialBookingSubmitted = false;
     std::vector<PendingCancellation> m_pendingCancellations;
     std::shared_ptr<SaveChain> m_chain = std::make_shared<SaveChain>();
     std::shared_ptr<detail::Wakeup> m_loadEnded = std::make_shared<detail::Wakeup>();

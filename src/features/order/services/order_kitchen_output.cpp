@@ -1,0 +1,602 @@
+#include "features/order/services/order_kitchen_output.h"
+
+#include "core/auth/auth_provider.h"
+#include "core/error/error_handler.h"
+#include "core/error/exceptions.h"
+#include "core/json/json_writer.h"
+#include "core/network/api_client.h"
+#include "core/platform/platform.h"
+#include "core/utils/async.h"
+#include "core/providers/cart_provider.h"
+#include "core/providers/catalog_provider.h"
+#include "core/providers/device_settings_provider.h"
+#include "core/providers/map_provider.h"
+#include "core/providers/pos_settings_provider.h"
+#include "core/providers/staff_provider.h"
+#include "core/routing/routes.h"
+#include "core/services/kitchen_ticket_printer.h"
+#include "core/services/pos_settings_service.h"
+#include "core/services/printer_service.h"
+#include "core/services/printing/printer_model.h"
+#include "core/state/provider.h"
+#include "core/utils/log.h"
+#include "features/order/models/cart_panel_rules.h"
+#include "features/order/models/seat_kind.h"
+
+namespace vpos {
+
+namespace {
+
+constexpr LogCategory lcOrder("OrderScreen");
+
+const QString kKitchenTitle = QStringLiteral("KÜCHE");
+const QString kBarTitle = QStringLiteral("THEKE");
+const QString kStornoKitchenTitle = QStringLiteral("*** STORNO KÜCHE ***");
+const QString kStornoBarTitle = QStringLiteral("*** STORNO THEKE ***");
+const QString kFallbackStaff = QStringLiteral("POS User");
+
+// How often a seat is cleared after a booked special order before the user
+// is asked to try again.
+constexpr int kClearSeatAttempts = 3;
+
+QString joined(const QString& first, const QString& last)
+{
+    return first + QLatin1Char(' ') + last;
+}
+
+std::optional<AuthState> authOf(state::ProviderContainer& container)
+{
+    const state::AsyncValue<AuthState> auth = container.read(authStateProvider);
+    if (auth.isLoading() || auth.hasError() || !auth.hasValue())
+        return std::nullopt;
+    return auth.value();
+}
+
+QCoro::Task<std::optional<StaffMember>> staffOf(QPointer<state::ProviderContainer> container)
+{
+    if (!container)
+        co_return std::nullopt;
+    try {
+        co_return co_await container->future(currentStaffProvider);
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("Could not read the staff member: ") + errorText(e));
+        co_return std::nullopt;
+    }
+}
+
+// The strict read of the branch's settings: a failure is no monitor mode.
+QCoro::Task<POSSettings> fetchSettings(QPointer<state::ProviderContainer> container, QString branchId)
+{
+    if (!container)
+        throw OrderCartException(QStringLiteral("Die Kasse wurde geschlossen."));
+    const std::shared_ptr<POSSettingsService> service = container->read(posSettingsServiceProvider);
+    co_return co_await service->fetchSettings(branchId);
+}
+
+QCoro::Task<CatalogData> catalogOf(QPointer<state::ProviderContainer> container)
+{
+    if (!container)
+        throw OrderCartException(QStringLiteral("Die Kasse wurde geschlossen."));
+    co_return co_await container->future(catalogDataProvider);
+}
+
+// One ticket on the device's printer choice (a local printer that takes
+// kitchen and bar tickets, else the network printer of the station). A
+// station without a printer address prints nothing and does not fail.
+QCoro::Task<bool> printViaSelectedPrinter(QPointer<state::ProviderContainer> container, std::optional<PrinterInfo> printer,
+                                          std::vector<ReceiptItem> items, QString staffName, QString tableName,
+                                          QString title, bool showTableName)
+{
+    if (!printer || printer->ipAddress.trimmed().isEmpty())
+        co_return true;
+    if (!container)
+        co_return false;
+    KitchenTicket ticket{.title = std::move(title),
+                         .items = std::move(items),
+                         .staffName = std::move(staffName),
+                         .tableName = std::move(tableName),
+                         .dateTime = platform::clock().now(),
+                         .backendPrinter = std::move(printer),
+                         .showTableName = showTableName};
+    co_return co_await printKitchenTicket(*container, std::move(ticket), lcOrder.component());
+}
+
+// A storno ticket straight to a branch printer, without the device's choice.
+QCoro::Task<> printOnBranchPrinter(PrinterInfo printer, std::vector<ReceiptItem> items, QString staffName,
+                                   QString tableName, QString title)
+{
+    const PrinterService service(printer.ipAddress.trimmed(), printer.port, printerModelFromText(printer.model));
+    // Named: an aggregate built in the awaited call would be destroyed twice
+    // by GCC 12's coroutines.
+    const KitchenTicketOptions options{.showTableName = true};
+    const bool printed = co_await service.printKitchenReceipt(std::move(items), std::move(staffName),
+                                                              std::move(tableName), platform::clock().now(), title, options);
+    if (!printed)
+        lcOrder(QStringLiteral("⚠️ Storno-Bon nicht gedruckt: ") + title);
+}
+
+std::vector<CartItem> cartLinesOf(const OrderLines& lines)
+{
+    std::vector<CartItem> items;
+    items.reserve(lines.size());
+    for (const OrderScreenCartItem& line : lines)
+        items.push_back(line.toCartItem());
+    return items;
+}
+
+// "Fehler beim Senden: " and the German text of the failure.
+QString sendFailureText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CartConflictException& conflict) {
+        return QStringLiteral("Fehler beim Senden: ") + conflict.message();
+    } catch (const OrderCartException& refused) {
+        return QStringLiteral("Fehler beim Senden: ") + refused.message();
+    } catch (...) {
+    }
+    return QStringLiteral("Fehler beim Senden: ") + ErrorHandler::userMessage(error);
+}
+
+}  // namespace
+
+// --- the output context --------------------------------------------------------
+
+OrderOutput OrderOutput::of(OrderScreenController& controller, state::ProviderContainer& container,
+                            std::function<void(const OrderNotice&)> notify)
+{
+    OrderOutput out;
+    out.controller = &controller;
+    out.container = &container;
+    out.branchId = controller.branchId();
+    out.seatId = controller.seatId();
+    out.seat = controller.seat();
+    out.kioskMode = controller.isKioskMode();
+    out.notify = std::move(notify);
+    return out;
+}
+
+QString OrderOutput::tableName() const
+{
+    if (seat && !seat->name.isEmpty())
+        return seat->name;
+    return QStringLiteral("Tisch ") + seatId;
+}
+
+void OrderOutput::tell(QString text, OrderNoticeKind kind, int milliseconds) const
+{
+    if (notify)
+        notify(OrderNotice{std::move(text), kind, std::chrono::milliseconds(milliseconds)});
+}
+
+KitchenHandOver KitchenHandOver::toMonitor(const OrderLines& lines, const CatalogData* catalog)
+{
+    KitchenHandOver handOver;
+    handOver.planned = cartLinesOf(lines);
+    handOver.plan = planKitchenTickets(handOver.planned, catalog);
+    handOver.kitchenDone = true;
+    handOver.barDone = true;
+    return handOver;
+}
+
+OrderLines newParts(const OrderLines& lines)
+{
+    OrderLines parts;
+    for (const OrderScreenCartItem& line : lines) {
+        const int units = unprintedUnits(line.quantity, line.printedQuantity);
+        if (units > 0)
+            parts.push_back(line.copyWith(units, 0));
+    }
+    return parts;
+}
+
+// --- kitchen and bar tickets ---------------------------------------------------
+
+QCoro::Task<KitchenHandOver> printKitchenReceipts(OrderOutput out, POSSettings settings, QString staffName,
+                                                  OrderLines lines)
+{
+    KitchenHandOver handOver;
+    handOver.planned = cartLinesOf(lines);
+    if (!settings.kitchenPrinter && !settings.barPrinter) {
+        lcOrder(QStringLiteral("Kein Küchen-/Thekendrucker konfiguriert"));
+        co_return handOver;
+    }
+    try {
+        const CatalogData catalog = co_await catalogOf(out.container);
+        handOver.plan = planKitchenTickets(handOver.planned, &catalog);
+        const QString table = out.tableName();
+        const bool showTable = !out.kioskMode;
+
+        std::vector<ReceiptItem> kitchenItems = handOver.plan.itemsFor(KitchenStation::kitchen);
+        std::vector<ReceiptItem> barItems = handOver.plan.itemsFor(KitchenStation::bar);
+        // A list whose station has no printer is dropped: nothing to wait for.
+        const bool kitchenJob = !kitchenItems.empty() && settings.kitchenPrinter;
+        const bool barJob = !barItems.empty() && settings.barPrinter;
+        std::optional<QCoro::Task<bool>> kitchen;
+        std::optional<QCoro::Task<bool>> bar;
+        if (kitchenJob)
+            kitchen.emplace(printViaSelectedPrinter(out.container, settings.kitchenPrinter, std::move(kitchenItems),
+                                                    staffName, table, kKitchenTitle, showTable));
+        if (barJob)
+            bar.emplace(printViaSelectedPrinter(out.container, settings.barPrinter, std::move(barItems), staffName,
+                                                table, kBarTitle, showTable));
+        handOver.kitchenDone = kitchen ? co_await std::move(*kitchen) : true;
+        handOver.barDone = bar ? co_await std::move(*bar) : true;
+        // Only a station that took its ticket hands its units over.
+        if (!kitchenJob)
+            handOver.kitchenDone = false;
+        if (!barJob)
+            handOver.barDone = false;
+        handOver.ok = (!kitchenJob || handOver.kitchenDone) && (!barJob || handOver.barDone);
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("❌ Fehler beim Drucken der Küchenbons: ") + errorText(e));
+        handOver.ok = false;
+        handOver.kitchenDone = false;
+        handOver.barDone = false;
+    }
+    co_return handOver;
+}
+
+QCoro::Task<> markHandedOver(OrderOutput out, KitchenHandOver handOver)
+{
+    if (!out.controller || !out.controller->currentCartId())
+        co_return;
+    auto change = [handOver](const OrderLines& current) {
+        const std::vector<int> printed = printedAfterHandOver(handOver.planned, handOver.plan, handOver.kitchenDone,
+                                                              handOver.barDone, cartLinesOf(current));
+        OrderLines marked = current;
+        for (std::size_t i = 0; i < marked.size(); ++i) {
+            if (printed[i] != marked[i].printed())
+                marked[i].printedQuantity = printed[i];
+        }
+        return marked;
+    };
+    try {
+        const std::optional<QString> status = QStringLiteral("checkout");
+        co_await out.controller->saveChangedCart(std::move(change), status);
+        lcOrder(QStringLiteral("✅ Items als gedruckt markiert"));
+    } catch (const CartConflictException&) {
+        // the server's cart is on the screen, with its notice
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("❌ Fehler beim Markieren als gedruckt: ") + errorText(e));
+    }
+}
+
+// --- storno tickets ------------------------------------------------------------
+
+QCoro::Task<bool> printCombinedCancellationReceipt(OrderOutput out, OrderLines lines)
+{
+    if (lines.empty())
+        co_return true;
+    try {
+        const POSSettings settings = co_await fetchSettings(out.container, out.branchId);
+        const CatalogData catalog = co_await catalogOf(out.container);
+        const std::optional<StaffMember> staff = co_await staffOf(out.container);
+        const QString staffName = staff ? staff->fullName() : kFallbackStaff;
+        const KitchenTicketPlan plan = planCancellationTickets(cartLinesOf(lines), &catalog);
+        const QString table = out.tableName();
+        try {
+            std::vector<ReceiptItem> kitchen = plan.itemsFor(KitchenStation::kitchen);
+            if (!kitchen.empty() && settings.kitchenPrinter)
+                co_await printOnBranchPrinter(*settings.kitchenPrinter, std::move(kitchen), staffName, table,
+                                              kStornoKitchenTitle);
+            std::vector<ReceiptItem> bar = plan.itemsFor(KitchenStation::bar);
+            if (!bar.empty() && settings.barPrinter)
+                co_await printOnBranchPrinter(*settings.barPrinter, std::move(bar), staffName, table, kStornoBarTitle);
+        } catch (const std::exception& e) {
+            lcOrder(QStringLiteral("❌ Fehler beim Storno-Druck: ") + errorText(e));
+        }
+        co_return true;
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("❌ Storno-Bons nicht gedruckt (Einstellungen/Katalog): ") + errorText(e));
+        co_return false;
+    }
+}
+
+QCoro::Task<> printPendingCancellations(OrderOutput out)
+{
+    if (!out.controller || out.controller->pendingCancellations().empty())
+        co_return;
+    const std::vector<PendingCancellation> taken = out.controller->pendingCancellations();
+    OrderLines lines;
+    for (const PendingCancellation& entry : taken)
+        lines.push_back(entry.item.copyWith(entry.quantity));
+    const bool settingsRead = co_await printCombinedCancellationReceipt(out, std::move(lines));
+    // Without the settings nobody knows the printers: the entries wait for
+    // the next print instead of vanishing.
+    if (settingsRead && out.controller)
+        out.controller->removePendingCancellations(taken);
+}
+
+QCoro::Task<> printFullCancellationReceipt(OrderOutput out, OrderLines lines)
+{
+    try {
+        const POSSettings settings = co_await fetchSettings(out.container, out.branchId);
+        const CatalogData catalog = co_await catalogOf(out.container);
+        const std::optional<StaffMember> staff = co_await staffOf(out.container);
+        const QString staffName = staff ? staff->fullName() : kFallbackStaff;
+        OrderLines printedUnits;
+        for (const OrderScreenCartItem& line : lines) {
+            if (line.printed() >= 1)
+                printedUnits.push_back(line.copyWith(std::min(line.printed(), line.quantity)));
+        }
+        const KitchenTicketPlan plan = planCancellationTickets(cartLinesOf(printedUnits), &catalog);
+        const QString table = out.tableName();
+        const bool showTable = !out.kioskMode;
+        const std::optional<PrinterInfo> kitchenPrinter = settings.kitchenPrinter ? settings.kitchenPrinter : settings.barPrinter;
+        const std::optional<PrinterInfo> barPrinter = settings.barPrinter ? settings.barPrinter : settings.kitchenPrinter;
+        std::vector<ReceiptItem> kitchen = plan.itemsFor(KitchenStation::kitchen);
+        if (!kitchen.empty())
+            co_await printViaSelectedPrinter(out.container, kitchenPrinter, std::move(kitchen), staffName, table,
+                                             kStornoKitchenTitle, showTable);
+        std::vector<ReceiptItem> bar = plan.itemsFor(KitchenStation::bar);
+        if (!bar.empty())
+            co_await printViaSelectedPrinter(out.container, barPrinter, std::move(bar), staffName, table,
+                                             kStornoBarTitle, showTable);
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("❌ Fehler beim Storno-Druck: ") + errorText(e));
+    }
+}
+
+// --- "Absenden" ----------------------------------------------------------------
+
+QCoro::Task<OrderActionEnd> sendToKitchen(OrderOutput out)
+{
+    OrderScreenController* c = out.controller;
+    if (!c || !out.container || out.kioskMode || c->cartItems().empty() || c->isSending())
+        co_return OrderActionEnd::nothing;
+    c->setSending(true);
+    const auto ended = [&out](OrderActionEnd end) {
+        if (out.controller)
+            out.controller->setSending(false);
+        return end;
+    };
+
+    const std::optional<AuthState> auth = authOf(*out.container);
+    if (!auth || !auth->user) {
+        out.tell(QStringLiteral("Bitte erneut anmelden"), OrderNoticeKind::error, 4000);
+        co_return ended(OrderActionEnd::stay);
+    }
+    if (!order::hasUnprintedUnits(c->cartItems()) && c->pendingCancellations().empty())
+        co_return ended(OrderActionEnd::leave);
+
+    try {
+        const OrderLines parts = newParts(c->cartItems());
+        const std::optional<QString> status = QStringLiteral("checkout");
+        co_await c->saveCart(status);
+
+        QCoro::Task<POSSettings> settingsLoad = fetchSettings(out.container, out.branchId);
+        const std::optional<StaffMember> staff = co_await staffOf(out.container);
+        const POSSettings settings = co_await std::move(settingsLoad);
+        const QString staffName = staff ? joined(staff->firstName, staff->lastName)
+                                        : joined(auth->user->firstName, auth->user->lastName);
+
+        spawn(printPendingCancellations(out), "OrderScreen");
+
+        const QString mode = settings.resolvedOutputMode();
+        const bool monitorOnly = POSSettings::outputModeIsMonitorOnly(mode);
+        if (monitorOnly) {
+            const CatalogData* catalog = nullptr;
+            std::optional<CatalogData> loaded;
+            try {
+                loaded = co_await catalogOf(out.container);
+                catalog = &*loaded;
+            } catch (const std::exception& e) {
+                lcOrder(QStringLiteral("Catalog not available for marking: ") + errorText(e));
+            }
+            KitchenHandOver handOver = KitchenHandOver::toMonitor(parts, catalog);
+            co_await markHandedOver(out, std::move(handOver));
+        } else {
+            KitchenHandOver handOver = co_await printKitchenReceipts(out, settings, staffName, parts);
+            const bool printed = handOver.ok;
+            // What one station printed counts as printed even when the other failed.
+            if (handOver.kitchenDone || handOver.barDone || printed)
+                co_await markHandedOver(out, std::move(handOver));
+            if (!printed) {
+                out.tell(QStringLiteral("Druck fehlgeschlagen – bitte erneut senden"), OrderNoticeKind::error, 4000);
+                co_return ended(OrderActionEnd::stay);
+            }
+        }
+        out.tell(monitorOnly ? QStringLiteral("Bestellung an Küche gesendet")
+                             : QStringLiteral("Küchen-/Thekenbon wird gedruckt..."),
+                 OrderNoticeKind::success, 1000);
+        co_return OrderActionEnd::redirect;
+    } catch (const std::exception&) {
+        const std::exception_ptr error = std::current_exception();
+        lcOrder(QStringLiteral("❌ Fehler beim Senden: ") + errorText(error));
+        out.tell(sendFailureText(error), OrderNoticeKind::error, 4000);
+        co_return ended(OrderActionEnd::stay);
+    }
+}
+
+QCoro::Task<std::optional<QString>> redirectAfterOrder(OrderOutput out)
+{
+    if (!out.container)
+        co_return std::nullopt;
+    const state::AsyncValue<bool> lock = out.container->read(deviceLockAfterCheckoutProvider);
+    if (lock.hasValue() && !lock.isLoading() && lock.value()) {
+        try {
+            co_await out.container->notifier(authStateProvider)->clearStaffSelection();
+        } catch (const std::exception& e) {
+            lcOrder(QStringLiteral("Could not clear the staff selection: ") + errorText(e));
+        }
+        co_return routes::selectStaff();
+    }
+    if (!out.container)
+        co_return std::nullopt;
+    out.container->invalidate(mapDataProvider(out.branchId));
+    co_return routes::map(out.branchId);
+}
+
+// --- paying ----------------------------------------------------------------------
+
+QCoro::Task<PayEnd> payCart(OrderOutput out)
+{
+    OrderScreenController* c = out.controller;
+    if (!c || !out.container || c->isCheckingOut())
+        co_return PayEnd{};
+    c->setCheckingOut(true);
+    const auto ended = [&out](OrderActionEnd end, QString route = {}) {
+        if (out.controller)
+            out.controller->setCheckingOut(false);
+        return PayEnd{end, std::move(route)};
+    };
+    if (c->isSpecialBooking()) {
+        const OrderActionEnd end = co_await submitSpecialBooking(out);
+        co_return ended(end);
+    }
+    try {
+        const std::optional<StaffMember> staff = co_await staffOf(out.container);
+        co_await printPendingCancellations(out);
+        if (!out.controller)
+            co_return PayEnd{};
+        c = out.controller;
+
+        if (!order::isDirectSaleSeat(out.seatId) && !c->cartItems().empty() && order::hasUnprintedUnits(c->cartItems())) {
+            // The same reading of the output mode as "Absenden"; settings that
+            // cannot be read print nothing here and leave the units new for
+            // the checkout's own kitchen step.
+            try {
+                const POSSettings settings = co_await fetchSettings(out.container, out.branchId);
+                if (!settings.isMonitorOnly() && out.controller) {
+                    const OrderLines lines = out.controller->cartItems();
+                    // Named arguments: temporaries in an awaited call are
+                    // destroyed twice by GCC 12's coroutines.
+                    const QString staffName = staff ? staff->fullName() : kFallbackStaff;
+                    KitchenHandOver handOver = co_await printKitchenReceipts(out, settings, staffName, lines);
+                    if (handOver.kitchenDone || handOver.barDone || handOver.ok)
+                        co_await markHandedOver(out, std::move(handOver));
+                }
+            } catch (const std::exception& e) {
+                lcOrder(QStringLiteral("Kitchen tickets before checkout not printed: ") + errorText(e));
+            }
+        }
+        if (!out.controller)
+            co_return PayEnd{};
+        c = out.controller;
+
+        if (c->cartTotal() < 0 && !c->isDepositReturn()) {
+            out.tell(QStringLiteral("Negative Pfandretoure bitte über Kassenausgang/Retoure buchen."),
+                     OrderNoticeKind::warning, 4000);
+            co_return ended(OrderActionEnd::stay);
+        }
+        const std::optional<QString> status = QStringLiteral("checkout");
+        co_await c->saveCart(status);
+        if (!out.controller || !out.container)
+            co_return PayEnd{};
+        c = out.controller;
+
+        const std::optional<AuthState> auth = authOf(*out.container);
+        const std::optional<QString> userId = auth && auth->user ? std::optional<QString>(auth->user->id) : std::nullopt;
+        const order::CheckoutRouteKeys keys = order::checkoutRouteKeys(userId, c->seat(), out.seatId, out.kioskMode);
+        co_return ended(OrderActionEnd::checkout, routes::checkout(out.branchId, keys.user, keys.section, keys.seat));
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("❌ Checkout abgebrochen: ") + errorText(e));
+        co_return ended(OrderActionEnd::stay);
+    }
+}
+
+// --- special bookings --------------------------------------------------------------
+
+QCoro::Task<OrderActionEnd> submitSpecialBooking(OrderOutput out)
+{
+    OrderScreenController* c = out.controller;
+    if (!c || !out.container)
+        co_return OrderActionEnd::nothing;
+    if (c->cartItems().empty()) {
+        out.tell(QStringLiteral("Warenkorb ist leer"), OrderNoticeKind::error, 4000);
+        co_return OrderActionEnd::stay;
+    }
+    const QString backendSeat = order::backendSeatId(out.seatId);
+    try {
+        // A booking that went through before, whose seat could not be
+        // cleared, is not booked a second time: only the clearing is retried.
+        if (!c->specialBookingSubmitted()) {
+            const std::optional<QString> type = order::specialBookingType(out.seatId);
+            const std::optional<StaffMember> staff = co_await staffOf(out.container);
+            // The catalogue gives each line its tax: wait for it.
+            const CatalogData catalog = co_await catalogOf(out.container);
+            if (!out.controller || !out.container)
+                co_return OrderActionEnd::nothing;
+            c = out.controller;
+            const std::optional<AuthState> auth = authOf(*out.container);
+            QString staffId = QStringLiteral("unknown");
+            if (staff)
+                staffId = staff->id;
+            else if (auth && auth->selectedStaffId)
+                staffId = *auth->selectedStaffId;
+            else if (auth && auth->user)
+                staffId = auth->user->id;
+            QString staffName = QStringLiteral("Unknown");
+            if (staff)
+                staffName = joined(staff->firstName, staff->lastName);
+            else if (auth && auth->user)
+                staffName = joined(auth->user->firstName, auth->user->lastName);
+
+            json::Object items = json::Object::array();
+            for (const OrderScreenCartItem& line : c->cartItems()) {
+                const Product* product = catalogProduct(&catalog, line.productId);
+                json::Object item = json::object();
+                item["productId"] = line.productId.toStdString();
+                item["productName"] = line.name.toStdString();
+                item["quantity"] = line.quantity;
+                item["price"] = line.price;
+                item["tax"] = product ? product->tax : 20.0;
+                items.push_back(std::move(item));
+            }
+            json::Object body = json::object();
+            body["type"] = type ? json::Object(type->toStdString()) : json::Object(nullptr);
+            body["items"] = std::move(items);
+            body["branchId"] = (QStringLiteral("/branch/") + out.branchId).toStdString();
+            body["staffId"] = (QStringLiteral("/staff/") + staffId.section(QLatin1Char('/'), -1)).toStdString();
+            body["staffName"] = staffName.toStdString();
+            body["notes"] = "";
+            const std::shared_ptr<ApiClient> client = out.container->read(apiClientProvider);
+            const QString path = QStringLiteral("/api/pos/special-order");
+            std::optional<json::Object> payload = std::move(body);
+            const ApiResponse response = co_await client->post(path, std::move(payload));
+            if (response.statusCode != 200)
+                throw ServiceException(QStringLiteral("Failed to submit special booking"));
+            lcOrder(QStringLiteral("✅ Special booking submitted for ") + out.seatId);
+            if (out.controller)
+                out.controller->setSpecialBookingSubmitted(true);
+        }
+
+        bool cleared = false;
+        for (int attempt = 1; attempt <= kClearSeatAttempts && !cleared && out.container; ++attempt) {
+            try {
+                json::Object body = json::object();
+                body["seatId"] = backendSeat.toStdString();
+                const std::shared_ptr<ApiClient> client = out.container->read(apiClientProvider);
+                const QString path = QStringLiteral("/api/pos/cart/clear-seat");
+                std::optional<json::Object> payload = std::move(body);
+            const ApiResponse response = co_await client->post(path, std::move(payload));
+                if (response.statusCode < 200 || response.statusCode >= 300)
+                    throw ServiceException(QStringLiteral("Failed to clear seat: ") + QString::number(response.statusCode));
+                cleared = true;
+                lcOrder(QStringLiteral("✅ Special booking seat cleared: ") + backendSeat);
+            } catch (const std::exception& e) {
+                lcOrder(QStringLiteral("⚠️ Could not clear seat (non-critical): ") + errorText(e));
+            }
+        }
+        if (!out.controller)
+            co_return OrderActionEnd::nothing;
+        if (!cleared) {
+            // The booking stands; the seat still holds its lines. The next
+            // "Abschließen" only clears the seat.
+            out.tell(QStringLiteral("Sonderbuchung gebucht, Tisch konnte nicht geleert werden – bitte erneut „Abschließen“"),
+                     OrderNoticeKind::error, 4000);
+            co_return OrderActionEnd::stay;
+        }
+        out.controller->setSpecialBookingSubmitted(false);
+        out.controller->clearAfterSpecialBooking();
+        out.tell(QStringLiteral("Sonderbuchung erfolgreich abgesendet"), OrderNoticeKind::success, 2000);
+        co_return OrderActionEnd::toMap;
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("Error submitting special booking: ") + errorText(e));
+        out.tell(QStringLiteral("Fehler beim Absenden der Sonderbuchung"), OrderNoticeKind::error, 4000);
+        co_return OrderActionEnd::stay;
+    }
+}
+
+}  // namespace vpos
