@@ -1,5 +1,7 @@
 #include "core/providers/map_provider.h"
 
+#include "core/providers/server_config_provider.h"
+
 namespace vpos {
 
 const state::Provider<std::shared_ptr<MapService>> mapServiceProvider(
@@ -7,6 +9,9 @@ const state::Provider<std::shared_ptr<MapService>> mapServiceProvider(
 
 const state::FutureProviderFamily<MapData, QString> mapDataProvider(
     [](state::Ref ref, QString branchId) -> QCoro::Task<MapData> {
+        // Tables and carts belong to the server they came from (branch keys
+        // of another server may be the same).
+        ref.watch(backendAddressProvider);
         const auto service = ref.watch(mapServiceProvider);
         co_return co_await service->getMapData(branchId);
     },

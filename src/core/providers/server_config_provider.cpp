@@ -31,6 +31,33 @@ const state::Provider<std::optional<QString>> serverUrlProvider(
 const state::Provider<bool> serverConfiguredProvider(
     [](state::Ref& ref) { return ref.watch(serverConfigProvider).isConfigured; }, "serverConfiguredProvider");
 
+const state::StateNotifierProvider<BackendAddressNotifier> backendAddressProvider(
+    [](state::Ref&) {
+        auto notifier = std::make_shared<BackendAddressNotifier>();
+        notifier->start();
+        return notifier;
+    },
+    "backendAddressProvider");
+
+BackendAddressNotifier::BackendAddressNotifier() : state::StateNotifier<QString>(ApiConfig::baseUrl()) {}
+
+void BackendAddressNotifier::start()
+{
+    m_listener = std::make_unique<QObject>();
+    std::weak_ptr<BackendAddressNotifier> weak = sharedAs<BackendAddressNotifier>();
+    ApiConfig::onChange(m_listener.get(), [weak] {
+        auto self = weak.lock();
+        if (self && self->mounted() && self->state() != ApiConfig::baseUrl())
+            self->setState(ApiConfig::baseUrl());
+    });
+}
+
+void BackendAddressNotifier::dispose()
+{
+    m_listener.reset();
+    StateNotifier::dispose();
+}
+
 ServerConfigNotifier::ServerConfigNotifier() : state::StateNotifier<ServerConfigState>({}) {}
 
 void ServerConfigNotifier::start()

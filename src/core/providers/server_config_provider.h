@@ -42,7 +42,21 @@ private:
     bool m_initialized = false;
 };
 
+// The address the back-end requests go to now (ApiConfig's base), followed
+// as it changes, without reading the store. Values that belong to one server
+// (its staff, its tables) watch it and are read anew after a change.
+class BackendAddressNotifier : public state::StateNotifier<QString> {
+public:
+    BackendAddressNotifier();
+    void start();
+    void dispose() override;
+
+private:
+    std::unique_ptr<QObject> m_listener;
+};
+
 extern const state::StateNotifierProvider<ServerConfigNotifier> serverConfigProvider;
+extern const state::StateNotifierProvider<BackendAddressNotifier> backendAddressProvider;
 extern const state::Provider<std::optional<QString>> serverUrlProvider;
 extern const state::Provider<bool> serverConfiguredProvider;
 

@@ -2,6 +2,7 @@
 
 #include "core/auth/auth_provider.h"
 #include "core/network/api_client.h"
+#include "core/providers/server_config_provider.h"
 
 #include <QUrl>
 
@@ -20,6 +21,9 @@ StaffMember placeholderStaffMember(const QString& staffId)
 
 const state::FutureProviderFamily<std::vector<StaffMember>, QString> staffProvider(
     [](state::Ref ref, QString branchId) -> QCoro::Task<std::vector<StaffMember>> {
+        // The staff and their PINs belong to the server they came from: another
+        // server may use the same branch keys for another restaurant.
+        ref.watch(backendAddressProvider);
         auto client = ref.watch(apiClientProvider);
         // The key is one path segment: a character that would end it or start
         // a query goes out escaped.

@@ -2,6 +2,7 @@
 #include "core/config/api_config.h"
 #include "core/error/exceptions.h"
 #include "core/network/api_error.h"
+#include "core/providers/map_provider.h"
 #include "core/providers/staff_provider.h"
 
 #include "await.h"
@@ -155,6 +156,34 @@ private Q_SLOTS:
         std::optional<ApiError> api;
         QVERIFY(as<ApiError>(error, api));
         QCOMPARE(api->statusCode(), 503);
+    }
+
+    // Another server may use the same branch keys for another restaurant: its
+    // staff (and their PINs) and its tables are read anew, never taken from
+    // the server before.
+    void aChangeOfServerDropsTheOldServersStaffAndTables()
+    {
+        FakeBackend other;
+        const auto serve = [](FakeBackend& backend, const char* staffName, const char* tableName) {
+            backend.route("GET", "/api/pos/staff/wien",
+                          Response::json({{"staff", Json::array({member("/staff/1", staffName, "Berger", "1234")})}}));
+            backend.route("GET", "/api/pos/map-data",
+                          Response::json({{"branch", {{"id", "/branch/wien"}, {"name", "Wien"}}},
+                                          {"sections", Json::array()},
+                                          {"seats", Json::array({{{"id", "/seat/1"}, {"name", tableName}}})},
+                                          {"carts", Json::array()}}));
+        };
+        serve(*m_backend, "Anna", "Tisch alt");
+        serve(other, "Olga", "Tisch neu");
+        state::ProviderContainer c;
+        const QString branch = QStringLiteral("/branch/wien");
+        QCOMPARE(await(c.future(staffProvider(branch))).front().firstName, QStringLiteral("Anna"));
+        QCOMPARE(await(c.future(mapDataProvider(branch))).seats.front().name, QStringLiteral("Tisch alt"));
+
+        ApiConfig::setConfiguredAddress(other.baseUrl());   // as the change of server does
+        QCOMPARE(await(c.future(staffProvider(branch))).front().firstName, QStringLiteral("Olga"));
+        QCOMPARE(await(c.future(mapDataProvider(branch))).seats.front().name, QStringLiteral("Tisch neu"));
+        QCOMPARE(other.requests().size(), size_t(2));
     }
 
 private:
