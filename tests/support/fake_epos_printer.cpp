@@ -118,7 +118,7 @@ void FakeEposPrinter::handle(QSslSocket* socket, std::shared_ptr<QByteArray> buf
     const QByteArray body = m_answer.body.isEmpty() && m_answer.status == 200 ? EposAnswer::successBody() : m_answer.body;
     QByteArray response = "HTTP/1.1 " + QByteArray::number(m_answer.status) + (m_answer.status == 200 ? " OK" : " Error")
                           + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size())
-                          + "\r\nConnection: close\r\n\r\n" + body;
+                          + "\r\n" + m_answer.extraHeaders + "Connection: close\r\n\r\n" + body;
     socket->write(response);
     socket->disconnectFromHost();
 }

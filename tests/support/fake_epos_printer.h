@@ -36,6 +36,7 @@ struct EposAnswer {
     int status = 200;
     QByteArray body;                          // empty: successBody()
     bool never = false;                       // read the request, never answer
+    QByteArray extraHeaders;                  // more header lines, each ending in "\r\n"
 
     static QByteArray successBody();
     static QByteArray failureBody(const QByteArray& code);

@@ -56,6 +56,16 @@ FakeNetworkPrinter::FakeNetworkPrinter(Mode mode, const QString& address, QObjec
         return;
     }
 
+    if (mode == Mode::stalled) {
+        // Connections complete in the listen queue and are never accepted or
+        // read; a small receive buffer fills after a few kilobytes.
+        const int small = 4096;
+        ::setsockopt(m_rawListener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        if (::listen(m_rawListener, 8) == 0)
+            m_port = port;
+        return;
+    }
+
     // Unresponsive: a backlog of 0 holds one finished handshake; with that slot
     // taken by a connection nobody accepts, further SYNs are dropped and the
     // client's connection attempt hangs until its own time-out.

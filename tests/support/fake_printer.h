@@ -1,8 +1,9 @@
 #pragma once
 // A fake network receipt printer: a real TCP listener on a loopback address
 // that records every byte of every connection. It can also refuse
-// connections, or leave them hanging (a printer that is switched off behind a
-// switch), so the transport's failure paths run against a real socket.
+// connections, leave them hanging (a printer that is switched off behind a
+// switch), or take them and never read (a printer out of paper whose buffer
+// is full), so the transport's failure paths run against a real socket.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -23,6 +24,8 @@ public:
         accept,        // take every connection and record its bytes
         refuse,        // the port is taken but not listening: connections are refused
         unresponsive,  // the listen queue is full: connection attempts hang
+        stalled,       // connections are made but nothing is ever read: the
+                       // printer stops taking bytes once its buffers are full
     };
 
     // `address`: any 127.x.y.z, so tests can have several printer addresses.

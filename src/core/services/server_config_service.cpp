@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/http_transport.h"
 #include "core/platform/platform.h"
+#include "core/services/printing/epos_certificate_pins.h"
 #include "core/utils/log.h"
 
 #include <QSet>
@@ -109,8 +110,14 @@ QCoro::Task<ServerValidationResult> ServerConfigService::validateServerUrl(QStri
 QString ServerConfigService::resetForServerChange(const QString& url)
 {
     const QString normalized = normalizeUrl(url);
-    static const QSet<QString> kept{kServerUrlKey, QStringLiteral("printer_ip"), QStringLiteral("printer_port"),
-                                    QStringLiteral("printer_model"), QStringLiteral("device_lock_after_checkout")};
+    // The local printer, the lock setting and the certificates of the ePOS
+    // printers belong to the device, not to the server.
+    static const QSet<QString> kept{kServerUrlKey,
+                                    QStringLiteral("printer_ip"),
+                                    QStringLiteral("printer_port"),
+                                    QStringLiteral("printer_model"),
+                                    QStringLiteral("device_lock_after_checkout"),
+                                    QString::fromLatin1(printing::EposCertificatePins::kPreferenceKey)};
     auto& prefs = platform::preferences();
     for (const QString& key : prefs.keys()) {
         if (!kept.contains(key))

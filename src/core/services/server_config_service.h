@@ -25,8 +25,9 @@ public:
     static void clearServerUrl();
     // Never throws: failures become the result's message.
     static QCoro::Task<ServerValidationResult> validateServerUrl(QString url);
-    // Forgets everything stored but the server address, the local printer and
-    // the lock setting, stores the normalised address and returns it.
+    // Forgets everything stored but the server address, the local printer, the
+    // lock setting and the ePOS printers' certificates, stores the normalised
+    // address and returns it.
     static QString resetForServerChange(const QString& url);
 
     static QString normalizeUrl(const QString& url);

@@ -2,6 +2,7 @@
 #include "core/network/api_client.h"
 #include "core/providers/server_config_provider.h"
 #include "core/services/server_config_service.h"
+#include "core/services/printing/epos_certificate_pins.h"
 #include "core/utils/log.h"
 
 #include "await.h"
@@ -99,18 +100,23 @@ private Q_SLOTS:
         QVERIFY2(r.message.startsWith(QStringLiteral("Verbindungsfehler: ")), qPrintable(r.message));
     }
 
-    void resetForServerChangeKeepsExactlyFiveKeys()
+    // What belongs to the device (its printer, the lock, the certificates its
+    // ePOS printers showed) stays; what came from the old server goes.
+    void resetForServerChangeKeepsOnlyWhatBelongsToTheDevice()
     {
         auto& prefs = m_platform->preferences();
         for (const char* key : {"server_url", "printer_ip", "printer_model", "device_lock_after_checkout", "auth_token",
                                 "user_data", "selected_branch", "selected_staff", "pos-view-mode", "device_show_all_categories"})
             prefs.setString(QString::fromLatin1(key), QStringLiteral("x"));
         prefs.setInt(QStringLiteral("printer_port"), 9100);
+        prefs.setString(QStringLiteral("epos_certificate_pins"), QStringLiteral(R"({"192.168.1.20":"AB12"})"));
         const QString stored = ServerConfigService::resetForServerChange(QStringLiteral(" neu.example.at/"));
         QCOMPARE(stored, QStringLiteral("https://neu.example.at"));
         QStringList keys = prefs.keys();
         keys.sort();
-        QCOMPARE(keys, (QStringList{"device_lock_after_checkout", "printer_ip", "printer_model", "printer_port", "server_url"}));
+        QCOMPARE(keys, (QStringList{"device_lock_after_checkout", "epos_certificate_pins", "printer_ip", "printer_model",
+                                    "printer_port", "server_url"}));
+        QCOMPARE(printing::EposCertificatePins::pinned(QStringLiteral("192.168.1.20")), std::optional<QString>(QStringLiteral("AB12")));
         QCOMPARE(prefs.getString(QStringLiteral("server_url")), stored);
         QCOMPARE(prefs.getInt(QStringLiteral("printer_port")), 9100);
     }

@@ -71,6 +71,11 @@ void EposCertificatePins::forget(const QString& host)
     writePins(pins);
 }
 
+void EposCertificatePins::forgetAll()
+{
+    platform::preferences().remove(QString::fromLatin1(kPreferenceKey));
+}
+
 EposCertificatePins::Verdict EposCertificatePins::check(const QString& host, const QSslCertificate& certificate)
 {
     if (!isPrivateIp(host) || certificate.isNull())

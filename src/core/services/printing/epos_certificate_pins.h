@@ -2,7 +2,8 @@
 // Trust on first use for the self-signed certificates of ePOS printers: the
 // first certificate a private printer address shows is remembered (its
 // SHA-256 fingerprint, in the preferences under "epos_certificate_pins"),
-// and from then on only that certificate is accepted from the address.
+// and from then on only that certificate is accepted from the address. The
+// pins belong to the device and its printers: a change of server keeps them.
 #include <QByteArray>
 #include <QSslCertificate>
 #include <QString>
@@ -31,6 +32,9 @@ public:
     static std::optional<QString> pinned(const QString& host);
     // For a printer that was replaced: the next certificate is trusted anew.
     static void forget(const QString& host);
+    // Every remembered certificate, also when the store cannot be read: each
+    // printer's next certificate is trusted anew.
+    static void forgetAll();
 };
 
 }  // namespace vpos::printing

@@ -115,6 +115,22 @@ private Q_SLOTS:
         QVERIFY(logged("[PrinterService] 💡 Drucker antwortet nicht. Prüfen Sie die Netzwerkverbindung."));
     }
 
+    // The connection is made, then the printer takes no more bytes: the job
+    // ends once nothing moved for a whole time-out, not never.
+    void tcpPrinterThatStopsTakingBytesTimesOut()
+    {
+        FakeNetworkPrinter printer(FakeNetworkPrinter::Mode::stalled);
+        QVERIFY(printer.isReady());
+        const QByteArray job(32 * 1024 * 1024, 'x');   // more than the socket buffers on both sides hold
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!await(sendToPrinterViaTcp(printer.address(), printer.port(), job, 1s)));
+        QVERIFY(elapsed.elapsed() >= 900);
+        QVERIFY(logged("[PrinterService] ✅ Connected, sending 33554432 bytes"));
+        QCOMPARE(loggedStartingWith("[PrinterService] ⏱️ Timeout after 1s: printer stopped taking data").size(), 1);
+        QVERIFY(!logged("[PrinterService] ✅ Print data sent successfully via TCP"));
+    }
+
     void tcpRejectsAnImpossiblePort()
     {
         QVERIFY(!await(sendToPrinterViaTcp(QStringLiteral("127.0.0.1"), 70000, "x", 1s)));
@@ -279,6 +295,10 @@ private Q_SLOTS:
 
         m_platform->preferences().setString(EposCertificatePins::kPreferenceKey, QStringLiteral("[1,2]"));
         QCOMPARE(EposCertificatePins::check(QStringLiteral("192.168.1.50"), identity.certificate), Verdict::storeFailed);
+
+        // Reset, even from a store that cannot be read: every printer is trusted anew.
+        EposCertificatePins::forgetAll();
+        QCOMPARE(EposCertificatePins::check(QStringLiteral("192.168.1.50"), identity.certificate), Verdict::pinnedNow);
     }
 
     void eposAnswersThatAreNotASuccess_data()
@@ -327,6 +347,44 @@ private Q_SLOTS:
         setEposPrintPort(dead.port());
         QVERIFY(!await(sendToPrinterViaEposPrintHttps(QStringLiteral("127.0.0.1"), "x", 1s)));
         QCOMPARE(loggedStartingWith("[PrinterService] ePOS-Print timeout: ").size(), 1);
+    }
+
+    // A peer that takes the connection and never completes the handshake
+    // gets 6 s, however long the job's own time-out is.
+    void eposConnectionHasItsOwnLimit()
+    {
+        FakeNetworkPrinter silent(FakeNetworkPrinter::Mode::stalled);
+        QVERIFY(silent.isReady());
+        setEposPrintPort(silent.port());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!await(sendToPrinterViaEposPrintHttps(QStringLiteral("127.0.0.1"), "x", 20s)));
+        QVERIFY2(elapsed.elapsed() >= 5500, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(logged("[PrinterService] ePOS-Print timeout: no connection to 127.0.0.1 within 6s"), qPrintable(m_log.join(u'\n')));
+    }
+
+    // A redirect is an answer like any other failure: the job goes nowhere
+    // else, not even to a printer with the pinned certificate.
+    void eposRedirectIsNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("307") << 307;
+        QTest::newRow("302") << 302;
+        QTest::newRow("301") << 301;
+    }
+    void eposRedirectIsNotFollowed()
+    {
+        QFETCH(int, status);
+        FakeEposPrinter printer;
+        FakeEposPrinter target(printer.identity());
+        const QByteArray location = "https://127.0.0.1:" + QByteArray::number(target.port()) + "/cgi-bin/epos/service.cgi";
+        printer.setAnswer({.status = status, .body = "moved", .extraHeaders = "Location: " + location + "\r\n"});
+        setEposPrintPort(printer.port());
+        QVERIFY(!await(sendToPrinterViaEposPrintHttps(QStringLiteral("127.0.0.1"), "x", 2s)));
+        QCOMPARE(printer.requests().size(), std::size_t(1));
+        QTest::qWait(100);
+        QVERIFY(target.requests().empty());
+        QVERIFY2(logged("[PrinterService] ePOS-Print HTTP " + QString::number(status) + ": moved"), qPrintable(m_log.join(u'\n')));
     }
 
     void eposRefusedJobCountsAsAFailureOfTheAddress()
