@@ -5,6 +5,7 @@
 #include "core/network/api_client.h"
 #include "core/network/plain_http.h"
 #include "core/platform/platform.h"
+#include "core/utils/async.h"
 
 #include <QCache>
 #include <QUrl>
@@ -17,9 +18,30 @@ constexpr int kCachedImages = 8;
 
 struct ImageCache {
     QCache<QString, QImage> images{kCachedImages};
+    // Pages that ask for one picture at once (the sign-in pages are built
+    // again on every change of sign-in) share one download.
+    SharedLoads<QImage> loads;
 };
 
-QCache<QString, QImage>& cache() { return platform::caches().get<ImageCache>().images; }
+ImageCache& imageCache() { return platform::caches().get<ImageCache>(); }
+QCache<QString, QImage>& cache() { return imageCache().images; }
+
+QCoro::Task<QImage> download(QString url)
+{
+    HeaderList headers;
+    if (isOnConfiguredServer(url))
+        headers = ApiClient::authHeaders();
+    const PlainResponse response = co_await PlainHttp::get(QUrl(url), headers, kImageTimeout);
+    if (!response.isSuccess())
+        throw ServiceException(QStringLiteral("Failed to load image: ") + QString::number(response.statusCode));
+    QImage image;
+    if (!image.loadFromData(response.body))
+        throw ServiceException(QStringLiteral("Die Antwort ist kein Bild (") +
+                               (response.contentType.isEmpty() ? QStringLiteral("ohne Typ") : response.contentType) +
+                               QStringLiteral(")"));
+    cache().insert(url, new QImage(image));
+    co_return image;
+}
 }  // namespace
 
 bool isOnConfiguredServer(const QString& url)
@@ -47,19 +69,7 @@ QCoro::Task<QImage> loadBackendImage(QString url)
 {
     if (auto cached = cachedBackendImage(url))
         co_return *cached;
-    HeaderList headers;
-    if (isOnConfiguredServer(url))
-        headers = ApiClient::authHeaders();
-    const PlainResponse response = co_await PlainHttp::get(QUrl(url), headers, kImageTimeout);
-    if (!response.isSuccess())
-        throw ServiceException(QStringLiteral("Failed to load image: ") + QString::number(response.statusCode));
-    QImage image;
-    if (!image.loadFromData(response.body))
-        throw ServiceException(QStringLiteral("Die Antwort ist kein Bild (") +
-                               (response.contentType.isEmpty() ? QStringLiteral("ohne Typ") : response.contentType) +
-                               QStringLiteral(")"));
-    cache().insert(url, new QImage(image));
-    co_return image;
+    co_return co_await imageCache().loads.run(url, &download);
 }
 
 }  // namespace vpos

@@ -15,7 +15,8 @@ namespace vpos {
 // SocketException or TimeoutException when the request fails and
 // ServiceException ("Failed to load image: <status>", or that the answer is
 // no image) otherwise. Decoded images are kept in a small memory cache by
-// address, so that a page built again shows its image at once.
+// address, so that a page built again shows its image at once; loads of one
+// address that overlap share one download.
 QCoro::Task<QImage> loadBackendImage(QString url);
 
 // The cached image of `url`, if it was loaded before.

@@ -24,7 +24,9 @@
 #include "core/platform/clock.h"
 #include "core/utils/log.h"
 
+#include <QHash>
 #include <QObject>
+#include <QString>
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -116,5 +118,61 @@ QCoro::Task<std::optional<T>> withTimeout(QCoro::Task<T> task, platform::millise
 
 // The same for a task without result: true when it finished in time.
 QCoro::Task<bool> withTimeout(QCoro::Task<> task, platform::milliseconds limit, platform::Clock& clock);
+
+// Loads by key, at most one at a time per key: whoever asks for a key while
+// its load runs waits for that load and gets its result (or its exception)
+// instead of starting another. A load runs to its end even when every caller
+// has gone, so what it fills in (a cache) is there for the next one.
+//
+//     SharedLoads<QImage> loads;
+//     co_return co_await loads.run(url, &download);   // download(url) unless it runs
+//
+// (A plain function, not a capturing lambda: with GCC 12 a capturing
+// temporary inside the co_await expression lost a reference count here.)
+template <class T>
+class SharedLoads {
+public:
+    // `load(key)` is called only when no load of `key` runs.
+    QCoro::Task<T> run(QString key, QCoro::Task<T> (*load)(QString))
+    {
+        std::shared_ptr<detail::Race<T>> race = m_running->value(key);
+        if (!race) {
+            race = std::make_shared<detail::Race<T>>();
+            m_running->insert(key, race);
+            detail::runDetached(finish(load(key), race, m_running, key), "SharedLoads");
+        }
+        if (!race->finished)
+            co_await qCoro(&race->signal, &detail::RaceSignal::settled);
+        if (race->error)
+            std::rethrow_exception(race->error);
+        // A copy for each caller: QCoro's co_return moves out of an lvalue,
+        // which would leave nothing for the next caller.
+        T result = *race->value;
+        co_return result;
+    }
+
+    // Whether a load of `key` runs now.
+    bool isRunning(const QString& key) const { return m_running->contains(key); }
+
+private:
+    using Running = QHash<QString, std::shared_ptr<detail::Race<T>>>;
+
+    static QCoro::Task<> finish(QCoro::Task<T> task, std::shared_ptr<detail::Race<T>> race, std::weak_ptr<Running> running,
+                                QString key)
+    {
+        try {
+            race->value.emplace(co_await std::move(task));
+        } catch (...) {
+            race->error = std::current_exception();
+        }
+        // The next caller starts afresh (the set may be gone with its owner).
+        if (const auto set = running.lock(); set && set->value(key) == race)
+            set->remove(key);
+        race->finished = true;
+        Q_EMIT race->signal.settled();
+    }
+
+    std::shared_ptr<Running> m_running = std::make_shared<Running>();
+};
 
 }  // namespace vpos

@@ -68,6 +68,29 @@ private Q_SLOTS:
         QCOMPARE(m_backend->requestsTo(QStringLiteral("/api/pos/hero-image/image")).size(), size_t(1));
     }
 
+    // Pages built at once (the sign-in pages after every change of sign-in)
+    // share one download, also when the page that started it is gone; each
+    // gets the whole image.
+    void pagesAskingAtOnceShareOneDownload()
+    {
+        Response slow = Response::text(pngOf({30, 10}, Qt::green), 200, "image/png");
+        slow.delayMs = 200;
+        m_backend->route("GET", "/api/pos/hero-image/image", slow);
+        const QString url = m_backend->baseUrl() + QStringLiteral("/api/pos/hero-image/image");
+        std::vector<QImage> images;
+        {
+            auto gone = loadBackendImage(url);   // a page that is thrown away while it waits
+        }
+        QObject page;
+        for (int i = 0; i < 3; ++i)
+            QCoro::connect(loadBackendImage(url), &page, [&images](const QImage& image) { images.push_back(image); });
+        QVERIFY(QTest::qWaitFor([&] { return images.size() == 3; }, 5000));
+        for (const QImage& image : images)
+            QCOMPARE(image.size(), QSize(30, 10));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("/api/pos/hero-image/image")).size(), size_t(1));
+        QVERIFY(cachedBackendImage(url));
+    }
+
     void anotherHostNeverSeesTheToken()
     {
         FakeBackend elsewhere;

@@ -2,8 +2,13 @@
 
 #include "core/error/exceptions.h"
 #include "core/network/api_client.h"
+#include "core/network/backend_image.h"
 #include "core/network/plain_http.h"
+#include "core/platform/platform.h"
+#include "core/utils/async.h"
 #include "core/utils/log.h"
+
+#include <QHash>
 
 #include <QPainter>
 
@@ -12,6 +17,17 @@ namespace vpos::printing {
 namespace {
 
 const char* const kComponent = "PrinterService";
+
+constexpr qsizetype kKeptLogos = 8;
+
+struct LogoCache {
+    QHash<QString, QImage> prepared;   // by address, for the run
+    SharedLoads<std::optional<QImage>> loads;
+};
+
+LogoCache& logoCache() { return platform::caches().get<LogoCache>(); }
+
+QCoro::Task<std::optional<QImage>> fetchAndPrepare(QString url);
 
 }  // namespace
 
@@ -32,6 +48,15 @@ QImage prepareLogo(const QImage& source)
 
 QCoro::Task<std::optional<QImage>> loadAndPrepareLogoImage(QString url)
 {
+    if (const auto it = logoCache().prepared.constFind(url); it != logoCache().prepared.constEnd())
+        co_return *it;
+    co_return co_await logoCache().loads.run(url, &fetchAndPrepare);
+}
+
+namespace {
+
+QCoro::Task<std::optional<QImage>> fetchAndPrepare(QString url)
+{
     try {
         QImage decoded;
         if (url == QLatin1String("dev")) {
@@ -48,9 +73,11 @@ QCoro::Task<std::optional<QImage>> loadAndPrepareLogoImage(QString url)
                 log(kComponent, QStringLiteral("Error loading/processing logo: invalid URL ") + url);
                 co_return std::nullopt;
             }
-            // The back end's headers (the company logo is one of its routes),
-            // and a limit: a receipt never waits long for its decoration.
-            const PlainResponse response = co_await PlainHttp::get(parsed, ApiClient::authHeaders(), kLogoDownloadLimit);
+            // The access token only for the back end's own address (the
+            // company logo is one of its routes), and a limit: a receipt never
+            // waits long for its decoration.
+            const HeaderList headers = isOnConfiguredServer(url) ? ApiClient::authHeaders() : HeaderList();
+            const PlainResponse response = co_await PlainHttp::get(parsed, headers, kLogoDownloadLimit);
             if (response.statusCode != 200) {
                 log(kComponent, QStringLiteral("Failed to load logo: HTTP ") + QString::number(response.statusCode));
                 co_return std::nullopt;
@@ -63,11 +90,17 @@ QCoro::Task<std::optional<QImage>> loadAndPrepareLogoImage(QString url)
         }
         QImage prepared = prepareLogo(decoded);
         log(kComponent, QStringLiteral("Logo prepared: %1x%2").arg(prepared.width()).arg(prepared.height()));
+        auto& kept = logoCache().prepared;
+        if (kept.size() >= kKeptLogos)
+            kept.clear();   // a few addresses at most in a run; never a growing heap
+        kept.insert(url, prepared);
         co_return prepared;
     } catch (const std::exception& e) {
         log(kComponent, QStringLiteral("Error loading/processing logo: ") + errorText(e));
         co_return std::nullopt;
     }
 }
+
+}  // namespace
 
 }  // namespace vpos::printing

@@ -25,7 +25,9 @@ QImage prepareLogo(const QImage& source);
 
 // Loads the logo from `url` ("dev": the bundled asset) and prepares it. None,
 // with a log line, when it cannot be had in time or cannot be decoded. Never
-// throws.
+// throws. The access token goes only to the configured server. A prepared
+// logo is kept by address for the run (receipts that overlap share one
+// download); one that could not be had is asked for again next time.
 QCoro::Task<std::optional<QImage>> loadAndPrepareLogoImage(QString url);
 
 }  // namespace vpos::printing

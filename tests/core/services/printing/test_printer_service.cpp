@@ -1,5 +1,6 @@
 // PrinterService end to end: the logo from the (fake) back end, the layout,
 // and the bytes arriving at a (fake) network printer.
+#include "core/config/api_config.h"
 #include "core/services/printer_service.h"
 #include "core/services/printing/layouts.h"
 #include "core/services/printing/printer_transport.h"
@@ -80,6 +81,7 @@ private Q_SLOTS:
     {
         setLogSink(nullptr);
         m_platform.reset();
+        ApiConfig::setConfiguredAddress(std::nullopt);
     }
 
     void receiptWithLogoAndSignatureReachesThePrinter()
@@ -89,6 +91,7 @@ private Q_SLOTS:
         FakeNetworkPrinter printer;
         const PrinterService service(printer.address(), printer.port());
         const QString logoUrl = backend.baseUrl() + "/api/pos/company-logo";
+        ApiConfig::setConfiguredAddress(backend.baseUrl());
 
         QVERIFY(await(printSample(service, {.logoUrl = logoUrl, .qrCodeData = QStringLiteral("_R1-AT1_sig")})));
         QVERIFY(printer.waitForJobs(1));
@@ -112,6 +115,49 @@ private Q_SLOTS:
         QCOMPARE(m_log.last(), QStringLiteral("[PrinterService] ✅ Receipt printed successfully"));
     }
 
+    // The token is the back end's: a logo elsewhere is a plain GET.
+    void logoElsewhereIsFetchedWithoutTheToken()
+    {
+        FakeBackend server, elsewhere;
+        elsewhere.route("GET", "/logo.png", Response{.status = 200, .body = pngOf(50, 20), .contentType = "image/png"}, true);
+        ApiConfig::setConfiguredAddress(server.baseUrl());
+        FakeNetworkPrinter printer;
+        QVERIFY(await(printSample(PrinterService(printer.address(), printer.port()), {.logoUrl = elsewhere.baseUrl() + "/logo.png"})));
+        QCOMPARE(elsewhere.requests().size(), std::size_t(1));
+        QVERIFY(elsewhere.requests().front().header("authorization").isEmpty());
+        QVERIFY(printer.waitForJobs(1));
+        QCOMPARE(decodeEscPos(printer.lastJob()).rasters.size(), std::size_t(1));
+    }
+
+    // One download per address and run, also for receipts printed at once; a
+    // logo that failed is asked for again with the next receipt.
+    void logoIsFetchedOncePerAddress()
+    {
+        FakeBackend backend;
+        backend.route("GET", "/api/pos/company-logo",
+                      Response{.status = 200, .body = pngOf(60, 20), .contentType = "image/png", .delayMs = 200});
+        backend.route("GET", "/missing.png", Response::error(404, QStringLiteral("nicht da")));
+        ApiConfig::setConfiguredAddress(backend.baseUrl());
+        FakeNetworkPrinter printer;
+        const PrinterService service(printer.address(), printer.port());
+        const QString logoUrl = backend.baseUrl() + "/api/pos/company-logo";
+
+        std::vector<std::optional<bool>> results(3);
+        for (auto& result : results)
+            QCoro::connect(printSample(service, {.logoUrl = logoUrl}), this, [&result](bool printed) { result = printed; });
+        QVERIFY(QTest::qWaitFor([&] { return std::all_of(results.begin(), results.end(), [](const auto& r) { return r.has_value(); }); },
+                                10000));
+        QVERIFY(await(printSample(service, {.logoUrl = logoUrl})));
+        QVERIFY(printer.waitForJobs(4));
+        for (const QByteArray& job : printer.jobs())
+            QVERIFY2(decodeEscPos(job).rasters.size() == 1, qPrintable(m_log.join(u'\n')));
+        QCOMPARE(backend.requestsTo(QStringLiteral("/api/pos/company-logo")).size(), std::size_t(1));
+
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(await(printSample(service, {.logoUrl = backend.baseUrl() + "/missing.png"})));
+        QCOMPARE(backend.requestsTo(QStringLiteral("/missing.png")).size(), std::size_t(2));
+    }
+
     void logoProblemsOnlyLeaveTheLogoOut_data()
     {
         QTest::addColumn<QString>("path");
@@ -131,6 +177,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, logLine);
         FakeBackend backend;
+        ApiConfig::setConfiguredAddress(backend.baseUrl());
         QString url = backend.baseUrl() + path;
         if (status)
             backend.route("GET", path, Response{.status = status, .body = body});
@@ -152,6 +199,7 @@ private Q_SLOTS:
     void logoThatDoesNotArriveIsLeftOutAfterFiveSeconds()
     {
         FakeBackend backend;
+        ApiConfig::setConfiguredAddress(backend.baseUrl());
         backend.route("GET", "/api/pos/company-logo", Response{.never = true});
         FakeNetworkPrinter printer;
         const PrinterService service(printer.address(), printer.port());
