@@ -184,34 +184,48 @@ private Q_SLOTS:
         QCOMPARE(await(auth->restoreSession()), std::optional<User>(service));
     }
 
-    // The staff and PINs the README promises a newcomer.
-    void theReadmesStaffPinsHold_data()
+    // The README's demo table names every demo member of staff with the PIN
+    // the back end has (or says there is none), and the admin PIN.
+    void theReadmeListsEveryDemoPin_data()
     {
         QTest::addColumn<QString>("branch");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("pin");  // empty: none
-        QTest::newRow("Maria") << "wien" << "Maria Gruber" << "1234";
-        QTest::newRow("Thomas") << "wien" << "Thomas Berger" << "2580";
-        QTest::newRow("Lisa") << "wien" << "Lisa Wimmer" << "";
-        QTest::newRow("Katharina") << "graz" << "Katharina Pichler" << "4321";
-        QTest::newRow("Lukas") << "graz" << "Lukas Steiner" << "";
+        QTest::addColumn<QString>("row");
+        QTest::newRow("Wien") << "wien" << "| staff PIN, Wien |";
+        QTest::newRow("Graz") << "graz" << "| staff PIN, Graz |";
+        QTest::newRow("stand") << "messe" << "| staff PIN, stand |";
     }
-    void theReadmesStaffPinsHold()
+    void theReadmeListsEveryDemoPin()
     {
         QFETCH(QString, branch);
-        QFETCH(QString, name);
-        QFETCH(QString, pin);
-        int found = 0;
+        QFETCH(QString, row);
+        QFile readme(QStringLiteral(VASKORINE_SOURCE_DIR "/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(readme.readAll()).split(u'\n');
+        const auto lineOf = [&](const QString& start) {
+            for (const QString& line : lines)
+                if (line.startsWith(start))
+                    return line;
+            return QString();
+        };
+        const QString staffLine = lineOf(row);
+        QVERIFY2(!staffLine.isEmpty(), qPrintable(row));
+
+        int withPin = 0;
         for (const json::Value& entry : getJson("/api/pos/staff/" + branch)["staff"].items()) {
             const StaffMember member = StaffMember::fromJson(entry);
-            if (member.fullName() != name)
-                continue;
-            ++found;
-            QCOMPARE(member.posPin.value_or(QString()), pin);
+            const QString name = member.fullName();
+            if (member.posPin) {
+                ++withPin;
+                QVERIFY2(staffLine.contains(name + " `" + *member.posPin + "`"), qPrintable(name + " " + *member.posPin));
+            } else {
+                QVERIFY2(staffLine.contains(name) && !staffLine.contains(name + " `"), qPrintable(name + " has none"));
+            }
         }
-        QCOMPARE(found, 1);
-        QCOMPARE(CompanySettings::fromJson(getJson("/api/pos/company-settings")).posAdminPin,
-                 std::optional<QString>("2468"));
+        QCOMPARE(staffLine.count(QRegularExpression(QStringLiteral("`[0-9]+`"))), withPin);   // no PIN of a member who left
+
+        const auto admin = CompanySettings::fromJson(getJson("/api/pos/company-settings")).posAdminPin;
+        QVERIFY(admin);
+        QCOMPARE(lineOf(QStringLiteral("| admin PIN |")), "| admin PIN | `" + *admin + "` |");
     }
 
     void masterDataReadsAsTheTillsRecords()
