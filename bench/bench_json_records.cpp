@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
 using namespace vpos;
@@ -199,6 +200,34 @@ void BM_MapData_BytesToRecords(benchmark::State& state)
     report(state, text);
 }
 BENCHMARK(BM_MapData_BytesToRecords)->Unit(benchmark::kMillisecond);
+
+// Reading the map data into records against a bare parse of the same bytes,
+// measured side by side in one run: each iteration times one bare parse and
+// one read into records. The goal: records_per_parse at most 4. The fastest
+// of each is compared, so that a busy machine's pauses count for neither.
+void BM_MapData_RecordsPerParse(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const QByteArray& text = mapData();
+    double bestParse = 1e18;
+    double bestRecords = 1e18;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(json::parse(text));
+        const auto t1 = Clock::now();
+        {
+            const MapData map = MapData::fromJson(json::parse(text));
+            benchmark::DoNotOptimize(map.carts.size());
+        }
+        const auto t2 = Clock::now();
+        bestParse = std::min(bestParse, std::chrono::duration<double, std::milli>(t1 - t0).count());
+        bestRecords = std::min(bestRecords, std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    state.counters["parse_ms"] = bestParse;
+    state.counters["records_ms"] = bestRecords;
+    state.counters["records_per_parse"] = bestRecords / bestParse;
+}
+BENCHMARK(BM_MapData_RecordsPerParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_MapData_BytesToRecords_KeysReversed(benchmark::State& state)
 {
