@@ -28,26 +28,26 @@ namespace {
 const QString kSeat = QStringLiteral("/seat/12");
 const QString kKey = QStringLiteral("qr_notified_quantities");
 
-struct ProductSpec {
+struct DemoProduct {
     const char* key;
     const char* name;
     double price;
 };
-const ProductSpec kProducts[] = {{"radler", "Radler 0,5 l", 4.7}, {"schnitzel", "Wiener Schnitzel", 16.9}};
+const DemoProduct kProducts[] = {{"radler", "Radler 0,5 l", 4.7}, {"schnitzel", "Wiener Schnitzel", 16.9}};
 
 // Cart lines from a short form, one per comma: "q2 radler" (2 by QR code),
 // "t1 radler" (1 typed at the till), "q2p1 schnitzel+pommes" (1 of 2 printed,
 // with a side).
-Json linesFrom(const QString& spec)
+Json linesFrom(const QString& shortForm)
 {
     static const QRegularExpression form(QStringLiteral(R"(^([qt])(\d+)(?:p(\d+))? (\w+)(?:\+(\w+))?$)"));
     Json lines = Json::array();
-    for (const QString& token : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString& token : shortForm.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const auto m = form.match(token.trimmed());
         if (!m.hasMatch())
-            qFatal("bad line spec %s", qPrintable(token));
-        const ProductSpec* product = nullptr;
-        for (const ProductSpec& p : kProducts)
+            qFatal("bad line %s", qPrintable(token));
+        const DemoProduct* product = nullptr;
+        for (const DemoProduct& p : kProducts)
             if (m.captured(4) == QLatin1String(p.key))
                 product = &p;
         Json line{{"productId", "/product/" + m.captured(4).toStdString()},

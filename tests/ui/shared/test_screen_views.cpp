@@ -154,9 +154,9 @@ private Q_SLOTS:
         QFETCH(int, removed);
         QFETCH(int, moved);
         QFETCH(int, changed);
-        auto toRows = [](const QStringList& spec) {
+        auto toRows = [](const QStringList& pairs) {
             std::vector<Row> out;
-            for (const QString& s : spec)
+            for (const QString& s : pairs)
                 out.push_back({s.section(QLatin1Char(':'), 0, 0), s.section(QLatin1Char(':'), 1)});
             return out;
         };
