@@ -16,6 +16,7 @@
 #include "core/models/order.h"
 #include "core/models/pos_settings.h"
 #include "core/network/api_client.h"
+#include "core/services/invoice_pdf_print_service.h"
 #include "core/network/plain_http.h"
 #include "core/services/cart_operations_service.h"
 #include "core/services/cart_service.h"
@@ -513,6 +514,15 @@ private Q_SLOTS:
         QCOMPARE(order.sectionName, QStringLiteral("Stube"));
         // Paid is paid.
         QVERIFY(failureOf(orders.checkout({.payment = "/payment/bar", .seat = "wien-t2"})));
+        // Its A4 invoice is a one-page PDF; another number is not found.
+        auto dialog = std::make_shared<platform::RecordingPdfPrintDialog>();
+        InvoicePdfPrintService a4(std::make_shared<ApiClient>(), dialog);
+        await(a4.printInvoice(invoice["invoiceNumber"].toString()));
+        QCOMPARE(dialog->jobs.size(), std::size_t(1));
+        const QByteArray pdf = dialog->jobs[0].pdf;
+        QVERIFY(pdf.startsWith("%PDF-1.4") && pdf.contains("/Count 1") && pdf.trimmed().endsWith("%%EOF"));
+        QVERIFY(pdf.contains("(Rechnung RE-" + invoice["invoiceNumber"].toString().toUtf8() + ")"));
+        QVERIFY(failureOf(a4.printInvoice(QStringLiteral("99999"))));
 
         // T5: one of the two strudels with whipped cream, as a split part.
         const Cart t5 = *await(carts.getCart("wien-t5"));

@@ -145,6 +145,7 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
     installCheckout();
     installQrOrders();
     installVouchers();
+    installInvoicePdf();
     seedCarts();
     seedBookingHistory();
 }

@@ -114,6 +114,7 @@ struct DemoBackend::State {
     void installCheckout();    // the checkout of a seat's cart
     void installQrOrders();    // a guest's QR order placed by hand (demo only)
     void installVouchers();    // voucher check and redemption
+    void installInvoicePdf();  // the A4 invoice of a checkout as a PDF
 };
 
 // Display name of a customer: the company, or title, first and last name.

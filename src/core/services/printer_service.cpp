@@ -152,6 +152,32 @@ QCoro::Task<bool> PrinterService::runCardSlips(PrinterService self, QList<QStrin
     }
 }
 
+QByteArray cashDrawerPulse(int pin)
+{
+    QByteArray pulse("\x1B\x70", 2);
+    pulse.append(char(pin == 0 ? 0 : 1));
+    pulse.append("\x19\xFA", 2);
+    return pulse;
+}
+
+QCoro::Task<bool> PrinterService::openCashDrawer(int pin) const
+{
+    return runCashDrawer(*this, pin);
+}
+
+QCoro::Task<bool> PrinterService::runCashDrawer(PrinterService self, int pin)
+{
+    try {
+        const bool opened = co_await sendToPrinter(self, cashDrawerPulse(pin));
+        plog(QStringLiteral("Kassenlade: ") + (opened ? QStringLiteral("✅ geöffnet") : QStringLiteral("❌ Fehler")) +
+             QStringLiteral(" (Pin ") + QString::number(pin) + QLatin1Char(')'));
+        co_return opened;
+    } catch (const std::exception& e) {
+        plog(QStringLiteral("Kassenlade Fehler: ") + errorText(e));
+        co_return false;
+    }
+}
+
 QCoro::Task<bool> PrinterService::printClosingReceipt(std::optional<QString> branchName,
                                                       std::vector<ClosingCategorySummary> categorySummaries, QString closingDate,
                                                       std::optional<QString> fromDate,

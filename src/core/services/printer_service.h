@@ -25,6 +25,10 @@
 
 namespace vpos {
 
+// The drawer pulse ESC p m 25 250 (a 50 ms pulse, a 500 ms pause): m = 0
+// for pin 0 (connector pin 2), 1 for any other value (pin 5).
+QByteArray cashDrawerPulse(int pin);
+
 class PrinterService {
 public:
     // `ipAddress`: IPv4 address or host name; also the key of the availability
@@ -60,6 +64,10 @@ public:
     // The card slips of a terminal payment (each slip a list of lines).
     QCoro::Task<bool> printCardSlips(QList<QStringList> slips) const;
 
+    // Opens the cash drawer on this printer: the pulse 1B 70 m 19 FA alone
+    // (no ESC @), m = 0 for pin 0 (connector pin 2), 1 for any other value.
+    QCoro::Task<bool> openCashDrawer(int pin) const;
+
     // The rule line of this printer's width.
     QString hr() const { return QString(m_profile.charsPerLine, QLatin1Char('-')); }
 
@@ -69,6 +77,7 @@ private:
                                                QString tableName, QDateTime dateTime, QString title, KitchenTicketOptions options);
     static QCoro::Task<bool> runClosingReceipt(PrinterService self, ClosingReportData data);
     static QCoro::Task<bool> runCardSlips(PrinterService self, QList<QStringList> slips);
+    static QCoro::Task<bool> runCashDrawer(PrinterService self, int pin);
 
     // The single way out: skips an address that failed a moment ago, picks the
     // transport for the model and stamps the outcome.

@@ -4,6 +4,7 @@
 #include "core/json/json.h"
 #include "core/platform/job_temp_file.h"
 #include "core/platform/platform.h"
+#include "core/services/printer_service.h"
 #include "core/utils/log.h"
 
 #include <QDir>
@@ -387,9 +388,7 @@ QCoro::Task<bool> UsbPrinterService::openCashDrawer(int pin)
         lcUsbService(QStringLiteral("Kassenlade: kein Drucker verbunden."));
         co_return false;
     }
-    QByteArray pulse("\x1B\x70\x00\x19\xFA", 5);
-    pulse[2] = pin == 0 ? '\x00' : '\x01';
-    const bool opened = co_await self->printData(pulse);
+    const bool opened = co_await self->printData(cashDrawerPulse(pin));
     lcUsbService(QStringLiteral("Kassenlade: ") + (opened ? QStringLiteral("✅ geöffnet") : QStringLiteral("❌ Fehler")) +
                  QStringLiteral(" (Pin ") + QString::number(pin) + QLatin1Char(')'));
     co_return opened;

@@ -14,6 +14,7 @@
 #include "features/checkout/presentation/checkout_controller.h"
 #include "features/checkout/services/checkout_devices.h"
 #include "features/checkout/services/share_sheet.h"
+#include "shared/printing/system_pdf_print_dialog.h"
 
 #include "core/services/data_services_fixture.h"
 #include "fake_printer.h"
@@ -74,8 +75,11 @@ protected:
     }
     QCoro::Task<> printInvoicePdf(json::Value answer) override
     {
+        if (!record) {
+            co_await CheckoutController::printInvoicePdf(answer);
+            co_return;
+        }
         outputs << QStringLiteral("a4 ") + answer["id"].toString();
-        co_return;
     }
     QCoro::Task<> shareDigitalReceipt(json::Value answer, QString channel) override
     {
@@ -186,6 +190,8 @@ public:
             std::vector<state::Override> all{currentStaffProvider.overrideWithValue(std::optional<StaffMember>(
                                                  StaffMember{.id = "/staff/1001", .firstName = "Maria", .lastName = "Gruber", .emailAddress = {}})),
                                              shareSheetProvider.overrideWithValue(sheet),
+                                             pdfPrintDialogProvider.overrideWithValue(
+                                                 std::static_pointer_cast<platform::PdfPrintDialog>(pdfDialog)),
                                              usbPrinterServiceProvider.overrideWithValue(std::static_pointer_cast<UsbPrinterService>(queue))};
             all.insert(all.end(), overrides.begin(), overrides.end());
             container = makeContainer(std::move(all));
@@ -248,6 +254,7 @@ public:
     std::vector<Json> checkoutBodies, validateBodies, redeemBodies;
     std::shared_ptr<RecordingShareSheet> sheet = std::make_shared<RecordingShareSheet>();
     std::shared_ptr<FakeQueue> queue = std::make_shared<FakeQueue>();
+    std::shared_ptr<platform::RecordingPdfPrintDialog> pdfDialog = std::make_shared<platform::RecordingPdfPrintDialog>();
     std::vector<state::Override> overrides;   // beside the fixture's own, for the next container
     std::unique_ptr<state::ProviderContainer> container;
     std::unique_ptr<RecordingCheckout> checkout;

@@ -686,6 +686,28 @@ private Q_SLOTS:
         QCOMPARE(f->toastTexts(), QStringList{"Bon wurde gedruckt (USB)"});
     }
 
+    // "A4": the invoice's PDF from the back end goes to the print dialog.
+    void theA4InvoiceGoesToThePrintDialog()
+    {
+        const QByteArray pdf = "%PDF-1.4\n%%EOF\n";
+        f->backend.route("GET", QStringLiteral("/api/invoice/*"), [&](const backend::Request& r) {
+            if (r.path != QLatin1String("/api/invoice/RE-1001/pdf"))
+                return Response::error(404, QStringLiteral("unbekannt"));
+            Response answer;
+            answer.body = pdf;
+            answer.contentType = "application/pdf";
+            return answer;
+        });
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 1, 4.5, 20, 1)}));
+        RecordingCheckout* c = f->open("wien-t1");
+        c->record = false;
+        f->runFlow(c->processPayment(QStringLiteral("a4-print")));
+        QCOMPARE(f->pdfDialog->jobs.size(), size_t(1));
+        QCOMPARE(f->pdfDialog->jobs[0].documentName, QStringLiteral("Rechnung-RE-1001.pdf"));
+        QCOMPARE(f->pdfDialog->jobs[0].pdf, pdf);
+        QVERIFY(f->toastTexts().contains(QStringLiteral("A4 Rechnung wurde an den Systemdruck übergeben")));
+    }
+
     void theDrawerOpensForCash_data()
     {
         QTest::addColumn<int>("method");     // -1: split of cash and card

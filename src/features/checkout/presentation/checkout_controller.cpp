@@ -16,6 +16,7 @@
 #include "core/providers/pos_settings_provider.h"
 #include "core/providers/staff_provider.h"
 #include "core/routing/routes.h"
+#include "core/services/invoice_pdf_print_service.h"
 #include "core/services/cart_service.h"
 #include "core/services/payment/payment_service.h"
 #include "core/services/printing/kitchen_ticket_plan.h"
@@ -27,6 +28,7 @@
 #include "features/checkout/services/checkout_receipt.h"
 #include "features/checkout/services/receipt_links.h"
 #include "features/checkout/services/share_sheet.h"
+#include "shared/printing/system_pdf_print_dialog.h"
 #include "shared/widgets/error_widget.h"
 
 #include <QTimer>
@@ -1228,10 +1230,23 @@ QCoro::Task<> CheckoutController::printReceipt(json::Value answer, bool isDeposi
     }
 }
 
-QCoro::Task<> CheckoutController::printInvoicePdf(json::Value)
+QCoro::Task<> CheckoutController::printInvoicePdf(json::Value answer)
 {
-    throw ServiceException(QStringLiteral("A4-Druck ist an dieser Kasse noch nicht verfügbar."));
-    co_return;
+    const QPointer self(this);
+    std::exception_ptr failure;
+    try {
+        InvoicePdfPrintService service(m_container.read(apiClientProvider), m_container.read(pdfPrintDialogProvider));
+        co_await service.printInvoice(checkout::answerText(answer, "invoiceNumber"));
+        if (self)
+            toast(QStringLiteral("A4 Rechnung wurde an den Systemdruck übergeben"), CheckoutToastKind::success);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lcCheckout(QStringLiteral("Error printing A4 invoice PDF: ") + errorText(failure));
+    if (self)
+        toast(QStringLiteral("Fehler beim A4-Druck: ") + checkoutErrorText(failure), CheckoutToastKind::error);
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> CheckoutController::shareDigitalReceipt(json::Value answer, QString channel)

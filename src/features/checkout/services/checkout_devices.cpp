@@ -6,8 +6,8 @@
 #include "core/services/bluetooth_printer_service.h"
 #include "core/services/printer_selection_service.h"
 #include "core/services/printer_service.h"
-#include "core/services/printing/printer_transport.h"
 #include "core/services/sunmi_printer_service.h"
+#include "core/services/unified_printer_service.h"
 #include "core/services/usb_printer_service.h"
 #include "core/utils/log.h"
 
@@ -16,14 +16,6 @@ namespace vpos {
 namespace {
 constexpr LogCategory lcCheckout("CheckoutScreen");
 }  // namespace
-
-QByteArray cashDrawerPulse(int pin)
-{
-    QByteArray pulse("\x1B\x70", 2);
-    pulse.append(char(pin == 0 ? 0 : 1));
-    pulse.append("\x19\xFA", 2);
-    return pulse;
-}
 
 TillCheckoutDevices::TillCheckoutDevices(state::ProviderContainer& container) : m_container(&container) {}
 
@@ -63,32 +55,21 @@ QCoro::Task<CashDrawerSettings> TillCheckoutDevices::drawerSettings()
 
 QCoro::Task<bool> TillCheckoutDevices::openCashDrawer(CashDrawerSettings settings)
 {
+    UnifiedPrinterService drawer;
     if (settings.connectionType == QLatin1String(printer_connection::usb)) {
-        // The application's Windows queue, connected on demand.
-        std::shared_ptr<UsbPrinterService> usb;
+        // The application's Windows queue, connected on demand by the printer choice.
         try {
-            usb = co_await container().read(printerSelectionServiceProvider)->getUsbIfSelected();
+            co_await container().read(printerSelectionServiceProvider)->getUsbIfSelected();
         } catch (const std::exception& error) {
             lcCheckout(QStringLiteral("Kassenlade: ") + errorText(error));
         }
-        if (!usb) {
-            lcCheckout(QStringLiteral("Kassenlade: kein Windows-Drucker verbunden."));
-            co_return false;
-        }
-        const bool opened = co_await usb->openCashDrawer(settings.pin);
-        lcCheckout(opened ? QStringLiteral("✅ Kassenlade geöffnet") : QStringLiteral("❌ Kassenlade konnte nicht geöffnet werden"));
-        co_return opened;
+        drawer.initUsbPrinter(container().read(usbPrinterServiceProvider));
+    } else if (const QString host = settings.printerIp.trimmed(); !host.isEmpty()) {
+        drawer.initNetworkPrinter(host, settings.printerPort);
     }
-    const QString host = settings.printerIp.trimmed();
-    if (host.isEmpty()) {
-        lcCheckout(QStringLiteral("Kassenlade: keine Drucker-IP gespeichert."));
-        co_return false;
-    }
-    const bool sent = co_await printing::sendToPrinterViaTcp(host, settings.printerPort, cashDrawerPulse(settings.pin),
-                                                             printing::PrinterAvailability::effectiveTimeout(host));
-    printing::PrinterAvailability::markAvailability(host, sent);
-    lcCheckout(sent ? QStringLiteral("✅ Kassenlade geöffnet") : QStringLiteral("❌ Kassenlade konnte nicht geöffnet werden"));
-    co_return sent;
+    const bool opened = co_await drawer.openCashDrawer(settings.pin);
+    lcCheckout(opened ? QStringLiteral("✅ Kassenlade geöffnet") : QStringLiteral("❌ Kassenlade konnte nicht geöffnet werden"));
+    co_return opened;
 }
 
 QCoro::Task<ReceiptPrint> TillCheckoutDevices::printCustomerReceipt(ReceiptData receipt, std::optional<PrinterInfo> backendPrinter)

@@ -34,9 +34,6 @@ struct CashDrawerSettings {
     bool operator==(const CashDrawerSettings&) const = default;
 };
 
-// "ESC p m 25 250": the pulse on pin 2 (m = 0) or pin 5 (m = 1).
-QByteArray cashDrawerPulse(int pin);
-
 // Where a guest's receipt went.
 enum class ReceiptPrinterKind { none, sunmi, usb, bluetooth, network };
 
