@@ -362,7 +362,7 @@ Json line(double x1, double y1, double x2, double y2, const QString& roomGroup, 
 
 Json printerObject(const DemoOptions& o)
 {
-    return Json{{"ipAddress", s(o.printerHost)}, {"port", o.printerPort}, {"model", "tm-m30"}};
+    return Json{{"name", "Bondrucker Theke"}, {"ipAddress", s(o.printerHost)}, {"port", o.printerPort}, {"model", "tm-m30"}};
 }
 
 Json printerInfo(const DemoOptions& o, const char* id, const char* name)

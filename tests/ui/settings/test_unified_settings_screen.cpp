@@ -1,0 +1,413 @@
+// The settings screen against the fake back end, a fake network printer, a
+// fake ZVT terminal and the recording Windows layer: what is shown from the
+// stored settings, what each control stores, the test prints, the drawer
+// test, the Windows-queue card and the payments tab.
+#include "core/providers/device_settings_provider.h"
+#include "core/providers/printer_provider.h"
+#include "core/routing/routes.h"
+#include "core/services/printing/printer_transport.h"
+#include "features/settings/models/settings_logic.h"
+#include "features/settings/presentation/printer_settings_tab.h"
+#include "features/settings/presentation/unified_settings_screen.h"
+#include "features/settings/widgets/settings_widgets.h"
+#include "shared/routing/app_router.h"
+#include "shared/widgets/material_button.h"
+#include "shared/widgets/material_text_field.h"
+#include "shared/widgets/snackbar_utils.h"
+
+#include "escpos_decoder.h"
+#include "fake_printer.h"
+#include "fake_zvt_terminal.h"
+#include "ui/ui_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QtTest>
+#include "test_main.h"
+
+using namespace vpos;
+using namespace vpos::test;
+
+namespace {
+
+// The text of the toast or snack bar on screen ("" when none).
+QString message(VaskorinePosApp& app)
+{
+    SnackBarWidget* bar = SnackBarHost::of(&app)->current();
+    if (!bar)
+        return {};
+    if (auto* label = bar->findChild<QLabel*>(QStringLiteral("toastMessage")))
+        return label->text();
+    return bar->text();
+}
+
+Json zvtSettings(const QString& host, int port, bool active = true)
+{
+    return Json{{"isActive", active}, {"host", host.toStdString()}, {"port", port}, {"password", "000000"}};
+}
+
+}  // namespace
+
+class UnifiedSettingsScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<UiFixture> f;
+
+    UnifiedSettingsScreen* open(QSize size = QSize(1280, 800))
+    {
+        f->setUser(Json::array({UiFixture::branch("wien", "Wien")}));
+        f->setStaff("wien", Json::array({UiFixture::member("/staff/2", "Max", "Mustermann")}));
+        f->start(size);
+        f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/2"));
+        // The sign-in's last steps land first (they rebuild the router).
+        QTest::qWait(300);
+        f->router()->push(routes::settings());
+        f->waitForLocation(QStringLiteral("/settings"));
+        auto* screen = qobject_cast<UnifiedSettingsScreen*>(f->page());
+        return screen;
+    }
+    // Waits for the message, moving the fake clock on meanwhile (a Windows
+    // queue's job waits a moment before it removes its file).
+    void waitForMessage(const QString& text)
+    {
+        waitFor(
+            [&] {
+                f->platform.clock().advance(std::chrono::milliseconds(20));
+                return message(f->app()) == text;
+            },
+            QStringLiteral("the message \"%1\"").arg(text));
+    }
+    // A stored value as text ("" when absent).
+    QString pref(const char* key)
+    {
+        const auto& p = f->platform.preferences();
+        const QString k = QString::fromLatin1(key);
+        if (const auto b = p.getBool(k))
+            return *b ? QStringLiteral("true") : QStringLiteral("false");
+        if (const auto i = p.getInt(k))
+            return QString::number(*i);
+        return p.getString(k).value_or(QString());
+    }
+    void typeInto(const QString& field, const QString& text)
+    {
+        auto* edit = f->find<MaterialTextField>(field)->lineEdit();
+        edit->selectAll();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+    void chooseLocalNetwork(const QString& ip, const QString& port)
+    {
+        auto& prefs = f->platform.preferences();
+        prefs.setBool("use_backend_printer_settings", false);
+        prefs.setString("printer_connection_type", "network");
+        prefs.setString("printer_ip", ip);
+        prefs.setInt("printer_port", port.toInt());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<UiFixture>();
+        printing::PrinterAvailability::clear();
+    }
+    void cleanup() { f.reset(); }
+
+    void theSettingsOpenWithTheirDefaults()
+    {
+        open();
+        f->tap(QStringLiteral("settingsTab-Drucker"));
+        QCOMPARE(f->find<MaterialTextField>(QStringLiteral("printerIpField"))->text(), QStringLiteral("192.168.1.11"));
+        QCOMPARE(f->find<MaterialTextField>(QStringLiteral("printerPortField"))->text(), QStringLiteral("9100"));
+        QVERIFY(f->find<SwitchRow>(QStringLiteral("useBackendSwitch"))->isChecked());
+        // The branch has no printer: the orange notice.
+        f->waitForShown(QStringLiteral("backendNotice"));
+        QCOMPARE(f->find<InfoTile>(QStringLiteral("backendNotice"))->title(), QStringLiteral("Im Standort ist kein Drucker hinterlegt"));
+        f->harness().settle(50);
+        f->harness().save(QStringLiteral("settings_printer_backend_light"));
+    }
+
+    void theStoredSettingsAreReadAndEachChoiceIsStored()
+    {
+        chooseLocalNetwork(QString(), QStringLiteral("515"));
+        f->platform.preferences().setString("printer_ip", "");
+        open(QSize(1280, 1500));
+        waitFor([&] { return f->find<MaterialTextField>(QStringLiteral("printerPortField"))->text() == "515"; }, "the saved port");
+        // An empty saved address keeps the field's example.
+        QCOMPARE(f->find<MaterialTextField>(QStringLiteral("printerIpField"))->text(), QStringLiteral("192.168.1.11"));
+        QVERIFY(!f->find<SwitchRow>(QStringLiteral("useBackendSwitch"))->isChecked());
+        f->waitForShown(QStringLiteral("networkPrinterCard"));
+
+        QTest::mouseClick(f->find<SwitchRow>(QStringLiteral("kitchenBarSwitch")), Qt::LeftButton);
+        waitFor([&] { return pref("local_printer_handles_kitchen_bar") == "false"; }, "kitchen and bar stored");
+        QTest::mouseClick(f->find<SwitchRow>(QStringLiteral("drawerSwitch")), Qt::LeftButton);
+        f->waitForShown(QStringLiteral("drawerPin5"));
+        QCOMPARE(pref("cash_drawer_enabled"), QStringLiteral("true"));
+        f->tap(QStringLiteral("drawerPin5"));
+        waitFor([&] { return pref("cash_drawer_pin") == "1"; }, "pin 5 stored");
+        auto* model = f->find<QComboBox>(QStringLiteral("printerModelCombo"));
+        QVERIFY(QMetaObject::invokeMethod(model, "activated", Q_ARG(int, 1)));
+        waitForMessage(QStringLiteral("Drucker-Modell: TM-M20II"));
+        QCOMPARE(pref("printer_model"), QStringLiteral("tm-m20ii"));
+        f->harness().save(QStringLiteral("settings_printer_network_light"));
+        f->setDark(true);
+        f->harness().save(QStringLiteral("settings_printer_network_dark"));
+        f->setDark(false);
+
+        // The providers were invalidated: what the till reads now is the new value.
+        auto& c = f->container();
+        QCOMPARE(QCoro::waitFor(c.future(cashDrawerPinProvider)), 1);
+        QCOMPARE(QCoro::waitFor(c.future(printerModelProvider)), PrinterModel::tmM20II);
+
+        // Read back on the next opening.
+        f->router()->pop();
+        f->router()->push(routes::settings());
+        f->waitForLocation(QStringLiteral("/settings"));
+        f->waitForShown(QStringLiteral("drawerPin5"));
+        QCOMPARE(f->find<QComboBox>(QStringLiteral("printerModelCombo"))->currentText(), QStringLiteral("TM-M20II"));
+        QVERIFY(!f->find<SwitchRow>(QStringLiteral("kitchenBarSwitch"))->isChecked());
+        QCOMPARE(QCoro::waitFor(f->container().future(cashDrawerPinProvider)), 1);
+    }
+
+    void savingChecksAddressAndPort_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("savedPort");   // 0: nothing saved
+        QTest::newRow("only blanks") << "   " << "9100" << "Bitte Drucker-IP eingeben" << 0;
+        QTest::newRow("port 0") << "10.0.0.5" << "0" << "Ungültiger Port (1-65535)" << 0;
+        QTest::newRow("port 65536") << "10.0.0.5" << "65536" << "Ungültiger Port (1-65535)" << 0;
+        QTest::newRow("letters") << "10.0.0.5" << "91a0" << "Ungültiger Port (1-65535)" << 0;
+        QTest::newRow("port 1") << " 10.0.0.5 " << "1" << "✅ Drucker-Konfiguration gespeichert" << 1;
+        QTest::newRow("port 65535") << "10.0.0.5" << "65535" << "✅ Drucker-Konfiguration gespeichert" << 65535;
+    }
+    void savingChecksAddressAndPort()
+    {
+        QFETCH(QString, ip);
+        QFETCH(QString, port);
+        QFETCH(QString, message);
+        QFETCH(int, savedPort);
+        chooseLocalNetwork(QStringLiteral("10.9.9.9"), QStringLiteral("9100"));
+        open(QSize(1280, 1300));
+        f->waitForShown(QStringLiteral("networkSave"));
+        typeInto(QStringLiteral("printerIpField"), ip);
+        typeInto(QStringLiteral("printerPortField"), port);
+        f->tap(QStringLiteral("networkSave"));
+        waitForMessage(message);
+        if (savedPort) {
+            QCOMPARE(pref("printer_ip"), QStringLiteral("10.0.0.5"));
+            QCOMPARE(pref("printer_port"), QString::number(savedPort));
+            QCOMPARE(pref("printer_connection_type"), QStringLiteral("network"));
+            QCOMPARE(QCoro::waitFor(f->container().future(printerIpProvider)), std::optional<QString>("10.0.0.5"));
+        } else {
+            QCOMPARE(pref("printer_ip"), QStringLiteral("10.9.9.9"));
+        }
+    }
+
+    void theTestPrintAndTheDrawerReachThePrinter()
+    {
+        FakeNetworkPrinter printer;
+        chooseLocalNetwork(printer.address(), QString::number(printer.port()));
+        f->platform.preferences().setBool("cash_drawer_enabled", true);
+        f->platform.preferences().setInt("cash_drawer_pin", 1);
+        open(QSize(1280, 1500));
+        f->waitForShown(QStringLiteral("drawerTest"));
+        waitFor([&] { return f->find<MaterialTextField>(QStringLiteral("printerIpField"))->text() == printer.address(); },
+                "the saved address");
+        f->tap(QStringLiteral("networkTestPrint"));
+        waitForMessage(QStringLiteral("✅ Test-Druck erfolgreich (Lokal)"));
+        QVERIFY(printer.waitForJobs(1));
+        const QString text = decodeEscPos(printer.lastJob()).texts().join(QLatin1Char('\n'));
+        for (const char* expected : {"VASKORINE POS", "Wiener Schnitzel", "Pommes Frites", "Ketchup", "0000-TEST", "37,30", "4,03"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+
+        f->tap(QStringLiteral("drawerTest"));
+        waitForMessage(QStringLiteral("✅ Kassenlade geöffnet"));
+        QVERIFY(printer.waitForJobs(2));
+        QCOMPARE(printer.lastJob().toHex(), QByteArray("1b700119fa"));
+    }
+
+    void aPrinterThatIsNotThereIsReported()
+    {
+        FakeNetworkPrinter printer(FakeNetworkPrinter::Mode::refuse);
+        chooseLocalNetwork(printer.address(), QString::number(printer.port()));
+        f->platform.preferences().setBool("cash_drawer_enabled", true);
+        open(QSize(1280, 1500));
+        f->waitForShown(QStringLiteral("networkTestPrint"));
+        waitFor([&] { return f->find<MaterialTextField>(QStringLiteral("printerPortField"))->text() == QString::number(printer.port()); },
+                "the saved port");
+        f->tap(QStringLiteral("networkTestPrint"));
+        waitForMessage(QStringLiteral("❌ Druckfehler (Lokal) — Verbindung prüfen"));
+        f->tap(QStringLiteral("drawerTest"));
+        waitForMessage(QStringLiteral("❌ Kassenlade konnte nicht geöffnet werden"));
+        // An address of only blanks: no printer, no test.
+        typeInto(QStringLiteral("printerIpField"), QStringLiteral("  "));
+        f->tap(QStringLiteral("networkTestPrint"));
+        waitForMessage(QStringLiteral("Bitte Drucker-IP eingeben"));
+    }
+
+    void theBranchPrinterIsShownAndTested()
+    {
+        FakeNetworkPrinter printer;
+        f->backend.route("GET", QStringLiteral("/api/pos/branch/*"),
+                         backend::Response::json(Json{{"name", "Wien Zentrum"},
+                                                      {"printer", {{"name", "Theke"},
+                                                                   {"ipAddress", printer.address().toStdString()},
+                                                                   {"port", double(printer.port())}}}}));
+        open();
+        f->waitForShown(QStringLiteral("backendTestPrint"));
+        auto texts = [&] {
+            QStringList all;
+            for (QLabel* l : f->find(QStringLiteral("backendPrinterFrame"))->findChildren<QLabel*>())
+                all << l->text();
+            return all;
+        };
+        QVERIFY(texts().contains(QStringLiteral("Backend-Drucker (Wien Zentrum)")));
+        QVERIFY(texts().contains(QString::number(printer.port())));
+        QVERIFY(texts().contains(QStringLiteral("TM-M30 (Default)")));
+        f->harness().save(QStringLiteral("settings_printer_branch_light"));
+        f->setDark(true);
+        f->harness().save(QStringLiteral("settings_printer_branch_dark"));
+        f->setDark(false);
+        f->tap(QStringLiteral("backendTestPrint"));
+        QVERIFY(!f->find<MaterialButton>(QStringLiteral("networkTestPrint"))->isEnabled());
+        waitForMessage(QStringLiteral("✅ Test-Druck erfolgreich (Standort)"));
+        QVERIFY(printer.waitForJobs(1));
+        QVERIFY(f->find<MaterialButton>(QStringLiteral("backendTestPrint"))->isEnabled());
+    }
+
+    // The tab's own Windows-queue service, through the recording Windows layer.
+    void theSavedQueueIsReconnectedAndForgotten()
+    {
+        auto& runner = f->platform.processRunner();
+        runner.handler = [](const platform::RecordingProcessRunner::Call& call) {
+            platform::ProcessResult r;
+            if (call.arguments.last().contains(QStringLiteral("Get-Printer | Select-Object")))
+                r.standardOutput = QStringLiteral(R"([{"Name":"Bon 'Theke'","PortName":"USB001","DriverName":"EPSON TM-m30"},
+                                                      {"Name":"Küche","PortName":"USB002","DriverName":""}])");
+            return r;
+        };
+        auto& prefs = f->platform.preferences();
+        prefs.setString("printer_connection_type", "usb");
+        prefs.setString("usb_printer_device", "Bon 'Theke'");
+        open(QSize(1280, 1100));
+        f->waitForShown(QStringLiteral("usbConnectedName"));
+        QCOMPARE(f->find<QLabel>(QStringLiteral("usbConnectedName"))->text(), QStringLiteral("Bon 'Theke'"));
+        // Back-end printing went off, and the cashier is told so.
+        QVERIFY(!f->find<SwitchRow>(QStringLiteral("useBackendSwitch"))->isChecked());
+        QCOMPARE(pref("use_backend_printer_settings"), QStringLiteral("false"));
+        waitFor([&] { return message(f->app()).contains(QStringLiteral("nicht mehr auf dem Standort-Drucker")); }, "the notice");
+        QCOMPARE(f->container().read(usbPrinterDeviceNameProvider), std::optional<QString>("Bon 'Theke'"));
+        f->harness().save(QStringLiteral("settings_printer_usb_light"));
+
+        f->tap(QStringLiteral("usbTestPrint"));
+        waitForMessage(QStringLiteral("✅ USB Test-Druck erfolgreich!"));
+        QCOMPARE(f->platform.rawSpooler().jobs.back().printerName, std::u16string(u"Bon 'Theke'"));
+
+        f->tap(QStringLiteral("usbDisconnect"));
+        waitForMessage(QStringLiteral("USB Drucker getrennt"));
+        QVERIFY(!f->platform.preferences().contains(QStringLiteral("usb_printer_device")));
+        f->waitForShown(QStringLiteral("usbConnect"));
+        QCOMPARE(int(f->page()->findChildren<QWidget*>(QStringLiteral("usbDeviceTile")).size()), 2);
+        f->setDark(true);
+        f->harness().save(QStringLiteral("settings_printer_usb_list_dark"));
+        f->setDark(false);
+
+        // "Verbinden" saves the queue as the till's printer.
+        f->tap(QStringLiteral("usbConnect"));
+        waitForMessage(QStringLiteral("✅ Verbunden mit Bon 'Theke'"));
+        QCOMPARE(pref("usb_printer_device"), QStringLiteral("Bon 'Theke'"));
+        QCOMPARE(pref("printer_connection_type"), QStringLiteral("usb"));
+    }
+
+    void aSavedQueueInAnotherCaseIsNotReconnected()
+    {
+        f->platform.processRunner().handler = [](const platform::RecordingProcessRunner::Call&) {
+            platform::ProcessResult r;
+            r.standardOutput = QStringLiteral(R"({"Name":"BON","PortName":"USB001","DriverName":"x"})");
+            return r;
+        };
+        auto& prefs = f->platform.preferences();
+        prefs.setBool("use_backend_printer_settings", false);
+        prefs.setString("printer_connection_type", "usb");
+        prefs.setString("usb_printer_device", "Bon");
+        open();
+        f->waitForShown(QStringLiteral("usbConnect"));
+        waitFor([&] { return f->logLines().contains(QStringLiteral("[Settings] Saved USB printer \"Bon\" not found in scan results")); },
+                "the not-found line");
+        QVERIFY(!f->find(QStringLiteral("usbConnectedName"))->isVisible());
+    }
+
+    void theDeviceTabStoresItsSwitches()
+    {
+        open();
+        f->tap(QStringLiteral("settingsTab-Gerät"));
+        f->waitForShown(QStringLiteral("lockAfterCheckoutSwitch"));
+        QCOMPARE(f->find<QLabel>(QStringLiteral("serverAddress"))->text(), f->backend.baseUrl());
+        QTest::mouseClick(f->find<SwitchRow>(QStringLiteral("lockAfterCheckoutSwitch")), Qt::LeftButton);
+        QVERIFY(f->find<SwitchRow>(QStringLiteral("lockAfterCheckoutSwitch"))->isChecked());
+        QCOMPARE(pref("device_lock_after_checkout"), QStringLiteral("true"));
+        f->harness().save(QStringLiteral("settings_device_light"));
+        f->setDark(true);
+        f->harness().save(QStringLiteral("settings_device_dark"));
+    }
+
+    void thePaymentsTabShowsActiveTerminalsAndTestsThem()
+    {
+        FakeZvtTerminal terminal;
+        QVERIFY(terminal.listen());
+        f->backend.route("GET", QStringLiteral("/api/zvt/settings"), [&](const backend::Request& r) {
+            const QString vendor = r.queryValue(QStringLiteral("vendor"));
+            if (vendor == QLatin1String("hobex"))
+                return backend::Response::json(zvtSettings(terminal.host(), terminal.port()));
+            if (vendor == QLatin1String("global-payments"))
+                return backend::Response::error(503, QStringLiteral("nicht erreichbar"));
+            return backend::Response::json(zvtSettings(QStringLiteral("10.0.0.9"), 20007, false));
+        });
+        open();
+        f->tap(QStringLiteral("settingsTab-Zahlungen"));
+        f->waitForShown(QStringLiteral("zvtTest"));
+        QCOMPARE(int(f->page()->findChildren<QWidget*>(QStringLiteral("zvtRow")).size()), 1);
+        QCOMPARE(f->find<QLabel>(QStringLiteral("zvtName"))->text(), QStringLiteral("hobex (ZVT)"));
+        QCOMPARE(f->find<QLabel>(QStringLiteral("zvtAddress"))->text(), terminal.host() + ":" + QString::number(terminal.port()));
+        f->harness().save(QStringLiteral("settings_payments_light"));
+        f->setDark(true);
+        f->harness().save(QStringLiteral("settings_payments_dark"));
+        f->setDark(false);
+
+        f->tap(QStringLiteral("zvtTest"));
+        // One sale at a time on a terminal.
+        QVERIFY(!f->find<MaterialButton>(QStringLiteral("zvtTest"))->isEnabled());
+        waitForMessage(QStringLiteral("hobex (ZVT): erfolgreich"));
+        QVERIFY(f->find<MaterialButton>(QStringLiteral("zvtTest"))->isEnabled());
+    }
+
+    void withoutActiveTerminalsTheTabSaysSo()
+    {
+        f->backend.route("GET", QStringLiteral("/api/zvt/settings"), backend::Response::json(zvtSettings("", 0, false)));
+        open();
+        f->tap(QStringLiteral("settingsTab-Zahlungen"));
+        f->waitForShown(QStringLiteral("noPaymentProvider"));
+        QVERIFY(!f->shown(QStringLiteral("zvtCard")));
+    }
+
+    void theDemoReceiptAddsUp()
+    {
+        const auto items = settings::demoReceiptItems();
+        const settings::DemoTotals totals = settings::demoTotals(items);
+        QCOMPARE(qRound(totals.total * 100), 3730);
+        // 28,90 at 10 % and 8,40 at 20 %: 2,63 + 1,40.
+        QCOMPARE(qRound(totals.tax * 100), 403);
+        double lines = 0;
+        for (const ReceiptItem& item : items)
+            lines += item.totalPrice;
+        QCOMPARE(qRound(lines * 100), 3730);
+        QCOMPARE(settings::portOrDefault(QStringLiteral("91a0")), 9100);
+        QCOMPARE(settings::portOrDefault(QStringLiteral(" 515 ")), 515);
+        QCOMPARE(settings::backendModelLabel(QStringLiteral("TM-T88VII")), QStringLiteral("TM-M30"));
+        QCOMPARE(settings::backendModelLabel(QStringLiteral("generic-escpos")), QStringLiteral("Generischer ESC/POS"));
+    }
+};
+
+VPOS_TEST_MAIN(UnifiedSettingsScreenTest)
+#include "test_unified_settings_screen.moc"
