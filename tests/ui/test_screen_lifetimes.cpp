@@ -1,6 +1,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/providers/company_settings_provider.h"
 #include "features/settings/widgets/change_server_dialog.h"
+#include "core/routing/routes.h"
 #include "shared/routing/app_router.h"
 #include "shared/widgets/material_text_field.h"
 #include "shared/widgets/overlay_dialog.h"
@@ -102,6 +103,26 @@ void signedInWithTwoBranches(UiFixture& f)
     f.setUser(Json::array({UiFixture::branch("wien", "Wien"), UiFixture::branch("graz", "Graz")}));
 }
 
+// Wien's staff, till settings and table map: the map behind the settings
+// loads without a failure.
+void signedInOnTheMap(UiFixture& f)
+{
+    f.setStaff("wien", Json::array({UiFixture::member("/staff/1", "Anna", "Berger")}));
+    tillSettings(f);
+    f.data.mapData["wien"] = tableMap();
+}
+
+// Signed in, the table map loaded, then the settings pushed over it.
+void openSettings(UiFixture& f)
+{
+    f.signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+    waitFor([&] { return !f.backend.requestsTo(QStringLiteral("/api/pos/map-data")).empty(); },
+            QStringLiteral("the table map's request"));
+    processEvents(100);
+    f.router()->push(routes::settings());
+    f.waitForLocation(QStringLiteral("/settings"));
+}
+
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> all{
@@ -160,6 +181,27 @@ const std::vector<Case>& cases()
              for (const char* digit : {"1", "2", "3", "4"})
                  pin->addDigit(QString::fromLatin1(digit));
          }},
+        {"settings: the branch's printer", QStringLiteral("/api/pos/branch/wien"),
+         [](UiFixture& f) {
+             f.setUser(Json::array({UiFixture::branch("wien", "Wien")}));
+             signedInOnTheMap(f);
+             f.backend.route("GET", "/api/pos/branch/wien", slow(Response::json({{"name", "Wien"}})));
+         },
+         [](UiFixture& f) {
+             openSettings(f);
+         },
+         deletePage},
+        {"settings: the terminals' settings", QStringLiteral("/api/zvt/settings"),
+         [](UiFixture& f) {
+             f.setUser(Json::array({UiFixture::branch("wien", "Wien")}));
+             signedInOnTheMap(f);
+             f.backend.route("GET", "/api/zvt/settings", slow(Response::json({{"isActive", true}, {"host", "10.0.0.9"}, {"port", 20007}})));
+         },
+         [](UiFixture& f) {
+             openSettings(f);
+             f.tap(QStringLiteral("settingsTab-Zahlungen"));
+         },
+         deletePage},
         {"drawer: clock-in", QStringLiteral("/api/pos/time-tracking/clock-in"),
          [](UiFixture& f) {
              signedInWithTwoBranches(f);
