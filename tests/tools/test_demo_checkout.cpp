@@ -57,10 +57,10 @@ class DemoCheckoutTest : public QObject {
         return await(OrderService(m_demo->baseUrl()).checkout({.payment = "/payment/bar", .seat = "wien-t2"}));
     }
     // A cart on a free table with the given lines.
-    QString openCart(const QString& seatKey, std::vector<CartItem> lines)
+    QString openCart(const QString& seatKey, std::vector<CartItem> lines, const QString& branchId = "/branch/wien")
     {
         CartService carts(m_demo->baseUrl());
-        const QString id = await(carts.createCart({"/seat/" + seatKey, "/branch/wien", "/staff/1001", "Maria Gruber"}));
+        const QString id = await(carts.createCart({"/seat/" + seatKey, branchId, "/staff/1001", "Maria Gruber"}));
         await(carts.updateCart({id, std::move(lines), QStringLiteral("checkout"), std::nullopt}));
         return id;
     }
@@ -200,6 +200,26 @@ private Q_SLOTS:
         QCOMPARE(invoice["total"].toDouble(), 3.45);
         QCOMPARE(invoice["tax"].toDouble(), 0.31);
         QCOMPARE(invoice["subtotal"].toDouble(), 3.14);
+    }
+
+    // The invoice names the branch's receipt printer; Graz has none, so its
+    // bills name none and the till prints on its own printer.
+    void theInvoiceNamesTheBranchPrinterIfAny()
+    {
+        const CartItem soup{.productId = "/product/frittatensuppe", .productName = "Frittatensuppe", .quantity = 1,
+                            .price = 4.9, .tax = 10};
+        openCart("graz-t2", {soup}, "/branch/graz");
+        const json::Value graz =
+            await(OrderService(m_demo->baseUrl()).checkout({.payment = "/payment/bar", .seat = "graz-t2"}));
+        QCOMPARE(graz["total"].toDouble(), 4.9);
+        QCOMPARE(graz["branch"]["city"].toString(), QStringLiteral("Graz"));
+        QVERIFY(!graz.contains("printer"));
+        QVERIFY(await(CartService(m_demo->baseUrl()).getCart("/seat/graz-t2")) == std::nullopt);
+
+        openCart("wien-t1", {soup});
+        const json::Value wien =
+            await(OrderService(m_demo->baseUrl()).checkout({.payment = "/payment/bar", .seat = "wien-t1"}));
+        QCOMPARE(wien["printer"]["port"].toInt(), 9100);
     }
 
     // A split part takes the printed units first, as the till hands them

@@ -284,7 +284,9 @@ void DemoBackend::State::installCheckout()
             for (const char* field : {"name", "address", "zip", "city", "phone", "uid"})
                 b[field] = branch->value(field, "");
             answer["branch"] = b;
-            answer["printer"] = branch->at("printer");
+            // A branch without a receipt printer of its own names none: the till prints on its own.
+            if (branch->contains("printer"))
+                answer["printer"] = branch->at("printer");
         }
         answer["seat"] = Json{{"id", s(QStringLiteral("/seat/") + key)}, {"name", s(seatName(key))}};
         answer["staff"] = Json{{"id", s(staffId)}, {"name", s(staff)}};

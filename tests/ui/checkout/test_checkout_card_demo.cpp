@@ -3,7 +3,6 @@
 // till pays table 2 on the terminal, leaves for the table map at once, the
 // invoice names the card method, and the receipt and both card slips reach
 // the printer.
-#include "app/vaskorine_pos_app.h"
 #include "core/auth/auth_provider.h"
 #include "core/config/api_config.h"
 #include "core/providers/map_provider.h"
@@ -21,6 +20,7 @@
 #include "fake_printer.h"
 #include "screen_harness.h"
 #include "test_platform.h"
+#include "ui/demo_till.h"
 #include "ui/ui_fixture.h"
 
 #include <QAbstractButton>
@@ -38,7 +38,7 @@ class CheckoutCardDemoTest : public QObject {
     template <class T = QWidget>
     T* shown(const QString& name) const
     {
-        QWidget* page = m_app && m_app->router() ? m_app->router()->currentPage() : nullptr;
+        QWidget* page = m_till ? m_till->page() : nullptr;
         if (!page)
             return nullptr;
         for (T* w : page->findChildren<T*>(name))
@@ -65,19 +65,11 @@ private Q_SLOTS:
         options.printerPort = m_printer->port();
         options.zvtHost = QStringLiteral("127.0.0.1");
         options.zvtPort = m_terminal->port();
-        m_demo = std::make_unique<demo::DemoBackend>(testAccessToken().toLatin1(), options);
-        QVERIFY(m_demo->listen());
-        m_platform->preferences().setString("server_url", m_demo->baseUrl());
-        ApiConfig::setConfiguredAddress(m_demo->baseUrl());
-        installRouteTable();
+        m_demo = startDemoBackend(*m_platform, options);
     }
     void cleanup()
     {
-        m_harness.reset();
-        m_app.reset();
-        processEvents(50);
-        state::ProviderContainer::setCurrent(nullptr);
-        m_container.reset();
+        m_till.reset();
         m_demo.reset();
         m_printer.reset();
         m_terminal.reset();
@@ -87,20 +79,11 @@ private Q_SLOTS:
 
     void aDemoTablePaidOnTheVirtualTerminal()
     {
-        m_container = std::make_unique<state::ProviderContainer>();
-        state::ProviderContainer::setCurrent(m_container.get());
-        m_app = std::make_unique<VaskorinePosApp>();
-        m_harness = std::make_unique<ScreenHarness>(m_app.get());
-        auto auth = m_container->notifier(authStateProvider);
-        waitFor([&] { return m_app->router() && m_app->router()->location() == QLatin1String("/login"); },
-                QStringLiteral("the login"), 15000);
-        await(auth->login(QStringLiteral("demo"), QStringLiteral("demo1234")));
-        await(auth->selectBranch(QStringLiteral("/branch/wien")));
-        await(auth->selectStaff(QStringLiteral("/staff/1001")));
-        waitFor([&] { return m_app->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map"), 15000);
+        m_till = std::make_unique<DemoTill>();
+        m_till->signIn(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1001"));
 
-        m_app->router()->go(routes::checkout(QStringLiteral("wien"), QStringLiteral("user"), QStringLiteral("stube"),
-                                             QStringLiteral("wien-t2")));
+        m_till->router()->go(routes::checkout(QStringLiteral("wien"), QStringLiteral("user"), QStringLiteral("stube"),
+                                              QStringLiteral("wien-t2")));
         // the demo's carts are "active": the checkout's waits run on the fake clock
         waitFor([&] {
             if (m_platform->clock().activeTimerCount() > 0)
@@ -109,8 +92,8 @@ private Q_SLOTS:
         }, QStringLiteral("the bill of table 2"), 15000);
         tap(QStringLiteral("paymentChip-/payment/bankomat"));
         tap(QStringLiteral("payPrint"));
-        waitFor([&] { return m_app->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map again"), 15000);
-        waitFor([&] { return !m_container->read(mapDataProvider(QStringLiteral("wien"))).isLoading(); },
+        waitFor([&] { return m_till->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map again"), 15000);
+        waitFor([&] { return !m_till->container().read(mapDataProvider(QStringLiteral("wien"))).isLoading(); },
                 QStringLiteral("the map's data"), 15000);
 
         const demo::DemoData& data = m_demo->data();
@@ -134,9 +117,7 @@ private:
     std::unique_ptr<VirtualCardTerminal> m_terminal;
     std::unique_ptr<FakeNetworkPrinter> m_printer;
     std::unique_ptr<demo::DemoBackend> m_demo;
-    std::unique_ptr<state::ProviderContainer> m_container;
-    std::unique_ptr<VaskorinePosApp> m_app;
-    std::unique_ptr<ScreenHarness> m_harness;
+    std::unique_ptr<DemoTill> m_till;
 };
 
 VPOS_TEST_MAIN(CheckoutCardDemoTest)

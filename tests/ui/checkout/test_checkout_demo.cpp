@@ -2,7 +2,6 @@
 // `./dev run`: table 2 of the demo restaurant paid with a demo voucher that
 // covers the bill, the receipt sent by e-mail; the invoice names the voucher
 // and the voucher keeps its rest.
-#include "app/vaskorine_pos_app.h"
 #include "core/auth/auth_provider.h"
 #include "core/config/api_config.h"
 #include "core/providers/map_provider.h"
@@ -19,6 +18,7 @@
 #include "fake_backend.h"
 #include "screen_harness.h"
 #include "test_platform.h"
+#include "ui/demo_till.h"
 #include "ui/ui_fixture.h"
 
 #include <QAbstractButton>
@@ -37,8 +37,10 @@ class CheckoutDemoTest : public QObject {
     template <class T = QWidget>
     T* shown(const QString& name) const
     {
-        QWidget* page = m_app && m_app->router() ? m_app->router()->currentPage() : nullptr;
-        QWidget* root = OverlayDialog::topmost(m_app.get()) ? static_cast<QWidget*>(OverlayDialog::topmost(m_app.get())) : page;
+        if (!m_till)
+            return nullptr;
+        QWidget* page = m_till->page();
+        QWidget* root = OverlayDialog::topmost(&m_till->app()) ? static_cast<QWidget*>(OverlayDialog::topmost(&m_till->app())) : page;
         if (!root)
             return nullptr;
         for (T* w : root->findChildren<T*>(name))
@@ -62,19 +64,11 @@ private Q_SLOTS:
     void init()
     {
         m_platform = std::make_unique<TestPlatform>();
-        m_demo = std::make_unique<demo::DemoBackend>(testAccessToken().toLatin1());
-        QVERIFY(m_demo->listen());
-        m_platform->preferences().setString("server_url", m_demo->baseUrl());
-        ApiConfig::setConfiguredAddress(m_demo->baseUrl());
-        installRouteTable();
+        m_demo = startDemoBackend(*m_platform);
     }
     void cleanup()
     {
-        m_harness.reset();
-        m_app.reset();
-        processEvents(50);
-        state::ProviderContainer::setCurrent(nullptr);
-        m_container.reset();
+        m_till.reset();
         m_demo.reset();
         m_platform.reset();
         ApiConfig::setConfiguredAddress(std::nullopt);
@@ -82,21 +76,12 @@ private Q_SLOTS:
 
     void aDemoTablePaidWithAVoucher()
     {
-        m_container = std::make_unique<state::ProviderContainer>();
-        state::ProviderContainer::setCurrent(m_container.get());
-        m_app = std::make_unique<VaskorinePosApp>();
-        m_harness = std::make_unique<ScreenHarness>(m_app.get());
-        auto auth = m_container->notifier(authStateProvider);
-        waitFor([&] { return m_app->router() && m_app->router()->location() == QLatin1String("/login"); },
-                QStringLiteral("the login"), 15000);
-        await(auth->login(QStringLiteral("demo"), QStringLiteral("demo1234")));
-        await(auth->selectBranch(QStringLiteral("/branch/wien")));
-        await(auth->selectStaff(QStringLiteral("/staff/1001")));
-        waitFor([&] { return m_app->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map"), 15000);
+        m_till = std::make_unique<DemoTill>();
+        m_till->signIn(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1001"));
 
         // Table 2: two Märzen at 4.90 and a Schweinsbraten at 16.50.
-        m_app->router()->go(routes::checkout(QStringLiteral("wien"), QStringLiteral("user"), QStringLiteral("stube"),
-                                             QStringLiteral("wien-t2")));
+        m_till->router()->go(routes::checkout(QStringLiteral("wien"), QStringLiteral("user"), QStringLiteral("stube"),
+                                              QStringLiteral("wien-t2")));
         // The demo's carts are "active": the checkout waits three times for
         // the order screen's save (on the fake clock), then shows the cart.
         waitFor([&] {
@@ -111,18 +96,18 @@ private Q_SLOTS:
         QTest::keyClicks(shown<MaterialTextField>(QStringLiteral("voucherCode"))->lineEdit(), QStringLiteral("gutschein50"));
         tap(QStringLiteral("voucherValidate"));
         waitFor([&] { return text("checkoutTotal") == QStringLiteral("€0,00"); }, QStringLiteral("the voucher applied"), 15000);
-        auto* screen = qobject_cast<CheckoutScreen*>(m_app->router()->currentPage());
+        auto* screen = qobject_cast<CheckoutScreen*>(m_till->router()->currentPage());
         QCOMPARE(screen->controller()->state().selectedPaymentMethod->id, QStringLiteral("/payment/gutschein"));
-        m_harness->save(QStringLiteral("checkout_demo_voucher_light"));
+        m_till->harness().save(QStringLiteral("checkout_demo_voucher_light"));
 
         tap(QStringLiteral("paySend"));
         tap(QStringLiteral("send-email"));
         waitFor([&] { return shown(QStringLiteral("checkoutSuccessTitle")) != nullptr; }, QStringLiteral("the success page"), 15000);
         m_platform->clock().advance(1s);
-        waitFor([&] { return m_app->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map again"), 15000);
+        waitFor([&] { return m_till->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map again"), 15000);
         // The map loads afresh; a load still on its way would never land
         // once the back end is gone.
-        waitFor([&] { return !m_container->read(mapDataProvider(QStringLiteral("wien"))).isLoading(); },
+        waitFor([&] { return !m_till->container().read(mapDataProvider(QStringLiteral("wien"))).isLoading(); },
                 QStringLiteral("the map's data"), 15000);
 
         // The back end's side: the invoice names the voucher, the voucher keeps its rest.
@@ -138,9 +123,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<TestPlatform> m_platform;
     std::unique_ptr<demo::DemoBackend> m_demo;
-    std::unique_ptr<state::ProviderContainer> m_container;
-    std::unique_ptr<VaskorinePosApp> m_app;
-    std::unique_ptr<ScreenHarness> m_harness;
+    std::unique_ptr<DemoTill> m_till;
 };
 
 VPOS_TEST_MAIN(CheckoutDemoTest)

@@ -1,0 +1,60 @@
+#include "ui/demo_till.h"
+
+#include "await.h"
+#include "core/auth/auth_provider.h"
+#include "core/auth/user.h"
+#include "core/config/api_config.h"
+#include "fake_backend.h"
+#include "shared/routing/app_router.h"
+#include "shared/routing/route_table.h"
+#include "ui/ui_fixture.h"
+
+namespace vpos::test {
+
+std::unique_ptr<demo::DemoBackend> startDemoBackend(TestPlatform& platform, demo::DemoOptions options)
+{
+    auto demo = std::make_unique<demo::DemoBackend>(testAccessToken().toLatin1(), std::move(options));
+    if (!demo->listen())
+        failWait(QStringLiteral("a free port for the demo back end"), 0);
+    platform.preferences().setString(QStringLiteral("server_url"), demo->baseUrl());
+    ApiConfig::setConfiguredAddress(demo->baseUrl());
+    installRouteTable();
+    return demo;
+}
+
+DemoTill::DemoTill() : m_container(std::make_unique<state::ProviderContainer>())
+{
+    state::ProviderContainer::setCurrent(m_container.get());
+    m_app = std::make_unique<VaskorinePosApp>();
+    m_harness = std::make_unique<ScreenHarness>(m_app.get());
+    waitForLocation(QStringLiteral("/login"));
+}
+
+DemoTill::~DemoTill()
+{
+    m_harness.reset();
+    m_app.reset();
+    processEvents(50);
+    state::ProviderContainer::setCurrent(nullptr);
+    m_container.reset();
+}
+
+void DemoTill::signIn(const QString& branchId, const QString& staffId)
+{
+    auto auth = m_container->notifier(authStateProvider);
+    await(auth->login(QStringLiteral("demo"), QStringLiteral("demo1234")));
+    await(auth->selectBranch(branchId));
+    await(auth->selectStaff(staffId));
+    waitForLocation(QStringLiteral("/map/") + idKey(branchId));
+}
+
+AppRouter* DemoTill::router() const { return m_app ? m_app->router() : nullptr; }
+QString DemoTill::location() const { return router() ? router()->location() : QString(); }
+QWidget* DemoTill::page() const { return router() ? router()->currentPage() : nullptr; }
+
+void DemoTill::waitForLocation(const QString& location) const
+{
+    waitFor([&] { return this->location() == location; }, QStringLiteral("the till at ") + location, kWaitMs);
+}
+
+}  // namespace vpos::test

@@ -1,0 +1,61 @@
+#pragma once
+// The whole till in this process against a demo back end the test runs (its
+// address already the configured server): a provider container, the till's
+// window in an offscreen window with its harness, waiting at the login.
+// signIn() signs in with the demo account and chooses branch and staff
+// member, as the sign-in pages do, and waits for the table map. On
+// destruction the window goes first, then the container; the demo back end
+// must outlive this object.
+//
+//     m_till = std::make_unique<DemoTill>();
+//     m_till->signIn(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1001"));
+//     m_till->router()->go(routes::checkout(...));
+#include "app/vaskorine_pos_app.h"
+#include "core/state/provider.h"
+#include "demo_backend.h"
+
+#include "screen_harness.h"
+#include "test_platform.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace vpos {
+class AppRouter;
+}
+
+namespace vpos::test {
+
+// A demo back end on a free port with the tests' access token, the till's
+// configured server (in the preferences too) and the screens behind the routes.
+std::unique_ptr<demo::DemoBackend> startDemoBackend(TestPlatform& platform, demo::DemoOptions options = {});
+
+class DemoTill {
+public:
+    // Each step of the till may take a while beside other tests under the sanitizers.
+    static constexpr int kWaitMs = 15000;
+
+    DemoTill();
+    ~DemoTill();
+    DemoTill(const DemoTill&) = delete;
+    DemoTill& operator=(const DemoTill&) = delete;
+
+    // The demo account ("demo"), then branch and staff member.
+    void signIn(const QString& branchId, const QString& staffId);
+
+    state::ProviderContainer& container() const { return *m_container; }
+    VaskorinePosApp& app() const { return *m_app; }
+    ScreenHarness& harness() const { return *m_harness; }
+    AppRouter* router() const;
+    QString location() const;
+    QWidget* page() const;
+    void waitForLocation(const QString& location) const;
+
+private:
+    std::unique_ptr<state::ProviderContainer> m_container;
+    std::unique_ptr<VaskorinePosApp> m_app;
+    std::unique_ptr<ScreenHarness> m_harness;
+};
+
+}  // namespace vpos::test
