@@ -62,7 +62,7 @@ Startup startUp(const QString& preferencesError)
         try {
             lcMain(QStringLiteral("Loading preferences..."));
             if (!preferencesError.isEmpty())
-                throw platform::PreferencesError(preferencesError.toStdString());
+                throw platform::PreferencesError(preferencesError);
             const auto url = platform::preferences().getString(QStringLiteral("server_url"));
             lcMain(QStringLiteral("Preferences loaded"));
             if (url && !url->isEmpty()) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/auth/user.h"
+#include "core/error/app_exception.h"
 
 #include <QString>
 
@@ -9,13 +10,9 @@
 namespace vpos {
 
 // A failed sign-in; the message is what the login page shows.
-class AuthException : public std::runtime_error {
+class AuthException : public AppException {
 public:
-    explicit AuthException(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit AuthException(const QString& message) : AppException(message) {}
 };
 
 // One snapshot of the sign-in: user, chosen branch, chosen staff member.

@@ -6,6 +6,8 @@
 #include "core/network/api_error.h"
 #include "core/platform/preferences.h"
 
+#include <optional>
+
 namespace vpos {
 
 namespace {
@@ -73,17 +75,56 @@ ErrorInfo unexpected(const QString& text)
     return {QStringLiteral("Unerwarteter Fehler"), text, QStringLiteral("error_outline"), errorcolors::red, true};
 }
 
+// The failures the mapping has a title and a message of its own for; none
+// for the others, which it shows as unexpected with their own text.
+std::optional<ErrorInfo> mapped(const AppException& error)
+{
+    if (const auto* api = dynamic_cast<const ApiError*>(&error))
+        return fromApiError(*api);
+    if (dynamic_cast<const SocketException*>(&error))
+        return ErrorInfo{QStringLiteral("Keine Internetverbindung"),
+                         QStringLiteral("Bitte überprüfen Sie Ihre Netzwerkverbindung und versuchen Sie es erneut."),
+                         QStringLiteral("wifi_off"), errorcolors::orange, true};
+    return std::nullopt;
+}
+
+QString unexpectedForUser()
+{
+    return QStringLiteral("Ein unerwarteter Fehler ist aufgetreten. Bitte versuchen Sie es erneut.");
+}
+
+// A German line for a failure that the mapping shows as unexpected.
+QString unmappedForUser(const AppException& error)
+{
+    if (dynamic_cast<const AuthException*>(&error))
+        return error.message();  // already the sign-in's German text
+    if (dynamic_cast<const json::FormatError*>(&error))
+        return QStringLiteral("Die Antwort des Servers konnte nicht gelesen werden.");
+    if (dynamic_cast<const platform::PreferencesError*>(&error))
+        return QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.");
+    if (dynamic_cast<const TimeoutException*>(&error))
+        return QStringLiteral("Die Anfrage hat zu lange gedauert. Bitte versuchen Sie es erneut.");
+    return unexpectedForUser();
+}
+
 }  // namespace
+
+ErrorInfo ErrorHandler::handleError(const AppException& error) noexcept
+{
+    try {
+        if (std::optional<ErrorInfo> info = mapped(error))
+            return *std::move(info);
+        return unexpected(error.toText());
+    } catch (...) {
+        return unexpected(QStringLiteral("Unbekannter Fehler"));
+    }
+}
 
 ErrorInfo ErrorHandler::handleError(const std::exception& error) noexcept
 {
+    if (const auto* own = dynamic_cast<const AppException*>(&error))
+        return handleError(*own);
     try {
-        if (const auto* api = dynamic_cast<const ApiError*>(&error))
-            return fromApiError(*api);
-        if (dynamic_cast<const SocketException*>(&error))
-            return {QStringLiteral("Keine Internetverbindung"),
-                    QStringLiteral("Bitte überprüfen Sie Ihre Netzwerkverbindung und versuchen Sie es erneut."),
-                    QStringLiteral("wifi_off"), errorcolors::orange, true};
         return unexpected(errorText(error));
     } catch (...) {
         return unexpected(QStringLiteral("Unbekannter Fehler"));
@@ -103,28 +144,27 @@ ErrorInfo ErrorHandler::handleError(const std::exception_ptr& error) noexcept
     }
 }
 
+QString ErrorHandler::userMessage(const AppException& error) noexcept
+{
+    try {
+        if (std::optional<ErrorInfo> info = mapped(error))
+            return info->message;
+        return unmappedForUser(error);
+    } catch (...) {
+    }
+    return unexpectedForUser();
+}
+
 QString ErrorHandler::userMessage(const std::exception_ptr& error) noexcept
 {
     try {
-        const ErrorInfo info = handleError(error);
-        if (info.title != QLatin1String("Unerwarteter Fehler"))
-            return info.message;
-        try {
-            if (error)
-                std::rethrow_exception(error);
-        } catch (const AuthException& e) {
-            return e.message();
-        } catch (const json::FormatError&) {
-            return QStringLiteral("Die Antwort des Servers konnte nicht gelesen werden.");
-        } catch (const platform::PreferencesError&) {
-            return QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.");
-        } catch (const TimeoutException&) {
-            return QStringLiteral("Die Anfrage hat zu lange gedauert. Bitte versuchen Sie es erneut.");
-        } catch (...) {
-        }
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const AppException& e) {
+        return userMessage(e);
     } catch (...) {
     }
-    return QStringLiteral("Ein unerwarteter Fehler ist aufgetreten. Bitte versuchen Sie es erneut.");
+    return unexpectedForUser();
 }
 
 }  // namespace vpos

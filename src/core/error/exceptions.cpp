@@ -1,8 +1,5 @@
 #include "core/error/exceptions.h"
 
-#include "core/json/json.h"
-#include "core/network/api_error.h"
-
 #if defined(__GNUC__)
 #include <cxxabi.h>
 #endif
@@ -14,24 +11,24 @@
 namespace vpos {
 
 ServiceException::ServiceException(const QString& message)
-    : std::runtime_error(("Exception: " + message).toStdString()), m_message(message)
+    : AppException(message, QStringLiteral("Exception: ") + message)
 {
 }
 
 SocketException::SocketException(const QString& message)
-    : std::runtime_error(("SocketException: " + message).toStdString()), m_message(message)
+    : AppException(message, QStringLiteral("SocketException: ") + message)
 {
 }
 
 TimeoutException::TimeoutException(const QString& message)
-    : std::runtime_error(("TimeoutException: " + message).toStdString()), m_message(message)
+    : AppException(message, QStringLiteral("TimeoutException: ") + message)
 {
 }
 
 QString errorText(const std::exception& error)
 {
-    if (const auto* format = dynamic_cast<const json::FormatError*>(&error))
-        return QStringLiteral("FormatException: ") + format->message();
+    if (const auto* own = dynamic_cast<const AppException*>(&error))
+        return own->toText();
     return QString::fromUtf8(error.what());
 }
 

@@ -46,7 +46,7 @@ QString fromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-std::string composeText(const QString& record, const QString& key, const QString& problem, const QString& path)
+QString composeText(const QString& record, const QString& key, const QString& problem, const QString& path)
 {
     QString text = QStringLiteral("Ungültiges Datenformat in ") + record;
     if (!key.isEmpty())
@@ -54,7 +54,7 @@ std::string composeText(const QString& record, const QString& key, const QString
     if (!path.isEmpty())
         text += QStringLiteral(" (bei ") + path + QLatin1Char(')');
     text += QStringLiteral(": ") + problem;
-    return text.toStdString();
+    return text;
 }
 
 [[noreturn]] void wrongKind(const char* expected, Kind got)
@@ -193,22 +193,22 @@ FormatError::FormatError(QString record, QString key, QString problem, QString p
 {
 }
 
-FormatError::FormatError(QString record, QString key, QString problem, QString path, const std::string& text,
+FormatError::FormatError(QString record, QString key, QString problem, QString path, const QString& text,
                          bool customText)
-    : std::runtime_error(text), m_record(std::move(record)), m_key(std::move(key)), m_problem(std::move(problem)),
+    : AppException(text), m_record(std::move(record)), m_key(std::move(key)), m_problem(std::move(problem)),
       m_path(std::move(path)), m_customText(customText)
 {
 }
 
 FormatError FormatError::withMessage(QString record, QString key, const QString& message)
 {
-    return FormatError(std::move(record), std::move(key), message, QString(), message.toStdString(), true);
+    return FormatError(std::move(record), std::move(key), message, QString(), message, true);
 }
 
 FormatError FormatError::within(const QString& segment) const
 {
     const QString path = m_path.isEmpty() ? segment : segment + QLatin1Char('.') + m_path;
-    const std::string text = m_customText ? std::string(what()) : composeText(m_record, m_key, m_problem, path);
+    const QString text = m_customText ? message() : composeText(m_record, m_key, m_problem, path);
     return FormatError(m_record, m_key, m_problem, path, text, m_customText);
 }
 

@@ -26,6 +26,8 @@
 // Everything here is for the one UI thread; a Value may be read from several threads
 // at once (the document is never changed), but parsing uses a per-thread parser.
 
+#include "core/error/app_exception.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -49,8 +51,9 @@ using Object = nlohmann::ordered_json;
 // record(): the record that was being read ("CartItem", or "JSON" for text that is not
 // JSON at all); key(): the key that failed (empty when the value itself is wrong);
 // path(): where the failing record sits inside the outer one ("carts[2].items[0]").
-// what() is a German text that screens can show behind their own prefix.
-class FormatError : public std::runtime_error {
+// message() and what() are a German text that screens can show behind their own prefix;
+// toText() is the log's form, "FormatException: " followed by the message.
+class FormatError : public AppException {
 public:
     FormatError(QString record, QString key, QString problem, QString path = {});
 
@@ -61,15 +64,14 @@ public:
     const QString& key() const { return m_key; }
     const QString& problem() const { return m_problem; }
     const QString& path() const { return m_path; }
-    QString message() const { return QString::fromUtf8(what()); }
+    QString toText() const override { return QStringLiteral("FormatException: ") + message(); }
 
     // The same failure, seen from the record that holds the failing one under `segment`
     // ("items[3]" or "branch").
     FormatError within(const QString& segment) const;
 
 private:
-    FormatError(QString record, QString key, QString problem, QString path, const std::string& text,
-                bool customText);
+    FormatError(QString record, QString key, QString problem, QString path, const QString& text, bool customText);
 
     QString m_record;
     QString m_key;

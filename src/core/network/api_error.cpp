@@ -19,9 +19,8 @@ QString apiErrorKindName(ApiErrorKind kind)
 
 ApiError::ApiError(ApiErrorKind kind, QString message, std::optional<ApiResponse> response, bool causedBySocketError,
                    QString cause)
-    : std::runtime_error(("ApiError [" + apiErrorKindName(kind) + "]: " + message).toStdString()),
+    : AppException(message, QStringLiteral("ApiError [") + apiErrorKindName(kind) + QStringLiteral("]: ") + message),
       m_kind(kind),
-      m_message(std::move(message)),
       m_response(std::move(response)),
       m_causedBySocketError(causedBySocketError),
       m_cause(std::move(cause))

@@ -1,11 +1,11 @@
 #pragma once
+#include "core/error/app_exception.h"
 #include "core/json/json.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
 namespace vpos {
 
@@ -36,13 +36,12 @@ QString apiErrorKindName(ApiErrorKind kind);
 
 // The HTTP client's error: the kind, the response for a bad response, what
 // caused it, and a message. what() names the kind and the message.
-class ApiError : public std::runtime_error {
+class ApiError : public AppException {
 public:
     ApiError(ApiErrorKind kind, QString message, std::optional<ApiResponse> response = std::nullopt,
              bool causedBySocketError = false, QString cause = {});
 
     ApiErrorKind kind() const { return m_kind; }
-    const QString& message() const { return m_message; }
     // The answer, for kind BadResponse.
     const std::optional<ApiResponse>& response() const { return m_response; }
     int statusCode() const { return m_response ? m_response->statusCode : 0; }
@@ -50,7 +49,6 @@ public:
     // be made or broke down).
     bool causedBySocketError() const { return m_causedBySocketError; }
     const QString& cause() const { return m_cause; }
-    QString toText() const { return QString::fromUtf8(what()); }
 
     // The answer's body was larger than the client takes (kind Unknown).
     static ApiError answerTooLarge(QString message);
@@ -58,7 +56,6 @@ public:
 
 private:
     ApiErrorKind m_kind;
-    QString m_message;
     std::optional<ApiResponse> m_response;
     bool m_causedBySocketError;
     QString m_cause;

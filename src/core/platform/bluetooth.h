@@ -3,6 +3,8 @@
 // one, whether it is switched on, switching it on, and a scan for devices.
 // A desktop till has no Bluetooth stack of ours: its stand-in answers "not
 // supported" and refuses to scan.
+#include "core/error/app_exception.h"
+
 #include <QString>
 
 #include <QCoroTask>
@@ -14,9 +16,9 @@ namespace vpos::platform {
 
 // A platform facility that this machine does not have. Its text is German, for
 // screens that show it behind their own prefix.
-class PlatformUnavailableError : public std::runtime_error {
+class PlatformUnavailableError : public AppException {
 public:
-    explicit PlatformUnavailableError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit PlatformUnavailableError(const QString& message) : AppException(message) {}
 };
 
 enum class BluetoothAdapterState { unknown, unavailable, turningOn, on, turningOff, off };

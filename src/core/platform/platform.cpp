@@ -35,7 +35,7 @@ Services Services::real(QString* preferencesError)
         s.preferences = std::make_shared<IniPreferences>(path);
     } catch (const PreferencesError& e) {
         if (preferencesError)
-            *preferencesError = QString::fromUtf8(e.what());
+            *preferencesError = e.message();
         s.preferences = std::make_shared<MemoryPreferences>();
     }
     s.clock = std::make_shared<SystemClock>();

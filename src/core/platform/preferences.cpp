@@ -61,9 +61,9 @@ struct IniPreferences::Impl {
 IniPreferences::IniPreferences(const QString& filePath) : d(std::make_unique<Impl>(filePath))
 {
     if (d->settings.status() == QSettings::FormatError)
-        throw PreferencesError("Einstellungsdatei ist beschaedigt: " + filePath.toStdString());
+        throw PreferencesError(QStringLiteral("Einstellungsdatei ist beschaedigt: ") + filePath);
     if (d->settings.status() == QSettings::AccessError)
-        throw PreferencesError("Einstellungsdatei kann nicht gelesen werden: " + filePath.toStdString());
+        throw PreferencesError(QStringLiteral("Einstellungsdatei kann nicht gelesen werden: ") + filePath);
 }
 
 IniPreferences::~IniPreferences() = default;

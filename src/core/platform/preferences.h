@@ -1,4 +1,6 @@
 #pragma once
+#include "core/error/app_exception.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -11,9 +13,9 @@
 namespace vpos::platform {
 
 // The preferences store has failed (unreadable file, write refused).
-class PreferencesError : public std::runtime_error {
+class PreferencesError : public AppException {
 public:
-    using std::runtime_error::runtime_error;
+    explicit PreferencesError(const QString& message) : AppException(message) {}
 };
 
 // The till's small key-value store: server address, device settings, the

@@ -27,7 +27,8 @@ QString keyText(const char* key)
 // A stored value of another kind than the key's is an error, not a default.
 [[noreturn]] void wrongKind(const char* key)
 {
-    throw platform::PreferencesError(std::string("Einstellung \"") + key + "\" hat einen Wert der falschen Art");
+    throw platform::PreferencesError(QStringLiteral("Einstellung \"") + QString::fromUtf8(key)
+                                     + QStringLiteral("\" hat einen Wert der falschen Art"));
 }
 
 bool readFlag(const char* key, bool fallback)

@@ -108,9 +108,9 @@ QString statusText(int status)
 CartConflictException::CartConflictException(std::optional<QString> expectedUpdatedAt,
                                              std::optional<QString> currentUpdatedAt,
                                              std::optional<json::Value> currentCart, QString message)
-    : std::runtime_error(conflictText(expectedUpdatedAt, currentUpdatedAt, message).toStdString()),
+    : AppException(message, conflictText(expectedUpdatedAt, currentUpdatedAt, message)),
       m_expectedUpdatedAt(std::move(expectedUpdatedAt)), m_currentUpdatedAt(std::move(currentUpdatedAt)),
-      m_currentCart(std::move(currentCart)), m_message(std::move(message))
+      m_currentCart(std::move(currentCart))
 {
 }
 

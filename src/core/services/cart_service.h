@@ -3,6 +3,7 @@
 // cart's version, clear the seat. Requests go out one by one with the plain
 // HTTP client to the base address the service was made with; each operation
 // checks the status itself.
+#include "core/error/app_exception.h"
 #include "core/json/json.h"
 #include "core/models/cart.h"
 
@@ -11,7 +12,6 @@
 #include <QCoroTask>
 
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace vpos {
@@ -19,7 +19,7 @@ namespace vpos {
 // A save refused because the cart changed on the back end after the version
 // the save was based on. Carries the back end's view of the cart, which the
 // caller shows in place of its own.
-class CartConflictException : public std::runtime_error {
+class CartConflictException : public AppException {
 public:
     static inline const QString kDefaultMessage = QStringLiteral("Cart wurde von einem anderen Schreiber verändert.");
 
@@ -32,16 +32,13 @@ public:
     const std::optional<QString>& currentUpdatedAt() const { return m_currentUpdatedAt; }
     // The cart as the back end holds it now (a JSON object in the form of Cart).
     const std::optional<json::Value>& currentCart() const { return m_currentCart; }
-    const QString& message() const { return m_message; }
 
-    // "CartConflictException(expected=…, current=…): message"; an absent value reads "null".
-    QString toText() const { return QString::fromUtf8(what()); }
+    // toText(), what(): "CartConflictException(expected=…, current=…): message"; an absent value reads "null".
 
 private:
     std::optional<QString> m_expectedUpdatedAt;
     std::optional<QString> m_currentUpdatedAt;
     std::optional<json::Value> m_currentCart;
-    QString m_message;
 };
 
 struct CreateCartRequest {

@@ -128,7 +128,7 @@ void ProviderContainer::ensureBuilt(detail::Node& node)
     if (node.built && !node.dirty)
         return;
     if (node.building)
-        throw ProviderError("provider depends on itself: " + node.describe().toStdString());
+        throw ProviderError(QStringLiteral("provider depends on itself: ") + node.describe());
     rebuild(node);
 }
 

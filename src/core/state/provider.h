@@ -39,6 +39,7 @@
 // Notifier coroutines: a StateNotifier is held by shared_ptr; a coroutine of
 // a notifier keeps `auto self = shared_from_this();` and checks mounted()
 // after each co_await before it sets the state.
+#include "core/error/app_exception.h"
 #include "core/state/async_value.h"
 
 #include <QHash>
@@ -64,9 +65,9 @@ class Ref;
 
 // Thrown when a provider is read that depends on itself, or when the
 // container is gone while somebody waits for it.
-class ProviderError : public std::logic_error {
+class ProviderError : public AppException {
 public:
-    using std::logic_error::logic_error;
+    explicit ProviderError(const QString& message) : AppException(message) {}
 };
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,14 @@
+#include "core/auth/auth_state.h"
 #include "core/error/error_handler.h"
+#include "core/platform/bluetooth.h"
 #include "core/platform/preferences.h"
 #include "core/json/json.h"
 #include "core/error/exceptions.h"
 #include "core/network/api_error.h"
+#include "core/services/cart_service.h"
+#include "core/services/payment/native_bridge.h"
+#include "core/services/payment/zvt/zvt_socket.h"
+#include "core/state/provider.h"
 #include "core/utils/debounce.h"
 
 #include "test_platform.h"
@@ -106,6 +112,71 @@ private Q_SLOTS:
         QFETCH(std::exception_ptr, error);
         QFETCH(QString, text);
         QCOMPARE(ErrorHandler::userMessage(error), text);
+    }
+
+    // Each kind of the till's own failures reaches the mapping through the
+    // common base: the screen gets its German line, the log the technical form.
+    void everyKindThroughTheBase_data()
+    {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("logged");
+        const QString unexpected = QStringLiteral("Ein unerwarteter Fehler ist aufgetreten. Bitte versuchen Sie es erneut.");
+        const QString tooLong = QStringLiteral("Die Anfrage hat zu lange gedauert. Bitte versuchen Sie es erneut.");
+        QTest::newRow("client, server error")
+            << bad(503) << "Der Server hat einen Fehler. Bitte versuchen Sie es später erneut."
+            << "ApiError [bad response]: x";
+        QTest::newRow("client, time-out") << kind(ApiErrorKind::ReceiveTimeout) << tooLong << "ApiError [receive timeout]: x";
+        QTest::newRow("socket") << std::make_exception_ptr(SocketException("refused"))
+                                << "Bitte überprüfen Sie Ihre Netzwerkverbindung und versuchen Sie es erneut."
+                                << "SocketException: refused";
+        QTest::newRow("time-out") << std::make_exception_ptr(TimeoutException("nach 30 s")) << tooLong
+                                  << "TimeoutException: nach 30 s";
+        QTest::newRow("service") << std::make_exception_ptr(ServiceException("Failed to load cart: 500")) << unexpected
+                                 << "Exception: Failed to load cart: 500";
+        QTest::newRow("format")
+            << std::make_exception_ptr(json::FormatError(QStringLiteral("User"), QStringLiteral("role"), QStringLiteral("fehlt")))
+            << "Die Antwort des Servers konnte nicht gelesen werden."
+            << "FormatException: Ungültiges Datenformat in User, Feld \"role\": fehlt";
+        QTest::newRow("preferences") << std::make_exception_ptr(platform::PreferencesError("write failed"))
+                                     << "Die Einstellungen konnten nicht gespeichert werden." << "write failed";
+        QTest::newRow("sign-in") << std::make_exception_ptr(AuthException(QStringLiteral("Ungültige Anmeldedaten")))
+                                 << "Ungültige Anmeldedaten" << "Ungültige Anmeldedaten";
+        QTest::newRow("cart conflict")
+            << std::make_exception_ptr(CartConflictException(QStringLiteral("v1"), QStringLiteral("v2"), std::nullopt,
+                                                             QStringLiteral("changed")))
+            << unexpected << "CartConflictException(expected=v1, current=v2): changed";
+        QTest::newRow("terminal connection") << std::make_exception_ptr(zvt::ZvtSocketError(QStringLiteral("getrennt")))
+                                             << unexpected << "getrennt";
+        QTest::newRow("terminal state") << std::make_exception_ptr(zvt::ZvtStateError(QStringLiteral("not connected")))
+                                        << unexpected << "Bad state: not connected";
+        QTest::newRow("terminal format") << std::make_exception_ptr(zvt::ZvtFormatError(QStringLiteral("zu lang")))
+                                         << unexpected << "zu lang";
+        QTest::newRow("platform") << std::make_exception_ptr(platform::PlatformUnavailableError(QStringLiteral("fehlt")))
+                                  << unexpected << "fehlt";
+        QTest::newRow("no bridge") << std::make_exception_ptr(MissingPluginError(QStringLiteral("kein Plugin")))
+                                   << unexpected << "kein Plugin";
+        QTest::newRow("bridge") << std::make_exception_ptr(PlatformBridgeError(QStringLiteral("E1"), QStringLiteral("abgelehnt")))
+                                << unexpected << "E1: abgelehnt";
+        QTest::newRow("providers") << std::make_exception_ptr(state::ProviderError(QStringLiteral("no provider container")))
+                                   << unexpected << "no provider container";
+    }
+    void everyKindThroughTheBase()
+    {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(QString, shown);
+        QFETCH(QString, logged);
+        try {
+            std::rethrow_exception(error);
+        } catch (const AppException& e) {
+            QCOMPARE(ErrorHandler::userMessage(e), shown);
+            QCOMPARE(e.toText(), logged);
+            QCOMPARE(ErrorHandler::handleError(e).title, ErrorHandler::handleError(error).title);
+        } catch (...) {
+            QFAIL("not an AppException");
+        }
+        QCOMPARE(ErrorHandler::userMessage(error), shown);
+        QCOMPARE(errorText(error), logged);
     }
 
     void debouncerRunsOnlyTheLastAction()

@@ -168,7 +168,7 @@ QCoro::Task<SumUpPaymentResult> SumUpService::processPayment(QString orderId, QS
         co_return SumUpPaymentResult{answer.success, answer.transactionCode, answer.message};
     } catch (const PlatformBridgeError& e) {
         co_return SumUpPaymentResult{false, std::nullopt,
-                                     e.message().value_or(QStringLiteral("SumUp Zahlung fehlgeschlagen"))};
+                                     e.nativeMessage().value_or(QStringLiteral("SumUp Zahlung fehlgeschlagen"))};
     } catch (const std::exception& e) {
         co_return SumUpPaymentResult{false, std::nullopt, QStringLiteral("SumUp Fehler: ") + errorText(e)};
     }

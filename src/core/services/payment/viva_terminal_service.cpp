@@ -228,7 +228,7 @@ QCoro::Task<PaymentTerminalResult> VivaTerminalService::runSale(PaymentRequest r
     } catch (const MissingPluginError&) {
         co_return PaymentTerminalResult::unsupported(brand + QStringLiteral(" Bridge ist auf diesem Gerät noch nicht installiert"));
     } catch (const PlatformBridgeError& e) {
-        co_return PaymentTerminalResult::failed(e.message().value_or(brand + QStringLiteral(" Zahlung fehlgeschlagen")));
+        co_return PaymentTerminalResult::failed(e.nativeMessage().value_or(brand + QStringLiteral(" Zahlung fehlgeschlagen")));
     } catch (const std::exception& e) {
         co_return PaymentTerminalResult::failed(brand + QStringLiteral(" Fehler: ") + errorText(e));
     }

@@ -61,11 +61,6 @@ void keepDepositLinks(OrderLines& after, const OrderLines& before)
 
 }  // namespace
 
-OrderCartException::OrderCartException(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message)
-{
-}
-
 void detail::Wakeup::wake()
 {
     for (std::coroutine_handle<> waiter : std::exchange(m_waiters, {}))

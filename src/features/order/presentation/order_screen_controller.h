@@ -19,6 +19,7 @@
 // Lifetime: the screen calls release() when it closes. Timers stop, the
 // presence report is withdrawn and no more signals are sent; writes already
 // queued still reach the server, and the object deletes itself after them.
+#include "core/error/app_exception.h"
 #include "core/models/catalog_data.h"
 #include "core/models/seat.h"
 #include "core/services/cart_service.h"
@@ -66,13 +67,9 @@ struct OrderNotice {
 
 // A write of the cart that this screen cannot make (not signed in, cart not
 // loaded, screen closed). message() is German and shown as it is.
-class OrderCartException : public std::runtime_error {
+class OrderCartException : public AppException {
 public:
-    explicit OrderCartException(const QString& message);
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit OrderCartException(const QString& message) : AppException(message) {}
 };
 
 namespace detail {

@@ -16,7 +16,7 @@ QByteArray packDigits(const QString& digits, const char* what)
         const QChar hi = digits.at(i);
         const QChar lo = digits.at(i + 1);
         if (hi < QLatin1Char('0') || hi > QLatin1Char('9') || lo < QLatin1Char('0') || lo > QLatin1Char('9'))
-            throw ZvtFormatError(what);
+            throw ZvtFormatError(QString::fromUtf8(what));
         out.append(char(((hi.unicode() - '0') << 4) | (lo.unicode() - '0')));
     }
     return out;

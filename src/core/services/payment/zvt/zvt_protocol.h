@@ -3,22 +3,23 @@
 // APDU framing, the frames the till sends, BCD packing and the few pieces of
 // a terminal message the till reads (the status information of a payment and
 // the receipt lines the terminal sends for printing).
+#include "core/error/app_exception.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
 namespace vpos::zvt {
 
 // A value cannot be written in ZVT form (a password or amount that is not
 // decimal digits). The text never carries the value itself: a password must
 // not reach a log line through an error message.
-class ZvtFormatError : public std::runtime_error {
+class ZvtFormatError : public AppException {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ZvtFormatError(const QString& message) : AppException(message) {}
 };
 
 // One ZVT APDU: control field (class, instruction) and data block.

@@ -102,7 +102,7 @@ QCoro::Task<> untilSettled(std::shared_ptr<ZvtWait> wait, QPointer<ZvtSocket> so
 }  // namespace
 
 ZvtStateError::ZvtStateError(const QString& message)
-    : std::runtime_error(("Bad state: " + message).toStdString()), m_message(message)
+    : AppException(message, QStringLiteral("Bad state: ") + message)
 {
 }
 

@@ -21,7 +21,6 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 class QTcpSocket;
@@ -30,20 +29,16 @@ namespace vpos::zvt {
 
 // The socket is used in a state that does not allow it (not connected,
 // disposed). what() is "Bad state: " followed by the message.
-class ZvtStateError : public std::runtime_error {
+class ZvtStateError : public AppException {
 public:
     explicit ZvtStateError(const QString& message);
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 // The connection failed: refused, not completed in time, a socket error, or
 // closed by the terminal while a request waited for it.
-class ZvtSocketError : public std::runtime_error {
+class ZvtSocketError : public AppException {
 public:
-    explicit ZvtSocketError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit ZvtSocketError(const QString& message) : AppException(message) {}
 };
 
 struct ZvtTimeouts {
