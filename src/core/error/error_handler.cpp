@@ -4,7 +4,9 @@
 #include "core/error/exceptions.h"
 #include "core/json/json.h"
 #include "core/network/api_error.h"
+#include "core/platform/bluetooth.h"
 #include "core/platform/preferences.h"
+#include "core/services/payment/zvt/zvt_socket.h"
 
 #include <optional>
 
@@ -104,6 +106,14 @@ QString unmappedForUser(const AppException& error)
         return QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.");
     if (dynamic_cast<const TimeoutException*>(&error))
         return QStringLiteral("Die Anfrage hat zu lange gedauert. Bitte versuchen Sie es erneut.");
+    // The socket's own text may be the network layer's English sentence.
+    if (dynamic_cast<const zvt::ZvtSocketError*>(&error))
+        return QStringLiteral("Die Verbindung zum Terminal ist fehlgeschlagen.");
+    if (dynamic_cast<const zvt::ZvtStateError*>(&error))
+        return QStringLiteral("Das Terminal ist nicht verbunden.");
+    // Written in German for the screen (and never holding a password).
+    if (dynamic_cast<const zvt::ZvtFormatError*>(&error) || dynamic_cast<const platform::PlatformUnavailableError*>(&error))
+        return error.message();
     return unexpectedForUser();
 }
 

@@ -17,14 +17,15 @@ QCoro::Task<> CustomerNotifier::loadCustomers()
     CustomerState next = state();
     next.isLoading = true;
     next.error.reset();
+    next.failure = nullptr;
     setState(next);
 
     std::optional<std::vector<Customer>> loaded;
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         loaded = co_await m_service->fetchCustomers();
     } catch (...) {
-        failure = errorText(std::current_exception());
+        failure = std::current_exception();
     }
     if (!self->mounted())
         co_return;
@@ -33,7 +34,8 @@ QCoro::Task<> CustomerNotifier::loadCustomers()
         next.customers = *loaded;
         next.filteredCustomers = std::move(*loaded);
     } else {
-        next.error = failure;
+        next.error = errorText(failure);
+        next.failure = failure;
     }
     next.isLoading = false;
     setState(std::move(next));

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +17,7 @@ struct CustomerState {
     std::vector<Customer> filteredCustomers;  // the result of the last search
     bool isLoading = false;
     std::optional<QString> error;             // text of the last failed load
+    std::exception_ptr failure;               // the last failed load, for the German line on screen
 };
 
 // The customer list shared by checkout and the table map. Nothing loads it by

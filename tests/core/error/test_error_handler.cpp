@@ -146,14 +146,14 @@ private Q_SLOTS:
             << std::make_exception_ptr(CartConflictException(QStringLiteral("v1"), QStringLiteral("v2"), std::nullopt,
                                                              QStringLiteral("changed")))
             << unexpected << "CartConflictException(expected=v1, current=v2): changed";
-        QTest::newRow("terminal connection") << std::make_exception_ptr(zvt::ZvtSocketError(QStringLiteral("getrennt")))
-                                             << unexpected << "getrennt";
-        QTest::newRow("terminal state") << std::make_exception_ptr(zvt::ZvtStateError(QStringLiteral("not connected")))
-                                        << unexpected << "Bad state: not connected";
-        QTest::newRow("terminal format") << std::make_exception_ptr(zvt::ZvtFormatError(QStringLiteral("zu lang")))
-                                         << unexpected << "zu lang";
-        QTest::newRow("platform") << std::make_exception_ptr(platform::PlatformUnavailableError(QStringLiteral("fehlt")))
-                                  << unexpected << "fehlt";
+        QTest::newRow("terminal connection") << std::make_exception_ptr(zvt::ZvtSocketError(QStringLiteral("Connection refused")))
+                                             << "Die Verbindung zum Terminal ist fehlgeschlagen." << "Connection refused";
+        QTest::newRow("terminal state") << std::make_exception_ptr(zvt::ZvtStateError(QStringLiteral("ZvtSocket not connected")))
+                                        << "Das Terminal ist nicht verbunden." << "Bad state: ZvtSocket not connected";
+        QTest::newRow("terminal format") << std::make_exception_ptr(zvt::ZvtFormatError(QStringLiteral("Betrag ist zu groß für das Terminal")))
+                                         << "Betrag ist zu groß für das Terminal" << "Betrag ist zu groß für das Terminal";
+        QTest::newRow("platform") << std::make_exception_ptr(platform::PlatformUnavailableError(QStringLiteral("Bluetooth ist nicht verfügbar")))
+                                  << "Bluetooth ist nicht verfügbar" << "Bluetooth ist nicht verfügbar";
         QTest::newRow("no bridge") << std::make_exception_ptr(MissingPluginError(QStringLiteral("kein Plugin")))
                                    << unexpected << "kein Plugin";
         QTest::newRow("bridge") << std::make_exception_ptr(PlatformBridgeError(QStringLiteral("E1"), QStringLiteral("abgelehnt")))

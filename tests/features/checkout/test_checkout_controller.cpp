@@ -3,6 +3,7 @@
 // retrying failures, the split hand-over), the voucher, the payment by hand
 // and the special booking with their requests and ways out, and what follows
 // an invoice (redemption, drawer pulse, kitchen tickets).
+#include "core/error/exceptions.h"
 #include "features/checkout/services/receipt_links.h"
 
 #include "checkout_fixture.h"
@@ -15,6 +16,8 @@
 using namespace vpos;
 using namespace vpos::test;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 class CheckoutControllerTest : public QObject {
     Q_OBJECT
@@ -142,9 +145,39 @@ private Q_SLOTS:
     {
         f->platform.preferences().setString("split_cart_wien_wien-t1", R"([{"productId":"p","price":1,"quantity":1}])");
         CheckoutController* c = f->open("wien-t1", true);
-        QVERIFY(c->state().errorText->startsWith(QStringLiteral("Fehler beim Laden der Split-Daten: ")));
+        QCOMPARE(c->state().errorText,
+                 QStringLiteral("Fehler beim Laden der Split-Daten: Die gespeicherte Aufteilung ist nicht lesbar."));
         QVERIFY(!c->state().cart);
         QVERIFY(f->platform.preferences().contains("split_cart_wien_wien-t1"));
+    }
+
+    // What the checkout says of a failed request: the back end's own text, the
+    // status it refused with, or the mapping's German line, never the till's
+    // own English.
+    void failureTexts_data()
+    {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<QString>("text");
+        const auto service = [](const char* message) { return std::make_exception_ptr(ServiceException(QString::fromUtf8(message))); };
+        QTest::newRow("back end's text") << service(R"(Failed to process checkout: 400 - {"error":"Tisch ist gesperrt"})")
+                                         << "Tisch ist gesperrt";
+        QTest::newRow("status only") << service("Failed to process checkout: 503 - ")
+                                     << "Der Server hat die Anfrage abgelehnt (Code 503).";
+        QTest::newRow("no status") << service("Failed to submit special booking")
+                                   << "Ein unerwarteter Fehler ist aufgetreten. Bitte versuchen Sie es erneut.";
+        QTest::newRow("German of its own") << service("Die gewählten Artikel sind nicht mehr am Tisch.")
+                                           << "Die gewählten Artikel sind nicht mehr am Tisch.";
+        QTest::newRow("time-out") << std::make_exception_ptr(TimeoutException(QStringLiteral("Keine Antwort vom Server nach 30 s.")))
+                                  << "Keine Antwort vom Server nach 30 s.";
+        QTest::newRow("unreadable answer")
+            << std::make_exception_ptr(json::FormatError(QStringLiteral("Invoice"), QStringLiteral("id"), QStringLiteral("fehlt")))
+            << "Die Antwort des Servers konnte nicht gelesen werden.";
+    }
+    void failureTexts()
+    {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(QString, text);
+        QCOMPARE(checkoutErrorText(error), text);
     }
 
     void theLastUsedMethodIsPreselected_data()

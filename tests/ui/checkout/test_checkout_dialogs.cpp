@@ -133,6 +133,18 @@ private Q_SLOTS:
         QCOMPARE(f->backend.requestsTo("/api/pos/customers").size(), size_t(1));  // the store kept its list
     }
 
+    void aFailedCustomerLoadIsSaidInGerman()
+    {
+        openCheckout();
+        f->backend.route("GET", "/api/pos/customers", Response::error(503, "Wartung"));
+        QTest::mouseClick(f->find(QStringLiteral("customerRow")), Qt::LeftButton);
+        waitFor([this] { return inDialog<QLabel>(QStringLiteral("customerListMessage")) &&
+                                inDialog<QLabel>(QStringLiteral("customerListMessage"))->isVisible(); },
+                QStringLiteral("the picker's message"));
+        QCOMPARE(inDialog<QLabel>(QStringLiteral("customerListMessage"))->text(),
+                 QStringLiteral("Fehler: Der Server hat die Anfrage abgelehnt (Code 503)."));
+    }
+
     void theCloseButtonKeepsTheAssignment()
     {
         openCheckout();

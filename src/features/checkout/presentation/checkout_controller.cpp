@@ -116,7 +116,11 @@ QString checkoutErrorText(const std::exception_ptr& error)
         const QString message = service.message();
         if (message.startsWith(QLatin1String("Failed to"))) {
             const QString status = message.section(QLatin1String(": "), 1).section(QLatin1Char(' '), 0, 0);
-            return QStringLiteral("Der Server hat die Anfrage abgelehnt (Code ") + status + QStringLiteral(").");
+            bool isCode = false;
+            status.toInt(&isCode);
+            if (isCode)
+                return QStringLiteral("Der Server hat die Anfrage abgelehnt (Code ") + status + QStringLiteral(").");
+            return userMessage(error);  // a failure of the till itself, in English
         }
         return message;
     } catch (const ApiError& api) {
@@ -256,16 +260,22 @@ QCoro::Task<> CheckoutController::loadSplitCart()
         // One hand-over is paid at most once.
         platform::preferences().remove(key);
         notify();
+    } catch (const json::FormatError&) {
+        failSplitCart(std::current_exception(), QStringLiteral("Die gespeicherte Aufteilung ist nicht lesbar."));
     } catch (...) {
-        const QString error = errorText(std::current_exception());
-        lcCheckout(QStringLiteral("Error loading split cart: ") + error);
-        m_state.cart.reset();
-        m_state.splitItems.reset();
-        m_state.sourceCartId.reset();
-        m_state.cartLoading = false;
-        m_state.errorText = QStringLiteral("Fehler beim Laden der Split-Daten: ") + error;
-        notify();
+        failSplitCart(std::current_exception(), userMessage(std::current_exception()));
     }
+}
+
+void CheckoutController::failSplitCart(const std::exception_ptr& error, const QString& shown)
+{
+    lcCheckout(QStringLiteral("Error loading split cart: ") + errorText(error));
+    m_state.cart.reset();
+    m_state.splitItems.reset();
+    m_state.sourceCartId.reset();
+    m_state.cartLoading = false;
+    m_state.errorText = QStringLiteral("Fehler beim Laden der Split-Daten: ") + shown;
+    notify();
 }
 
 QCoro::Task<> CheckoutController::loadPaymentMethods()

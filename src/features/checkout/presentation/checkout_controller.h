@@ -264,6 +264,7 @@ private:
     QCoro::Task<std::optional<json::Value>> sendCheckout(CheckoutRequest request, QString logPrefix, QString failurePrefix);
     // The checkout request failed: processing ends, the cashier is told.
     void failRequest(const std::exception_ptr& error, const QString& prefix);
+    void failSplitCart(const std::exception_ptr& error, const QString& shown);
     CheckoutRequest checkoutRequest(const QString& paymentId, std::optional<QString> staffId) const;
 
     // The terminal sale last started here, which a late approval belongs to.

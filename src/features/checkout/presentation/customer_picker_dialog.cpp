@@ -226,7 +226,7 @@ void CustomerPickerDialog::render()
         return;
     }
     if (s.error) {
-        m_message->setText(QStringLiteral("Fehler: ") + *s.error);
+        m_message->setText(QStringLiteral("Fehler: ") + checkoutErrorText(s.failure));
         theme::setTextRole(m_message, ColorRole::Danger);
         m_listStages->setCurrentWidget(m_message);
         return;

@@ -419,7 +419,7 @@ private Q_SLOTS:
                                          << PaymentTerminalStatus::failed << "Unerwartete Terminal-Antwort: 84 83";
         QTest::newRow("connection closed during the sale")
             << FakeZvtTerminal::Script{FakeZvtTerminal::ack(), FakeZvtTerminal::closeConnection()}
-            << PaymentTerminalStatus::failed << "ZVT Terminal Fehler: Verbindung vom Terminal getrennt";
+            << PaymentTerminalStatus::failed << "ZVT Terminal Fehler: Die Verbindung zum Terminal ist fehlgeschlagen.";
     }
     void outcomes()
     {

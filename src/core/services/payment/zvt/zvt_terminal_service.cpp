@@ -1,5 +1,6 @@
 #include "core/services/payment/zvt/zvt_terminal_service.h"
 
+#include "core/error/error_handler.h"
 #include "core/error/exceptions.h"
 #include "core/platform/platform.h"
 #include "core/platform/zvt_password.h"
@@ -298,7 +299,9 @@ QCoro::Task<PaymentTerminalResult> ZvtTerminalService::startSale(PaymentRequest 
     } catch (const std::exception& e) {
         if (self)
             m_inTransaction = false;
-        co_return PaymentTerminalResult::failed(name + QStringLiteral(" Fehler: ") + QString::fromUtf8(e.what()));
+        log(kLog, QStringLiteral("Sale failed: ") + errorText(e));
+        co_return PaymentTerminalResult::failed(name + QStringLiteral(" Fehler: ")
+                                                + ErrorHandler::userMessage(std::current_exception()));
     }
 }
 
