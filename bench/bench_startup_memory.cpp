@@ -8,6 +8,11 @@
 //     sections, 300 open carts) on screen after five refreshes and a
 //     catalogue of 3000 products loaded: the whole till, and the table map
 //     screen alone. The goal: under 60 MB.
+//   - resident memory after a service at the demo restaurant made as large
+//     (bench_demo.h): two tables opened, products with sides and deposit
+//     added, sent to kitchen and bar, one paid in cash with a voucher and
+//     one by card on the virtual terminal, receipts and tickets printed on
+//     the virtual printer.
 //
 // Each figure is taken in a process of its own (this program started again
 // with a role, so every process maps the same libraries); the back end runs
@@ -18,6 +23,8 @@
 //     bench_startup_memory --plain          the plain window
 //     bench_startup_memory --app <url>      the whole till
 //     bench_startup_memory --screen <url>   the table map screen alone
+//     bench_startup_memory --serve-demo     the large demo with printer and terminal: prints "<url> <printer port>"
+//     bench_startup_memory --loop <url> <printer port>   the whole till through the service
 //
 // A role prints "painted" once its window is painted for the first time,
 // "map" when the table map is on screen, and last "memory <rss> <peak>" in kB.
@@ -36,19 +43,34 @@
 #include "shared/theme/app_fonts.h"
 #include "shared/theme/app_theme.h"
 
+#include "bench_demo.h"
 #include "bench_server.h"
+#include "demo_backend.h"
+#include "virtual_card_terminal.h"
+#include "virtual_printer.h"
 
+#include "core/auth/auth_provider.h"
+#include "core/models/catalog_data.h"
+#include "core/providers/printer_provider.h"
+#include "core/routing/routes.h"
+#include "features/order/presentation/order_screen.h"
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+
+#include <QCoroTask>
 
 #include <algorithm>
 #include <cstdio>
@@ -304,6 +326,169 @@ int screenAlone(int argc, char** argv, const QString& url)
     return 0;
 }
 
+// --- the service loop ---------------------------------------------------------------
+
+int serveDemo(int argc, char** argv)
+{
+    useOffscreen();
+    QGuiApplication app(argc, argv);
+    QTemporaryDir paper;
+    printout::VirtualPrinter printer({.outputDir = paper.path()});
+    VirtualCardTerminal terminal;
+    if (!printer.listen(0) || !terminal.listen()) {
+        std::fprintf(stderr, "printer or terminal did not start\n");
+        return 1;
+    }
+    demo::DemoOptions options;
+    options.printerPort = printer.port();
+    options.zvtHost = QStringLiteral("127.0.0.1");
+    options.zvtPort = terminal.port();
+    options.keepRequestLog = false;
+    options.extendSeed = [](demo::DemoData& d) { bench::enlargeDemoSeed(d, QDateTime::currentDateTimeUtc()); };
+    demo::DemoBackend demo(bench::benchAccessToken().toLatin1(), options);
+    if (!demo.listen()) {
+        std::fprintf(stderr, "the demo back end did not start\n");
+        return 1;
+    }
+    report(qPrintable(demo.baseUrl() + QLatin1Char(' ') + QString::number(printer.port())));
+    return app.exec();  // until the parent ends it
+}
+
+template <class T = QWidget>
+T* shownIn(QWidget& root, const QString& name)
+{
+    for (T* w : root.findChildren<T*>(name))
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
+bool tap(QWidget& root, const QString& name)
+{
+    QAbstractButton* button = nullptr;
+    if (!spinUntil([&] { return (button = shownIn<QAbstractButton>(root, name)) && button->isEnabled(); })) {
+        std::fprintf(stderr, "never shown: %s\n", qPrintable(name));
+        return false;
+    }
+    button->click();
+    return true;
+}
+
+// One table: opened, products added (the first with its side picker), sent,
+// then paid with `payment` (and the voucher, if any) from the checkout.
+bool serveTable(VaskorinePosApp& till, state::ProviderContainer& container, const QString& seat,
+                const std::vector<QString>& productIds, const QString& payment, const QString& voucher)
+{
+    AppRouter* router = till.router();
+    const QString branch = QStringLiteral("graz");
+    router->go(routes::order(branch, seat));
+    OrderScreen* screen = nullptr;
+    if (!spinUntil([&] {
+            screen = qobject_cast<OrderScreen*>(router->currentPage());
+            return screen && screen->controller().canEdit() && container.read(catalogDataProvider).hasValue();
+        })) {
+        std::fprintf(stderr, "the order screen of %s never loaded\n", qPrintable(seat));
+        return false;
+    }
+    const CatalogData catalog = container.read(catalogDataProvider).value();
+    for (const QString& id : productIds) {
+        const auto product = std::find_if(catalog.products.begin(), catalog.products.end(),
+                                          [&](const Product& p) { return p.id == id; });
+        if (product == catalog.products.end())
+            return false;
+        const int before = screen->controller().cartItemCount();
+        screen->addToCart(*product);
+        if (product->sideGroups && !product->sideGroups->empty()) {
+            QCheckBox* side = nullptr;
+            if (!spinUntil([&] { return (side = shownIn<QCheckBox>(till, QStringLiteral("side-/side-group/beilage|/side/pommes"))); }))
+                return false;
+            side->click();
+            if (!tap(till, QStringLiteral("pickerConfirm")))
+                return false;
+        }
+        if (!spinUntil([&] { return screen->controller().cartItemCount() > before && !screen->controller().isSaveChainBusy(); }))
+            return false;
+    }
+    screen->requestBack();
+    const auto onMap = [&] {
+        return router->location() == QLatin1String("/map/graz") && !container.read(mapDataProvider(branch)).isLoading();
+    };
+    if (!spinUntil(onMap))
+        return false;
+
+    router->go(routes::checkout(branch, QStringLiteral("user"), seat, seat));
+    if (!voucher.isEmpty()) {
+        if (!tap(till, QStringLiteral("voucherChip")))
+            return false;
+        QWidget* field = nullptr;
+        if (!spinUntil([&] { return (field = shownIn(till, QStringLiteral("voucherCode"))); }))
+            return false;
+        field->findChild<QLineEdit*>()->setText(voucher);
+        if (!tap(till, QStringLiteral("voucherValidate")) ||
+            !spinUntil([&] { return shownIn(till, QStringLiteral("voucherApplied")) != nullptr; }))
+            return false;
+    }
+    if (!tap(till, QStringLiteral("paymentChip-") + payment) || !tap(till, QStringLiteral("payPrint")))
+        return false;
+    return spinUntil(onMap, 90000);
+}
+
+int serviceLoop(int argc, char** argv, const QString& url, int printerPort)
+{
+    useOffscreen();
+    QTemporaryDir prefsDir;
+    qputenv("VASKORINE_PREFS_DIR", prefsDir.path().toLocal8Bit());
+    qputenv("VASKORINE_ACCESS_TOKEN", bench::benchAccessToken().toLatin1());
+    installErrorHooks();
+    TillApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vaskorine POS Bench"));
+    QString preferencesError;
+    platform::install(platform::Services::real(&preferencesError));
+    platform::preferences().setString(QStringLiteral("server_url"), url);
+    // Graz names no receipt printer: the till's own is the virtual printer.
+    QCoro::waitFor(saveUseBackendPrinterSettings(false));
+    QCoro::waitFor(savePrinterConfig(QStringLiteral("127.0.0.1"), printerPort));
+    FirstPaint firstPaint;
+
+    Startup startup = startUp(preferencesError);
+    auto* till = qobject_cast<VaskorinePosApp*>(startup.window.get());
+    if (!till)
+        return 1;
+    till->resize(1280, 800);
+    till->showWhenReady(std::chrono::milliseconds(1500));
+    state::ProviderContainer& container = *startup.container;
+    if (!spinUntil([&] { return till->router() && till->router()->location() == QLatin1String("/login"); }))
+        return 1;
+    auto auth = container.notifier(authStateProvider);
+    QCoro::waitFor(auth->login(QStringLiteral("demo"), QStringLiteral("demo1234")));
+    QCoro::waitFor(auth->selectBranch(QStringLiteral("/branch/graz")));
+    QCoro::waitFor(auth->selectStaff(QStringLiteral("/staff/2001")));
+    if (!spinUntil([&] {
+            auto* screen = qobject_cast<TableMapScreen*>(till->router()->currentPage());
+            return screen && screen->renderCount() > 0;
+        })) {
+        std::fprintf(stderr, "the till never showed the table map\n");
+        return 1;
+    }
+    report("map");
+    const bool served =
+        serveTable(*till, container, QStringLiteral("graz-t2"),
+                   {QStringLiteral("/product/schnitzel"), QStringLiteral("/product/kraeuterlimo"), QStringLiteral("/product/1"),
+                    QStringLiteral("/product/1000")},
+                   QStringLiteral("/payment/bar"), QStringLiteral("HIRSCH25")) &&
+        serveTable(*till, container, QStringLiteral("graz-t3"), {QStringLiteral("/product/frittatensuppe")},
+                   QStringLiteral("/payment/bankomat"), QString());
+    if (!served) {
+        std::fprintf(stderr, "the service loop stopped\n");
+        return 1;
+    }
+    spin(1000);
+    reportMemory();
+    startup.window.reset();
+    startup.container.reset();
+    return 0;
+}
+
 // --- the figures ----------------------------------------------------------------
 
 struct Run {
@@ -386,7 +571,30 @@ int figures(int argc, char** argv)
     const Run screenRun = best({QStringLiteral("--screen"), url}, 3);
     server.kill();
     server.waitForFinished(5000);
-    if (!plainRun.ok || !tillRun.ok || !screenRun.ok) {
+
+    // A fresh large demo for every service: its tables and vouchers are used up by one.
+    Run loopRun;
+    for (int i = 0; i < 3; ++i) {
+        QProcess demoServer;
+        demoServer.setProgram(QCoreApplication::applicationFilePath());
+        demoServer.setArguments({QStringLiteral("--serve-demo")});
+        demoServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        demoServer.start();
+        QStringList address;
+        if (demoServer.waitForStarted(10000) && demoServer.waitForReadyRead(60000))
+            address = QString::fromUtf8(demoServer.readLine()).trimmed().split(QLatin1Char(' '));
+        const Run r = address.size() == 2 ? runRole({QStringLiteral("--loop"), address[0], address[1]}) : Run{};
+        demoServer.kill();
+        demoServer.waitForFinished(5000);
+        if (!r.ok) {
+            loopRun = r;
+            break;
+        }
+        loopRun.rssMb = loopRun.ok ? std::min(loopRun.rssMb, r.rssMb) : r.rssMb;
+        loopRun.peakMb = loopRun.ok ? std::min(loopRun.peakMb, r.peakMb) : r.peakMb;
+        loopRun.ok = true;
+    }
+    if (!plainRun.ok || !tillRun.ok || !screenRun.ok || !loopRun.ok) {
         std::fprintf(stderr, "a measurement failed\n");
         return 1;
     }
@@ -401,6 +609,8 @@ int figures(int argc, char** argv)
     std::printf("  till on the map, 400 seats, 3000 products: %4.1f / %.1f   ratio %.2f   under 60 MB: %s\n",
                 tillRun.rssMb, tillRun.peakMb, tillRun.rssMb / plainRun.rssMb, tillRun.peakMb < 60 ? "yes" : "no");
     std::printf("  table map screen alone, same data:      %7.1f / %.1f\n", screenRun.rssMb, screenRun.peakMb);
+    std::printf("  till after the service loop, same size: %7.1f / %.1f   under 60 MB: %s\n", loopRun.rssMb,
+                loopRun.peakMb, loopRun.rssMb < 60 ? "yes" : "no");
     return 0;
 }
 
@@ -417,5 +627,9 @@ int main(int argc, char** argv)
         return wholeTill(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (role == QLatin1String("--screen") && argc > 2)
         return screenAlone(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (role == QLatin1String("--serve-demo"))
+        return serveDemo(argc, argv);
+    if (role == QLatin1String("--loop") && argc > 3)
+        return serviceLoop(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
     return figures(argc, argv);
 }

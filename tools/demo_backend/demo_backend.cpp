@@ -130,6 +130,8 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
     if (server.expectedToken().isEmpty())
         throw std::invalid_argument("the demo back end needs an access token");
     data = demoSeed(now(), options);
+    if (options.extendSeed)
+        options.extendSeed(data);
     logoPng = demoLogoPng();
     heroPng = demoHeroPng();
 

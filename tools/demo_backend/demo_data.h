@@ -15,6 +15,8 @@ namespace vpos::demo {
 
 using backend::Json;
 
+struct DemoData;
+
 // Where the demo's devices are. The printer is named in the branch details
 // and the till settings; nothing listens there unless a developer starts a
 // printer (or `nc -lk 9100`). A ZVT terminal is offered only when a host is set.
@@ -29,6 +31,8 @@ struct DemoOptions {
     bool keepRequestLog = true;
     // One console line per answered request: "[DemoBackend] GET /api/pos/catalog -> 200".
     bool logRequests = false;
+    // Changes the seed before the server answers (the benchmarks make the restaurant larger).
+    std::function<void(DemoData&)> extendSeed;
 };
 
 // A sign-in account: the name and password typed at the till, and the user
