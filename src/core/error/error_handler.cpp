@@ -14,6 +14,11 @@ namespace vpos {
 
 namespace {
 
+QString tooLongForUser()
+{
+    return QStringLiteral("Die Anfrage hat zu lange gedauert. Bitte versuchen Sie es erneut.");
+}
+
 ErrorInfo fromApiError(const ApiError& e)
 {
     using K = ApiErrorKind;
@@ -21,9 +26,7 @@ ErrorInfo fromApiError(const ApiError& e)
     case K::ConnectionTimeout:
     case K::SendTimeout:
     case K::ReceiveTimeout:
-        return {QStringLiteral("Zeitüberschreitung"),
-                QStringLiteral("Die Anfrage hat zu lange gedauert. Bitte versuchen Sie es erneut."),
-                QStringLiteral("timer_off"), errorcolors::orange, true};
+        return {QStringLiteral("Zeitüberschreitung"), tooLongForUser(), QStringLiteral("timer_off"), errorcolors::orange, true};
     case K::BadResponse:
         switch (e.statusCode()) {
         case 400:
@@ -105,7 +108,7 @@ QString unmappedForUser(const AppException& error)
     if (dynamic_cast<const platform::PreferencesError*>(&error))
         return QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.");
     if (dynamic_cast<const TimeoutException*>(&error))
-        return QStringLiteral("Die Anfrage hat zu lange gedauert. Bitte versuchen Sie es erneut.");
+        return tooLongForUser();
     // The socket's own text may be the network layer's English sentence.
     if (dynamic_cast<const zvt::ZvtSocketError*>(&error))
         return QStringLiteral("Die Verbindung zum Terminal ist fehlgeschlagen.");
@@ -143,12 +146,15 @@ ErrorInfo ErrorHandler::handleError(const std::exception& error) noexcept
 
 ErrorInfo ErrorHandler::handleError(const std::exception_ptr& error) noexcept
 {
-    if (!error)
-        return unexpected(QStringLiteral("null"));
     try {
-        std::rethrow_exception(error);
+        if (error)
+            std::rethrow_exception(error);
     } catch (const std::exception& e) {
         return handleError(e);
+    } catch (...) {
+    }
+    try {
+        return unexpected(errorText(error));  // "null", or a failure that is no std::exception
     } catch (...) {
         return unexpected(QStringLiteral("Unbekannter Fehler"));
     }

@@ -196,6 +196,7 @@ private Q_SLOTS:
         waitFor([this] { return SnackBarHost::of(f->harness().widget())->current() != nullptr; }, QStringLiteral("the error bar"));
         QCOMPARE(SnackBarHost::of(f->harness().widget())->current()->text(),
                  QStringLiteral("Fehler: Der Server hat die Anfrage abgelehnt (Code 500)."));
+        QVERIFY(f->logLines().contains(QStringLiteral("[CustomerPicker] ❌ Kunde anlegen: Exception: Failed to create customer: 500")));
         QCOMPARE(dialog()->objectName(), QStringLiteral("newCustomer"));
         QCOMPARE(inDialog<MaterialTextField>(QStringLiteral("customerCompany"))->text(), QStringLiteral("Mayr GmbH"));
     }

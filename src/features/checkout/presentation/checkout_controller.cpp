@@ -53,6 +53,18 @@ QString logValue(const json::Value& answer, std::string_view key)
     return text.isEmpty() ? QStringLiteral("null") : text;
 }
 
+// The back end's own text in a refusal's body: its "error", else its "message".
+std::optional<QString> backendMessageIn(const json::Value& body)
+{
+    if (!body.isObject())
+        return std::nullopt;
+    for (const char* key : {"error", "message"}) {
+        if (const std::optional<json::Value> text = body.find(key); text && text->isString() && !text->toString().isEmpty())
+            return text->toString();
+    }
+    return std::nullopt;
+}
+
 // "Failed to process checkout: 409 - {"error": "…"}": the back end's own text.
 std::optional<QString> backendMessageIn(const QString& message)
 {
@@ -60,11 +72,7 @@ std::optional<QString> backendMessageIn(const QString& message)
     if (separator < 0)
         return std::nullopt;
     try {
-        const json::Value body = json::parse(message.mid(separator + 3).toUtf8());
-        for (const char* key : {"error", "message"}) {
-            if (const std::optional<json::Value> text = body.find(key); text && text->isString() && !text->toString().isEmpty())
-                return text->toString();
-        }
+        return backendMessageIn(json::parse(message.mid(separator + 3).toUtf8()));
     } catch (const json::FormatError&) {
     }
     return std::nullopt;
@@ -124,12 +132,9 @@ QString checkoutErrorText(const std::exception_ptr& error)
         }
         return message;
     } catch (const ApiError& api) {
-        if (api.response() && api.response()->data.isObject()) {
-            for (const char* key : {"error", "message"}) {
-                if (const std::optional<json::Value> text = api.response()->data.find(key);
-                    text && text->isString() && !text->toString().isEmpty())
-                    return text->toString();
-            }
+        if (api.response()) {
+            if (std::optional<QString> text = backendMessageIn(api.response()->data))
+                return *text;
         }
     } catch (...) {
     }

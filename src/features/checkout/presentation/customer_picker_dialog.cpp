@@ -1,8 +1,10 @@
 #include "features/checkout/presentation/customer_picker_dialog.h"
 
+#include "core/error/exceptions.h"
 #include "core/providers/customer_provider.h"
 #include "core/services/customer_service.h"
 #include "core/state/provider.h"
+#include "core/utils/log.h"
 #include "features/checkout/presentation/checkout_controller.h"
 #include "shared/screen/reused_tiles.h"
 #include "shared/theme/material_icons.h"
@@ -22,6 +24,10 @@
 #include <QVBoxLayout>
 
 namespace vpos {
+
+namespace {
+constexpr LogCategory lcCustomerPicker("CustomerPicker");
+}  // namespace
 
 // One customer in the picker: avatar, name and address, a tick for the one
 // assigned now.
@@ -353,6 +359,7 @@ ScreenTask NewCustomerDialog::create()
     try {
         co_await state::ProviderContainer::current().read(customerServiceProvider)->createCustomer(std::move(customer));
     } catch (const std::exception&) {
+        lcCustomerPicker(QStringLiteral("❌ Kunde anlegen: ") + errorText(std::current_exception()));
         m_sending = false;
         m_submit->setLoading(false);
         SnackBar bar;
