@@ -143,6 +143,7 @@ private Q_SLOTS:
                 QStringLiteral("the picker's message"));
         QCOMPARE(inDialog<QLabel>(QStringLiteral("customerListMessage"))->text(),
                  QStringLiteral("Fehler: Der Server hat die Anfrage abgelehnt (Code 503)."));
+        f->harness().save(QStringLiteral("checkout_customer_picker_failure_light"));
     }
 
     void theCloseButtonKeepsTheAssignment()
