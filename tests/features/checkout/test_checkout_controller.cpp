@@ -104,9 +104,17 @@ private Q_SLOTS:
         });
         f->paymentFailures = 100;
         CheckoutController* c = f->open("wien-t1", false, false);
-        // The payment methods' waits run on the same clock and keep in step.
-        advanceAfter(QStringLiteral("Retrying cart load in 500ms..."), 500ms);
-        advanceAfter(QStringLiteral("Retrying cart load in 1000ms..."), 999ms);
+        // The payment methods' waits run on the same clock: the clock moves
+        // only once both loads wait, so that they keep in step.
+        const auto bothWait = [&](int ms) {
+            const QString wait = QString::number(ms) + QStringLiteral("ms...");
+            QVERIFY(f->waitForLog(QStringLiteral("[CheckoutScreen] Retrying cart load in ") + wait));
+            QVERIFY(f->waitForLog(QStringLiteral("[CheckoutScreen] Retrying in ") + wait));
+        };
+        bothWait(500);
+        f->platform.clock().advance(500ms);
+        bothWait(1000);
+        f->platform.clock().advance(999ms);
         QTest::qWait(30);
         QCOMPARE(cartReads(), 2);
         f->platform.clock().advance(1ms);
@@ -114,7 +122,11 @@ private Q_SLOTS:
         QCOMPARE(cartReads(), 3);
         QVERIFY(c->state().paymentMethodsLoading);  // still failing, still retried
 
+        // The methods' third read has failed: they wait for their next try
+        // (their requests have no time-out on the clock; only the wait is on it).
+        QVERIFY(f->waitForLog(QStringLiteral("[CheckoutScreen] Retrying in 1500ms...")));
         const auto paymentReads = [&] { return f->backend.requestsTo("/api/pos/payments").size(); };
+        QCOMPARE(paymentReads(), size_t(3));
         QVERIFY(f->platform.clock().activeTimerCount() > 0);
         f->checkout.reset();  // the screen closes while the methods wait for their next try
         // The wait ends with the screen: nothing stays suspended.
