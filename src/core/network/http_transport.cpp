@@ -184,10 +184,23 @@ HttpResult::Outcome failureOutcome(QNetworkReply::NetworkError code)
     }
 }
 
+int g_inFlight = 0;
+
+// Counts one exchange from its start until its coroutine ends.
+struct InFlight {
+    InFlight() { ++g_inFlight; }
+    ~InFlight() { --g_inFlight; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+};
+
 }  // namespace
+
+int httpExchangesInFlight() { return g_inFlight; }
 
 QCoro::Task<HttpResult> sendHttp(HttpRequest request)
 {
+    const InFlight inFlight;
     QNetworkRequest req(request.url);
     for (const auto& [name, value] : request.headers)
         req.setRawHeader(name, value);

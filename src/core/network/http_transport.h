@@ -73,6 +73,10 @@ struct HttpResult {
 
 QCoro::Task<HttpResult> sendHttp(HttpRequest request);
 
+// How many exchanges of this process are on their way (sent, not yet ended).
+// A test waits for none before its back end goes.
+int httpExchangesInFlight();
+
 // "Die Antwort des Servers ist zu groß (mehr als 32 MB)"
 QString answerTooLargeText(qint64 limit);
 

@@ -4,6 +4,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/auth/user.h"
 #include "core/config/api_config.h"
+#include "core/network/http_transport.h"
 #include "core/providers/company_settings_provider.h"
 #include "core/providers/map_provider.h"
 #include "core/providers/pos_settings_provider.h"
@@ -54,6 +55,11 @@ UiFixture::~UiFixture()
     m_harness.reset();
     m_app.reset();
     processEvents(0);
+    // Requests the screens sent on their way out (a seat's presence withdrawn
+    // when its order screen goes) end against the back end while it is still
+    // there: one still on its way when the test's process ends would never end.
+    if (!QTest::qWaitFor([] { return httpExchangesInFlight() == 0; }, 5000))
+        QTest::qFail("requests of the test were still on their way when it ended", __FILE__, __LINE__);
     state::ProviderContainer::setCurrent(nullptr);
     m_container.reset();
     setLogSink(nullptr);
