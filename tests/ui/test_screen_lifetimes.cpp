@@ -97,6 +97,15 @@ Json tableMap()
                 {"carts", Json::array()}};
 }
 
+// Wien's tables and till settings: the table map and its header load
+// without a failure (a failure's line would land in the checked window when
+// it comes late).
+void wienTableMap(UiFixture& f)
+{
+    f.data.mapData["wien"] = tableMap();
+    tillSettings(f);
+}
+
 // Two branches: no branch is chosen by itself behind the test's back.
 void signedInWithTwoBranches(UiFixture& f)
 {
@@ -206,6 +215,7 @@ const std::vector<Case>& cases()
          [](UiFixture& f) {
              signedInWithTwoBranches(f);
              f.setStaff("wien", Json::array({UiFixture::member("/staff/1", "Anna", "Berger")}));
+             wienTableMap(f);
              f.backend.route("POST", "/api/pos/time-tracking/clock-in",
                              slow(Response::json({{"success", true}, {"timeEntryId", "/time-entry/1"}})));
          },
@@ -219,6 +229,7 @@ const std::vector<Case>& cases()
          [](UiFixture& f) {
              signedInWithTwoBranches(f);
              f.setStaff("wien", Json::array({UiFixture::member("/staff/1", "Anna", "Berger")}));
+             wienTableMap(f);
              f.backend.route("GET", "/api/pos/company-settings", Response::error(500, QStringLiteral("weg")));
          },
          [](UiFixture& f) {
@@ -241,8 +252,7 @@ const std::vector<Case>& cases()
          [](UiFixture& f) {
              signedInWithTwoBranches(f);
              f.setStaff("wien", Json::array({UiFixture::member("/staff/1", "Anna", "Berger")}));
-             tillSettings(f);
-             f.data.mapData["wien"] = tableMap();
+             wienTableMap(f);
              f.data.companySettings = Json{{"id", "/company/1"}, {"logoUrl", "/uploads/logo.png"}};
              f.backend.route("GET", "/api/pos/company-logo", slow(Response::text(tinyPng(), 200, "image/png")));
          },
