@@ -1,7 +1,9 @@
 #pragma once
 // The ground of the order screen's UI tests: branch "wien", Anna Berger
-// signed in, seat "12" named "Tisch 12", the fake back end's cart store.
+// signed in, seat "12" named "Tisch 12", the fake back end's cart store,
+// the kitchen monitor in place of printers.
 #include "core/routing/routes.h"
+#include "demo_data.h"
 #include "features/order/presentation/order_screen.h"
 #include "shared/routing/app_router.h"
 
@@ -24,7 +26,20 @@ inline std::unique_ptr<UiFixture> orderFixture()
         {"sections", Json::array({{{"id", "/section/1"}, {"name", "Gastraum"}}})},
         {"seats", Json::array({{{"id", "/seat/12"}, {"name", "Tisch 12"}, {"active", true}, {"section", "/section/1"}}})},
         {"carts", Json::array()}};
+    // The kitchen reads the orders on its monitor: "Absenden" prints nothing.
+    f->data.posSettings["wien"] = Json{{"id", "/pos-settings/wien"}, {"branchId", "/branch/wien"}, {"monitorEnabled", true},
+                                       {"orderOutputMode", "monitor-only"}};
     return f;
+}
+
+// The demo restaurant's catalogue (meta categories, categories, products, sides).
+inline void useDemoCatalogue(UiFixture& f)
+{
+    const demo::DemoData demo = demo::demoSeed(QDateTime::currentDateTime(), demo::DemoOptions{});
+    f.data.catalog = Json{{"categories", demo.categories},
+                          {"products", demo.products},
+                          {"metaCategories", demo.metaCategories},
+                          {"sides", demo.sides}};
 }
 
 inline OrderScreen* orderScreenOf(const UiFixture& f) { return qobject_cast<OrderScreen*>(f.page()); }

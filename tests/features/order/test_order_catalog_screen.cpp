@@ -3,7 +3,6 @@
 // and the two side pickers as the waiter meets them.
 #include "core/providers/device_settings_provider.h"
 #include "core/routing/routes.h"
-#include "demo_data.h"
 #include "features/order/presentation/order_screen.h"
 #include "features/order/widgets/catalog_pane.h"
 #include "features/order/widgets/order_dialogs.h"
@@ -75,11 +74,7 @@ private Q_SLOTS:
     void init()
     {
         f = orderFixture();
-        const demo::DemoData demo = demo::demoSeed(QDateTime::currentDateTime(), demo::DemoOptions{});
-        f->data.catalog = Json{{"categories", demo.categories},
-                               {"products", demo.products},
-                               {"metaCategories", demo.metaCategories},
-                               {"sides", demo.sides}};
+        useDemoCatalogue(*f);
     }
     void cleanup()
     {

@@ -7,9 +7,8 @@
 
 #include "core/providers/server_config_provider.h"
 #include "core/utils/async.h"
-#include "escpos_decoder.h"
-#include "fake_printer.h"
 #include "master_data_routes.h"
+#include "order_printers.h"
 #include "order_test_bed.h"
 
 #include <QtTest>
@@ -28,12 +27,6 @@ Json product(const char* id, const char* name, double price, double tax, bool de
                 {"isDepositArticle", deposit}};
 }
 
-Json printerAt(const FakeNetworkPrinter& printer, const char* name)
-{
-    return Json{{"id", std::string("/printer/") + name}, {"name", name}, {"ipAddress", printer.address().toStdString()},
-                {"port", printer.port()}, {"model", "tm-m30"}};
-}
-
 Json stored(const char* productId, const char* name, int quantity, double price, double tax, std::optional<int> printed)
 {
     Json j{{"productId", productId}, {"productName", name}, {"quantity", quantity}, {"price", price}, {"tax", tax},
@@ -41,21 +34,6 @@ Json stored(const char* productId, const char* name, int quantity, double price,
     if (printed)
         j["printedQuantity"] = *printed;
     return j;
-}
-
-// The decoded ticket lines that name products ("3x Schnitzel").
-QStringList productLines(const QByteArray& job)
-{
-    QStringList lines;
-    for (const QString& text : decodeEscPos(job).texts())
-        if (QRegularExpression(QStringLiteral("^\\d+x ")).match(text).hasMatch())
-            lines << text.trimmed();
-    return lines;
-}
-
-bool hasLine(const QByteArray& job, const QString& text)
-{
-    return decodeEscPos(job).texts().contains(text);
 }
 
 struct Fixture {
@@ -277,24 +255,45 @@ private Q_SLOTS:
         WAIT_FOR(f.serverPrinted().value("Schnitzel") == 4, "four of five counted on the server");
     }
 
+    // Storno tickets per station; an entry leaves the queue once its
+    // station took the ticket, the bar's waits while the bar is away.
+    void cancelledUnitsPrintStornoTicketsPerStation_data()
+    {
+        QTest::addColumn<bool>("barWorks");
+        QTest::newRow("both print") << true;
+        QTest::newRow("bar away") << false;
+    }
     void cancelledUnitsPrintStornoTicketsPerStation()
     {
+        QFETCH(bool, barWorks);
         Fixture f;
+        FakeNetworkPrinter refusing(FakeNetworkPrinter::Mode::refuse, QStringLiteral("127.0.0.3"));
+        if (!barWorks) {
+            f.master.posSettings["b1"]["barPrinter"] = printerAt(refusing, "schank");
+            f.master.install(f.bed.backend);
+        }
         Json lines = Json::array({stored("/product/bier", "Bier", 3, 4.5, 20, 3), stored("/product/suppe", "Suppe", 2, 5.5, 7, 2)});
         Till& till = f.open(lines);
         spawn(till.c().removeFromCart(0));
         spawn(till.c().removeFromCart(1));
         QVERIFY(OrderTestBed::waitForSaves(till));
         QCOMPARE(till.c().pendingCancellations().size(), size_t(2));
-        run(printPendingCancellations(f.output(till)));
+        QCOMPARE(run(printPendingCancellations(f.output(till))), barWorks);
         QVERIFY(f.kitchen.waitForJobs(1));
-        QVERIFY(f.bar.waitForJobs(1));
-        QVERIFY(hasLine(f.bar.lastJob(), QStringLiteral("STORNO")));
-        QCOMPARE(productLines(f.bar.lastJob()), QStringList{QStringLiteral("1x Bier")});
         QVERIFY(hasLine(f.kitchen.lastJob(), QStringLiteral("STORNO")));
         QVERIFY(hasLine(f.kitchen.lastJob(), QStringLiteral("Tisch: T1")));
         QCOMPARE(productLines(f.kitchen.lastJob()), QStringList{QStringLiteral("1x Suppe")});
-        QVERIFY(till.c().pendingCancellations().empty());
+        if (barWorks) {
+            QVERIFY(f.bar.waitForJobs(1));
+            QVERIFY(hasLine(f.bar.lastJob(), QStringLiteral("STORNO")));
+            QCOMPARE(productLines(f.bar.lastJob()), QStringList{QStringLiteral("1x Bier")});
+            QVERIFY(till.c().pendingCancellations().empty());
+            QVERIFY(till.noticeTexts().isEmpty());
+        } else {
+            QCOMPARE(till.c().pendingCancellations().size(), size_t(1));
+            QCOMPARE(till.c().pendingCancellations()[0].item.name, QStringLiteral("Bier"));
+            QVERIFY(till.noticeTexts().last().startsWith(QStringLiteral("Stornobon konnte nicht gedruckt werden")));
+        }
     }
 
     // Unreadable settings keep the cancellations for the next print.

@@ -2,11 +2,10 @@
 // for cancelled printed units before the table is left, kitchen tickets for
 // new units in the background and counted as printed, and the full storno on
 // clearing. Tickets are read back from fake network printers.
-#include "escpos_decoder.h"
-#include "fake_printer.h"
 #include "shared/widgets/overlay_dialog.h"
 #include "shared/widgets/snackbar_utils.h"
 
+#include "order_printers.h"
 #include "order_test_bed.h"
 #include "order_ui_bed.h"
 
@@ -19,12 +18,6 @@ using namespace vpos;
 using namespace vpos::test;
 
 namespace {
-
-Json printerAt(const FakeNetworkPrinter& printer, const char* name)
-{
-    return Json{{"id", std::string("/printer/") + name}, {"name", name}, {"ipAddress", printer.address().toStdString()},
-                {"port", printer.port()}, {"model", "tm-m30"}};
-}
 
 // A line as the server holds it: tax 10 goes to the kitchen, 20 to the bar.
 Json printedLine(const char* id, const char* name, int quantity, int printed, double tax)
@@ -42,19 +35,12 @@ class OrderLeavingTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<UiFixture> f;
-    std::unique_ptr<FakeNetworkPrinter> kitchen;
-    std::unique_ptr<FakeNetworkPrinter> bar;
+    std::unique_ptr<StationPrinters> printers;
+    FakeNetworkPrinter* kitchen = nullptr;
+    FakeNetworkPrinter* bar = nullptr;
 
     OrderScreen* screen() const { return orderScreenOf(*f); }
-    void usePrinters(bool barWorks)
-    {
-        Json settings{{"id", "/pos-settings/wien"}, {"branchId", "/branch/wien"}, {"monitorEnabled", false},
-                      {"orderOutputMode", "printer-only"}, {"kitchenPrinter", printerAt(*kitchen, "kueche")},
-                      {"barPrinter", printerAt(*bar, "theke")}};
-        if (!barWorks)
-            settings["barPrinter"]["ipAddress"] = "127.0.0.9";  // nobody there
-        f->data.posSettings["wien"] = settings;
-    }
+    void usePrinters(bool barWorks) { f->data.posSettings["wien"] = printers->settings(barWorks); }
     void open()
     {
         openOrderScreen(*f);
@@ -83,16 +69,16 @@ private Q_SLOTS:
     void init()
     {
         f = orderFixture();
-        kitchen = std::make_unique<FakeNetworkPrinter>(FakeNetworkPrinter::Mode::accept, QStringLiteral("127.0.0.1"));
-        bar = std::make_unique<FakeNetworkPrinter>(FakeNetworkPrinter::Mode::accept, QStringLiteral("127.0.0.2"));
+        printers = std::make_unique<StationPrinters>();
+        kitchen = &printers->kitchen;
+        bar = &printers->bar;
     }
     void cleanup()
     {
         if (f)
             closeOrderScreen(*f);
         f.reset();
-        kitchen.reset();
-        bar.reset();
+        printers.reset();
     }
 
     // "-" on a printed beer: the storno must print before the table is left.

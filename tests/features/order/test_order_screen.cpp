@@ -1,4 +1,4 @@
-// The order screen on the till: its lines, the face of a cart that could not
+// The order screen on the till: its lines in the cart panel, the face of a cart that could not
 // be loaded, the devices at the seat, the messages, and leaving for the table
 // map.
 #include "core/providers/pos_settings_provider.h"
@@ -14,7 +14,8 @@
 #include "ui_fixture.h"
 
 #include <QLabel>
-#include <QListView>
+
+#include <algorithm>
 #include <QtTest>
 #include "test_main.h"
 
@@ -49,12 +50,25 @@ class OrderScreenTest : public QObject {
         auto* l = f->find<QLabel>(QLatin1String(name));
         return l ? l->text() : QString();
     }
+    // The cart panel's cards from top to bottom, each as the texts it shows.
     QStringList shownLines() const
     {
         QStringList lines;
-        auto* list = f->find<QListView>(QStringLiteral("orderLines"));
-        for (int row = 0; list && row < list->model()->rowCount(); ++row)
-            lines << list->model()->index(row, 0).data().toString();
+        auto* panel = f->find<QWidget>(QStringLiteral("orderCartPanel"));
+        if (!panel)
+            return lines;
+        QList<QWidget*> cards;
+        for (QWidget* card : panel->findChildren<QWidget*>(QStringLiteral("cartLineCard")))
+            if (card->isVisibleTo(panel))
+                cards << card;
+        std::sort(cards.begin(), cards.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        for (QWidget* card : cards) {
+            QStringList texts;
+            for (QLabel* l : card->findChildren<QLabel*>())
+                if (l->isVisibleTo(card) && !l->text().isEmpty())
+                    texts << l->text();
+            lines << texts.join(QStringLiteral(" · "));
+        }
         return lines;
     }
     // Signed in at branch "wien" as Anna; the seat "12" is "Tisch 12".
@@ -89,8 +103,8 @@ private Q_SLOTS:
         openSeat();
         f->setDark(dark);
         waitFor([&] { return shownLines().size() == 2; }, "the seat's lines");
-        QCOMPARE(shownLines()[0], QStringLiteral("1 × Wiener Schnitzel    €15,40\n      + Preiselbeeren\n      ohne Zitrone"));
-        QCOMPARE(shownLines()[1], QStringLiteral("2 × Zwickl 0,5    €8,40"));
+        QCOMPARE(shownLines()[0], QStringLiteral("Wiener Schnitzel · neu · €14,90 · 1 · Preiselbeeren · €0,50 · ohne Zitrone"));
+        QCOMPARE(shownLines()[1], QStringLiteral("Zwickl 0,5 · 2 neu · €4,20 · 2"));
         QCOMPARE(textOf("orderUnits"), QStringLiteral("3"));
         QCOMPARE(textOf("orderTotal"), QStringLiteral("€23,80"));
         waitFor([&] { return textOf("orderTitle") == QLatin1String("Tisch 12"); }, "the seat's name");

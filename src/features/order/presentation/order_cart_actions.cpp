@@ -50,6 +50,8 @@ ScreenTask OrderCartActions::sendToKitchen()
             m_leave();
         co_return;
     }
+    if (end == OrderActionEnd::stay)
+        Q_EMIT sendFailed();
     if (end != OrderActionEnd::redirect)
         co_return;
     const std::optional<QString> target = co_await redirectAfterOrder(out);

@@ -36,6 +36,9 @@ Q_SIGNALS:
     void clearRequested();
     void splitRequested();
     void transferRequested();
+    // "Absenden" ended with a message and the screen stays (nothing or not
+    // everything reached kitchen and bar).
+    void sendFailed();
 
 private:
     void onAction(order::CartAction action);

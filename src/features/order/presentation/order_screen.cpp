@@ -14,13 +14,15 @@
 #include "core/utils/currency_format.h"
 #include "core/utils/log.h"
 #include "features/bonier_protokoll/presentation/bonier_protokoll_screen.h"
-#include "features/checkout/services/checkout_devices.h"
 #include "features/order/models/catalog_view.h"
 #include "features/order/widgets/catalog_pane.h"
 #include "features/order/widgets/full_screen_page.h"
 #include "features/order/widgets/order_dialogs.h"
 #include "features/order/widgets/product_tile_view.h"
+#include "features/order/presentation/order_cart_actions.h"
+#include "features/order/services/order_kitchen_output.h"
 #include "features/order/presentation/table_moves_flow.h"
+#include "features/order/widgets/cart_panel.h"
 #include "features/order/presentation/direct_sale_catalog.h"
 #include "features/order/presentation/voucher_sale_view.h"
 #include "shared/routing/app_router.h"
@@ -45,7 +47,6 @@
 #include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
 #include <QPainter>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -61,8 +62,6 @@ namespace {
 constexpr LogCategory lcOrder("OrderScreen");
 constexpr LogCategory lcBonier("BonierProtokoll");
 constexpr LogCategory lcClear("ClearCart");
-const QString kStornoFailedText =
-    QStringLiteral("Stornobon konnte nicht gedruckt werden — bitte Drucker prüfen und erneut versuchen.");
 
 QColor noticeColor(OrderNoticeKind kind)
 {
@@ -73,18 +72,6 @@ QColor noticeColor(OrderNoticeKind kind)
     case OrderNoticeKind::info: break;
     }
     return material::blue();
-}
-
-// "2 × Cola    €7,00", the sides under it.
-QString lineText(const OrderScreenCartItem& line)
-{
-    QString text = QString::number(line.quantity) + QStringLiteral(" × ") + line.name + QStringLiteral("    ") +
-                   formatCurrency(line.totalPrice());
-    for (const Side& side : line.selectedSides)
-        text += QStringLiteral("\n      + ") + side.name;
-    if (line.notes && !line.notes->isEmpty())
-        text += QStringLiteral("\n      ") + *line.notes;
-    return text;
 }
 
 QLabel* label(const QString& text, const char* objectName, ColorRole role, int pixelSize, bool bold = false)
@@ -142,19 +129,6 @@ protected:
 };
 
 }  // namespace
-
-std::vector<OrderLineRow> orderLineRows(const OrderLines& lines)
-{
-    std::vector<OrderLineRow> rows;
-    rows.reserve(lines.size());
-    QHash<QString, int> seen;
-    for (const OrderScreenCartItem& line : lines) {
-        const QString base = line.productId + QLatin1Char('|') + line.addedAt;
-        const int n = seen[base]++;
-        rows.push_back({n == 0 ? base : base + QLatin1Char('#') + QString::number(n), line});
-    }
-    return rows;
-}
 
 // The seat's name: cut with an ellipsis when it does not fit.
 class SeatTitleLabel : public QLabel {
@@ -239,18 +213,29 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
     panes->setSpacing(16);
     QWidget* catalogArea = buildCatalogArea();
     panes->addWidget(catalogArea, 1);
+    auto& container = state::container();
+    m_cartPanel = new CartPanel(*m_controller, container);
     if (m_controller->isDirectSale()) {
-        // The shop counter sells warehouse articles in place of the catalogue.
+        // The shop counter sells warehouse articles in place of the catalogue,
+        // with the cart beside or under them at any width.
         catalogArea->hide();
-        panes->insertWidget(0, new DirectSaleCatalog(branchId, *m_controller), 1);
+        panes->setContentsMargins(0, 0, 0, 0);
+        panes->insertWidget(0, new DirectSaleBody(new DirectSaleCatalog(branchId, *m_controller), m_cartPanel), 1);
+    } else {
+        m_cartPanel->setFixedWidth(350);
+        panes->addWidget(m_cartPanel);
     }
-    m_cartPanel = buildLines();
-    m_cartPanel->setFixedWidth(350);
-    panes->addWidget(m_cartPanel);
     body->addLayout(panes, 1);
-    m_actionBar = new QFrame;
-    m_actionBar->setObjectName(QStringLiteral("orderActionBar"));
+    m_actionBar = new CartActionBar(*m_controller, container);
     body->addWidget(m_actionBar);
+    m_cartActions = new OrderCartActions(
+        this, *m_controller, [this](const OrderNotice& notice) { showNotice(notice); }, [this] { navigateBackToMap(); });
+    m_cartActions->connectView(m_cartPanel);
+    m_cartActions->connectView(m_actionBar);
+    connect(m_cartActions, &OrderCartActions::sendFailed, this, [this] { m_failedSend = m_controller->cartItems(); });
+    connect(m_cartActions, &OrderCartActions::clearRequested, this, &OrderScreen::showClearCartDialog);
+    connect(m_cartActions, &OrderCartActions::transferRequested, this, [this] { moveTable(TableMove::transfer); });
+    connect(m_cartActions, &OrderCartActions::splitRequested, this, [this] { moveTable(TableMove::split); });
     layout->addWidget(m_bodyArea, 1);
 
     m_loadFailure = buildLoadFailure();
@@ -294,6 +279,9 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
         m_scanner->setVisible(settings.hasValue() && settings.value().erpEnabled);
     });
     connect(m_catalog, &CatalogPane::selectionChanged, this, &OrderScreen::renderCatalog);
+    // The bar makes room for the keyboard while the product search is typed in.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { m_actionBar->setSearchFocused(now && now == m_search); });
     m_controller->start();
 
     // 3. render
@@ -518,36 +506,6 @@ QWidget* OrderScreen::buildCatalogArea()
     return m_catalogFaces;
 }
 
-QWidget* OrderScreen::buildLines()
-{
-    auto* content = new QFrame;
-    content->setObjectName(QStringLiteral("orderCartPanel"));
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(12, 12, 12, 12);
-    m_empty = label(QStringLiteral("Warenkorb ist leer"), "orderEmpty", ColorRole::TextMuted, 16);
-    m_empty->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_empty);
-
-    m_lineModel = new KeyedListModel<OrderLineRow>([](const OrderLineRow& row) { return row.key; }, this);
-    m_lineModel->setData([](const OrderLineRow& row, int role) -> QVariant {
-        if (role == Qt::DisplayRole)
-            return lineText(row.line);
-        return {};
-    });
-    m_lineList = new QListView;
-    m_lineList->setObjectName(QStringLiteral("orderLines"));
-    m_lineList->setModel(m_lineModel);
-    m_lineList->setSelectionMode(QAbstractItemView::NoSelection);
-    m_lineList->setSpacing(6);
-    m_lineList->setFrameShape(QFrame::NoFrame);
-    m_lineList->setWordWrap(true);
-    QFont f = m_lineList->font();
-    f.setPixelSize(15);
-    m_lineList->setFont(f);
-    layout->addWidget(m_lineList, 1);
-    return content;
-}
-
 QWidget* OrderScreen::buildLoadFailure()
 {
     auto* face = new QFrame;
@@ -601,8 +559,10 @@ void OrderScreen::applyWidth()
     m_narrowSearchSlot->setVisible(!wide);
     m_title->setMaximumWidth(wide ? 220 : QWIDGETSIZE_MAX);
     m_title->setSizePolicy(wide ? QSizePolicy::Preferred : QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_cartPanel->setVisible(wide);
-    m_actionBar->setVisible(!wide);
+    // The direct sale shows its cart panel at any width and has no bar.
+    const bool direct = m_controller->isDirectSale();
+    m_cartPanel->setVisible(wide || direct);
+    m_actionBar->setOffered(!wide && !direct);
 }
 
 void OrderScreen::layoutVeils()
@@ -653,16 +613,22 @@ void OrderScreen::render()
     m_veil->setVisible(c.cartLoad() == OrderScreenController::CartLoad::loading);
     m_loadFailure->setVisible(c.cartLoad() == OrderScreenController::CartLoad::failed);
     layoutVeils();
-    m_lineModel->setItems(orderLineRows(c.cartItems()));
-    m_empty->setVisible(c.cartItems().empty());
-    m_lineList->setVisible(!c.cartItems().empty());
     m_catalog->setUnits(order::unitsByProduct(c.cartItems()));
+}
+
+bool OrderScreen::sendsOnLeaving() const
+{
+    const OrderScreenController& c = *m_controller;
+    if (c.cartItems().empty() || c.isSending() || !c.hasCartChanged())
+        return false;
+    // The waiter has seen this very cart fail to go out: a second way out leaves
+    // (the lines are saved; their new units wait for the next send or the checkout).
+    return !(m_failedSend && *m_failedSend == c.cartItems());
 }
 
 void OrderScreen::requestBack()
 {
-    const OrderScreenController& c = *m_controller;
-    if (!c.isDirectSale() && !c.cartItems().empty() && !c.isSending() && c.hasCartChanged())
+    if (!m_controller->isDirectSale() && sendsOnLeaving())
         sendToKitchen();
     else
         navigateBackToMap();
@@ -670,22 +636,36 @@ void OrderScreen::requestBack()
 
 void OrderScreen::handleFling(double velocityX)
 {
-    if (!isLeaveFling(velocityX))
+    if (!isLeaveFling(velocityX) || m_controller->isSending())
         return;
-    const OrderScreenController& c = *m_controller;
-    if (c.isSending())
-        return;
-    if (!c.cartItems().empty() && c.hasCartChanged())
+    if (sendsOnLeaving())
         sendToKitchen();
     else
         navigateBackToMap();
 }
 
-ScreenTask OrderScreen::sendToKitchen()
+void OrderScreen::sendToKitchen()
 {
-    // The kitchen's tickets follow the save that leaving makes.
-    navigateBackToMap();
-    co_return;
+    // Kiosk mode sends nothing: leaving takes the changes along instead of
+    // keeping the waiter on the screen.
+    if (m_controller->isKioskMode())
+        navigateBackToMap();
+    else
+        m_cartActions->sendToKitchen();
+}
+
+ScreenTask OrderScreen::moveTable(TableMove move)
+{
+    const BusyHold busy = m_moving.hold();
+    if (!busy || m_controller->isMovingItems())
+        co_return;
+    // Cancelled units get their storno ticket before the lines leave the table.
+    if (!co_await printPendingCancellations())
+        co_return;
+    if (move == TableMove::transfer)
+        m_tableMoves->showTransferDialog();
+    else
+        m_tableMoves->showSplitDialog();
 }
 
 void OrderScreen::showBonierProtokoll()
@@ -870,83 +850,22 @@ ScreenTask OrderScreen::navigateBackToMap()
         // that did not print stays queued, and the waiter stays to try again.
         if (!co_await printPendingCancellations())
             co_return;
-        // (awaited in a statement of its own: GCC 12 destroys a conditional's awaited value twice)
-        std::optional<OrderTicketJob> job;
         if (printNew)
-            job = co_await ticketJob();
-        if (job) {
-            if (job->settings.isMonitorOnly())
-                lcOrder(QStringLiteral("Monitor mode: skipping auto-print on navigate back"));
-            else
-                m_controller->printNewUnitsInBackground(tickets(), *job);
-        }
+            printNewUnitsOnLeaving(output());
     }
     state::container().invalidate(mapDataProvider(m_branchId));
     if (auto* router = AppRouter::of(this))
         router->go(routes::map(m_branchId));
 }
 
-std::shared_ptr<OrderTickets> OrderScreen::tickets() const
+OrderOutput OrderScreen::output()
 {
-    return std::make_shared<OrderTickets>(state::container().read(checkoutDevicesProvider));
-}
-
-QCoro::Task<std::optional<OrderTicketJob>> OrderScreen::loadTicketJob(QString branchId, QString tableName,
-                                                                      std::shared_ptr<const CatalogData> catalog)
-{
-    OrderTicketJob job;
-    job.catalog = std::move(catalog);
-    job.tableName = std::move(tableName);
-    job.staffName = QStringLiteral("POS User");
-    try {
-        const std::shared_ptr<POSSettingsService> service = state::container().read(posSettingsServiceProvider);
-        job.settings = co_await service->loadSettings(branchId);
-    } catch (const std::exception& e) {
-        lcOrder(QStringLiteral("⚠️ Till settings for the tickets: ") + errorText(e));
-        co_return std::nullopt;
-    }
-    try {
-        if (const std::optional<StaffMember> staff = co_await state::container().future(currentStaffProvider))
-            job.staffName = staff->fullName();
-    } catch (const std::exception& e) {
-        lcOrder(QStringLiteral("Could not read the staff member: ") + errorText(e));
-    }
-    co_return job;
-}
-
-QCoro::Task<std::optional<OrderTicketJob>> OrderScreen::ticketJob()
-{
-    const QString table = m_controller->seat() ? m_controller->seat()->name : QStringLiteral("Tisch ") + m_seatId;
-    return loadTicketJob(m_branchId, table, m_catalogData);
+    return OrderOutput::of(*m_controller, state::container(), [this](const OrderNotice& notice) { showNotice(notice); });
 }
 
 QCoro::Task<bool> OrderScreen::printPendingCancellations()
 {
-    std::vector<PendingCancellation> pending = m_controller->pendingCancellations();
-    if (pending.empty())
-        co_return true;
-    QPointer<OrderScreen> self(this);
-    const std::shared_ptr<OrderTickets> printer = tickets();
-    const std::optional<OrderTicketJob> job = co_await ticketJob();
-    bool printed = false;
-    if (job) {
-        try {
-            printed = co_await printer->printCancellations(pending, *job);
-        } catch (const std::exception& e) {
-            lcOrder(QStringLiteral("⚠️ Background cancellation print error: ") + errorText(e));
-        }
-    }
-    if (!self)
-        co_return printed;
-    if (!printed) {
-        showNotice({kStornoFailedText, OrderNoticeKind::error, std::chrono::milliseconds(4000)});
-        co_return false;
-    }
-    // Only what was printed leaves the queue; a "-" meanwhile stays queued.
-    std::vector<PendingCancellation> left = m_controller->pendingCancellations();
-    left.erase(left.begin(), left.begin() + std::min(left.size(), pending.size()));
-    m_controller->setPendingCancellations(std::move(left));
-    co_return true;
+    return vpos::printPendingCancellations(output());
 }
 
 void OrderScreen::showClearCartDialog()
@@ -978,22 +897,10 @@ ScreenTask OrderScreen::doStornieren()
         // Units taken away earlier first, then everything printed of what is left.
         if (!co_await printPendingCancellations())
             co_return;
-        std::optional<OrderTicketJob> job;
-        if (anyPrinted)
-            job = co_await ticketJob();
-        bool printed = !anyPrinted;
-        if (job) {
-            try {
-                printed = co_await tickets()->printFullCancellation(lines, *job);
-            } catch (const std::exception& e) {
-                lcClear(QStringLiteral("Stornobon error: ") + errorText(e));
-            }
-        }
-        if (!printed) {
-            lcClear(QStringLiteral("Stornobon error: nicht gedruckt"));
-            showNotice({kStornoFailedText, OrderNoticeKind::error, std::chrono::milliseconds(4000)});
-            co_return;
-        }
+        // (named: a temporary in an awaited call is destroyed twice by GCC 12)
+        const OrderOutput out = output();
+        if (!co_await printFullCancellationReceipt(out, lines))
+            co_return;  // with its message
     }
     try {
         const std::shared_ptr<CartService> carts = state::container().read(cartServiceProvider);

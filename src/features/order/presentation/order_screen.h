@@ -3,15 +3,19 @@
 // live in OrderScreenController; this widget shows them: the header (menu in
 // kiosk mode, booking log, warehouse scanner, units, total, search, other
 // devices at the seat, the seat's name, back), the catalogue pane beside the
-// cart (800 px and wider) or above the action bar (narrower), the loading
-// veil, the face of a cart that could not be loaded, and the controller's
-// messages as snack bars.
+// cart panel (800 px and wider) or above the action bar with its cart sheet
+// (narrower), the loading veil, the face of a cart that could not be loaded,
+// and the controller's messages as snack bars. The cart's buttons run
+// OrderCartActions ("Absenden", pay) and the screen's own dialogs (clearing,
+// transfer, split).
 //
 // Leaving: back, Escape and a fast fling to the left send a changed cart to
-// the kitchen, otherwise they go back to the table map.
+// the kitchen, otherwise they go back to the table map. After a send that
+// failed they leave with the same lines unsent, so a printer that is away
+// never holds the waiter at the table.
 #include "features/order/models/cart_additions.h"
 #include "features/order/presentation/order_screen_controller.h"
-#include "shared/screen/keyed_list_model.h"
+#include "features/order/services/order_kitchen_output.h"
 #include "shared/screen/screen_task.h"
 
 #include <memory>
@@ -22,12 +26,14 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QStackedWidget;
 
 namespace vpos {
 
+class CartActionBar;
+class CartPanel;
 class CatalogPane;
+class OrderCartActions;
 class SeatTitleLabel;
 class MaterialButton;
 class SideDrawer;
@@ -35,17 +41,6 @@ namespace platform {
 class Timer;
 }
 class TableMovesFlow;
-
-// One shown line: its key (product, time of the last addition, and a count
-// for lines that share both) and the line.
-struct OrderLineRow {
-    QString key;
-    OrderScreenCartItem line;
-    bool operator==(const OrderLineRow&) const = default;
-};
-
-// The rows of the lines, in order, each with a key of its own.
-std::vector<OrderLineRow> orderLineRows(const OrderLines& lines);
 
 class OrderScreen : public QWidget {
     Q_OBJECT
@@ -68,8 +63,9 @@ public:
     // The ways out: back and the system back; a horizontal fling.
     void requestBack();
     void handleFling(double velocityX);
-    // Sends the cart's new lines to the kitchen and leaves.
-    ScreenTask sendToKitchen();
+    // "Absenden": the cart's new units to kitchen and bar, then away from
+    // the table (see OrderCartActions).
+    void sendToKitchen();
     ScreenTask navigateBackToMap();
 
     // A tap on a product: its dialogs (price, sides), then the line and its
@@ -78,6 +74,11 @@ public:
     ScreenTask showQuantityDialog(vpos::Product product);
     // Moving the table or a part of it to another table ("Umbuchen", "Splitten").
     TableMovesFlow* tableMoves() const { return m_tableMoves; }
+    // The cart's buttons: their storno tickets first, then the picker or the
+    // split dialog; a storno that did not print keeps the waiter here.
+    enum class TableMove { transfer, split };
+    ScreenTask moveTable(TableMove move);
+    OrderCartActions* cartActions() const { return m_cartActions; }
 
     // Prints the storno tickets of the queued cancellations and takes them
     // off the queue. False, with the message shown and the queue kept, when
@@ -100,9 +101,10 @@ private:
     QWidget* buildHeader();
     QWidget* buildSearchField();
     QWidget* buildCatalogArea();
-    QWidget* buildLines();
     QWidget* buildLoadFailure();
     void render();
+    // Back and the fling send the cart first (see the top of this file).
+    bool sendsOnLeaving() const;
     void renderCatalog();
     void applyWidth();
     void layoutVeils();
@@ -112,10 +114,8 @@ private:
     void showBonierProtokoll();
     void openWarehouseScanner();
     ScreenTask showOtherClientsDialog();
-    std::shared_ptr<OrderTickets> tickets() const;
-    QCoro::Task<std::optional<OrderTicketJob>> ticketJob();
-    static QCoro::Task<std::optional<OrderTicketJob>> loadTicketJob(QString branchId, QString tableName,
-                                                                    std::shared_ptr<const CatalogData> catalog);
+    // What the kitchen output needs of this screen, its messages as snack bars.
+    OrderOutput output();
     ScreenTask addAndSave(vpos::Product product, order::Addition addition, order::AddWay way);
 
     QString m_branchId;
@@ -124,6 +124,9 @@ private:
     TableMovesFlow* m_tableMoves = nullptr;
     bool m_firstFrameDone = false;
     BusyFlag m_leaving;
+    BusyFlag m_moving;
+    // The lines of the last "Absenden" that ended with an error.
+    std::optional<OrderLines> m_failedSend;
 
     bool m_wide = true;
     bool m_catalogLoaded = false;
@@ -156,17 +159,15 @@ private:
     QLabel* m_catalogFailedText = nullptr;
     QWidget* m_categoriesWait = nullptr;
     CatalogPane* m_catalog = nullptr;
-    QWidget* m_cartPanel = nullptr;
-    QWidget* m_actionBar = nullptr;
+    CartPanel* m_cartPanel = nullptr;
+    CartActionBar* m_actionBar = nullptr;
+    OrderCartActions* m_cartActions = nullptr;
     QWidget* m_bodyArea = nullptr;
     QWidget* m_veil = nullptr;
     QLabel* m_total = nullptr;
     MaterialButton* m_presence = nullptr;
     MaterialButton* m_back = nullptr;
     QWidget* m_loadFailure = nullptr;
-    QLabel* m_empty = nullptr;
-    QListView* m_lineList = nullptr;
-    KeyedListModel<OrderLineRow>* m_lineModel = nullptr;
 };
 
 }  // namespace vpos

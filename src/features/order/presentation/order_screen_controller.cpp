@@ -543,75 +543,41 @@ QCoro::Task<> OrderScreenController::removeFromCart(int index)
 
 // --- the save chain ----------------------------------------------------------
 
-void OrderScreenController::applyPrinted(const OrderLines& printed)
-{
-    OrderLines lines = m_cartItems;
-    bool changed = false;
-    for (OrderScreenCartItem& line : lines) {
-        for (const OrderScreenCartItem& p : printed) {
-            if (p.productId != line.productId || p.addedAt != line.addedAt)
-                continue;
-            const int units = std::min(line.quantity, std::max(line.printed(), p.printed()));
-            if (units != line.printed()) {
-                line.printedQuantity = units;
-                changed = true;
-            }
-            break;
-        }
-    }
-    if (!changed)
-        return;
-    m_cartItems = std::move(lines);
-    ++m_localRevision;
-    emitChanged();
-}
-
-QCoro::Task<> OrderScreenController::markPrinted(OrderLines printed)
-{
-    std::function<QCoro::Task<>()> write = [this, printed]() -> QCoro::Task<> {
-        applyPrinted(printed);
-        return saveCartUnlocked(std::nullopt);
-    };
-    co_await runInSaveChain(std::move(write));
-}
-
-void OrderScreenController::printNewUnitsInBackground(std::shared_ptr<OrderTickets> tickets, OrderTicketJob job)
-{
-    std::function<QCoro::Task<>()> write = [this, tickets, job]() -> QCoro::Task<> {
-        const OrderLines printed = co_await tickets->printNewUnits(m_cartItems, job);
-        applyPrinted(printed);
-        co_await saveCartUnlocked(std::nullopt);
-    };
-    spawn(
-        [](OrderScreenController* self, std::function<QCoro::Task<>()> w) -> QCoro::Task<> {
-            try {
-                co_await self->runInSaveChain(std::move(w));
-            } catch (const std::exception& e) {
-                lcOrder(QStringLiteral("⚠️ Background kitchen print error: ") + errorText(e));
-            }
-        }(this, std::move(write)),
-        "OrderScreen");
-}
-
 QCoro::Task<> OrderScreenController::saveCart(std::optional<QString> status)
 {
     std::function<QCoro::Task<>()> write = [this, status]() { return saveCartUnlocked(status); };
     co_await runInSaveChain(std::move(write));
 }
 
-QCoro::Task<> OrderScreenController::saveChangedCart(std::function<OrderLines(const OrderLines&)> change,
-                                                     std::optional<QString> status)
+QCoro::Task<> OrderScreenController::applyChangeAndSave(LineChange change, std::optional<QString> status)
+{
+    if (m_cartLoad == CartLoad::loaded) {
+        OrderLines changed = change(m_cartItems);
+        if (changed != m_cartItems) {
+            m_cartItems = std::move(changed);
+            ++m_localRevision;
+            emitChanged();
+        }
+    }
+    return saveCartUnlocked(status);
+}
+
+QCoro::Task<> OrderScreenController::saveChangedCart(LineChange change, std::optional<QString> status)
 {
     std::function<QCoro::Task<>()> write = [this, change = std::move(change), status]() {
-        if (m_cartLoad == CartLoad::loaded) {
-            OrderLines changed = change(m_cartItems);
-            if (changed != m_cartItems) {
-                m_cartItems = std::move(changed);
-                ++m_localRevision;
-                emitChanged();
-            }
-        }
-        return saveCartUnlocked(status);
+        return applyChangeAndSave(change, status);
+    };
+    co_await runInSaveChain(std::move(write));
+}
+
+QCoro::Task<> OrderScreenController::saveChangedCart(std::function<QCoro::Task<LineChange>()> prepare,
+                                                     std::optional<QString> status)
+{
+    std::function<QCoro::Task<>()> write = [this, prepare = std::move(prepare), status]() -> QCoro::Task<> {
+        auto life = m_life;
+        const LineChange change = co_await prepare();
+        if (*life)
+            co_await applyChangeAndSave(change, status);
     };
     co_await runInSaveChain(std::move(write));
 }

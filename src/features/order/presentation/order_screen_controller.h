@@ -28,7 +28,6 @@
 #include "features/order/models/line_edits.h"
 #include "features/order/models/order_screen_cart_item.h"
 #include "features/order/models/seat_kind.h"
-#include "features/order/services/order_tickets.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -101,6 +100,9 @@ struct SaveTicket {
     std::shared_ptr<Wakeup> finished = std::make_shared<Wakeup>();
 };
 }  // namespace detail
+
+// A change of the working lines, applied to them as they are when its turn comes.
+using LineChange = std::function<OrderLines(const OrderLines&)>;
 
 class OrderScreenController : public QObject {
     Q_OBJECT
@@ -198,19 +200,14 @@ public:
     // Runs another write of the cart (marking printed lines, moving lines) in
     // the same chain, so that no two writes of this screen overlap.
     QCoro::Task<> runInSaveChain(std::function<QCoro::Task<>()> write);
-    // Counts as printed what `printed` shows printed of the same lines (same
-    // product, same addedAt), never more than a line holds now, and writes the
-    // cart. Runs as one step of the save chain.
-    QCoro::Task<> markPrinted(OrderLines printed);
-    // Prints the tickets of the units not yet printed and then counts them as
-    // printed, as one step of the save chain; goes on after the screen has
-    // closed. A failure is only logged: the units stay new and the next send
-    // or the checkout prints them.
-    void printNewUnitsInBackground(std::shared_ptr<OrderTickets> tickets, OrderTicketJob job);
     // One write of the chain that first changes the working lines as they
     // are when its turn comes (counting units handed to the kitchen as
     // printed), then writes the whole cart like saveCart.
-    QCoro::Task<> saveChangedCart(std::function<OrderLines(const OrderLines&)> change, std::optional<QString> status);
+    QCoro::Task<> saveChangedCart(LineChange change, std::optional<QString> status);
+    // The same, with the change made by `prepare` when the turn comes
+    // (printing tickets first, say): the chain, and so the controller, waits
+    // for it, also after release().
+    QCoro::Task<> saveChangedCart(std::function<QCoro::Task<LineChange>()> prepare, std::optional<QString> status);
     bool isSaving() const { return m_isSaving; }
     // A write is queued or running.
     bool isSaveChainBusy() const;
@@ -284,7 +281,7 @@ private:
     Identity cartCreatorIdentity() const;
     void loadTimedOut(int generation);
     bool hasSignedInUser() const;
-    void applyPrinted(const OrderLines& printed);
+    QCoro::Task<> applyChangeAndSave(LineChange change, std::optional<QString> status);
     // The deposit units one unit of the line's product brings (1 without a catalogue).
     int depositStepOf(int index) const;
 

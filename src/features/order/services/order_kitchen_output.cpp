@@ -34,6 +34,8 @@ const QString kBarTitle = QStringLiteral("THEKE");
 const QString kStornoKitchenTitle = QStringLiteral("*** STORNO KÜCHE ***");
 const QString kStornoBarTitle = QStringLiteral("*** STORNO THEKE ***");
 const QString kFallbackStaff = QStringLiteral("POS User");
+const QString kStornoFailedText =
+    QStringLiteral("Stornobon konnte nicht gedruckt werden — bitte Drucker prüfen und erneut versuchen.");
 
 // How often a seat is cleared after a booked special order before the user
 // is asked to try again.
@@ -102,8 +104,8 @@ QCoro::Task<bool> printViaSelectedPrinter(QPointer<state::ProviderContainer> con
 }
 
 // A storno ticket straight to a branch printer, without the device's choice.
-QCoro::Task<> printOnBranchPrinter(PrinterInfo printer, std::vector<ReceiptItem> items, QString staffName,
-                                   QString tableName, QString title)
+QCoro::Task<bool> printOnBranchPrinter(PrinterInfo printer, std::vector<ReceiptItem> items, QString staffName,
+                                       QString tableName, QString title)
 {
     const PrinterService service(printer.ipAddress.trimmed(), printer.port, printerModelFromText(printer.model));
     // Named: an aggregate built in the awaited call would be destroyed twice
@@ -113,6 +115,7 @@ QCoro::Task<> printOnBranchPrinter(PrinterInfo printer, std::vector<ReceiptItem>
                                                               std::move(tableName), platform::clock().now(), title, options);
     if (!printed)
         lcOrder(QStringLiteral("⚠️ Storno-Bon nicht gedruckt: ") + title);
+    co_return printed;
 }
 
 std::vector<CartItem> cartLinesOf(const OrderLines& lines)
@@ -237,11 +240,11 @@ QCoro::Task<KitchenHandOver> printKitchenReceipts(OrderOutput out, POSSettings s
     co_return handOver;
 }
 
-QCoro::Task<> markHandedOver(OrderOutput out, KitchenHandOver handOver)
+LineChange handedOverChange(KitchenHandOver handOver)
 {
-    if (!out.controller || !out.controller->currentCartId())
-        co_return;
-    auto change = [handOver](const OrderLines& current) {
+    return [handOver = std::move(handOver)](const OrderLines& current) {
+        if (!handOver.kitchenDone && !handOver.barDone)
+            return current;
         const std::vector<int> printed = printedAfterHandOver(handOver.planned, handOver.plan, handOver.kitchenDone,
                                                               handOver.barDone, cartLinesOf(current));
         OrderLines marked = current;
@@ -251,9 +254,15 @@ QCoro::Task<> markHandedOver(OrderOutput out, KitchenHandOver handOver)
         }
         return marked;
     };
+}
+
+QCoro::Task<> markHandedOver(OrderOutput out, KitchenHandOver handOver)
+{
+    if (!out.controller || !out.controller->currentCartId())
+        co_return;
     try {
         const std::optional<QString> status = QStringLiteral("checkout");
-        co_await out.controller->saveChangedCart(std::move(change), status);
+        co_await out.controller->saveChangedCart(handedOverChange(std::move(handOver)), status);
         lcOrder(QStringLiteral("✅ Items als gedruckt markiert"));
     } catch (const CartConflictException&) {
         // the server's cart is on the screen, with its notice
@@ -264,10 +273,10 @@ QCoro::Task<> markHandedOver(OrderOutput out, KitchenHandOver handOver)
 
 // --- storno tickets ------------------------------------------------------------
 
-QCoro::Task<bool> printCombinedCancellationReceipt(OrderOutput out, OrderLines lines)
+QCoro::Task<std::optional<std::vector<bool>>> printCombinedCancellationReceipt(OrderOutput out, OrderLines lines)
 {
     if (lines.empty())
-        co_return true;
+        co_return std::vector<bool>{};
     try {
         const POSSettings settings = co_await fetchSettings(out.container, out.branchId);
         const CatalogData catalog = co_await catalogOf(out.container);
@@ -275,67 +284,142 @@ QCoro::Task<bool> printCombinedCancellationReceipt(OrderOutput out, OrderLines l
         const QString staffName = staff ? staff->fullName() : kFallbackStaff;
         const KitchenTicketPlan plan = planCancellationTickets(cartLinesOf(lines), &catalog);
         const QString table = out.tableName();
+        // A station whose ticket is not due or has no printer is done: nothing can print it.
+        bool kitchenDone = true;
+        bool barDone = true;
         try {
             std::vector<ReceiptItem> kitchen = plan.itemsFor(KitchenStation::kitchen);
             if (!kitchen.empty() && settings.kitchenPrinter)
-                co_await printOnBranchPrinter(*settings.kitchenPrinter, std::move(kitchen), staffName, table,
-                                              kStornoKitchenTitle);
+                kitchenDone = co_await printOnBranchPrinter(*settings.kitchenPrinter, std::move(kitchen), staffName, table,
+                                                            kStornoKitchenTitle);
             std::vector<ReceiptItem> bar = plan.itemsFor(KitchenStation::bar);
             if (!bar.empty() && settings.barPrinter)
-                co_await printOnBranchPrinter(*settings.barPrinter, std::move(bar), staffName, table, kStornoBarTitle);
+                barDone = co_await printOnBranchPrinter(*settings.barPrinter, std::move(bar), staffName, table, kStornoBarTitle);
         } catch (const std::exception& e) {
             lcOrder(QStringLiteral("❌ Fehler beim Storno-Druck: ") + errorText(e));
+            kitchenDone = false;
+            barDone = false;
         }
-        co_return true;
+        std::vector<bool> done(lines.size(), true);
+        for (const PlannedTicketLine& planned : plan.lines)
+            if (planned.station && planned.lineIndex < done.size())
+                done[planned.lineIndex] = *planned.station == KitchenStation::kitchen ? kitchenDone : barDone;
+        co_return done;
     } catch (const std::exception& e) {
         lcOrder(QStringLiteral("❌ Storno-Bons nicht gedruckt (Einstellungen/Katalog): ") + errorText(e));
-        co_return false;
+        co_return std::nullopt;
     }
 }
 
-QCoro::Task<> printPendingCancellations(OrderOutput out)
+QCoro::Task<bool> printPendingCancellations(OrderOutput out)
 {
     if (!out.controller || out.controller->pendingCancellations().empty())
-        co_return;
+        co_return true;
     const std::vector<PendingCancellation> taken = out.controller->pendingCancellations();
     OrderLines lines;
     for (const PendingCancellation& entry : taken)
         lines.push_back(entry.item.copyWith(entry.quantity));
-    const bool settingsRead = co_await printCombinedCancellationReceipt(out, std::move(lines));
-    // Without the settings nobody knows the printers: the entries wait for
-    // the next print instead of vanishing.
-    if (settingsRead && out.controller)
-        out.controller->removePendingCancellations(taken);
+    const std::optional<std::vector<bool>> done = co_await printCombinedCancellationReceipt(out, std::move(lines));
+    // An entry leaves the queue once its station took the ticket; the others
+    // wait for the next print instead of vanishing unprinted.
+    std::vector<PendingCancellation> printed;
+    for (std::size_t i = 0; done && i < taken.size(); ++i)
+        if (i < done->size() && (*done)[i])
+            printed.push_back(taken[i]);
+    if (out.controller)
+        out.controller->removePendingCancellations(printed);
+    const bool all = printed.size() == taken.size();
+    if (!all)
+        out.tell(kStornoFailedText, OrderNoticeKind::error, 4000);
+    co_return all;
 }
 
-QCoro::Task<> printFullCancellationReceipt(OrderOutput out, OrderLines lines)
+QCoro::Task<bool> printFullCancellationReceipt(OrderOutput out, OrderLines lines)
 {
     try {
-        const POSSettings settings = co_await fetchSettings(out.container, out.branchId);
-        const CatalogData catalog = co_await catalogOf(out.container);
-        const std::optional<StaffMember> staff = co_await staffOf(out.container);
-        const QString staffName = staff ? staff->fullName() : kFallbackStaff;
         OrderLines printedUnits;
         for (const OrderScreenCartItem& line : lines) {
             if (line.printed() >= 1)
                 printedUnits.push_back(line.copyWith(std::min(line.printed(), line.quantity)));
         }
+        if (printedUnits.empty())
+            co_return true;
+        const POSSettings settings = co_await fetchSettings(out.container, out.branchId);
+        const CatalogData catalog = co_await catalogOf(out.container);
+        const std::optional<StaffMember> staff = co_await staffOf(out.container);
+        const QString staffName = staff ? staff->fullName() : kFallbackStaff;
         const KitchenTicketPlan plan = planCancellationTickets(cartLinesOf(printedUnits), &catalog);
         const QString table = out.tableName();
         const bool showTable = !out.kioskMode;
         const std::optional<PrinterInfo> kitchenPrinter = settings.kitchenPrinter ? settings.kitchenPrinter : settings.barPrinter;
         const std::optional<PrinterInfo> barPrinter = settings.barPrinter ? settings.barPrinter : settings.kitchenPrinter;
+        bool printed = true;
         std::vector<ReceiptItem> kitchen = plan.itemsFor(KitchenStation::kitchen);
         if (!kitchen.empty())
-            co_await printViaSelectedPrinter(out.container, kitchenPrinter, std::move(kitchen), staffName, table,
-                                             kStornoKitchenTitle, showTable);
+            printed = co_await printViaSelectedPrinter(out.container, kitchenPrinter, std::move(kitchen), staffName, table,
+                                                       kStornoKitchenTitle, showTable);
         std::vector<ReceiptItem> bar = plan.itemsFor(KitchenStation::bar);
-        if (!bar.empty())
-            co_await printViaSelectedPrinter(out.container, barPrinter, std::move(bar), staffName, table,
-                                             kStornoBarTitle, showTable);
+        if (!bar.empty()) {
+            const bool barPrinted = co_await printViaSelectedPrinter(out.container, barPrinter, std::move(bar), staffName,
+                                                                     table, kStornoBarTitle, showTable);
+            printed = printed && barPrinted;
+        }
+        if (!printed) {
+            lcOrder(QStringLiteral("❌ Storno-Bon nicht gedruckt"));
+            out.tell(kStornoFailedText, OrderNoticeKind::error, 4000);
+        }
+        co_return printed;
     } catch (const std::exception& e) {
         lcOrder(QStringLiteral("❌ Fehler beim Storno-Druck: ") + errorText(e));
+        out.tell(kStornoFailedText, OrderNoticeKind::error, 4000);
+        co_return false;
     }
+}
+
+// --- leaving the table -----------------------------------------------------------
+
+void printNewUnitsOnLeaving(OrderOutput out)
+{
+    if (!out.controller)
+        return;
+    // Runs when its turn in the save chain comes: the tickets of what is new
+    // then, and the units on them counted as printed in the same step.
+    const std::function<QCoro::Task<LineChange>()> print = [out]() -> QCoro::Task<LineChange> {
+        const LineChange unchanged = [](const OrderLines& lines) { return lines; };
+        if (!out.controller || !order::hasUnprintedUnits(out.controller->cartItems()))
+            co_return unchanged;
+        POSSettings settings;
+        try {
+            settings = co_await fetchSettings(out.container, out.branchId);
+        } catch (const std::exception& e) {
+            lcOrder(QStringLiteral("⚠️ Background kitchen print error: ") + errorText(e));
+            co_return unchanged;
+        }
+        if (settings.isMonitorOnly()) {
+            lcOrder(QStringLiteral("Monitor mode: skipping auto-print on navigate back"));
+            co_return unchanged;
+        }
+        const std::optional<StaffMember> staff = co_await staffOf(out.container);
+        if (!out.controller)
+            co_return unchanged;
+        const OrderLines lines = out.controller->cartItems();
+        const QString staffName = staff ? staff->fullName() : kFallbackStaff;
+        KitchenHandOver handOver = co_await printKitchenReceipts(out, settings, staffName, lines);
+        if (!handOver.ok)
+            lcOrder(QStringLiteral("⚠️ Background kitchen print error: nicht alle Bons gedruckt"));
+        co_return handedOverChange(std::move(handOver));
+    };
+    spawn(
+        [](OrderOutput out, std::function<QCoro::Task<LineChange>()> print) -> QCoro::Task<> {
+            try {
+                const std::optional<QString> status;  // an ordinary write
+                if (out.controller)
+                    co_await out.controller->saveChangedCart(std::move(print), status);
+            } catch (const std::exception& e) {
+                lcOrder(QStringLiteral("⚠️ Background kitchen print error: ") + errorText(e));
+            }
+        }(out, print),
+        "OrderScreen");
 }
 
 // --- "Absenden" ----------------------------------------------------------------
@@ -371,7 +455,10 @@ QCoro::Task<OrderActionEnd> sendToKitchen(OrderOutput out)
         const QString staffName = staff ? joined(staff->firstName, staff->lastName)
                                         : joined(auth->user->firstName, auth->user->lastName);
 
-        spawn(printPendingCancellations(out), "OrderScreen");
+        // The storno of cancelled units must reach kitchen and bar before the
+        // table is left: one that did not print stays queued (with its message)
+        // and the waiter stays, after the new units went out.
+        const bool stornoPrinted = co_await printPendingCancellations(out);
 
         const QString mode = settings.resolvedOutputMode();
         const bool monitorOnly = POSSettings::outputModeIsMonitorOnly(mode);
@@ -397,6 +484,8 @@ QCoro::Task<OrderActionEnd> sendToKitchen(OrderOutput out)
                 co_return ended(OrderActionEnd::stay);
             }
         }
+        if (!stornoPrinted)
+            co_return ended(OrderActionEnd::stay);
         out.tell(monitorOnly ? QStringLiteral("Bestellung an Küche gesendet")
                              : QStringLiteral("Küchen-/Thekenbon wird gedruckt..."),
                  OrderNoticeKind::success, 1000);
@@ -447,6 +536,8 @@ QCoro::Task<PayEnd> payCart(OrderOutput out)
     }
     try {
         const std::optional<StaffMember> staff = co_await staffOf(out.container);
+        // A storno that did not print stays queued for the next one (its
+        // message is shown); the checkout goes on.
         co_await printPendingCancellations(out);
         if (!out.controller)
             co_return PayEnd{};

@@ -78,22 +78,40 @@ OrderLines newParts(const OrderLines& lines);
 QCoro::Task<KitchenHandOver> printKitchenReceipts(OrderOutput out, POSSettings settings, QString staffName,
                                                   OrderLines lines);
 
+// The change that counts what was handed over as printed on the working
+// lines as they are when it runs (units added meanwhile stay new).
+LineChange handedOverChange(KitchenHandOver handOver);
+
 // Counts what was handed over as printed on the working lines, in the
 // controller's save chain (status "checkout"). Nothing without a cart id or
 // once the controller is gone; a refused write shows the server's cart; any
 // other failure is only logged.
 QCoro::Task<> markHandedOver(OrderOutput out, KitchenHandOver handOver);
 
-// Storno tickets of the queued cancellations; the entries taken are removed
-// once the branch's settings could be read (whether the tickets printed or
-// not). Never fails.
-QCoro::Task<> printPendingCancellations(OrderOutput out);
-// Storno tickets of `lines` (quantity = the cancelled units) straight to the
-// branch's network printers. False when the settings could not be read.
-QCoro::Task<bool> printCombinedCancellationReceipt(OrderOutput out, OrderLines lines);
+// Leaving the table: the kitchen and bar tickets of what is new, printed
+// after the write that leaving made and counted as printed, in one step of
+// the controller's save chain (which goes on after the screen has closed).
+// Nothing in a monitor mode; settings that cannot be read print nothing and
+// the units stay new for the next send or the checkout. Failures are only
+// logged.
+void printNewUnitsOnLeaving(OrderOutput out);
+
+// Storno tickets of the queued cancellations, each station's straight on its
+// network printer. An entry leaves the queue once its station took the
+// ticket (or has no printer, so nothing can print it); the others stay
+// queued, with the message "Stornobon konnte nicht gedruckt werden ...".
+// True when the queue is empty afterwards.
+QCoro::Task<bool> printPendingCancellations(OrderOutput out);
+// Storno tickets of `lines` (quantity = the cancelled units), deposits
+// included, straight to the branch's network printers: for each line
+// whether it is done (printed, or its station has no printer). None when the
+// settings or the catalogue could not be read.
+QCoro::Task<std::optional<std::vector<bool>>> printCombinedCancellationReceipt(OrderOutput out, OrderLines lines);
 // Storno tickets of every printed unit of `lines` when the table is cleared,
-// each list on its station's printer or the other one. Never fails.
-QCoro::Task<> printFullCancellationReceipt(OrderOutput out, OrderLines lines);
+// deposits included, each list on its station's printer or the other one.
+// False, with the storno message, when the settings could not be read or a
+// due ticket did not print.
+QCoro::Task<bool> printFullCancellationReceipt(OrderOutput out, OrderLines lines);
 
 // How an action ended for the screen.
 enum class OrderActionEnd {

@@ -498,7 +498,6 @@ CartPanel::CartPanel(OrderScreenController& controller, state::ProviderContainer
     : CartView(controller, container, parent)
 {
     setObjectName(QStringLiteral("orderCartPanel"));
-    setFixedWidth(350);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(0);
@@ -594,7 +593,17 @@ CartActionBar::CartActionBar(OrderScreenController& controller, state::ProviderC
 
 void CartActionBar::setSearchFocused(bool focused)
 {
+    if (focused == m_searchFocused)
+        return;
     m_searchFocused = focused;
+    render();
+}
+
+void CartActionBar::setOffered(bool offered)
+{
+    if (offered == m_offered)
+        return;
+    m_offered = offered;
     render();
 }
 
@@ -603,7 +612,9 @@ void CartActionBar::render()
     if (!m_controller)
         return;
     const bool hasLines = !m_controller->cartItems().empty();
-    setVisible(!m_searchFocused);
+    // (not before it has a parent: a visible widget without one is a window)
+    if (parentWidget())
+        setVisible(m_offered && !m_searchFocused);
     m_count->setVisible(hasLines);
     m_count->setText(QString::number(m_controller->cartItemCount()));
     m_total->setText(formatCurrency(m_controller->cartTotal()));

@@ -115,7 +115,7 @@ protected:
     std::vector<std::pair<order::CartAction, CartActionButton*>> m_actions;
 };
 
-// The cart panel of the wide layout (350 wide).
+// The cart panel of the wide layout (350 wide there; its host sets the size).
 class CartPanel : public CartView {
     Q_OBJECT
 public:
@@ -137,6 +137,8 @@ public:
     CartActionBar(OrderScreenController& controller, state::ProviderContainer& container, QWidget* parent = nullptr);
     // While the search field has the focus the bar takes no space.
     void setSearchFocused(bool focused);
+    // Whether the screen's layout has the bar at all (the narrow one).
+    void setOffered(bool offered);
     // The sheet with the lines; its "+" and "-" go to the controller.
     void showCartSheet();
 
@@ -154,6 +156,7 @@ private:
     QLabel* m_count;
     QLabel* m_total;
     bool m_searchFocused = false;
+    bool m_offered = true;
 };
 
 }  // namespace vpos
