@@ -2,6 +2,9 @@
 
 #include "shared/theme/theme.h"
 
+#include <algorithm>
+
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -11,7 +14,9 @@ namespace vpos {
 
 class BottomSheet::Sheet : public QWidget {
 public:
-    explicit Sheet(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("bottomSheet")); }
+    explicit Sheet(BottomSheet* owner) : QWidget(owner), m_owner(owner) { setObjectName(QStringLiteral("bottomSheet")); }
+    // The strip at the top that carries the handle.
+    static constexpr int kHandleHeight = 28;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -29,7 +34,32 @@ protected:
         p.setBrush(theme::color(ColorRole::Divider));
         p.drawRoundedRect(handle, 2, 2);
     }
-    void mousePressEvent(QMouseEvent*) override {}  // taps on the sheet never reach the scrim
+    // Taps on the sheet never reach the scrim; the handle's strip drags it.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_dragging = m_owner->m_fraction > 0 && event->button() == Qt::LeftButton &&
+                     event->position().y() < kHandleHeight;
+        m_pressY = event->globalPosition().y();
+        m_pressHeight = height();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (m_dragging)
+            m_owner->dragTo(m_pressHeight - int(event->globalPosition().y() - m_pressY), false);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!m_dragging)
+            return;
+        m_dragging = false;
+        m_owner->dragTo(m_pressHeight - int(event->globalPosition().y() - m_pressY), true);
+    }
+
+private:
+    BottomSheet* m_owner;
+    bool m_dragging = false;
+    qreal m_pressY = 0;
+    int m_pressHeight = 0;
 };
 
 BottomSheet::BottomSheet(QWidget* context, int maxWidth)
@@ -54,7 +84,8 @@ void BottomSheet::place()
     const int w = std::min(m_maxWidth, window->width());
     m_sheet->setFixedWidth(w);
     m_sheet->adjustSize();
-    const int h = std::min(m_sheet->sizeHint().height(), window->height() * 9 / 10);
+    const int h = m_fraction > 0 ? int(window->height() * m_fraction)
+                                 : std::min(m_sheet->sizeHint().height(), window->height() * 9 / 10);
     const int top = window->height() - h;
     // A sheet whose content grows while it slides in ends at its new top.
     const bool sliding = m_slide->state() == QAbstractAnimation::Running;
@@ -62,6 +93,29 @@ void BottomSheet::place()
         m_slide->setEndValue(top);
     const int y = sliding ? m_sheet->y() : top;
     m_sheet->setGeometry((width() - w) / 2, y, w, h);
+}
+
+void BottomSheet::setDragRange(double minFraction, double startFraction, double maxFraction)
+{
+    m_minFraction = minFraction;
+    m_maxFraction = maxFraction;
+    m_fraction = std::clamp(startFraction, minFraction, maxFraction);
+    if (isOpen())
+        place();
+}
+
+void BottomSheet::dragTo(int height, bool released)
+{
+    QWidget* window = host();
+    if (!window || window->height() <= 0)
+        return;
+    const double windowHeight = window->height();
+    if (released && height < m_minFraction * windowHeight - kCloseDragDistance) {
+        done(Rejected);
+        return;
+    }
+    m_fraction = std::clamp(height / windowHeight, m_minFraction, m_maxFraction);
+    place();
 }
 
 void BottomSheet::animateIn()

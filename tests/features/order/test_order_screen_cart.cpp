@@ -15,6 +15,7 @@
 #include "features/order/widgets/catalog_pane.h"
 #include "features/order/widgets/product_tile_view.h"
 #include "shared/routing/app_router.h"
+#include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/snackbar_utils.h"
 
 #include "order_printers.h"
@@ -271,6 +272,8 @@ private Q_SLOTS:
         QTest::mouseClick(summary->parentWidget(), Qt::LeftButton, {}, summary->geometry().center());
         waitFor([&] { return f->harness().widget()->window()->findChild<QWidget*>(QStringLiteral("cartSheet")); }, "the sheet");
         f->harness().settle(400);
+        auto* sheet = f->harness().widget()->window()->findChild<BottomSheet*>(QStringLiteral("cartSheet"));
+        QCOMPARE(sheet->sheet()->height(), int(900 * 0.7));  // it opens at 70 % of the window
         f->harness().save(name + QStringLiteral("_sheet"));
     }
 };

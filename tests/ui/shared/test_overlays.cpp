@@ -8,6 +8,7 @@
 #include "test_platform.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -98,6 +99,55 @@ private Q_SLOTS:
         QVERIFY(sheet->isOpen());
         m_harness->save(QStringLiteral("bottom_sheet_light"));
         sheet->done(Overlay::Rejected);
+    }
+
+    // A sheet with a drag range opens at its start height; its handle drags
+    // it within the range, and far enough below the least height it closes.
+    void theSheetIsDraggedByItsHandle_data()
+    {
+        QTest::addColumn<int>("drag");        // pixels down (negative: up)
+        QTest::addColumn<double>("fraction");  // of the window's height; 0: closed
+        QTest::newRow("up, held at the most") << -400 << 0.95;
+        QTest::newRow("up a little") << -77 << 0.8;
+        QTest::newRow("down a little") << 77 << 0.6;
+        QTest::newRow("below the least, held there") << 200 << 0.5;
+        QTest::newRow("far below the least: closed") << 400 << 0.0;
+        QTest::newRow("a drag beside the handle does nothing") << 0 << 0.7;
+    }
+    void theSheetIsDraggedByItsHandle()
+    {
+        QFETCH(int, drag);
+        QFETCH(double, fraction);
+        auto* sheet = new BottomSheet(m_window.get(), 640);
+        sheet->body()->addWidget(new QLabel(QStringLiteral("Warenkorb")));
+        sheet->setDragRange(0.5, 0.7, 0.95);
+        auto outcome = startTask(sheet->exec());
+        m_harness->settle(300);
+        QWidget* panel = sheet->sheet();
+        QCOMPARE(panel->height(), int(768 * 0.7));
+        QCOMPARE(panel->geometry().bottom(), 767);
+
+        // pressed on the handle's strip (or, with no drag, lower down: not the handle)
+        const QPointF local(panel->width() / 2.0, drag == 0 ? 60 : 10);
+        const QPointF from = panel->mapToGlobal(local);
+        const QPointF to = from + QPointF(0, drag == 0 ? 150 : drag);
+        QMouseEvent press(QEvent::MouseButtonPress, local, from, Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(panel, &press);
+        QMouseEvent move(QEvent::MouseMove, panel->mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(panel, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, panel->mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(panel, &release);
+        processEvents(20);
+        if (fraction == 0) {
+            QTRY_VERIFY(outcome->done);
+            QCOMPARE(*outcome->value, int(Overlay::Rejected));
+            return;
+        }
+        QVERIFY(sheet->isOpen());
+        QCOMPARE(panel->height(), int(768 * fraction));
+        QCOMPARE(panel->geometry().bottom(), 767);
+        sheet->done(Overlay::Rejected);
+        QTRY_VERIFY(outcome->done);
     }
 
     // The drawer stays to be opened again; each opening can be awaited anew.

@@ -640,10 +640,10 @@ void CartActionBar::showCartSheet()
         return;
     auto* sheet = new BottomSheet(this, 720);
     sheet->setObjectName(QStringLiteral("cartSheet"));
+    // Dragged between half and nearly all of the window, opening at 70 %.
+    sheet->setDragRange(0.5, 0.7, 0.95);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("cartSheetContent"));
-    if (const QWidget* window = this->window())
-        content->setFixedHeight(int(window->height() * 0.7));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     auto* header = new QHBoxLayout;
