@@ -13,6 +13,7 @@
 #include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
 #include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/icon_label.h"
 #include "shared/widgets/loading_indicator.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
@@ -39,15 +40,6 @@ QLabel* label(const QString& text, const char* objectName, QWidget* parent = nul
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(objectName));
-    return l;
-}
-
-QLabel* iconLabel(const char* icon, ColorRole role, int size, QWidget* parent = nullptr)
-{
-    auto* l = new QLabel(parent);
-    l->setPixmap(icons::pixmap(icon, theme::color(role), size));
-    l->setFixedSize(size, size);
-    theme::onChange(l, [l, icon, role, size] { l->setPixmap(icons::pixmap(icon, theme::color(role), size)); });
     return l;
 }
 

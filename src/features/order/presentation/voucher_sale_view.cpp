@@ -6,9 +6,9 @@
 #include "features/order/presentation/order_notice_bar.h"
 #include "shared/routing/app_router.h"
 #include "shared/screen/reused_tiles.h"
-#include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
 #include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/icon_label.h"
 #include "shared/widgets/loading_indicator.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
@@ -33,16 +33,6 @@ QLabel* label(const QString& text, const char* name, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
-QLabel* iconLabel(const char* icon, ColorRole role, int size, QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    l->setFixedSize(size, size);
-    const auto paint = [l, icon, role, size] { l->setPixmap(icons::pixmap(icon, theme::color(role), size)); };
-    paint();
-    theme::onChange(l, paint);
     return l;
 }
 

@@ -6,8 +6,8 @@
 #include "features/order/models/warehouse_sale.h"
 #include "features/order/presentation/scan_keys.h"
 #include "shared/screen/reused_tiles.h"
-#include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
+#include "shared/widgets/icon_label.h"
 #include "shared/widgets/loading_indicator.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
@@ -27,16 +27,6 @@ namespace vpos {
 namespace {
 
 constexpr int kMaxHeight = 560;
-
-QLabel* iconLabel(const char* icon, ColorRole role, int size, QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    l->setFixedSize(size, size);
-    const auto paint = [l, icon, role, size] { l->setPixmap(icons::pixmap(icon, theme::color(role), size)); };
-    paint();
-    theme::onChange(l, paint);
-    return l;
-}
 
 }  // namespace
 
