@@ -1,9 +1,7 @@
 #include "shared/widgets/alert_dialog.h"
 
 #include "shared/theme/theme.h"
-#include "shared/widgets/material_button.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -41,25 +39,7 @@ AlertDialog::AlertDialog(QWidget* context, const QString& title, const QString& 
     m_content->setSpacing(8);
     body()->addLayout(m_content);
 
-    m_actions = new QHBoxLayout;
-    m_actions->setSpacing(8);
-    m_actions->addStretch(1);
-    body()->addSpacing(4);
-    body()->addLayout(m_actions);
-}
-
-MaterialButton* AlertDialog::addAction(const QString& label, int result, bool raised)
-{
-    auto* button = new MaterialButton(label);
-    button->setColorRole(ColorRole::Primary);
-    if (raised)
-        button->setForegroundRole(ColorRole::OnPrimary);
-    else
-        button->setVariant(MaterialButton::Variant::Text);
-    button->setVerticalPadding(12);
-    connect(button, &QAbstractButton::clicked, this, [this, result] { done(result); });
-    m_actions->addWidget(button);
-    return button;
+    actions();  // below the content, whatever a caller adds to it later
 }
 
 }  // namespace vpos

@@ -5,12 +5,9 @@
 
 #include <QString>
 
-class QHBoxLayout;
 class QLabel;
 
 namespace vpos {
-
-class MaterialButton;
 
 class AlertDialog : public OverlayDialog {
     Q_OBJECT
@@ -19,12 +16,9 @@ public:
 
     // Where content between the message and the actions goes.
     QVBoxLayout* content() const { return m_content; }
-    // Adds an action; a raised one is a filled button, the others text buttons.
-    MaterialButton* addAction(const QString& label, int result, bool raised = false);
 
 private:
     QVBoxLayout* m_content;
-    QHBoxLayout* m_actions;
 };
 
 }  // namespace vpos

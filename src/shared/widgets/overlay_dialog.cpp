@@ -1,6 +1,9 @@
 #include "shared/widgets/overlay_dialog.h"
 
+#include "shared/widgets/material_button.h"
+
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -57,6 +60,38 @@ void OverlayDialog::setCardColor(const QColor& c)
 {
     m_card->color = c;
     m_card->update();
+}
+
+MaterialButton* OverlayDialog::actionButton(const QString& label, bool raised)
+{
+    auto* button = new MaterialButton(label);
+    button->setColorRole(ColorRole::Primary);
+    if (raised)
+        button->setForegroundRole(ColorRole::OnPrimary);
+    else
+        button->setVariant(MaterialButton::Variant::Text);
+    button->setVerticalPadding(12);
+    return button;
+}
+
+QHBoxLayout* OverlayDialog::actions()
+{
+    if (!m_actions) {
+        m_actions = new QHBoxLayout;
+        m_actions->setSpacing(8);
+        m_actions->addStretch(1);
+        m_body->addSpacing(4);
+        m_body->addLayout(m_actions);
+    }
+    return m_actions;
+}
+
+MaterialButton* OverlayDialog::addAction(const QString& label, int result, bool raised)
+{
+    MaterialButton* button = actionButton(label, raised);
+    connect(button, &QAbstractButton::clicked, this, [this, result] { done(result); });
+    actions()->addWidget(button);
+    return button;
 }
 
 OverlayDialog* OverlayDialog::topmost(QWidget* window)

@@ -15,9 +15,12 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace vpos {
+
+class MaterialButton;
 
 class OverlayDialog : public Overlay {
     Q_OBJECT
@@ -33,6 +36,16 @@ public:
     // The dialog colour of the theme unless a colour is set.
     void setCardColor(const QColor& c);
 
+    // The dialogs' actions ("Abbrechen", "OK") sit in a row at the bottom
+    // right of the card, made on first use below what the body holds then.
+    // An added action closes the dialog with its result; a raised one is a
+    // filled button, the others text buttons.
+    MaterialButton* addAction(const QString& label, int result, bool raised = false);
+    // The row itself, for a button that does more than close the dialog.
+    QHBoxLayout* actions();
+    // A button in the look of those actions, placed and connected by the caller.
+    static MaterialButton* actionButton(const QString& label, bool raised = false);
+
     // The open dialog on top of a window, if any (tests).
     static OverlayDialog* topmost(QWidget* window);
 
@@ -43,6 +56,7 @@ private:
     class Card;
     Card* m_card;
     QVBoxLayout* m_body;
+    QHBoxLayout* m_actions = nullptr;
     int m_cardWidth = 400;
 };
 

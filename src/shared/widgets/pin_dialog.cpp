@@ -205,10 +205,8 @@ PinDialog::PinDialog(QWidget* context, QString pinToMatch, Look look) : OverlayD
     keypad->add(back, 3, 2);
     body()->addWidget(keypad);
 
-    auto* cancel = new MaterialButton(QStringLiteral("Abbrechen"));
+    auto* cancel = actionButton(QStringLiteral("Abbrechen"));
     cancel->setObjectName(QStringLiteral("pinCancel"));
-    cancel->setVariant(MaterialButton::Variant::Text);
-    cancel->setColorRole(ColorRole::Primary);
     cancel->setFocusPolicy(Qt::NoFocus);
     connect(cancel, &QAbstractButton::clicked, this, [this] { done(Rejected); });
     body()->addWidget(cancel, 0, Qt::AlignHCenter);

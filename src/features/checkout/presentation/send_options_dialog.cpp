@@ -38,15 +38,8 @@ SendOptionsDialog::SendOptionsDialog(QWidget* context) : OverlayDialog(context)
         });
         body->addWidget(button);
     }
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    auto* cancel = new MaterialButton(QStringLiteral("Abbrechen"), card());
-    cancel->setObjectName(QStringLiteral("sendCancel"));
-    cancel->setVariant(MaterialButton::Variant::Text);
-    connect(cancel, &QAbstractButton::clicked, this, [this] { done(Rejected); });
-    actions->addWidget(cancel);
-    body->addSpacing(8);
-    body->addLayout(actions);
+    body->addSpacing(4);
+    addAction(QStringLiteral("Abbrechen"), Rejected)->setObjectName(QStringLiteral("sendCancel"));
 }
 
 QCoro::Task<QString> SendOptionsDialog::choose(QWidget* context)

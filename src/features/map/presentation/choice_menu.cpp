@@ -156,23 +156,8 @@ DatePickerDialog::DatePickerDialog(QWidget* context, QDate selected, QDate first
     m_calendar->setLocale(QLocale(QLocale::German, QLocale::Austria));
     m_calendar->setMinimumHeight(300);
     body()->addWidget(m_calendar);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto* cancel = new MaterialButton(QStringLiteral("Abbrechen"));
-    cancel->setObjectName(QStringLiteral("datePickerCancel"));
-    cancel->setVariant(MaterialButton::Variant::Text);
-    cancel->setColorRole(ColorRole::Primary);
-    cancel->setVerticalPadding(12);
-    connect(cancel, &QAbstractButton::clicked, this, [this] { done(Rejected); });
-    auto* ok = new MaterialButton(QStringLiteral("OK"));
-    ok->setObjectName(QStringLiteral("datePickerOk"));
-    ok->setColorRole(ColorRole::Primary);
-    ok->setForegroundRole(ColorRole::OnPrimary);
-    ok->setVerticalPadding(12);
-    connect(ok, &QAbstractButton::clicked, this, [this] { done(Accepted); });
-    actions->addWidget(cancel);
-    actions->addWidget(ok);
-    body()->addLayout(actions);
+    addAction(QStringLiteral("Abbrechen"), Rejected)->setObjectName(QStringLiteral("datePickerCancel"));
+    addAction(QStringLiteral("OK"), Accepted, true)->setObjectName(QStringLiteral("datePickerOk"));
 }
 
 QCoro::Task<std::optional<QDate>> DatePickerDialog::pick()

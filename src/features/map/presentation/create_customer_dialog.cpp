@@ -162,24 +162,12 @@ CreateCustomerDialog::CreateCustomerDialog(QWidget* context, QString branchId)
     makeTransparent(m_scroll);
     body()->addWidget(m_scroll, 1);
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(12);
-    actions->addStretch(1);
-    m_cancel = new MaterialButton(QStringLiteral("Abbrechen"));
-    m_cancel->setObjectName(QStringLiteral("newCustomerCancel"));
-    m_cancel->setVariant(MaterialButton::Variant::Text);
-    m_cancel->setColorRole(ColorRole::Primary);
-    m_cancel->setVerticalPadding(12);
-    connect(m_cancel, &QAbstractButton::clicked, this, [this] { done(Rejected); });
-    m_create = new MaterialButton(QStringLiteral("Erstellen"));
+    m_create = actionButton(QStringLiteral("Erstellen"), true);
     m_create->setObjectName(QStringLiteral("newCustomerCreate"));
-    m_create->setColorRole(ColorRole::Primary);
-    m_create->setForegroundRole(ColorRole::OnPrimary);
-    m_create->setVerticalPadding(12);
     connect(m_create, &QAbstractButton::clicked, this, [this] { create(); });
-    actions->addWidget(m_create);
-    actions->addWidget(m_cancel);
-    body()->addLayout(actions);
+    actions()->addWidget(m_create);
+    m_cancel = addAction(QStringLiteral("Abbrechen"), Rejected);
+    m_cancel->setObjectName(QStringLiteral("newCustomerCancel"));
     render();
 }
 

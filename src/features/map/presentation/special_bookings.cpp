@@ -320,16 +320,7 @@ SpecialBookingsDialog::SpecialBookingsDialog(QWidget* context, const std::vector
     scroll->setMinimumHeight(std::min(gridBox->sizeHint().height(), 480));
     body()->addWidget(scroll, 1);
 
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto* cancel = new MaterialButton(QStringLiteral("Abbrechen"));
-    cancel->setObjectName(QStringLiteral("specialBookingsCancel"));
-    cancel->setVariant(MaterialButton::Variant::Text);
-    cancel->setColorRole(ColorRole::Primary);
-    cancel->setVerticalPadding(12);
-    connect(cancel, &QAbstractButton::clicked, this, [this] { done(Rejected); });
-    actions->addWidget(cancel);
-    body()->addLayout(actions);
+    addAction(QStringLiteral("Abbrechen"), Rejected)->setObjectName(QStringLiteral("specialBookingsCancel"));
 }
 
 // --- the landing -----------------------------------------------------------------------

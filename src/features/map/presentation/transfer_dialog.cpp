@@ -359,16 +359,7 @@ TransferDialog::TransferDialog(QWidget* context, const QString& titleText, Trans
     v->addWidget(m_pages, 1);
     body()->addWidget(m_content, 1);
 
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto* cancel = new MaterialButton(QStringLiteral("Abbrechen"));
-    cancel->setObjectName(QStringLiteral("transferCancel"));
-    cancel->setVariant(MaterialButton::Variant::Text);
-    cancel->setColorRole(ColorRole::Primary);
-    cancel->setVerticalPadding(12);
-    connect(cancel, &QAbstractButton::clicked, this, [this] { done(Rejected); });
-    actions->addWidget(cancel);
-    body()->addLayout(actions);
+    addAction(QStringLiteral("Abbrechen"), Rejected)->setObjectName(QStringLiteral("transferCancel"));
     render();
 }
 
