@@ -9,6 +9,10 @@
 #include "shared/routing/route_table.h"
 #include "ui/ui_fixture.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
 namespace vpos::test {
 
 std::unique_ptr<demo::DemoBackend> startDemoBackend(TestPlatform& platform, demo::DemoOptions options)
@@ -55,6 +59,19 @@ QWidget* DemoTill::page() const { return router() ? router()->currentPage() : nu
 void DemoTill::waitForLocation(const QString& location) const
 {
     waitFor([&] { return this->location() == location; }, QStringLiteral("the till at ") + location, kWaitMs);
+}
+
+void DemoTill::tap(const QString& name) const
+{
+    waitFor([&] { return shown<QAbstractButton>(name) && shown<QAbstractButton>(name)->isEnabled(); },
+            QStringLiteral("\"") + name + QStringLiteral("\" to tap"), kWaitMs);
+    QTest::mouseClick(shown<QAbstractButton>(name), Qt::LeftButton);
+}
+
+QString DemoTill::text(const QString& name) const
+{
+    auto* label = shown<QLabel>(name);
+    return label ? label->text() : QString();
 }
 
 }  // namespace vpos::test

@@ -52,6 +52,21 @@ public:
     QWidget* page() const;
     void waitForLocation(const QString& location) const;
 
+    // The shown widget of that name anywhere in the till's window (pages,
+    // dialogs and sheets), or null.
+    template <class T = QWidget>
+    T* shown(const QString& name) const
+    {
+        for (T* w : m_app->findChildren<T*>(name))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+    // Waits until the named button is shown and enabled, then taps it.
+    void tap(const QString& name) const;
+    // The text of the shown label of that name, or empty.
+    QString text(const QString& name) const;
+
 private:
     std::unique_ptr<state::ProviderContainer> m_container;
     std::unique_ptr<VaskorinePosApp> m_app;

@@ -23,8 +23,6 @@
 #include "ui/demo_till.h"
 #include "ui/ui_fixture.h"
 
-#include <QAbstractButton>
-#include <QLabel>
 #include <QtTest>
 #include "test_main.h"
 
@@ -34,24 +32,6 @@ using namespace std::chrono_literals;
 
 class CheckoutCardDemoTest : public QObject {
     Q_OBJECT
-
-    template <class T = QWidget>
-    T* shown(const QString& name) const
-    {
-        QWidget* page = m_till ? m_till->page() : nullptr;
-        if (!page)
-            return nullptr;
-        for (T* w : page->findChildren<T*>(name))
-            if (w->isVisible())
-                return w;
-        return nullptr;
-    }
-    void tap(const QString& name)
-    {
-        waitFor([&] { return shown<QAbstractButton>(name) && shown<QAbstractButton>(name)->isEnabled(); },
-                QStringLiteral("\"") + name + QStringLiteral("\" to tap"), 15000);
-        QTest::mouseClick(shown<QAbstractButton>(name), Qt::LeftButton);
-    }
 
 private Q_SLOTS:
     void init()
@@ -88,10 +68,10 @@ private Q_SLOTS:
         waitFor([&] {
             if (m_platform->clock().activeTimerCount() > 0)
                 m_platform->clock().advance(150ms);
-            return shown(QStringLiteral("paymentChip-/payment/bankomat")) != nullptr;
+            return m_till->shown(QStringLiteral("paymentChip-/payment/bankomat")) != nullptr;
         }, QStringLiteral("the bill of table 2"), 15000);
-        tap(QStringLiteral("paymentChip-/payment/bankomat"));
-        tap(QStringLiteral("payPrint"));
+        m_till->tap(QStringLiteral("paymentChip-/payment/bankomat"));
+        m_till->tap(QStringLiteral("payPrint"));
         waitFor([&] { return m_till->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map again"), 15000);
         waitFor([&] { return !m_till->container().read(mapDataProvider(QStringLiteral("wien"))).isLoading(); },
                 QStringLiteral("the map's data"), 15000);

@@ -12,7 +12,6 @@
 #include "shared/routing/app_router.h"
 #include "shared/routing/route_table.h"
 #include "shared/widgets/material_text_field.h"
-#include "shared/widgets/overlay_dialog.h"
 
 #include "await.h"
 #include "fake_backend.h"
@@ -21,8 +20,6 @@
 #include "ui/demo_till.h"
 #include "ui/ui_fixture.h"
 
-#include <QAbstractButton>
-#include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
 #include "test_main.h"
@@ -33,32 +30,6 @@ using namespace std::chrono_literals;
 
 class CheckoutDemoTest : public QObject {
     Q_OBJECT
-
-    template <class T = QWidget>
-    T* shown(const QString& name) const
-    {
-        if (!m_till)
-            return nullptr;
-        QWidget* page = m_till->page();
-        QWidget* root = OverlayDialog::topmost(&m_till->app()) ? static_cast<QWidget*>(OverlayDialog::topmost(&m_till->app())) : page;
-        if (!root)
-            return nullptr;
-        for (T* w : root->findChildren<T*>(name))
-            if (w->isVisible())
-                return w;
-        return nullptr;
-    }
-    void tap(const QString& name)
-    {
-        waitFor([&] { return shown<QAbstractButton>(name) && shown<QAbstractButton>(name)->isEnabled(); },
-                QStringLiteral("\"") + name + QStringLiteral("\" to tap"), 15000);
-        QTest::mouseClick(shown<QAbstractButton>(name), Qt::LeftButton);
-    }
-    QString text(const QString& name) const
-    {
-        auto* label = shown<QLabel>(name);
-        return label ? label->text() : QString();
-    }
 
 private Q_SLOTS:
     void init()
@@ -87,22 +58,22 @@ private Q_SLOTS:
         waitFor([&] {
             if (m_platform->clock().activeTimerCount() > 0)
                 m_platform->clock().advance(150ms);
-            return !text("checkoutTotal").isEmpty() && shown(QStringLiteral("voucherChip"));
+            return !m_till->text("checkoutTotal").isEmpty() && m_till->shown(QStringLiteral("voucherChip"));
         }, QStringLiteral("the bill of table 2"), 15000);
-        QCOMPARE(text("checkoutTotal"), QStringLiteral("€26,30"));
-        QCOMPARE(text("checkoutSeatName"), QStringLiteral("T2"));
+        QCOMPARE(m_till->text("checkoutTotal"), QStringLiteral("€26,30"));
+        QCOMPARE(m_till->text("checkoutSeatName"), QStringLiteral("T2"));
 
-        tap(QStringLiteral("voucherChip"));
-        QTest::keyClicks(shown<MaterialTextField>(QStringLiteral("voucherCode"))->lineEdit(), QStringLiteral("gutschein50"));
-        tap(QStringLiteral("voucherValidate"));
-        waitFor([&] { return text("checkoutTotal") == QStringLiteral("€0,00"); }, QStringLiteral("the voucher applied"), 15000);
+        m_till->tap(QStringLiteral("voucherChip"));
+        QTest::keyClicks(m_till->shown<MaterialTextField>(QStringLiteral("voucherCode"))->lineEdit(), QStringLiteral("gutschein50"));
+        m_till->tap(QStringLiteral("voucherValidate"));
+        waitFor([&] { return m_till->text("checkoutTotal") == QStringLiteral("€0,00"); }, QStringLiteral("the voucher applied"), 15000);
         auto* screen = qobject_cast<CheckoutScreen*>(m_till->router()->currentPage());
         QCOMPARE(screen->controller()->state().selectedPaymentMethod->id, QStringLiteral("/payment/gutschein"));
         m_till->harness().save(QStringLiteral("checkout_demo_voucher_light"));
 
-        tap(QStringLiteral("paySend"));
-        tap(QStringLiteral("send-email"));
-        waitFor([&] { return shown(QStringLiteral("checkoutSuccessTitle")) != nullptr; }, QStringLiteral("the success page"), 15000);
+        m_till->tap(QStringLiteral("paySend"));
+        m_till->tap(QStringLiteral("send-email"));
+        waitFor([&] { return m_till->shown(QStringLiteral("checkoutSuccessTitle")) != nullptr; }, QStringLiteral("the success page"), 15000);
         m_platform->clock().advance(1s);
         waitFor([&] { return m_till->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map again"), 15000);
         // The map loads afresh; a load still on its way would never land
