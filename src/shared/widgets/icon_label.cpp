@@ -13,7 +13,8 @@ QLabel* iconLabel(std::string_view icon, ColorRole role, int size, QWidget* pare
     auto* label = new QLabel(parent);
     label->setFixedSize(size, size);
     const auto paint = [label, name = std::string(icon), role, size] {
-        label->setPixmap(icons::pixmap(name, theme::color(role), size));
+        // drawn for the screen's pixel density: sharp on a scaled display
+        label->setPixmap(icons::pixmap(name, theme::color(role), size, label->devicePixelRatioF()));
     };
     paint();
     theme::onChange(label, paint);
