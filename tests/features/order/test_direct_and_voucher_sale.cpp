@@ -230,6 +230,15 @@ private Q_SLOTS:
         f->setDark(true);
         f->harness().save(QStringLiteral("direct_sale_dark"));
         f->setDark(false);
+
+        // Narrow: the cart panel under the articles, still with its buttons.
+        f->harness().widget()->window()->resize(700, 900);
+        waitFor([&] { return !screen()->isWide(); }, "the narrow layout");
+        f->harness().settle(50);
+        QVERIFY(f->shown(QStringLiteral("orderCartPanel")));
+        QVERIFY(!f->shown(QStringLiteral("orderActionBar")));
+        QVERIFY(f->shown(QStringLiteral("cartPay")));
+        f->harness().save(QStringLiteral("direct_sale_narrow"));
     }
 
     // The header scanner's sheet: a barcode picks at once; a text lists

@@ -225,6 +225,8 @@ public:
         nameRow->setSpacing(6);
         m_name = textLabel(QString(), "cartLineName", ColorRole::Text, 15, true);
         m_name->setWordWrap(true);
+        // A long word is cut rather than pushing the "+" out of the card.
+        m_name->setMinimumWidth(1);
         nameRow->addWidget(m_name, 1);
         m_new = badge("cartLineNew", material::orange());
         nameRow->addWidget(m_new, 0, Qt::AlignTop);
