@@ -239,6 +239,33 @@ private Q_SLOTS:
         f->harness().save(split ? QStringLiteral("order_cart_split_dialog") : QStringLiteral("order_cart_transfer_picker"));
     }
 
+    // On a special seat the pay button reads "Abschließen": the goods are
+    // booked as a special order, the seat is cleared and the till goes back
+    // to the table map.
+    void aSpecialSeatBooksInsteadOfPaying()
+    {
+        std::vector<Json> bookings;
+        f->backend.route("POST", "/api/pos/special-order", [&](const Request& r) {
+            bookings.push_back(*r.json());
+            return Response::json(Json{{"success", true}});
+        });
+        openOrderScreen(*f, QStringLiteral("special-eigenverbrauch-wien"));
+        waitFor([&] { return !screen()->catalogPane()->tiles()->productIds().isEmpty(); }, "the tiles");
+        waitFor([&] { return screen()->controller().canEdit(); }, "the seat's cart");
+        QCOMPARE(f->find<QAbstractButton>(QStringLiteral("cartPay"))->text(), QStringLiteral("Abschließen"));
+        tapTile(p("leberknoedelsuppe"));
+        waitFor([&] { return screen()->controller().cartItemCount() == 1; }, "the soup");
+        waitFor([&] { return !screen()->controller().isSaveChainBusy(); }, "the write");
+
+        f->tap(QStringLiteral("cartPay"));
+        f->waitForLocation(routes::map(QStringLiteral("wien")));
+        QCOMPARE(bookings.size(), size_t(1));
+        QCOMPARE(bookings[0]["type"], Json("eigenverbrauch"));
+        QCOMPARE(bookings[0]["items"][0]["productName"], Json("Leberknödelsuppe"));
+        QCOMPARE(bookings[0]["items"][0]["tax"], Json(10.0));
+        QCOMPARE(kitchen->connectionCount() + bar->connectionCount(), 0);  // no tickets for a special booking
+    }
+
     // The cart as the waiter sees it, wide and narrow, light and dark, with
     // the sheet open in the narrow layout.
     void looks_data()
