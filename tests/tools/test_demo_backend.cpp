@@ -23,6 +23,8 @@
 #include "core/services/order_service.h"
 #include "core/services/seat_presence_service.h"
 #include "core/services/payment/payment_method.h"
+#include "core/services/payment/sumup_service.h"
+#include "core/services/payment/viva_terminal_service.h"
 #include "core/services/payment/zvt/zvt_terminal_service.h"
 #include "core/services/server_config_service.h"
 
@@ -281,6 +283,10 @@ private Q_SLOTS:
             QVERIFY(!zvt.isActive);
             QCOMPARE(zvt.password, QStringLiteral("000000"));  // the back end keeps no terminal password here
         }
+        // Viva and SumUp are switched on for the settings' payments tab.
+        const VivaSettings viva = VivaSettings::fromJson(getJson("/api/viva/settings"));
+        QCOMPARE(VivaTerminalService::classify(viva), VivaSettingsStatus::active);
+        QVERIFY(SumUpSettings::fromJson(getJson("/api/sumup/settings")).isActive);
     }
 
     void aTerminalAndPrinterCanBeNamed()

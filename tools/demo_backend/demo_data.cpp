@@ -582,6 +582,12 @@ void addPayments(DemoData& d, const DemoOptions& o)
                                   {"currency", "EUR"}, {"mode", "zvt"}};
     d.zvtSettings["global-payments"] = Json{{"isActive", false}, {"vendor", "global-payments"}, {"host", ""},
                                             {"port", 22000}, {"currency", "EUR"}, {"mode", "zvt"}};
+    // Viva and SumUp are switched on, so that the settings show their cards;
+    // their payment software runs on phones only, never in this demo.
+    d.vivaSettings = Json{{"isActive", true}, {"merchantId", "demo-merchant"}, {"terminalId", "VT-4711"},
+                          {"sourceTerminalId", "1001"}, {"clientTransactionPrefix", "demo"}, {"currency", "EUR"},
+                          {"mode", "demo"}, {"tapToPayEnabled", false}};
+    d.sumUpSettings = Json{{"id", "/sumup/1"}, {"isActive", true}, {"merchantCode", "MDEMO01"}, {"isOAuthConnected", false}};
 }
 
 Json warehouseItem(const char* key, const char* name, const char* number, const char* barcode, double price,

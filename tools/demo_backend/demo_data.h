@@ -71,6 +71,8 @@ struct DemoData {
     Json preOrders = Json::array();         // each with "branchId" and its seat or customer
     Json paymentMethods = Json::array();
     Json zvtSettings = Json::object();      // vendor ("" for the generic terminal) -> settings
+    Json vivaSettings = Json::object();
+    Json sumUpSettings = Json::object();
     Json warehouseCategories = Json::array();
     Json warehouseItems = Json::array();    // each with "branchIds" where it is sold
     std::vector<DemoCart> carts;

@@ -1,4 +1,4 @@
-// Catalogue, till settings, payment methods, terminal settings and the
+// Catalogue, till settings, payment methods, the payment providers' settings and the
 // warehouse articles of direct sale.
 #include "demo_state.h"
 
@@ -49,6 +49,9 @@ void DemoBackend::State::installMasterData()
             throw HttpError(404, QStringLiteral("Unbekannter Terminal-Anbieter: ") + qs(vendor));
         return Response::json(data.zvtSettings.at(vendor));
     });
+
+    route("GET", QStringLiteral("/api/viva/settings"), [this](const Request&) { return Response::json(data.vivaSettings); });
+    route("GET", QStringLiteral("/api/sumup/settings"), [this](const Request&) { return Response::json(data.sumUpSettings); });
 
     // Search by text (name, article number, barcode) or look one barcode up.
     route("GET", QStringLiteral("/api/pos/warehouse-lookup"), [this](const Request& r) {

@@ -15,8 +15,14 @@ const state::Provider<std::shared_ptr<PaymentService>> paymentServiceProvider(
     },
     "paymentServiceProvider");
 
+const state::Provider<std::shared_ptr<SumUpBridge>> sumUpBridgeProvider(
+    [](state::Ref&) -> std::shared_ptr<SumUpBridge> { return std::make_shared<DesktopSumUpBridge>(); },
+    "sumUpBridgeProvider");
+
 const state::Provider<std::shared_ptr<SumUpService>> sumupServiceProvider(
-    [](state::Ref& ref) { return std::make_shared<SumUpService>(ref.watch(apiClientProvider)); },
+    [](state::Ref& ref) {
+        return std::make_shared<SumUpService>(ref.watch(apiClientProvider), ref.read(sumUpBridgeProvider));
+    },
     "sumupServiceProvider");
 
 }  // namespace vpos

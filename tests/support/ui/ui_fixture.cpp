@@ -106,7 +106,7 @@ void UiFixture::setStaff(const char* branchKey, Json staff)
 
 VaskorinePosApp& UiFixture::start(QSize size)
 {
-    m_container = std::make_unique<state::ProviderContainer>();
+    m_container = std::make_unique<state::ProviderContainer>(overrides);
     state::ProviderContainer::setCurrent(m_container.get());
     m_app = std::make_unique<VaskorinePosApp>();
     m_harness = std::make_unique<ScreenHarness>(m_app.get(), size);

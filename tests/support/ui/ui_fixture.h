@@ -109,6 +109,8 @@ public:
 
     TestPlatform platform;
     FakeBackend backend;
+    // Providers replaced in the container that start() makes (a device's bridge).
+    std::vector<state::Override> overrides;
     backend::MasterDataRoutes data;
 
 private:

@@ -1,8 +1,12 @@
 // The settings screen against the fake back end, a fake network printer, a
 // fake ZVT terminal and the recording Windows layer: what is shown from the
 // stored settings, what each control stores, the test prints, the drawer
-// test, the Windows-queue card and the payments tab.
+// test, the Windows-queue card and the payments tab (with a scripted Viva
+// bridge and SumUp payment software in place of the device's).
 #include "core/providers/device_settings_provider.h"
+#include "core/providers/payment_provider.h"
+#include "core/services/payment/payment_provider_registry.h"
+#include "core/services/payment/sumup_service.h"
 #include "core/providers/printer_provider.h"
 #include "core/routing/routes.h"
 #include "core/services/printing/printer_transport.h"
@@ -19,6 +23,8 @@
 #include "fake_printer.h"
 #include "fake_zvt_terminal.h"
 #include "ui/ui_fixture.h"
+
+#include <QCoroSignal>
 
 #include <QComboBox>
 #include <QLabel>
@@ -45,6 +51,58 @@ Json zvtSettings(const QString& host, int port, bool active = true)
 {
     return Json{{"isActive", active}, {"host", host.toStdString()}, {"port", port}, {"password", "000000"}};
 }
+
+// Viva's bridge on a device that has one: initialises, answers every sale
+// with `answer` and records the sales. With `held` a sale waits for release().
+class ScriptedVivaChannel final : public QObject, public VivaChannel {
+    Q_OBJECT
+public:
+    bool isSupported() const override { return true; }
+    QCoro::Task<QVariant> invokeMethod(QString method, ChannelArguments arguments) override
+    {
+        if (method != QLatin1String("startSale"))
+            co_return QVariant();
+        sales << arguments;
+        if (held)
+            co_await qCoro(this, &ScriptedVivaChannel::released);
+        co_return answer;
+    }
+    void release() { Q_EMIT released(); }
+    QVariant argument(const QString& key) const
+    {
+        for (const auto& [k, value] : sales.last())
+            if (k == key)
+                return value;
+        return {};
+    }
+
+    QVariantMap answer{{QStringLiteral("status"), QStringLiteral("success")}};
+    bool held = false;
+    QList<ChannelArguments> sales;
+
+Q_SIGNALS:
+    void released();
+};
+
+// The SumUp payment software on a phone: signs in and out as it is told.
+class SignInSumUp final : public SumUpBridge {
+public:
+    bool isPresent() const override { return true; }
+    QCoro::Task<> setUp() override { co_return; }
+    QCoro::Task<LoginAnswer> login() override
+    {
+        signedIn = true;
+        co_return LoginAnswer{true, std::nullopt};
+    }
+    QCoro::Task<> logout() override
+    {
+        signedIn = false;
+        co_return;
+    }
+    QCoro::Task<std::optional<bool>> isLoggedIn() override { co_return signedIn; }
+    QCoro::Task<CheckoutAnswer> checkout(QString, QString, double) override { co_return CheckoutAnswer{}; }
+    bool signedIn = false;
+};
 
 }  // namespace
 
@@ -102,6 +160,37 @@ class UnifiedSettingsScreenTest : public QObject {
         prefs.setString("printer_connection_type", "network");
         prefs.setString("printer_ip", ip);
         prefs.setInt("printer_port", port.toInt());
+    }
+
+    // The back end's payment providers: Viva's and SumUp's settings (none:
+    // 404) and each ZVT vendor's answer.
+    void paymentProviders(std::optional<Json> viva, std::optional<Json> sumUp,
+                          std::function<backend::Response(const QString& vendor)> zvt = {})
+    {
+        f->backend.route("GET", QStringLiteral("/api/viva/settings"),
+                         viva ? backend::Response::json(*viva) : backend::Response::error(404, QStringLiteral("keine")));
+        f->backend.route("GET", QStringLiteral("/api/sumup/settings"),
+                         sumUp ? backend::Response::json(*sumUp) : backend::Response::error(404, QStringLiteral("keine")));
+        f->backend.route("GET", QStringLiteral("/api/zvt/settings"), [zvt](const backend::Request& r) {
+            if (zvt)
+                return zvt(r.queryValue(QStringLiteral("vendor")));
+            return backend::Response::json(zvtSettings(QString(), 0, false));
+        });
+    }
+    void openPayments()
+    {
+        open();
+        f->tap(QStringLiteral("settingsTab-Zahlungen"));
+        waitFor([&] { return !f->shown(QStringLiteral("paymentsProgress")); }, QStringLiteral("the activity check"));
+    }
+    QString text(const char* label) { return f->find<QLabel>(QString::fromLatin1(label))->text(); }
+    void savePayments(const QString& name)
+    {
+        f->harness().settle(50);
+        f->harness().save(name + QStringLiteral("_light"));
+        f->setDark(true);
+        f->harness().save(name + QStringLiteral("_dark"));
+        f->setDark(false);
     }
 
 private Q_SLOTS:
@@ -356,39 +445,213 @@ private Q_SLOTS:
     {
         FakeZvtTerminal terminal;
         QVERIFY(terminal.listen());
-        f->backend.route("GET", QStringLiteral("/api/zvt/settings"), [&](const backend::Request& r) {
-            const QString vendor = r.queryValue(QStringLiteral("vendor"));
+        paymentProviders(std::nullopt, std::nullopt, [&](const QString& vendor) {
             if (vendor == QLatin1String("hobex"))
                 return backend::Response::json(zvtSettings(terminal.host(), terminal.port()));
             if (vendor == QLatin1String("global-payments"))
                 return backend::Response::error(503, QStringLiteral("nicht erreichbar"));
             return backend::Response::json(zvtSettings(QStringLiteral("10.0.0.9"), 20007, false));
         });
-        open();
-        f->tap(QStringLiteral("settingsTab-Zahlungen"));
+        openPayments();
         f->waitForShown(QStringLiteral("zvtTest"));
         QCOMPARE(int(f->page()->findChildren<QWidget*>(QStringLiteral("zvtRow")).size()), 1);
         QCOMPARE(f->find<QLabel>(QStringLiteral("zvtName"))->text(), QStringLiteral("hobex (ZVT)"));
         QCOMPARE(f->find<QLabel>(QStringLiteral("zvtAddress"))->text(), terminal.host() + ":" + QString::number(terminal.port()));
-        f->harness().save(QStringLiteral("settings_payments_light"));
-        f->setDark(true);
-        f->harness().save(QStringLiteral("settings_payments_dark"));
-        f->setDark(false);
+        QVERIFY(!f->shown(QStringLiteral("vivaCard")));
+        QVERIFY(!f->shown(QStringLiteral("sumUpCard")));
+        QVERIFY(!f->shown(QStringLiteral("noPaymentProvider")));
+        savePayments(QStringLiteral("settings_payments"));
 
         f->tap(QStringLiteral("zvtTest"));
         // One sale at a time on a terminal.
         QVERIFY(!f->find<MaterialButton>(QStringLiteral("zvtTest"))->isEnabled());
         waitForMessage(QStringLiteral("hobex (ZVT): erfolgreich"));
         QVERIFY(f->find<MaterialButton>(QStringLiteral("zvtTest"))->isEnabled());
+
+        // Cancelled on the terminal: red, the terminal's name and its message.
+        terminal.onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::abort(0x6C)});
+        f->tap(QStringLiteral("zvtTest"));
+        waitForMessage(QStringLiteral("hobex (ZVT): Zahlung am Terminal abgebrochen"));
+        QCOMPARE(SnackBarHost::of(&f->app())->current()->bar().background, std::optional<QColor>(InfoTile::red()));
     }
 
-    void withoutActiveTerminalsTheTabSaysSo()
+    void withoutActiveProvidersTheTabSaysSo_data()
     {
-        f->backend.route("GET", QStringLiteral("/api/zvt/settings"), backend::Response::json(zvtSettings("", 0, false)));
-        open();
-        f->tap(QStringLiteral("settingsTab-Zahlungen"));
+        QTest::addColumn<bool>("sumUpAnswers");
+        QTest::newRow("all inactive") << true;
+        QTest::newRow("SumUp and Viva unreachable") << false;
+    }
+    void withoutActiveProvidersTheTabSaysSo()
+    {
+        QFETCH(bool, sumUpAnswers);
+        const Json inactive{{"isActive", false}, {"merchantId", "m-1"}};
+        if (sumUpAnswers)
+            paymentProviders(inactive, Json{{"id", "/sumup/1"}, {"isActive", false}});
+        else
+            paymentProviders(std::nullopt, std::nullopt);
+        openPayments();
         f->waitForShown(QStringLiteral("noPaymentProvider"));
+        for (const char* card : {"vivaCard", "zvtCard", "sumUpCard"})
+            QVERIFY2(!f->shown(QString::fromLatin1(card)), card);
+        // Every provider asked, afresh: Viva, the three terminals and SumUp.
+        QCOMPARE(int(f->backend.requestsTo(QStringLiteral("/api/viva/settings")).size()), 1);
+        QCOMPARE(int(f->backend.requestsTo(QStringLiteral("/api/zvt/settings")).size()), 3);
+        QCOMPARE(int(f->backend.requestsTo(QStringLiteral("/api/sumup/settings")).size()), 1);
+        savePayments(QStringLiteral("settings_payments_none"));
+    }
+
+    void theVivaCardShowsItsSettings_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("terminal");
+        QTest::addColumn<QString>("tapToPay");
+        QTest::newRow("terminal, Tap to Pay")
+            << QByteArray(R"({"isActive":true,"terminalId":"VT-4711","sourceTerminalId":"S-2","mode":"demo","tapToPayEnabled":true})")
+            << "demo" << "VT-4711" << "aktiviert";
+        QTest::newRow("empty terminal id: the source terminal")
+            << QByteArray(R"({"isActive":true,"terminalId":"","sourceTerminalId":"S-2","tapToPayEnabled":false})")
+            << "production" << "S-2" << "deaktiviert";
+        QTest::newRow("no terminal at all")
+            << QByteArray(R"({"isActive":true,"merchantId":"m-1","sourceTerminalId":null})") << "production" << "—"
+            << "deaktiviert";
+    }
+    void theVivaCardShowsItsSettings()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, mode);
+        QFETCH(QString, terminal);
+        QFETCH(QString, tapToPay);
+        paymentProviders(Json::parse(settings.toStdString()), std::nullopt);
+        openPayments();
+        f->waitForShown(QStringLiteral("vivaCard"));
+        QCOMPARE(text("vivaMode"), mode);
+        QCOMPARE(text("vivaTerminal"), terminal);
+        QCOMPARE(text("vivaTapToPay"), tapToPay);
+        QCOMPARE(f->find<MaterialButton>(QStringLiteral("vivaTapToPayButton"))->isEnabled(), tapToPay == "aktiviert");
+        QVERIFY(f->find<MaterialButton>(QStringLiteral("vivaTestButton"))->isEnabled());
+        QCOMPARE(text("vivaHint"), QStringLiteral("Viva ist verbunden und einsatzbereit."));
         QVERIFY(!f->shown(QStringLiteral("zvtCard")));
+        QVERIFY(!f->shown(QStringLiteral("sumUpCard")));
+        if (tapToPay == "aktiviert")
+            savePayments(QStringLiteral("settings_payments_viva"));
+    }
+
+    void theVivaTestPaysOneEuro_data()
+    {
+        QTest::addColumn<bool>("tapToPay");
+        QTest::addColumn<QVariantMap>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("success");
+        const QVariantMap approved{{"status", "success"}, {"transactionCode", "VT-881"}};
+        QTest::newRow("terminal, approved") << false << approved << "Zahlung erfolgreich (VT-881)" << true;
+        QTest::newRow("Tap to Pay, approved without a code")
+            << true << QVariantMap{{"status", "success"}} << "Zahlung erfolgreich (—)" << true;
+        QTest::newRow("declined with a message")
+            << false << QVariantMap{{"status", "failed"}, {"message", "Karte abgelehnt"}}
+            << "Zahlung fehlgeschlagen: Karte abgelehnt" << false;
+        QTest::newRow("cancelled without a message")
+            << true << QVariantMap{{"status", "cancelled"}} << "Zahlung fehlgeschlagen: cancelled" << false;
+    }
+    void theVivaTestPaysOneEuro()
+    {
+        QFETCH(bool, tapToPay);
+        QFETCH(QVariantMap, answer);
+        QFETCH(QString, shown);
+        QFETCH(bool, success);
+        auto channel = std::make_shared<ScriptedVivaChannel>();
+        channel->answer = answer;
+        f->overrides.push_back(vivaChannelProvider.overrideWithValue(std::static_pointer_cast<VivaChannel>(channel)));
+        paymentProviders(Json{{"isActive", true}, {"merchantId", "m-1"}, {"terminalId", "VT-4711"}, {"tapToPayEnabled", true}},
+                         std::nullopt);
+        openPayments();
+        f->tap(tapToPay ? QStringLiteral("vivaTapToPayButton") : QStringLiteral("vivaTestButton"));
+        waitForMessage(shown);
+        QCOMPARE(SnackBarHost::of(&f->app())->current()->bar().background,
+                 std::optional<QColor>(success ? InfoTile::green() : InfoTile::red()));
+        QCOMPARE(channel->sales.size(), 1);
+        QCOMPARE(channel->argument(QStringLiteral("amountCents")).toLongLong(), 100);
+        QCOMPARE(channel->argument(QStringLiteral("title")).toString(), QStringLiteral("Vaskorine Testzahlung"));
+        QCOMPARE(channel->argument(QStringLiteral("preferTapToPay")).toBool(), tapToPay);
+        QVERIFY(channel->argument(QStringLiteral("orderId")).toString().startsWith(QStringLiteral("test-")));
+    }
+
+    // On the desktop there is no Viva bridge: the test says so and charges nothing.
+    void theVivaTestOnTheDesktopIsUnsupported()
+    {
+        paymentProviders(Json{{"isActive", true}, {"terminalId", "VT-4711"}}, std::nullopt);
+        openPayments();
+        f->tap(QStringLiteral("vivaTestButton"));
+        waitFor(
+            [&] {
+                f->platform.clock().advance(std::chrono::milliseconds(20));
+                return message(f->app()).startsWith(QStringLiteral("Zahlung fehlgeschlagen: Viva ist auf "));
+            },
+            QStringLiteral("the unsupported Viva test"));
+    }
+
+    // The page goes while a test payment runs: its answer shows nothing.
+    void aTestSaleOfAClosedScreenShowsNothing()
+    {
+        auto channel = std::make_shared<ScriptedVivaChannel>();
+        channel->held = true;
+        f->overrides.push_back(vivaChannelProvider.overrideWithValue(std::static_pointer_cast<VivaChannel>(channel)));
+        paymentProviders(Json{{"isActive", true}, {"terminalId", "VT-4711"}}, std::nullopt);
+        openPayments();
+        f->tap(QStringLiteral("vivaTestButton"));
+        waitFor([&] { return channel->sales.size() == 1; }, QStringLiteral("the sale on the bridge"));
+        const QPointer<QWidget> page = f->page();
+        f->router()->pop();
+        waitFor(
+            [&] {
+                f->platform.clock().advance(std::chrono::milliseconds(20));
+                return !page;
+            },
+            QStringLiteral("the settings page to go"));
+        SnackBarHost::of(&f->app())->clear();
+        channel->release();
+        processEvents(100);
+        QCOMPARE(message(f->app()), QString());
+    }
+
+    void theSumUpCardSignsInAndOut()
+    {
+        auto bridge = std::make_shared<SignInSumUp>();
+        f->overrides.push_back(sumUpBridgeProvider.overrideWithValue(std::static_pointer_cast<SumUpBridge>(bridge)));
+        paymentProviders(std::nullopt, Json{{"id", "/sumup/1"}, {"isActive", true}, {"merchantCode", "MC1"}});
+        openPayments();
+        f->waitForShown(QStringLiteral("sumUpSignIn"));
+        QCOMPARE(text("sumUpState"), QStringLiteral("Nicht angemeldet"));
+        QVERIFY(!f->shown(QStringLiteral("sumUpSignOut")));
+        QVERIFY(!f->shown(QStringLiteral("vivaCard")));
+        QVERIFY(!f->shown(QStringLiteral("zvtCard")));
+        savePayments(QStringLiteral("settings_payments_sumup"));
+
+        f->tap(QStringLiteral("sumUpSignIn"));
+        // The tab is built anew and asks the software again.
+        f->waitForShown(QStringLiteral("sumUpSignOut"));
+        QCOMPARE(text("sumUpState"), QStringLiteral("Angemeldet"));
+        QVERIFY(!f->shown(QStringLiteral("sumUpSignIn")));
+        QCOMPARE(int(f->backend.requestsTo(QStringLiteral("/api/sumup/settings")).size()), 4);
+        savePayments(QStringLiteral("settings_payments_sumup_signed_in"));
+
+        f->tap(QStringLiteral("sumUpSignOut"));
+        f->waitForShown(QStringLiteral("sumUpSignIn"));
+        QCOMPARE(text("sumUpState"), QStringLiteral("Nicht angemeldet"));
+    }
+
+    // The desktop has no SumUp software: signing in changes nothing and
+    // bothers nobody with an error.
+    void sumUpOnTheDesktopStaysSignedOut()
+    {
+        paymentProviders(std::nullopt, Json{{"id", "/sumup/1"}, {"isActive", true}});
+        openPayments();
+        f->tap(QStringLiteral("sumUpSignIn"));
+        waitFor([&] { return f->backend.requestsTo(QStringLiteral("/api/sumup/settings")).size() == 4; },
+                QStringLiteral("the tab built anew"));
+        f->waitForShown(QStringLiteral("sumUpSignIn"));
+        QCOMPARE(text("sumUpState"), QStringLiteral("Nicht angemeldet"));
+        QVERIFY(!message(f->app()).contains(QStringLiteral("fehlgeschlagen")));
     }
 
     void theDemoReceiptAddsUp()

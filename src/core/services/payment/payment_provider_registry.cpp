@@ -34,9 +34,15 @@ CardSlipPrinterLookup branchReceiptPrinter(state::ProviderContainer& container)
 
 }  // namespace
 
+const state::Provider<std::shared_ptr<VivaChannel>> vivaChannelProvider(
+    [](state::Ref&) -> std::shared_ptr<VivaChannel> { return std::make_shared<DesktopVivaChannel>(); },
+    "vivaChannelProvider");
+
 const state::Provider<std::shared_ptr<PaymentProviderRegistry>> paymentProviderRegistryProvider(
     [](state::Ref& ref) {
-        auto registry = std::make_shared<PaymentProviderRegistry>(ref.read(apiClientProvider));
+        auto registry = std::make_shared<PaymentProviderRegistry>(ref.read(apiClientProvider),
+                                                                  std::vector<std::shared_ptr<PaymentTerminalProvider>>{},
+                                                                  ref.read(vivaChannelProvider));
         registry->setCardSlipPrinter(branchReceiptPrinter(ref.container()));
         return registry;
     },

@@ -59,6 +59,10 @@ private:
     QStringList m_ids;
 };
 
+// The channel to Viva's native bridge (on the desktop: none that answers).
+// Tests override it with a scripted bridge.
+extern const state::Provider<std::shared_ptr<VivaChannel>> vivaChannelProvider;
+
 // Built once over the application's ApiClient and never dropped, so that a
 // terminal's connection and registration outlive every checkout. Its ZVT
 // terminals print their card slips on the receipt printer of the branch on

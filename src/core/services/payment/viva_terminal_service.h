@@ -98,6 +98,10 @@ public:
     QCoro::Task<PaymentTerminalResult> startSale(PaymentRequest request) override;
 
     bool isInitialized() const { return m_initialized; }
+    // What the service talks through (a Tap to Pay service made beside it
+    // uses the same).
+    const std::shared_ptr<ApiClient>& client() const { return m_client; }
+    const std::shared_ptr<VivaChannel>& channel() const { return m_channel; }
 
     static VivaSettingsStatus classify(const std::optional<VivaSettings>& settings);
     // The bridge's answer to "startSale"; throws std::invalid_argument for a

@@ -1,5 +1,8 @@
 #include "features/settings/models/settings_logic.h"
 
+#include "core/services/payment/payment_provider_registry.h"
+#include "core/services/payment/sumup_service.h"
+
 #include <cmath>
 #include <map>
 
@@ -94,6 +97,69 @@ PaymentRequest testPaymentRequest(const QString& title, const QDateTime& now, bo
     request.title = title;
     request.preferTapToPay = preferTapToPay;
     return request;
+}
+
+QString statusName(PaymentTerminalStatus status)
+{
+    return toText(status).section(QLatin1Char('.'), -1);
+}
+
+const QStringList& zvtTerminalIds()
+{
+    static const QStringList ids{QStringLiteral("zvt-hobex"), QStringLiteral("zvt-global"), QStringLiteral("zvt")};
+    return ids;
+}
+
+namespace {
+
+QCoro::Task<bool> vivaActive(std::shared_ptr<VivaTerminalService> viva)
+{
+    try {
+        co_return (co_await viva->loadSettingsSnapshot(true)).status == VivaSettingsStatus::active;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> zvtActive(std::shared_ptr<ZvtTerminalService> zvt)
+{
+    try {
+        co_return (co_await zvt->loadSettingsSnapshot(true)).status == ZvtSettingsStatus::active;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> sumUpActive(std::shared_ptr<ApiClient> client, std::shared_ptr<SumUpBridge> bridge)
+{
+    try {
+        const auto service = std::make_shared<SumUpService>(std::move(client), std::move(bridge));
+        const std::optional<SumUpSettings> settings = co_await service->loadSettings();
+        co_return settings && settings->isActive;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+}  // namespace
+
+QCoro::Task<bool> hasActivePaymentProvider(std::shared_ptr<ApiClient> client,
+                                           std::shared_ptr<PaymentProviderRegistry> registry,
+                                           std::shared_ptr<SumUpBridge> sumUpBridge)
+{
+    // All asked at once (each task starts on its call), then waited for.
+    std::vector<QCoro::Task<bool>> reads;
+    if (auto viva = std::dynamic_pointer_cast<VivaTerminalService>(registry->get(QStringLiteral("viva"))))
+        reads.push_back(vivaActive(std::move(viva)));
+    for (const QString& id : zvtTerminalIds()) {
+        if (auto zvt = std::dynamic_pointer_cast<ZvtTerminalService>(registry->get(id)))
+            reads.push_back(zvtActive(std::move(zvt)));
+    }
+    reads.push_back(sumUpActive(std::move(client), std::move(sumUpBridge)));
+    bool any = false;
+    for (auto& read : reads)
+        any = co_await std::move(read) || any;
+    co_return any;
 }
 
 }  // namespace vpos::settings

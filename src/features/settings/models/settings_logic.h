@@ -1,6 +1,7 @@
 #pragma once
 // What the settings screen works out without widgets: the port rules, the
 // demo receipt and its totals, the model labels and the test payment.
+#include "core/network/api_client.h"
 #include "core/services/payment/payment_terminal_provider.h"
 #include "core/services/printing/printer_model.h"
 #include "core/services/printing/receipt_records.h"
@@ -8,8 +9,16 @@
 #include <QDateTime>
 #include <QString>
 
+#include <QCoroTask>
+
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace vpos {
+class PaymentProviderRegistry;
+class SumUpBridge;
+}  // namespace vpos
 
 namespace vpos::settings {
 
@@ -37,5 +46,20 @@ DemoTotals demoTotals(const std::vector<ReceiptItem>& items);
 
 // A test sale of 1,00 € with the order id "test-<ms since the epoch>".
 PaymentRequest testPaymentRequest(const QString& title, const QDateTime& now, bool preferTapToPay = false);
+
+// The name of a result's status ("failed", "cancelled", ...), for a result
+// without a message.
+QString statusName(PaymentTerminalStatus status);
+
+// Whether the back end has switched on at least one card-payment provider:
+// Viva, one of the three ZVT terminals (hobex, Global Payments, generic) or
+// SumUp. Every settings read is forced and they all run at once; a read that
+// fails counts as inactive. Never throws.
+QCoro::Task<bool> hasActivePaymentProvider(std::shared_ptr<ApiClient> client,
+                                           std::shared_ptr<PaymentProviderRegistry> registry,
+                                           std::shared_ptr<SumUpBridge> sumUpBridge);
+
+// The ids of the ZVT terminals the settings show, in their order.
+const QStringList& zvtTerminalIds();
 
 }  // namespace vpos::settings
