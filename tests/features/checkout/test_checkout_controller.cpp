@@ -753,6 +753,40 @@ private Q_SLOTS:
         QVERIFY(f->toastTexts().contains(QStringLiteral("A4 Rechnung wurde an den Systemdruck übergeben")));
     }
 
+    // An A4 print that fails never undoes the invoice: both toasts say why.
+    void aFailedA4PrintKeepsTheInvoice_data()
+    {
+        QTest::addColumn<bool>("withNumber");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no invoice number") << false << "Keine Rechnungsnummer vorhanden";
+        // the German text of the error mapping, never the back end's raw answer
+        QTest::newRow("the PDF is not there") << true << "Die Anfrage wurde nicht gefunden.";
+    }
+    void aFailedA4PrintKeepsTheInvoice()
+    {
+        QFETCH(bool, withNumber);
+        QFETCH(QString, reason);
+        f->backend.route("GET", QStringLiteral("/api/invoice/*"), Response::error(404, QStringLiteral("Rechnung nicht gefunden")));
+        f->checkoutAnswer = [&](const Json& body) {
+            Response answer = f->bookAndAnswer(body, true);
+            if (!withNumber) {
+                Json invoice = Json::parse(answer.body.toStdString());
+                invoice.erase("invoiceNumber");
+                answer.body = QByteArray::fromStdString(invoice.dump());
+            }
+            return answer;
+        };
+        f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 1, 4.5, 20, 1)}));
+        RecordingCheckout* c = f->open("wien-t1");
+        c->record = false;
+        f->runFlow(c->processPayment(QStringLiteral("a4-print")));
+        QVERIFY(f->pdfDialog->jobs.empty());
+        QCOMPARE(f->checkoutBodies.size(), size_t(1));
+        const QStringList toasts = f->toastTexts();
+        QVERIFY2(toasts.filter(QStringLiteral("Fehler beim A4-Druck: ")).join(QString()).contains(reason), qPrintable(toasts.join('|')));
+        QVERIFY2(toasts.filter(QStringLiteral("Rechnung wurde trotzdem erstellt.")).size() == 1, qPrintable(toasts.join('|')));
+    }
+
     void theDrawerOpensForCash_data()
     {
         QTest::addColumn<int>("method");     // -1: split of cash and card
