@@ -25,17 +25,6 @@ namespace {
 
 constexpr LogCategory lcSettings("Settings");
 
-QLabel* label(const QString& text, int px, ColorRole role, QWidget* parent, QFont::Weight weight = QFont::Normal)
-{
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    l->setFont(f);
-    theme::setTextRole(l, role);
-    return l;
-}
-
 // Dark green on light green: a terminal's "aktiv" and Viva's ready line mean
 // the same in both themes.
 const QColor kReadyBackground(0xC8, 0xE6, 0xC9);
@@ -161,9 +150,9 @@ void PaymentSettingsTab::buildVivaCard()
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(12, 9, 12, 9);
         layout->setSpacing(8);
-        auto* key = label(title, 13, ColorRole::TextMuted, line);
+        auto* key = settingsLabel(title, 13, ColorRole::TextMuted, line, QFont::Normal, false);
         key->setFixedWidth(110);
-        auto* value = label(QString(), 13, ColorRole::Text, line, QFont::DemiBold);
+        auto* value = settingsLabel(QString(), 13, ColorRole::Text, line, QFont::DemiBold, false);
         value->setObjectName(QString::fromLatin1(name));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(key);
@@ -215,7 +204,7 @@ void PaymentSettingsTab::buildSumUpCard()
     auto* state = new QHBoxLayout;
     state->setSpacing(8);
     m_sumUpStateIcon = new SettingsIcon(QStringLiteral("warning_amber"), 20, m_sumUpCard);
-    m_sumUpState = label(QString(), 14, ColorRole::Text, m_sumUpCard, QFont::DemiBold);
+    m_sumUpState = settingsLabel(QString(), 14, ColorRole::Text, m_sumUpCard, QFont::DemiBold, false);
     m_sumUpState->setObjectName(QStringLiteral("sumUpState"));
     state->addWidget(m_sumUpStateIcon);
     state->addWidget(m_sumUpState, 1);
@@ -355,9 +344,9 @@ void PaymentSettingsTab::renderZvtRows()
             line->setSpacing(10);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            auto* name = label(QString(), 14, ColorRole::Text, row, QFont::DemiBold);
+            auto* name = settingsLabel(QString(), 14, ColorRole::Text, row, QFont::DemiBold, false);
             name->setObjectName(QStringLiteral("zvtName"));
-            auto* address = label(QString(), 12, ColorRole::TextMuted, row);
+            auto* address = settingsLabel(QString(), 12, ColorRole::TextMuted, row, QFont::Normal, false);
             address->setObjectName(QStringLiteral("zvtAddress"));
             texts->addWidget(name);
             texts->addWidget(address);
@@ -400,12 +389,7 @@ void PaymentSettingsTab::renderSumUp()
 
 void PaymentSettingsTab::snackBar(const QString& text, std::optional<QColor> background, int durationMs)
 {
-    SnackBar bar;
-    bar.text = text;
-    bar.background = background;
-    bar.duration = std::chrono::milliseconds(durationMs);
-    bar.objectName = QStringLiteral("settingsSnackBar");
-    SnackBarHost::of(this)->show(bar);
+    showSettingsSnackBar(this, text, background, durationMs);
 }
 
 ScreenTask PaymentSettingsTab::runVivaTest(bool tapToPay)

@@ -33,18 +33,6 @@ QString errorOf(const std::exception_ptr& error)
     return userMessage(error);
 }
 
-QLabel* label(const QString& text, int px, ColorRole role, QWidget* parent, QFont::Weight weight = QFont::Normal)
-{
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    l->setFont(f);
-    l->setWordWrap(true);
-    theme::setTextRole(l, role);
-    return l;
-}
-
 MaterialButton* button(const QString& text, const QString& name, QWidget* parent,
                        MaterialButton::Variant variant = MaterialButton::Variant::Filled)
 {
@@ -68,9 +56,9 @@ QComboBox* combo(const QString& name, QWidget* parent)
 QLabel* kvRow(QVBoxLayout* into, const QString& key, QWidget* parent)
 {
     auto* row = new QHBoxLayout;
-    auto* k = label(key, 13, ColorRole::TextMuted, parent);
+    auto* k = settingsLabel(key, 13, ColorRole::TextMuted, parent);
     k->setFixedWidth(96);
-    auto* v = label(QString(), 13, ColorRole::Text, parent);
+    auto* v = settingsLabel(QString(), 13, ColorRole::Text, parent);
     QFont mono = v->font();
     mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
     mono.setStyleHint(QFont::Monospace);
@@ -179,7 +167,7 @@ void PrinterSettingsTab::buildSourceCard(QVBoxLayout* column)
     auto* local = new QVBoxLayout(m_localPart);
     local->setContentsMargins(0, 0, 0, 0);
     local->setSpacing(10);
-    local->addWidget(label(QStringLiteral("Lokale Druckart"), 13, ColorRole::TextMuted, m_localPart));
+    local->addWidget(settingsLabel(QStringLiteral("Lokale Druckart"), 13, ColorRole::TextMuted, m_localPart));
     m_typeCombo = combo(QStringLiteral("connectionTypeCombo"), m_localPart);
     m_typeCombo->addItem(QStringLiteral("LAN / Netzwerk (Epson)"), kTypeNetwork);
     m_typeCombo->addItem(QStringLiteral("USB"), kTypeUsb);
@@ -194,7 +182,7 @@ void PrinterSettingsTab::buildSourceCard(QVBoxLayout* column)
     auto* model = new QVBoxLayout(m_modelPart);
     model->setContentsMargins(0, 4, 0, 0);
     model->setSpacing(6);
-    model->addWidget(label(QStringLiteral("Drucker-Modell (Bonbreite)"), 13, ColorRole::TextMuted, m_modelPart));
+    model->addWidget(settingsLabel(QStringLiteral("Drucker-Modell (Bonbreite)"), 13, ColorRole::TextMuted, m_modelPart));
     m_modelCombo = combo(QStringLiteral("printerModelCombo"), m_modelPart);
     for (PrinterModel m : {PrinterModel::tmM30, PrinterModel::tmM20II, PrinterModel::tmT88VII, PrinterModel::genericEscpos})
         m_modelCombo->addItem(settings::printerModelLabel(m), int(m));
@@ -203,7 +191,7 @@ void PrinterSettingsTab::buildSourceCard(QVBoxLayout* column)
             setModel(PrinterModel(m_modelCombo->itemData(index).toInt()));
     });
     model->addWidget(m_modelCombo);
-    model->addWidget(label(QStringLiteral("TM-M30 / 80mm Drucker: 48 Zeichen • TM-M20II / TM-T88VII: 42 Zeichen"), 12,
+    model->addWidget(settingsLabel(QStringLiteral("TM-M30 / 80mm Drucker: 48 Zeichen • TM-M20II / TM-T88VII: 42 Zeichen"), 12,
                            ColorRole::TextMuted, m_modelPart));
     local->addWidget(m_modelPart);
 
@@ -229,7 +217,7 @@ void PrinterSettingsTab::buildSourceCard(QVBoxLayout* column)
     drawer->setSpacing(10);
     auto* pins = new QHBoxLayout;
     pins->setSpacing(8);
-    pins->addWidget(label(QStringLiteral("Drawer-Pin:"), 14, ColorRole::Text, m_drawerPart));
+    pins->addWidget(settingsLabel(QStringLiteral("Drawer-Pin:"), 14, ColorRole::Text, m_drawerPart));
     m_pin2 = button(QStringLiteral("Pin 2"), QStringLiteral("drawerPin2"), m_drawerPart);
     m_pin5 = button(QStringLiteral("Pin 5"), QStringLiteral("drawerPin5"), m_drawerPart);
     for (MaterialButton* b : {m_pin2, m_pin5}) {
@@ -273,7 +261,7 @@ QWidget* PrinterSettingsTab::buildBackendBox()
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
     head->addWidget(new SettingsIcon(QStringLiteral("print"), 18, m_backendPrinterFace));
-    m_backendHeading = label(QString(), 14, ColorRole::Text, m_backendPrinterFace, QFont::DemiBold);
+    m_backendHeading = settingsLabel(QString(), 14, ColorRole::Text, m_backendPrinterFace, QFont::DemiBold);
     head->addWidget(m_backendHeading, 1);
     box->addLayout(head);
     m_backendName = kvRow(box, QStringLiteral("Name"), m_backendPrinterFace);
@@ -344,7 +332,7 @@ void PrinterSettingsTab::buildUsbCard(QVBoxLayout* column)
     list->setSpacing(8);
     m_usbScanning = new LoadingIndicator(m_usbList, 28);
     list->addWidget(m_usbScanning, 0, Qt::AlignCenter);
-    m_usbEmpty = label(QStringLiteral("Keine USB-Geräte gefunden.\nStelle sicher, dass der Drucker per USB angeschlossen ist."), 13,
+    m_usbEmpty = settingsLabel(QStringLiteral("Keine USB-Geräte gefunden.\nStelle sicher, dass der Drucker per USB angeschlossen ist."), 13,
                        ColorRole::TextMuted, m_usbList);
     m_usbEmpty->setObjectName(QStringLiteral("usbEmpty"));
     m_usbEmpty->setAlignment(Qt::AlignCenter);
@@ -373,10 +361,10 @@ void PrinterSettingsTab::buildUsbCard(QVBoxLayout* column)
     boxRow->addWidget(check, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(label(QStringLiteral("Verbunden"), 14, ColorRole::Text, box, QFont::Bold));
-    m_usbConnectedName = label(QString(), 14, ColorRole::Text, box);
+    texts->addWidget(settingsLabel(QStringLiteral("Verbunden"), 14, ColorRole::Text, box, QFont::Bold));
+    m_usbConnectedName = settingsLabel(QString(), 14, ColorRole::Text, box);
     m_usbConnectedName->setObjectName(QStringLiteral("usbConnectedName"));
-    m_usbConnectedDriver = label(QString(), 12, ColorRole::TextMuted, box);
+    m_usbConnectedDriver = settingsLabel(QString(), 12, ColorRole::TextMuted, box);
     texts->addWidget(m_usbConnectedName);
     texts->addWidget(m_usbConnectedDriver);
     boxRow->addLayout(texts, 1);
@@ -403,7 +391,7 @@ void PrinterSettingsTab::buildBluetoothCard(QVBoxLayout* column)
     m_bluetoothCard = new SettingsCard(QStringLiteral("bluetooth"), QStringLiteral("Bluetooth-Drucker (Epson)"), this);
     m_bluetoothCard->setObjectName(QStringLiteral("bluetoothPrinterCard"));
     QVBoxLayout* body = m_bluetoothCard->body();
-    m_bluetoothUnavailable = label(QStringLiteral("Bluetooth auf diesem Gerät nicht verfügbar."), 14, ColorRole::TextMuted,
+    m_bluetoothUnavailable = settingsLabel(QStringLiteral("Bluetooth auf diesem Gerät nicht verfügbar."), 14, ColorRole::TextMuted,
                                    m_bluetoothCard);
     m_bluetoothUnavailable->setObjectName(QStringLiteral("bluetoothUnavailable"));
     body->addWidget(m_bluetoothUnavailable);
@@ -424,7 +412,7 @@ void PrinterSettingsTab::buildBluetoothCard(QVBoxLayout* column)
     auto* check = new SettingsIcon(QStringLiteral("check_circle"), 24, box);
     check->setColor(InfoTile::green());
     boxRow->addWidget(check);
-    m_bluetoothSavedName = label(QString(), 14, ColorRole::Text, box, QFont::Bold);
+    m_bluetoothSavedName = settingsLabel(QString(), 14, ColorRole::Text, box, QFont::Bold);
     m_bluetoothSavedName->setObjectName(QStringLiteral("bluetoothSavedName"));
     boxRow->addWidget(m_bluetoothSavedName, 1);
     saved->addWidget(box);
@@ -520,11 +508,11 @@ void PrinterSettingsTab::renderUsbCard()
             row->addWidget(new SettingsIcon(QStringLiteral("print"), 22, tile));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(1);
-            auto* name = label(QString(), 14, ColorRole::Text, tile, QFont::DemiBold);
+            auto* name = settingsLabel(QString(), 14, ColorRole::Text, tile, QFont::DemiBold);
             name->setObjectName(QStringLiteral("usbDeviceName"));
-            auto* driver = label(QString(), 12, ColorRole::TextSecondary, tile);
+            auto* driver = settingsLabel(QString(), 12, ColorRole::TextSecondary, tile);
             driver->setObjectName(QStringLiteral("usbDeviceDriver"));
-            auto* port = label(QString(), 11, ColorRole::TextMuted, tile);
+            auto* port = settingsLabel(QString(), 11, ColorRole::TextMuted, tile);
             port->setObjectName(QStringLiteral("usbDevicePort"));
             texts->addWidget(name);
             texts->addWidget(driver);
@@ -622,12 +610,7 @@ void PrinterSettingsTab::toast(const QString& text, std::optional<QColor> backgr
 
 void PrinterSettingsTab::snackBar(const QString& text, const QColor& background, int durationMs)
 {
-    SnackBar bar;
-    bar.text = text;
-    bar.background = background;
-    bar.duration = std::chrono::milliseconds(durationMs);
-    bar.objectName = QStringLiteral("settingsSnackBar");
-    SnackBarHost::of(this)->show(bar);
+    showSettingsSnackBar(this, text, background, durationMs);
 }
 
 // --- loading and the source card ---------------------------------------------------------

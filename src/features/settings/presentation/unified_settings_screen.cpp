@@ -28,18 +28,6 @@ namespace {
 
 constexpr LogCategory lcSettingsScreen("Settings");
 
-QLabel* label(const QString& text, int px, ColorRole role, QWidget* parent, QFont::Weight weight = QFont::Normal)
-{
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    l->setFont(f);
-    l->setWordWrap(true);
-    theme::setTextRole(l, role);
-    return l;
-}
-
 // A tab's content in a vertical scroll area with a margin of 16, at most 760 wide.
 QScrollArea* scrolled(QWidget* content)
 {
@@ -74,7 +62,7 @@ public:
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(new LoadingIndicator(m_loading, 22), 0, Qt::AlignCenter);
         stack->addWidget(m_loading);
-        m_error = label(QString(), 13, ColorRole::Danger, this);
+        m_error = settingsLabel(QString(), 13, ColorRole::Danger, this);
         stack->addWidget(m_error);
     }
     void render(const state::AsyncValue<bool>& value)
@@ -166,7 +154,7 @@ UnifiedSettingsScreen::UnifiedSettingsScreen(QWidget* parent) : QWidget(parent)
     back->setVerticalPadding(10);
     connect(back, &QAbstractButton::clicked, this, [this] { goBack(); });
     barRow->addWidget(back);
-    barRow->addWidget(label(QStringLiteral("Einstellungen"), 20, ColorRole::Text, bar, QFont::Bold), 1);
+    barRow->addWidget(settingsLabel(QStringLiteral("Einstellungen"), 20, ColorRole::Text, bar, QFont::Bold), 1);
     column->addWidget(bar);
 
     auto* tabs = new QWidget(this);
@@ -244,8 +232,8 @@ QWidget* UnifiedSettingsScreen::buildDeviceTab()
 
     auto* server = new SettingsCard(QStringLiteral("dns"), QStringLiteral("Server-Konfiguration"), tab);
     server->setObjectName(QStringLiteral("serverCard"));
-    server->body()->addWidget(label(QStringLiteral("Server:"), 12, ColorRole::TextMuted, server));
-    m_server = label(QString(), 14, ColorRole::Text, server, QFont::Medium);
+    server->body()->addWidget(settingsLabel(QStringLiteral("Server:"), 12, ColorRole::TextMuted, server));
+    m_server = settingsLabel(QString(), 14, ColorRole::Text, server, QFont::Medium);
     m_server->setObjectName(QStringLiteral("serverAddress"));
     m_server->setTextInteractionFlags(Qt::TextSelectableByMouse);
     server->body()->addWidget(m_server);

@@ -1,5 +1,7 @@
 #include "features/settings/widgets/settings_widgets.h"
 
+#include "shared/widgets/snackbar_utils.h"
+
 #include "shared/theme/material_icons.h"
 
 #include <QHBoxLayout>
@@ -242,6 +244,28 @@ QFrame* settingsDivider(QWidget* parent)
     line->setObjectName(QStringLiteral("settingsDivider"));
     line->setFixedHeight(1);
     return line;
+}
+
+QLabel* settingsLabel(const QString& text, int px, ColorRole role, QWidget* parent, QFont::Weight weight, bool wrap)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    l->setFont(f);
+    l->setWordWrap(wrap);
+    theme::setTextRole(l, role);
+    return l;
+}
+
+void showSettingsSnackBar(QWidget* context, const QString& text, std::optional<QColor> background, int durationMs)
+{
+    SnackBar bar;
+    bar.text = text;
+    bar.background = background;
+    bar.duration = std::chrono::milliseconds(durationMs);
+    bar.objectName = QStringLiteral("settingsSnackBar");
+    SnackBarHost::of(context)->show(bar);
 }
 
 }  // namespace vpos

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QFrame>
 #include <QString>
 #include <QWidget>
@@ -117,5 +118,14 @@ private:
 
 // A thin line across a card.
 QFrame* settingsDivider(QWidget* parent = nullptr);
+
+// A label of the settings: its pixel size, weight and colour role, wrapping
+// unless told otherwise.
+QLabel* settingsLabel(const QString& text, int px, ColorRole role, QWidget* parent,
+                      QFont::Weight weight = QFont::Normal, bool wrap = true);
+
+// The toolkit's plain snack bar of the settings (the drawer test and the test
+// sales), on `background` or the default colour.
+void showSettingsSnackBar(QWidget* context, const QString& text, std::optional<QColor> background, int durationMs);
 
 }  // namespace vpos
