@@ -76,6 +76,8 @@
 #include <cstdio>
 #include <map>
 
+#include <malloc.h>
+
 using namespace vpos;
 
 namespace {
@@ -141,12 +143,21 @@ void reportMemory()
         printMappings();
 }
 
+// One turn of the event loop as the till's own loop runs it: objects handed
+// to deleteLater() go too (processEvents() alone keeps them for ever, so
+// every page the router dropped would stay).
+void turn()
+{
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void spin(int ms)
 {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        turn();
 }
 
 bool spinUntil(const std::function<bool()>& done, int ms = 30000)
@@ -154,7 +165,7 @@ bool spinUntil(const std::function<bool()>& done, int ms = 30000)
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        turn();
     return done();
 }
 
@@ -478,12 +489,24 @@ int serviceLoop(int argc, char** argv, const QString& url, int printerPort)
                    QStringLiteral("/payment/bar"), QStringLiteral("HIRSCH25")) &&
         serveTable(*till, container, QStringLiteral("graz-t3"), {QStringLiteral("/product/frittatensuppe")},
                    QStringLiteral("/payment/bankomat"), QString());
-    if (!served) {
+    // VASKORINE_BENCH_ROUNDS=<n>: n rounds of the two tables (the further ones
+    // without voucher), to see that the memory does not grow with the service.
+    bool more = served;
+    for (int round = 1; more && round < qEnvironmentVariableIntValue("VASKORINE_BENCH_ROUNDS"); ++round)
+        more = serveTable(*till, container, QStringLiteral("graz-t2"), {QStringLiteral("/product/1")}, QStringLiteral("/payment/bar"),
+                          QString()) &&
+               serveTable(*till, container, QStringLiteral("graz-t3"), {QStringLiteral("/product/2")},
+                          QStringLiteral("/payment/bankomat"), QString());
+    if (!served || !more) {
         std::fprintf(stderr, "the service loop stopped\n");
         return 1;
     }
     spin(1000);
     reportMemory();
+    // What of it is heap the till freed and the C library kept.
+    malloc_trim(0);
+    std::printf("trimmed %lld\n", residentKb().first);
+    std::fflush(stdout);
     startup.window.reset();
     startup.container.reset();
     return 0;
@@ -495,6 +518,7 @@ struct Run {
     double paintedMs = -1;  // from the start of the process to its first painted window
     double mapMs = -1;      // ... to the table map on screen
     double rssMb = 0, peakMb = 0;
+    double trimmedMb = -1;  // after the freed heap went back to the system (the service loop)
     bool ok = false;
 };
 
@@ -521,6 +545,8 @@ Run runRole(const QStringList& arguments)
                 run.paintedMs = at;
             else if (line == "map")
                 run.mapMs = at;
+            else if (line.startsWith("trimmed "))
+                run.trimmedMb = line.split(' ').value(1).toDouble() / 1024;
             else if (line.startsWith("memory ")) {
                 const QList<QByteArray> parts = line.split(' ');
                 run.rssMb = parts.value(1).toDouble() / 1024;
@@ -592,6 +618,7 @@ int figures(int argc, char** argv)
         }
         loopRun.rssMb = loopRun.ok ? std::min(loopRun.rssMb, r.rssMb) : r.rssMb;
         loopRun.peakMb = loopRun.ok ? std::min(loopRun.peakMb, r.peakMb) : r.peakMb;
+        loopRun.trimmedMb = loopRun.ok ? std::min(loopRun.trimmedMb, r.trimmedMb) : r.trimmedMb;
         loopRun.ok = true;
     }
     if (!plainRun.ok || !tillRun.ok || !screenRun.ok || !loopRun.ok) {
@@ -611,6 +638,7 @@ int figures(int argc, char** argv)
     std::printf("  table map screen alone, same data:      %7.1f / %.1f\n", screenRun.rssMb, screenRun.peakMb);
     std::printf("  till after the service loop, same size: %7.1f / %.1f   under 60 MB: %s\n", loopRun.rssMb,
                 loopRun.peakMb, loopRun.rssMb < 60 ? "yes" : "no");
+    std::printf("  ... once the freed heap is given back:  %7.1f\n", loopRun.trimmedMb);
     return 0;
 }
 
