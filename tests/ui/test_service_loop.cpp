@@ -3,10 +3,11 @@
 // back end, the virtual receipt printer and the virtual card terminal (each
 // on a free port of 127.0.0.1): in Graz, whose kitchen and bar print, table 2
 // is opened on the table map, gets a schnitzel with its sides and lemonades
-// with their bottle deposit, and is sent to kitchen and bar; a second till
-// joins the table and adds a beer; the table is paid in cash with a voucher
-// and is free again; then table 3 is paid by card on the terminal. What the
-// printer wrote is read back as the staff would read the paper.
+// with their bottle deposit, and "Absenden" sends them to kitchen and bar; a
+// second till joins the table and adds a beer, which this till sends; the
+// table is paid in cash with a voucher from its menu on the map and is free
+// again; then table 3 is paid by card on the terminal ("Bezahlen" at the
+// table). What the printer wrote is read back as the staff would read it.
 #include "core/auth/auth_provider.h"
 #include "core/config/api_config.h"
 #include "core/network/api_client.h"
@@ -92,33 +93,17 @@ class ServiceLoopTest : public QObject {
 
     // --- finding and tapping, as on the screen ---
 
-    // The shown widget of that name anywhere in the till's window (pages,
-    // dialogs and sheets), or null.
     template <class T = QWidget>
     T* shown(const QString& name) const
     {
-        if (!m_till)
-            return nullptr;
-        for (T* w : m_till->app().findChildren<T*>(name))
-            if (w->isVisible())
-                return w;
-        return nullptr;
+        return m_till ? m_till->shown<T>(name) : nullptr;
     }
     void waitForShown(const QString& name)
     {
         waitFor([&] { return shown(name) != nullptr; }, QStringLiteral("\"") + name + QStringLiteral("\" to show"), kStepMs);
     }
-    void tap(const QString& name)
-    {
-        waitFor([&] { return shown<QAbstractButton>(name) && shown<QAbstractButton>(name)->isEnabled(); },
-                QStringLiteral("\"") + name + QStringLiteral("\" to tap"), kStepMs);
-        QTest::mouseClick(shown<QAbstractButton>(name), Qt::LeftButton);
-    }
-    QString text(const QString& name) const
-    {
-        auto* label = shown<QLabel>(name);
-        return label ? label->text() : QString();
-    }
+    void tap(const QString& name) { m_till->tap(name); }
+    QString text(const QString& name) const { return m_till->text(name); }
     template <class Screen>
     Screen* page() const
     {
@@ -200,8 +185,8 @@ class ServiceLoopTest : public QObject {
         waitFor([&] { return order() && lines() == expected && !order()->controller().isSaveChainBusy(); },
                 QStringLiteral("the lines ") + expected.join(QStringLiteral(", ")), kStepMs);
     }
-    // Hands the new units to kitchen and bar and goes back to the map.
-    void send() { tap(QStringLiteral("orderBack")); }
+    // "Absenden": the new units to kitchen and bar, then back to the map.
+    void send() { tap(QStringLiteral("cartSend")); }
 
     // --- the printer ---
 
@@ -349,7 +334,11 @@ private Q_SLOTS:
         leaveSecondTill();
         waitFor([&] { return shown<QAbstractButton>(QStringLiteral("orderPresence")) == nullptr; },
                 QStringLiteral("the other till gone from the table"), kStepMs);
+        // Sent from this till: the second till's beer goes to the bar.
         send();
+        waitForMap();
+        const QList<QStringList> beerTicket = nextPrintouts(1, QStringLiteral("the beer's bar ticket"));
+        QCOMPARE(ticketItems(beerTicket[0]), QStringList{QStringLiteral("1x Märzen 0,5 l")});
 
         // Paid in cash with a voucher of 12,50 €: the rest is 24,50 €.
         holdTable(QStringLiteral("graz-t2"));
@@ -370,13 +359,7 @@ private Q_SLOTS:
 
         // The receipt: every line with its sides, the voucher as a payment
         // (the tax stays on the whole bill), the rest paid in cash.
-        // The beer the second till added goes to the bar as the bill is paid.
-        const QList<QStringList> paid = nextPrintouts(2, QStringLiteral("the beer's bar ticket and the receipt"));
-        const QStringList* beerTicket = withLine(paid, QStringLiteral("1x Märzen 0,5 l"));
-        const QStringList* receiptJob = withLine(paid, QStringLiteral("Zahlungsart: Bar"));
-        QVERIFY2(beerTicket && receiptJob, qPrintable(paper(paid.value(0)) + QStringLiteral("\n---\n") + paper(paid.value(1))));
-        QCOMPARE(ticketItems(*beerTicket), QStringList{QStringLiteral("1x Märzen 0,5 l")});
-        const QStringList receipt = *receiptJob;
+        const QStringList receipt = nextPrintouts(1, QStringLiteral("the receipt")).value(0);
         for (const char* line : {"Tisch: 2", "Bedienung: Katharina Pichler",
                                  "1x +Wiener Schnitzel vom Kalb +€ 23,80 +€ 23,80", "\\+ Pommes frites",
                                  "\\+ Preiselbeeren \\(\\+€ 0,90\\)", "2x +Kräuterlimonade 0,35 l +€ 3,90 +€ 7,80",
@@ -398,15 +381,15 @@ private Q_SLOTS:
         QCOMPARE(data.invoices.at(0).value("paymentMethod", ""), std::string("Bar"));
         m_till->harness().save(QStringLiteral("service_loop_map"));
 
-        // Table 3 by card: a soup, sent, paid on the terminal.
+        // Table 3 by card: a soup, "Bezahlen" at the table (the soup goes to
+        // the kitchen on the way), paid on the terminal.
         openTable(QStringLiteral("graz-t3"));
         tapProduct(QStringLiteral("speisen"), QStringLiteral("vorspeisen"), QStringLiteral("frittatensuppe"));
         waitForSavedLines({QStringLiteral("Frittatensuppe × 1")});
-        send();
+        tap(QStringLiteral("cartPay"));
         const QList<QStringList> soup = nextPrintouts(1, QStringLiteral("the soup's kitchen ticket"));
         QCOMPARE(ticketItems(soup[0]), QStringList{QStringLiteral("1x Frittatensuppe")});
-        holdTable(QStringLiteral("graz-t3"));
-        tap(QStringLiteral("seatMenuPay"));
+        waitFor([&] { return page<CheckoutScreen>() != nullptr; }, QStringLiteral("the checkout of table 3"), kStepMs);
         tap(QStringLiteral("paymentChip-/payment/bankomat"));
         tap(QStringLiteral("payPrint"));
         // The merchant's and the customer's card slip, and the receipt.
