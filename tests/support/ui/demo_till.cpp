@@ -26,11 +26,11 @@ std::unique_ptr<demo::DemoBackend> startDemoBackend(TestPlatform& platform, demo
     return demo;
 }
 
-DemoTill::DemoTill() : m_container(std::make_unique<state::ProviderContainer>())
+DemoTill::DemoTill(QSize size) : m_container(std::make_unique<state::ProviderContainer>())
 {
     state::ProviderContainer::setCurrent(m_container.get());
     m_app = std::make_unique<VaskorinePosApp>();
-    m_harness = std::make_unique<ScreenHarness>(m_app.get());
+    m_harness = std::make_unique<ScreenHarness>(m_app.get(), size);
     waitForLocation(QStringLiteral("/login"));
 }
 

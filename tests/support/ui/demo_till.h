@@ -17,6 +17,7 @@
 #include "screen_harness.h"
 #include "test_platform.h"
 
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -36,7 +37,7 @@ public:
     // Each step of the till may take a while beside other tests under the sanitizers.
     static constexpr int kWaitMs = 15000;
 
-    DemoTill();
+    explicit DemoTill(QSize size = QSize(1280, 800));
     ~DemoTill();
     DemoTill(const DemoTill&) = delete;
     DemoTill& operator=(const DemoTill&) = delete;

@@ -152,15 +152,19 @@ QWidget* BranchSelectionScreen::buildBranchCard()
     v->setContentsMargins(32, 32, 32, 32);
     v->setSpacing(12);
 
+    // Title and question give way on a narrow window, so the card never
+    // grows wider than the window.
     auto* header = new QHBoxLayout;
     header->setSpacing(16);
-    header->addWidget(new AppIconTile(60), 0, Qt::AlignVCenter);
+    m_appIcon = new AppIconTile(60);
+    header->addWidget(m_appIcon, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    auto* title = makeLabel(QStringLiteral("Standort wählen"), 26, QFont::Bold, ColorRole::Text);
-    title->setObjectName(QStringLiteral("branchTitle"));
-    titles->addWidget(title);
-    titles->addWidget(makeLabel(QStringLiteral("Wo wird heute gearbeitet?"), 15, QFont::Normal, ColorRole::TextMuted));
+    m_title = new ElidedLabel(QStringLiteral("Standort wählen"), 26, QFont::Bold, ColorRole::Text);
+    m_title->setObjectName(QStringLiteral("branchTitle"));
+    titles->addWidget(m_title);
+    m_question = new ElidedLabel(QStringLiteral("Wo wird heute gearbeitet?"), 15, QFont::Normal, ColorRole::TextMuted);
+    titles->addWidget(m_question);
     header->addLayout(titles, 1);
     m_count = new CountBadge(QString::fromLatin1(kBranchIcon));
     header->addWidget(m_count, 0, Qt::AlignVCenter);
@@ -193,6 +197,22 @@ QWidget* BranchSelectionScreen::buildBranchCard()
     m_card->setMaximumWidth(720);
     m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return new CenteredScrollView(m_card, 24);
+}
+
+// A narrow window: a smaller card header and less space inside the card, as on the staff page.
+void BranchSelectionScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool narrow = window()->width() < 600;
+    if (narrow == m_narrow)
+        return;
+    m_narrow = narrow;
+    const int inset = narrow ? 24 : 32;
+    m_card->layout()->setContentsMargins(inset, inset, inset, inset);
+    m_appIcon->setTileSize(narrow ? 52 : 60);
+    m_title->setPixelSize(narrow ? 20 : 26);
+    m_question->setPixelSize(narrow ? 14 : 15);
+    m_count->setVisible(!narrow);  // the list below shows the branches anyway; the title needs the room
 }
 
 void BranchSelectionScreen::render()

@@ -19,7 +19,9 @@ class QVBoxLayout;
 
 namespace vpos {
 
+class AppIconTile;
 class CountBadge;
+class ElidedLabel;
 class LoadingIndicator;
 class SelectionBackground;
 class SelectionCard;
@@ -33,6 +35,7 @@ private:
     class BranchTile;
     QWidget* buildSignInFace();
     QWidget* buildBranchCard();
+    void resizeEvent(QResizeEvent* event) override;
     void render();
     void renderBranches(const std::vector<UserBranch>& branches);
     ScreenTask chooseBranch(QString branchId);
@@ -50,6 +53,10 @@ private:
     QLabel* m_error = nullptr;
     QWidget* m_cardPage = nullptr;
     SelectionCard* m_card = nullptr;
+    AppIconTile* m_appIcon = nullptr;
+    ElidedLabel* m_title = nullptr;
+    ElidedLabel* m_question = nullptr;
+    bool m_narrow = false;
     CountBadge* m_count = nullptr;
     QLabel* m_noBranch = nullptr;
     QVBoxLayout* m_tileList = nullptr;

@@ -10,6 +10,7 @@
 #include "features/checkout/services/receipt_links.h"
 #include "features/checkout/services/share_sheet.h"
 #include "shared/routing/app_router.h"
+#include "shared/widgets/centered_scroll_view.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/snackbar_utils.h"
 
@@ -81,7 +82,8 @@ CheckoutQrScreen::CheckoutQrScreen(const QString& branchId, const QString& invoi
     outer->setContentsMargins(24, 24, 24, 24);
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("qrReceiptCard"));
-    card->setFixedWidth(440);
+    // 440 pixels wide where there is room; narrower on a small window.
+    card->setMaximumWidth(440);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(16);
@@ -126,13 +128,8 @@ CheckoutQrScreen::CheckoutQrScreen(const QString& branchId, const QString& invoi
     connect(share, &QAbstractButton::clicked, this, &CheckoutQrScreen::shareLink);
     connect(done, &QAbstractButton::clicked, this, &CheckoutQrScreen::finish);
 
-    outer->addStretch();
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(card);
-    row->addStretch();
-    outer->addLayout(row);
-    outer->addStretch();
+    // Centred; a window too low for the card scrolls it instead of squeezing it.
+    outer->addWidget(new CenteredScrollView(card, 0, this));
 }
 
 void CheckoutQrScreen::copyLink()

@@ -19,6 +19,8 @@
 #include "shared/widgets/material_text_field.h"
 #include "shared/widgets/snackbar_utils.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -784,9 +786,10 @@ void CheckoutScreen::renderChips(const CheckoutState& s)
                                        chip->setSelected(s.selectedPaymentMethod && s.selectedPaymentMethod->id == method.id);
                                    });
     m_voucherChip->setSelected(s.voucherInputShown || s.voucherAmount > 0);
-    const int columns = m_wide ? 2 : 3;
+    const int columns = chipColumns();
     const int count = int(m_chips.size()) + 1;
-    if (changed || grid->count() != count || grid->columnCount() != columns) {
+    if (changed || grid->count() != count || m_chipColumns != columns) {
+        m_chipColumns = columns;
         while (grid->count() > 0)
             delete grid->takeAt(0);  // the item, not its chip
         for (int i = 0; i < count; ++i) {
@@ -795,6 +798,18 @@ void CheckoutScreen::renderChips(const CheckoutState& s)
             grid->addWidget(chip, i / columns, i % columns);
         }
     }
+}
+
+// At most two columns beside the preview and three below it, and only as
+// many as the widest chip leaves room for, so that no name is cut off.
+int CheckoutScreen::chipColumns() const
+{
+    constexpr int kSpacing = 10;
+    int widest = m_voucherChip->sizeHint().width();
+    for (const PaymentChip* chip : m_chips)
+        widest = std::max(widest, chip->sizeHint().width());
+    const int available = m_chipBox->width() > 0 ? m_chipBox->width() : width();
+    return std::clamp((available + kSpacing) / (widest + kSpacing), 1, m_wide ? 2 : 3);
 }
 
 void CheckoutScreen::renderSplit(const CheckoutState& s)
@@ -915,6 +930,8 @@ void CheckoutScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrange(event->size().width() >= kWideFrom);
+    if (m_chipColumns != chipColumns())
+        renderChips(m_checkout->state());
 }
 
 void CheckoutScreen::arrange(bool wide)

@@ -380,6 +380,7 @@ PreOrderListView::PreOrderListView(QString branchId, QWidget* parent)
     m_header = new QLabel;
     m_header->setObjectName(QStringLiteral("preOrderHeader"));
     m_header->setFont(pixelFont(m_header->font(), 14, QFont::DemiBold));
+    m_header->setWordWrap(true);  // a long filter line must not widen the list past a narrow window
     theme::setTextRole(m_header, ColorRole::TextSecondary);
     hv->addWidget(m_header);
     m_column->setHeader(header, 12);

@@ -7,7 +7,10 @@
 #include "shared/widgets/image_effects.h"
 #include "shared/widgets/material_button.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -80,23 +83,27 @@ public:
         if (name == m_name)
             return;
         m_name = name;
+        updateGeometry();
         update();
     }
     const QString& name() const { return m_name; }
-    QSize sizeHint() const override { return {120, kAvatar}; }
+    // As wide as the longer line, so the bar gives it room before it spaces out the rest.
+    QSize sizeHint() const override
+    {
+        return {kLeft + std::max(QFontMetrics(nameFont()).horizontalAdvance(m_name),
+                                 QFontMetrics(captionFont()).horizontalAdvance(kCaptionText)),
+                kAvatar};
+    }
     QSize minimumSizeHint() const override { return {0, kAvatar}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        const int left = 12;
+        const int left = kLeft;
         const int width = std::max(0, this->width() - left);
-        QFont nameFont = font();
-        nameFont.setPixelSize(16);
-        nameFont.setBold(true);
-        QFont captionFont = font();
-        captionFont.setPixelSize(12);
+        const QFont nameFont = this->nameFont();
+        const QFont captionFont = this->captionFont();
         const QFontMetrics nm(nameFont), cm(captionFont);
         const int top = (height() - nm.height() - cm.height()) / 2;
         p.setFont(nameFont);
@@ -106,10 +113,26 @@ protected:
         p.setFont(captionFont);
         p.setPen(kCaption);
         p.drawText(QRect(left, top + nm.height(), width, cm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   cm.elidedText(QStringLiteral("VASKORINE • Tischplan"), Qt::ElideRight, width));
+                   cm.elidedText(kCaptionText, Qt::ElideRight, width));
     }
 
 private:
+    static constexpr int kLeft = 12;
+    inline static const QString kCaptionText = QStringLiteral("VASKORINE • Tischplan");
+    QFont nameFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(16);
+        f.setBold(true);
+        return f;
+    }
+    QFont captionFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(12);
+        return f;
+    }
+
     QString m_name;
 };
 
@@ -216,7 +239,7 @@ MapHeaderBar::MapHeaderBar(QWidget* parent) : QWidget(parent)
     connect(m_chip, &QAbstractButton::clicked, this, &MapHeaderBar::staffChipTapped);
     row->addWidget(m_chip);
     m_name = new NameBlock(this);
-    row->addWidget(m_name, 1);
+    row->addWidget(m_name);
     row->addStretch(1);
 
     m_logo = new QLabel(this);
