@@ -42,12 +42,7 @@ class WalkthroughTest : public QObject {
     template <class T = QWidget>
     T* shown(const QString& name) const
     {
-        if (!m_till)
-            return nullptr;
-        for (T* w : m_till->app().findChildren<T*>(name))
-            if (w->isVisible())
-                return w;
-        return nullptr;
+        return m_till ? m_till->shown<T>(name) : nullptr;
     }
     void waitForShown(const QString& name)
     {
