@@ -4,7 +4,9 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -25,6 +27,11 @@ struct Document {
 namespace {
 
 static_assert(sizeof(dom::element) == sizeof(detail::Raw) && std::is_trivially_copyable_v<dom::element>);
+// An element is its document and its place on the document's tape, in this
+// order: a reader keeps only the place of each member.
+static_assert(sizeof(simdjson::internal::tape_ref) == sizeof(detail::Raw) &&
+              offsetof(simdjson::internal::tape_ref, doc) == 0 &&
+              offsetof(simdjson::internal::tape_ref, json_index) == sizeof(std::uint64_t));
 static_assert(sizeof(dom::array::iterator) == sizeof(detail::Raw) &&
               std::is_trivially_copyable_v<dom::array::iterator>);
 static_assert(sizeof(dom::object::iterator) == sizeof(detail::Raw) &&
@@ -63,7 +70,7 @@ QString composeText(const QString& record, const QString& key, const QString& pr
                       QStringLiteral("%1 erwartet, %2 erhalten").arg(QString::fromUtf8(expected), kindName(got)));
 }
 
-Kind kindOf(const dom::element& e)
+[[gnu::always_inline]] inline Kind kindOf(const dom::element& e)
 {
     switch (e.type()) {
     case dom::element_type::NULL_VALUE:
@@ -530,6 +537,77 @@ Value::MemberRange::iterator Value::MemberRange::end() const
 
 namespace {
 
+// Loads of 8, 4 and 2 bytes at any address.
+inline std::uint64_t load64(const char* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline std::uint32_t load32(const char* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline std::uint16_t load16(const char* p)
+{
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+// Equal bytes, for the short texts of keys and values: inline word loads
+// that stay within both texts (the last word overlaps the one before).
+[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, std::size_t n)
+{
+    if (n >= 8) {
+        for (; n > 8; a += 8, b += 8, n -= 8)
+            if (load64(a) != load64(b))
+                return false;
+        return load64(a + n - 8) == load64(b + n - 8);
+    }
+    if (n >= 4)
+        return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+    if (n >= 2)
+        return load16(a) == load16(b) && load16(a + n - 2) == load16(b + n - 2);
+    return n == 0 || *a == *b;
+}
+
+// A quick hash of a short text (at most a few dozen bytes), inline.
+[[gnu::always_inline]] inline std::uint64_t shortHash(const char* p, std::size_t n)
+{
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = n * k;
+    const auto mix = [&](std::uint64_t word) {
+        h = (h ^ word) * k;
+        h ^= h >> 29;
+    };
+    if (n > 16) {
+        for (; n > 8; p += 8, n -= 8)
+            mix(load64(p));
+        mix(load64(p + n - 8));
+    } else if (n >= 8) {
+        // Two independent products: the usual ids and names are this long.
+        const std::uint64_t a = (load64(p) ^ h) * k;
+        const std::uint64_t b = (load64(p + n - 8) + h) * 0xC2B2AE3D27D4EB4Full;
+        h = a ^ (b >> 31) ^ (b << 33);
+    } else if (n >= 4) {
+        mix((std::uint64_t(load32(p)) << 32) | load32(p + n - 4));
+    } else if (n > 0) {
+        mix((std::uint64_t(std::uint8_t(p[0])) << 16) | (std::uint64_t(std::uint8_t(p[n / 2])) << 8) |
+            std::uint8_t(p[n - 1]));
+    }
+    return h ^ (h >> 32);
+}
+
+// The bit that stands for a key in a reader's set of keys.
+[[gnu::always_inline]] inline std::uint64_t keyBit(const char* key, std::size_t length)
+{
+    const unsigned ends = length ? unsigned(std::uint8_t(key[0])) * 7u + std::uint8_t(key[length - 1]) : 0u;
+    return std::uint64_t(1) << ((length * 13u + ends) & 63u);
+}
+
 // Answers repeat the same short texts many times (ids of staff, sections and products,
 // group names, states, time stamps). Within one document each distinct short text
 // becomes one shared QString instead of one allocation per occurrence. The table is per
@@ -543,20 +621,45 @@ public:
         if (document->generation != m_generation) {
             m_generation = document->generation;
             m_used = 0;
-            ++m_epoch;
+            // The texts of the last document go at once: freed one by one
+            // among the allocations of the next read, they make the
+            // allocator tidy up again and again.
+            for (const std::uint16_t i : m_shared)
+                m_entries[i].value = QString();
+            m_shared.clear();
+            if (++m_epoch == 0) {  // after 2^32 documents: no tag may look current by chance
+                std::fill(m_tags.begin(), m_tags.end(), 0);
+                m_epoch = 1;
+            }
         }
-        const std::size_t hash = std::hash<std::string_view>()(text);
+        const std::uint64_t hash = shortHash(text.data(), text.size());
+        const std::uint64_t tag = (std::uint64_t(m_epoch) << 32) | std::uint32_t(hash);
         for (std::size_t i = hash & kMask, probes = 0; probes < kMaxProbes; i = (i + 1) & kMask, ++probes) {
-            Slot& slot = m_slots[i];
-            if (slot.epoch != m_epoch) {
+            const std::uint64_t seen = m_tags[i];
+            if (seen >> 32 != m_epoch) {
+                // A text seen for the first time is not shared yet: most
+                // texts that appear once (ids, time stamps) never come again,
+                // and sharing costs them a reference count in each direction.
                 if (m_used >= kCapacity / 2)
                     break;
                 ++m_used;
-                slot = Slot{m_epoch, hash, text, fromUtf8(text)};
-                return slot.value;
+                m_tags[i] = tag;
+                Entry& entry = m_entries[i];
+                entry.key = text;
+                entry.shared = false;
+                return fromUtf8(text);
             }
-            if (slot.hash == hash && slot.key == text)
-                return slot.value;
+            if (seen != tag)
+                continue;
+            Entry& entry = m_entries[i];
+            if (entry.key.size() != text.size() || !sameBytes(entry.key.data(), text.data(), text.size()))
+                continue;
+            if (!entry.shared) {
+                entry.value = fromUtf8(text);
+                entry.shared = true;
+                m_shared.push_back(std::uint16_t(i));
+            }
+            return entry.value;
         }
         return fromUtf8(text);
     }
@@ -566,16 +669,19 @@ private:
     static constexpr std::size_t kCapacity = 4096;
     static constexpr std::size_t kMask = kCapacity - 1;
     static constexpr std::size_t kMaxProbes = 16;
-    struct Slot {
-        std::uint64_t epoch = 0;
-        std::size_t hash = 0;
+    struct Entry {
         std::string_view key;  // points into the document being read
-        QString value;
+        QString value;         // valid while `shared`
+        bool shared = false;
     };
     std::uint64_t m_generation = 0;
-    std::uint64_t m_epoch = 0;
+    std::uint32_t m_epoch = 1;
     std::size_t m_used = 0;
-    std::vector<Slot> m_slots = std::vector<Slot>(kCapacity);
+    // Epoch (high half) and hash (low half) of each slot, apart from the
+    // entries, so that a probe reads one small table.
+    std::vector<std::uint64_t> m_tags = std::vector<std::uint64_t>(kCapacity, 0);
+    std::vector<Entry> m_entries = std::vector<Entry>(kCapacity);
+    std::vector<std::uint16_t> m_shared;  // entries that hold a text of the current document
 };
 
 QString internedString(const detail::Document* document, std::string_view text)
@@ -641,30 +747,37 @@ RecordReader::RecordReader(const Value& value, const char* record) : m_value(&va
     for (auto it = object.begin(), end = object.end(); it != end; ++it) {
         if (n == capacity)
             throw FormatError(QString::fromUtf8(record), QString(), QStringLiteral("Objekt hat zu viele Felder"));
-        fields[n++] = Field{it.key_c_str(), it.key_length(), toRaw(it.value())};
+        const char* key = it.key_c_str();
+        const std::uint32_t length = it.key_length();
+        const detail::Raw raw = toRaw(it.value());
+        if (raw[1] > std::numeric_limits<std::uint32_t>::max())
+            throw FormatError(QString::fromUtf8(record), QString(), QStringLiteral("Objekt zu groß"));
+        fields[n++] = Field{key, length, std::uint32_t(raw[1])};
+        m_keyBits |= keyBit(key, length);
     }
     m_fields = fields;
     m_count = n;
 }
 
-const RecordReader::Field* RecordReader::lookup(std::string_view key) const
+// Inline in every reading function: a record reads its keys one after another.
+[[gnu::always_inline]] inline const RecordReader::Field* RecordReader::lookup(std::string_view key) const
 {
-    // Start where the last hit was and wrap around once: an answer whose keys come in
-    // the order they are read is read in one pass.
-    const auto matches = [&](const Field& f) {
-        return f.length == key.size() && (key.empty() || (f.key[0] == key[0] && std::memcmp(f.key, key.data(), key.size()) == 0));
-    };
-    const auto hit = [&](std::size_t i) -> const Field* {
-        m_cursor = i + 1 == m_count ? 0 : i + 1;
+    // A key the object does not have (the usual case of an optional one) fails
+    // here, without a walk over the table. Otherwise start where the last hit
+    // was and wrap around once: an answer whose keys come in the order they
+    // are read is read in one pass.
+    if (!(m_keyBits & keyBit(key.data(), key.size())))
+        return nullptr;
+    const std::size_t n = key.size();
+    const char* bytes = key.data();
+    std::size_t i = m_cursor;
+    for (std::size_t tried = 0; tried < m_count; ++tried, i = i + 1 == m_count ? 0 : i + 1) {
         const Field& f = m_fields[i];
-        return fromRaw<dom::element>(f.value).type() == dom::element_type::NULL_VALUE ? nullptr : &f;
-    };
-    for (std::size_t i = m_cursor; i < m_count; ++i)
-        if (matches(m_fields[i]))
-            return hit(i);
-    for (std::size_t i = 0; i < m_cursor && i < m_count; ++i)
-        if (matches(m_fields[i]))
-            return hit(i);
+        if (f.length == n && sameBytes(f.key, bytes, n)) {
+            m_cursor = i + 1 == m_count ? 0 : i + 1;
+            return fromRaw<dom::element>(rawOf(f)).type() == dom::element_type::NULL_VALUE ? nullptr : &f;
+        }
+    }
     return nullptr;
 }
 
@@ -678,7 +791,7 @@ const RecordReader::Field* RecordReader::present(std::string_view key) const
 
 Value RecordReader::valueOf(const Field& field) const
 {
-    return Value(m_value->m_doc, field.value);
+    return Value(m_value->m_doc, rawOf(field));
 }
 
 std::optional<Value> RecordReader::find(std::string_view key) const
@@ -703,6 +816,30 @@ void RecordReader::failElement(std::string_view key, std::ptrdiff_t index, Kind 
     fail(key, QStringLiteral("Element %1: Objekt erwartet, %2 erhalten").arg(index).arg(kindName(got)));
 }
 
+detail::Raw RecordReader::arrayBegin(const Value& array)
+{
+    return toRaw(fromRaw<dom::element>(array.m_raw).get_array().value_unsafe().begin());
+}
+
+detail::Raw RecordReader::arrayEnd(const Value& array)
+{
+    return toRaw(fromRaw<dom::element>(array.m_raw).get_array().value_unsafe().end());
+}
+
+Kind RecordReader::arrayElement(const detail::Raw& iterator, detail::Raw& element)
+{
+    const dom::element e = *fromRaw<dom::array::iterator>(iterator);
+    element = toRaw(e);
+    return kindOf(e);
+}
+
+detail::Raw RecordReader::arrayNext(const detail::Raw& iterator)
+{
+    auto it = fromRaw<dom::array::iterator>(iterator);
+    ++it;
+    return toRaw(it);
+}
+
 void RecordReader::rethrowWithin(const FormatError& error, std::string_view key, std::ptrdiff_t index)
 {
     QString segment = keyText(key);
@@ -711,7 +848,7 @@ void RecordReader::rethrowWithin(const FormatError& error, std::string_view key,
     throw error.within(segment);
 }
 
-#define VPOS_FIELD(f) (fromRaw<dom::element>((f)->value))
+#define VPOS_FIELD(f) (fromRaw<dom::element>(rawOf(*(f))))
 
 QString RecordReader::requiredString(std::string_view key) const
 {
@@ -766,9 +903,10 @@ double RecordReader::number(std::string_view key, double fallback) const
 
 int RecordReader::intOf(std::string_view key, const Field& field) const
 {
-    const dom::element e = fromRaw<dom::element>(field.value);
-    if (e.type() == dom::element_type::INT64) {
-        const std::int64_t v = e.get_int64().value_unsafe();
+    const dom::element e = fromRaw<dom::element>(rawOf(field));
+    const auto tape = fromRaw<simdjson::internal::tape_ref>(rawOf(field));
+    if (tape.is_int64()) {
+        const std::int64_t v = tape.next_tape_value<std::int64_t>();
         if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
             return int(v);
         fail(key, QStringLiteral("Zahl außerhalb des Bereichs"));
@@ -823,7 +961,7 @@ bool RecordReader::boolean(std::string_view key, bool fallback) const
 
 QStringList RecordReader::stringsOf(std::string_view key, const Field& field) const
 {
-    const dom::element e = fromRaw<dom::element>(field.value);
+    const dom::element e = fromRaw<dom::element>(rawOf(field));
     if (e.type() != dom::element_type::ARRAY)
         failType(key, "Liste", kindOf(e));
     const dom::array array = e.get_array().value_unsafe();

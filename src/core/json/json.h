@@ -310,11 +310,14 @@ public:
     }
 
 private:
+    // A member of the object: its key and where its value sits in the
+    // document (the document is the reader's own).
     struct Field {
         const char* key;
         std::uint32_t length;
-        detail::Raw value;
+        std::uint32_t index;
     };
+    detail::Raw rawOf(const Field& field) const { return {m_value->m_raw[0], field.index}; }
 
     template <class T>
     T readRecord(const Value& object, std::string_view key) const
@@ -330,19 +333,29 @@ private:
     {
         std::vector<T> result;
         result.reserve(array.size());
-        std::ptrdiff_t index = 0;
-        for (const Value& element : array.items()) {
-            if (!element.isObject())
-                failElement(key, index, element.kind());
+        // One Value walks the elements: it shares the document once for the
+        // whole list instead of once per element (a record that keeps its
+        // Value copies it, which takes a share of its own).
+        Value element = array;
+        detail::Raw it = arrayBegin(array);
+        const detail::Raw end = arrayEnd(array);
+        for (std::ptrdiff_t index = 0; it != end; ++index) {
+            if (const Kind kind = arrayElement(it, element.m_raw); kind != Kind::Object)
+                failElement(key, index, kind);
             try {
                 result.push_back(T::fromJson(element));
             } catch (const FormatError& error) {
                 rethrowWithin(error, key, index);
             }
-            ++index;
+            it = arrayNext(it);
         }
         return result;
     }
+    // The raw walk over an array's elements that readRecords uses.
+    static detail::Raw arrayBegin(const Value& array);
+    static detail::Raw arrayEnd(const Value& array);
+    static Kind arrayElement(const detail::Raw& iterator, detail::Raw& element);
+    static detail::Raw arrayNext(const detail::Raw& iterator);
     [[noreturn]] static void rethrowWithin(const FormatError& error, std::string_view key, std::ptrdiff_t index);
     [[noreturn]] void failElement(std::string_view key, std::ptrdiff_t index, Kind got) const;
 
@@ -361,6 +374,7 @@ private:
     const Field* m_fields = nullptr;
     std::size_t m_count = 0;
     mutable std::size_t m_cursor = 0;  // where the next lookup starts
+    std::uint64_t m_keyBits = 0;       // one bit per key (by length and ends): absent keys fail fast
     std::array<Field, kInlineFields> m_inline;
     std::vector<Field> m_heap;  // objects with more keys than fit inline
 };

@@ -41,6 +41,21 @@ QByteArray lineText(const QByteArray& name)
     return "{\"name\":\"" + name + "\",\"quantity\":1,\"price\":1}";
 }
 
+// A record that keeps the Value it was read from.
+struct Kept {
+    Value raw;
+    static Kept fromJson(const Value& value) { return {value}; }
+};
+
+// A key of `length` bytes, all "k" but for `mark` at `position`.
+QByteArray keyOf(int length, int position, char mark)
+{
+    QByteArray key(length, 'k');
+    if (position >= 0)
+        key[position] = mark;
+    return key;
+}
+
 Value holdNested()
 {
     // The root Value dies at the end of this function; the nested one must keep the
@@ -427,6 +442,81 @@ private Q_SLOTS:
             QVERIFY2(e.problem().contains(QLatin1String("zu viele Felder")), qPrintable(e.problem()));
         }
         QVERIFY_THROWS_EXCEPTION(json::FormatError, Line::fromJson(object));
+    }
+
+    // Keys are matched by length, then bytes in words: keys that differ in
+    // one byte only, at any place and of every length, must not be taken for
+    // one another, whether present or absent, read in order or not.
+    void keysDifferingInOneByte()
+    {
+        for (int length = 1; length <= 20; ++length) {
+            QByteArray text = "{";
+            for (int position = 0; position < length; ++position)
+                text += (position ? "," : "") + ("\"" + keyOf(length, position, 'a') + "\":") + QByteArray::number(position);
+            text += ",\"" + keyOf(length, -1, 'k') + "\":null}";
+            const Value object = json::parse(text);
+            json::RecordReader r(object, "Probe");
+            for (int position = length - 1; position >= 0; --position) {
+                const QByteArray present = keyOf(length, position, 'a');
+                QCOMPARE(r.requiredInt(std::string_view(present.constData(), std::size_t(present.size()))), position);
+                const QByteArray absent = keyOf(length, position, 'b');
+                QVERIFY2(!r.find(std::string_view(absent.constData(), std::size_t(absent.size()))), absent.constData());
+            }
+            // Present but null counts as absent; one byte longer or shorter is another key.
+            QVERIFY(!r.optionalInt(std::string_view(keyOf(length, -1, 'k').constData(), std::size_t(length))));
+            QVERIFY(!r.find(std::string_view(keyOf(length + 1, 0, 'a').constData(), std::size_t(length + 1))));
+            if (length > 1)
+                QVERIFY(!r.find(std::string_view(keyOf(length - 1, 0, 'a').constData(), std::size_t(length - 1))));
+        }
+        const Value odd = json::parse(QByteArrayLiteral(R"({"":1,"größe":2,"grösse":3})"));
+        json::RecordReader r(odd, "Probe");
+        QCOMPARE(r.requiredInt("grösse"), 3);
+        QCOMPARE(r.requiredInt("größe"), 2);
+        QCOMPARE(r.requiredInt(""), 1);
+        QVERIFY(!r.find("große"));
+    }
+
+    // Texts read again within one document are shared; sharing must never
+    // hand a text to the wrong field: texts that differ in one byte or one
+    // character, unicode, the empty text, and texts around the longest
+    // length that is shared, each read three times.
+    void repeatedTextsReadRight()
+    {
+        QStringList texts = {QString(), QStringLiteral("Käsespätzle"), QStringLiteral("Käsespätzlf"),
+                             QStringLiteral("日本酒"), QStringLiteral("🍺 Bier"), QStringLiteral("🍺 Bies")};
+        for (int length = 1; length <= 70; ++length) {
+            texts << QString(length, QLatin1Char('x'));
+            texts << QString(length - 1, QLatin1Char('x')) + QLatin1Char('y');
+            texts << QLatin1Char('y') + QString(length - 1, QLatin1Char('x'));
+        }
+        json::Object lines = json::array();
+        for (int round = 0; round < 3; ++round)
+            for (const QString& t : texts)
+                lines.push_back(json::Object{{"name", t}, {"quantity", round}, {"price", 1}, {"notes", t + QLatin1Char('.')}});
+        const Basket basket = Basket::fromJson(json::parse(json::dump(json::Object{{"id", "b"}, {"lines", lines}})));
+        QCOMPARE(basket.lines.size(), std::size_t(3 * texts.size()));
+        for (std::size_t i = 0; i < basket.lines.size(); ++i) {
+            const QString& expected = texts[qsizetype(i % std::size_t(texts.size()))];
+            QCOMPARE(basket.lines[i].name, expected);
+            QCOMPARE(basket.lines[i].notes, std::optional<QString>(expected + QLatin1Char('.')));
+            QCOMPARE(basket.lines[i].quantity, int(i / std::size_t(texts.size())));
+        }
+    }
+
+    // Records of a list that keep their Value each keep their own element,
+    // also after the list has been read and the root is gone.
+    void recordsOfAListKeepTheirOwnValue()
+    {
+        std::vector<Kept> kept;
+        {
+            const Value root = json::parse(QByteArrayLiteral(R"({"list":[{"n":0},{"n":1},{"n":2,"x":[1]}]})"));
+            json::RecordReader r(root, "Root");
+            kept = r.requiredRecords<Kept>("list");
+        }
+        QCOMPARE(kept.size(), std::size_t(3));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(kept[std::size_t(i)].raw["n"].toInt(), i);
+        QCOMPARE(kept[2].raw["x"].size(), std::size_t(1));
     }
 
     void equalityComparesKindAndOrder()

@@ -69,6 +69,41 @@ private Q_SLOTS:
         QCOMPARE(map.floorPlanLines[0].thickness, std::optional<double>(2.0));
     }
 
+    // The map is read again every few seconds, with texts shared within one
+    // answer: every read of the same answer gives the same records, whatever
+    // was read in between, and a cart line with unicode, nulls and missing
+    // keys reads as written.
+    void readingAgainGivesTheSameRecords()
+    {
+        const MapData first = read<MapData>(kMap);
+        QByteArray other = kMap;
+        other.replace("Wien Mitte", "Graz").replace("Bier", "Bieb").replace("/seat/t1", "/seat/t2");
+        for (int round = 0; round < 3; ++round) {
+            const MapData between = read<MapData>(other);
+            QCOMPARE(between.branch.name, QStringLiteral("Graz"));
+            QCOMPARE(between.carts[0].items[0].productName, QStringLiteral("Bieb"));
+            QVERIFY(read<MapData>(kMap) == first);
+        }
+        QCOMPARE(first.seats[0].id, QStringLiteral("/seat/t1"));
+        QCOMPARE(first.carts[0].seatId, QStringLiteral("/seat/t1"));
+
+        const Cart cart = read<Cart>(R"({"id":"/cart/9","seatId":"/seat/ü","createdAt":"a","updatedAt":"a","status":null,
+            "items":[{"productId":"/product/käse","productName":"Käsespätzle 🧀","quantity":1,"price":9.5,"tax":10,
+                      "notes":null,"sides":[{"id":"/side/1","name":"Röstzwiebeln","price":0.5,"groupName":null},
+                                            {"id":"/side/1","name":"Röstzwiebeln","price":0.5}],
+                      "addedByStaffId":"/staff/ö","printedQuantity":0},
+                     {"productName":"Käsespätzle 🧀","productId":"/product/käse","tax":10,"price":9.5,"quantity":2}]})");
+        const CartItemSide side{.id = QStringLiteral("/side/1"), .name = QStringLiteral("Röstzwiebeln"), .price = 0.5};
+        const CartItem line{.productId = QStringLiteral("/product/käse"), .productName = QStringLiteral("Käsespätzle 🧀"),
+                            .quantity = 1, .price = 9.5, .tax = 10, .sides = std::vector<CartItemSide>{side, side},
+                            .printedQuantity = 0, .addedByStaffId = QStringLiteral("/staff/ö")};
+        const Cart expected{.id = QStringLiteral("/cart/9"), .seatId = QStringLiteral("/seat/ü"),
+                            .items = {line, CartItem{.productId = line.productId, .productName = line.productName,
+                                                                .quantity = 2, .price = 9.5, .tax = 10}}, .createdAt = QStringLiteral("a"), .updatedAt = QStringLiteral("a")};
+        QCOMPARE(cart.items[1].sides, std::optional<std::vector<CartItemSide>>());
+        QVERIFY(cart == expected);
+    }
+
     void optionalAndRequiredLists()
     {
         const MapData bare = read<MapData>(R"({"branch":{"id":"b","name":"n"},"sections":[],"seats":[],"carts":[]})");
