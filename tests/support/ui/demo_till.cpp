@@ -7,6 +7,7 @@
 #include "fake_backend.h"
 #include "shared/routing/app_router.h"
 #include "shared/routing/route_table.h"
+#include "core/routing/routes.h"
 #include "ui/ui_fixture.h"
 
 #include <QAbstractButton>
@@ -72,6 +73,18 @@ QString DemoTill::text(const QString& name) const
 {
     auto* label = shown<QLabel>(name);
     return label ? label->text() : QString();
+}
+
+void DemoTill::openWienCheckout(TestPlatform& platform, const QString& seatId, const std::function<bool()>& ready,
+                                const QString& what) const
+{
+    using namespace std::chrono_literals;
+    router()->go(routes::checkout(QStringLiteral("wien"), QStringLiteral("user"), QStringLiteral("stube"), seatId));
+    waitFor([&] {
+        if (platform.clock().activeTimerCount() > 0)
+            platform.clock().advance(150ms);
+        return ready();
+    }, what, kWaitMs);
 }
 
 }  // namespace vpos::test

@@ -20,6 +20,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace vpos {
@@ -67,6 +68,11 @@ public:
     void tap(const QString& name) const;
     // The text of the shown label of that name, or empty.
     QString text(const QString& name) const;
+    // Opens the checkout of a table in Wien's "Stube" and waits until ready()
+    // holds. The demo's carts are "active": the checkout waits for the order
+    // screen's save on the fake clock, so the clock moves on while it waits.
+    void openWienCheckout(TestPlatform& platform, const QString& seatId, const std::function<bool()>& ready,
+                          const QString& what) const;
 
 private:
     std::unique_ptr<state::ProviderContainer> m_container;

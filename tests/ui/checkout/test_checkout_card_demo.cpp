@@ -28,7 +28,6 @@
 
 using namespace vpos;
 using namespace vpos::test;
-using namespace std::chrono_literals;
 
 class CheckoutCardDemoTest : public QObject {
     Q_OBJECT
@@ -62,14 +61,9 @@ private Q_SLOTS:
         m_till = std::make_unique<DemoTill>();
         m_till->signIn(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1001"));
 
-        m_till->router()->go(routes::checkout(QStringLiteral("wien"), QStringLiteral("user"), QStringLiteral("stube"),
-                                              QStringLiteral("wien-t2")));
-        // the demo's carts are "active": the checkout's waits run on the fake clock
-        waitFor([&] {
-            if (m_platform->clock().activeTimerCount() > 0)
-                m_platform->clock().advance(150ms);
+        m_till->openWienCheckout(*m_platform, QStringLiteral("wien-t2"), [&] {
             return m_till->shown(QStringLiteral("paymentChip-/payment/bankomat")) != nullptr;
-        }, QStringLiteral("the bill of table 2"), 15000);
+        }, QStringLiteral("the bill of table 2"));
         m_till->tap(QStringLiteral("paymentChip-/payment/bankomat"));
         m_till->tap(QStringLiteral("payPrint"));
         waitFor([&] { return m_till->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map again"), 15000);

@@ -51,15 +51,10 @@ private Q_SLOTS:
         m_till->signIn(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1001"));
 
         // Table 2: two Märzen at 4.90 and a Schweinsbraten at 16.50.
-        m_till->router()->go(routes::checkout(QStringLiteral("wien"), QStringLiteral("user"), QStringLiteral("stube"),
-                                              QStringLiteral("wien-t2")));
-        // The demo's carts are "active": the checkout waits three times for
-        // the order screen's save (on the fake clock), then shows the cart.
-        waitFor([&] {
-            if (m_platform->clock().activeTimerCount() > 0)
-                m_platform->clock().advance(150ms);
+        // The checkout waits three times for the order screen's save, then shows the cart.
+        m_till->openWienCheckout(*m_platform, QStringLiteral("wien-t2"), [&] {
             return !m_till->text("checkoutTotal").isEmpty() && m_till->shown(QStringLiteral("voucherChip"));
-        }, QStringLiteral("the bill of table 2"), 15000);
+        }, QStringLiteral("the bill of table 2"));
         QCOMPARE(m_till->text("checkoutTotal"), QStringLiteral("€26,30"));
         QCOMPARE(m_till->text("checkoutSeatName"), QStringLiteral("T2"));
 
