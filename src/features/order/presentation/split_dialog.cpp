@@ -244,15 +244,6 @@ CardColumn* cardList(const char* name, const QString& empty)
     return column;
 }
 
-MaterialButton* actionButton(const QString& text, const char* name)
-{
-    auto* b = new MaterialButton(text);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setRadius(8);
-    b->setVerticalPadding(14);
-    return b;
-}
-
 }  // namespace
 
 SplitDialog::SplitDialog(QWidget* context, OrderScreenController* controller) : OverlayDialog(context), m_controller(controller)
