@@ -283,6 +283,54 @@ private Q_SLOTS:
         QCOMPARE(authorisations().size(), 2);
     }
 
+    // Money taken without an invoice never leaves with the screen unnoticed:
+    // the way back waits until the approval is sent or discarded, and a
+    // checkout closed otherwise reports it as an approval nobody booked.
+    void anApprovalWithoutInvoiceHoldsTheWayBack_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("kept") << false;
+        QTest::newRow("discarded") << true;
+    }
+    void anApprovalWithoutInvoiceHoldsTheWayBack()
+    {
+        QFETCH(bool, discard);
+        f->checkoutAnswer = [](const Json&) { return Response::error(500, "kaputt"); };
+        CheckoutController* c = openWith("/payment/karte");
+        QList<LateTerminalApproval> unbooked;
+        connect(f->container->read(paymentProviderRegistryProvider).get(), &PaymentProviderRegistry::lateApproval, this,
+                [&unbooked](const LateTerminalApproval& approval) { unbooked << approval; });
+        f->runFlow(c->processPayment(QStringLiteral("print")));
+        QVERIFY(c->state().approvedCardPayment);
+        f->toasts.clear();
+
+        c->handleBack();
+        QVERIFY(f->navigations.isEmpty());
+        QCOMPARE(f->toasts.size(), size_t(1));
+        QCOMPARE(f->toasts.front().kind, CheckoutToastKind::warning);
+        QVERIFY2(f->toasts.front().text.startsWith(QStringLiteral("Die Kartenzahlung über €9,00 ist genehmigt, aber noch "
+                                                                  "nicht gebucht.")),
+                 qPrintable(f->toasts.front().text));
+        if (discard) {
+            c->discardApprovedCardPayment();
+            c->handleBack();
+            QCOMPARE(f->navigations.size(), 1);
+            QVERIFY(f->navigations.front().startsWith(QLatin1String("/order/wien/wien-t1?refresh=")));
+        }
+        f->checkout.reset();
+        if (discard) {
+            QVERIFY(unbooked.isEmpty());
+            return;
+        }
+        QCOMPARE(unbooked.size(), 1);
+        QCOMPARE(unbooked.front().providerId, QStringLiteral("zvt"));
+        QCOMPARE(unbooked.front().amount, 9.0);
+        QCOMPARE(unbooked.front().title, QStringLiteral("Bestellung T1"));
+        QVERIFY(unbooked.front().orderId.startsWith(QLatin1String("order-")));
+        QVERIFY(f->logged("[Checkout] ⚠️ Checkout closed with the approved ZVT Terminal payment of 9.00 EUR not booked "
+                          "(transaction -)"));
+    }
+
     // --- card methods whose terminal does not run here ---------------------------
 
     void cardMethodsWithoutATerminalAskFirst_data()

@@ -104,6 +104,7 @@ QCoro::Task<bool> CheckoutController::processTerminalPayment(QString providerId,
     const PaymentMethod method = *m_state.selectedPaymentMethod;
     const Cents due = amountDue();
     const std::shared_ptr<PaymentProviderRegistry> registry = m_container.read(paymentProviderRegistryProvider);
+    m_registry = registry;
     const std::shared_ptr<PaymentTerminalProvider> terminal = registry->get(providerId);
     if (!terminal) {
         lcCheckoutFlow(QStringLiteral("Unknown terminal provider \"") + providerId + QStringLiteral("\" - falling back to manual flow"));
@@ -198,12 +199,39 @@ void CheckoutController::reportUnbookedApproval(PaymentProviderRegistry& registr
     Q_EMIT registry.lateApproval(approval);
 }
 
+void CheckoutController::reportApprovalLeftUnbooked()
+{
+    const ApprovedCardPayment& paid = *m_state.approvedCardPayment;
+    const QString amount = QString::number(eurosFromCents(paid.amount), 'f', 2);
+    if (m_state.processing) {
+        // Its checkout request is on the way: the back end may book it yet.
+        lcCheckoutFlow(QStringLiteral("⚠️ Checkout closed while the invoice for the approved %1 payment of %2 EUR was "
+                                      "being sent - check the orders")
+                           .arg(paid.displayName, amount));
+        return;
+    }
+    LateTerminalApproval approval;
+    approval.providerId = paid.providerId;
+    approval.displayName = paid.displayName;
+    approval.orderId = m_terminalSale ? m_terminalSale->orderId : QString();
+    approval.title = QStringLiteral("Bestellung ") + seatTitle();
+    approval.amount = eurosFromCents(paid.amount);
+    approval.receiptNumber = paid.receiptNumber ? paid.receiptNumber : paid.transactionCode;
+    lcCheckoutFlow(QStringLiteral("⚠️ Checkout closed with the approved %1 payment of %2 EUR not booked (transaction %3)")
+                       .arg(paid.displayName, amount, paid.transactionCode.value_or(QStringLiteral("-"))));
+    // No longer this checkout's: whoever shows unbooked approvals takes it.
+    m_terminalSale.reset();
+    if (const std::shared_ptr<PaymentProviderRegistry> registry = m_registry.lock())
+        Q_EMIT registry->lateApproval(approval);
+}
+
 QCoro::Task<bool> CheckoutController::processSumUpPayment(QString receiptChoice)
 {
     const QPointer self(this);
     const PaymentMethod method = *m_state.selectedPaymentMethod;
     const Cents due = amountDue();
     const std::shared_ptr<SumUpService> sumUp = m_container.read(sumupServiceProvider);
+    m_registry = m_container.read(paymentProviderRegistryProvider);
     const SumUpAvailability availability = co_await sumUp->availability();
     if (!self)
         co_return true;

@@ -147,7 +147,11 @@ CheckoutController::CheckoutController(QString branchId, QString seat, bool spli
 {
 }
 
-CheckoutController::~CheckoutController() = default;
+CheckoutController::~CheckoutController()
+{
+    if (m_state.approvedCardPayment)
+        reportApprovalLeftUnbooked();
+}
 
 QString CheckoutController::seatKey() const
 {
@@ -1188,6 +1192,14 @@ void CheckoutController::handleBack()
                QStringLiteral(", processing=") + (m_state.processing ? QStringLiteral("true") : QStringLiteral("false")));
     if (m_state.processing)
         return;
+    if (m_state.approvedCardPayment && !m_state.checkoutSuccess) {
+        // The guest's money is taken: leaving would drop the only record of it.
+        toast(QStringLiteral("Die Kartenzahlung über %1 ist genehmigt, aber noch nicht gebucht. Bitte „Rechnung erneut "
+                             "senden“ oder die Zahlung am Terminal stornieren und „Verwerfen“.")
+                  .arg(checkout::moneyText(m_state.approvedCardPayment->amount)),
+              CheckoutToastKind::warning);
+        return;
+    }
     if (m_state.checkoutSuccess) {
         Q_EMIT navigationRequested(routes::map(m_branchId));
         return;

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -182,7 +183,8 @@ public:
     QCoro::Task<> retryVoucherRedemption();
     // The cashier leaves the voucher unredeemed (logged) and goes on.
     QCoro::Task<> continueWithoutVoucherRedemption();
-    // The header's back button and the error view's "Zurück".
+    // The header's back button and the error view's "Zurück". An approved
+    // card payment without its invoice holds it: it is sent or discarded first.
     void handleBack();
 
     // --- an approved card payment without invoice ---
@@ -288,6 +290,9 @@ private:
                                        const PaymentRequest& request, const PaymentTerminalResult& result);
     // The loaded seat's name, else the route's seat.
     QString seatTitle() const;
+    // The checkout goes while it holds an approved card payment without
+    // invoice: reported like an approval nobody booked.
+    void reportApprovalLeftUnbooked();
 
     QString m_branchId;
     QString m_seat;
@@ -297,6 +302,7 @@ private:
     std::optional<Exit> m_exit;       // set once the invoice exists
     std::optional<FailedVoucherRedemption> m_redemption;  // the one redemption of this checkout
     std::optional<TerminalSale> m_terminalSale;
+    std::weak_ptr<PaymentProviderRegistry> m_registry;   // of the last card payment
     bool m_watchingLateApprovals = false;
     CheckoutAsk m_ask;
 };
