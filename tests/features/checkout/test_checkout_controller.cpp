@@ -278,6 +278,31 @@ private Q_SLOTS:
 
     // A redemption that fails after the invoice exists is shown, holds the
     // way out, and is sent again for the same invoice.
+    // Paying while the voucher is still being checked would charge the whole
+    // bill and redeem the voucher on top once its answer arrives: the pay
+    // buttons wait for the answer.
+    void payingWaitsForTheVoucherCheck()
+    {
+        f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 2)}));
+        CheckoutController* c = f->open("wien-t1");
+        f->voucherAnswer = Response::json(Json{{"valid", true}, {"redeemableAmount", 5}, {"code", "HIRSCH5"}});
+        f->voucherAnswer.delayMs = 200;
+        c->showVoucherInput();
+        c->setVoucherCode(QStringLiteral("hirsch5"));
+        auto check = startTask(c->validateVoucher());
+        QVERIFY(c->state().voucherValidating);
+        QVERIFY(!c->canPay());
+        f->runFlow(c->processPayment(QStringLiteral("print")));
+        QVERIFY(f->checkoutBodies.empty());
+
+        WAIT_FOR(check->done, "the voucher check");
+        QVERIFY(c->canPay());
+        f->runFlow(c->processPayment(QStringLiteral("print")));
+        QCOMPARE(f->checkoutBodies.size(), size_t(1));
+        QCOMPARE(f->redeemBodies.size(), size_t(1));
+        QCOMPARE(f->redeemBodies.front()["amountUsed"], 5.0);
+    }
+
     void aFailedRedemptionIsShownAndRetried()
     {
         f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 2)}));

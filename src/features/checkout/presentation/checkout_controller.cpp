@@ -402,7 +402,8 @@ bool CheckoutController::splitPaymentsValid() const
 
 bool CheckoutController::canPay() const
 {
-    if (m_state.processing || m_state.checkoutSuccess || !m_state.cart)
+    // While a voucher is being checked the amount due is not known yet.
+    if (m_state.processing || m_state.checkoutSuccess || !m_state.cart || m_state.voucherValidating)
         return false;
     return m_state.splitPayment ? splitPaymentsValid() : m_state.selectedPaymentMethod.has_value();
 }
@@ -498,8 +499,8 @@ QCoro::Task<> CheckoutController::validateVoucher()
         notify();
         co_return;
     }
-    if (m_state.voucherValidating)
-        co_return;
+    if (m_state.voucherValidating || m_state.processing || m_state.checkoutSuccess)
+        co_return;   // one check at a time, and none once a payment runs
     const QPointer self(this);
     m_state.voucherValidating = true;
     m_state.voucherError.reset();
@@ -680,8 +681,9 @@ CheckoutRequest CheckoutController::checkoutRequest(const QString& paymentId, st
 
 QCoro::Task<> CheckoutController::processPayment(QString receiptChoice)
 {
-    // One flow at a time: a second tap never sends a second request.
-    if (m_state.processing || m_state.checkoutSuccess || !m_state.cart)
+    // One flow at a time: a second tap never sends a second request. A
+    // voucher still being checked would change the amount after the booking.
+    if (m_state.processing || m_state.checkoutSuccess || !m_state.cart || m_state.voucherValidating)
         co_return;
     if (m_state.approvedCardPayment) {
         // The money is taken: the invoice is sent for it, never a new card payment.
