@@ -607,6 +607,26 @@ private Q_SLOTS:
         QCOMPARE(f->bar.connectionCount(), 0);
     }
 
+    // The checkout goes while its kitchen step waits for the till settings:
+    // the step reads nothing of it afterwards, and the kitchen still gets
+    // what was paid unsent.
+    void theKitchenStepOutlivesTheCheckout()
+    {
+        f->backend.route("GET", "/api/pos/settings", [this](const Request&) {
+            Response r = Response::json(f->data.posSettings["wien"]);
+            r.delayMs = 200;
+            return r;
+        });
+        f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 0)}));
+        CheckoutController* c = f->open("wien-t1");
+        auto flow = startTask(c->processPayment(QStringLiteral("email")));
+        WAIT_FOR(!f->backend.requestsTo(QStringLiteral("/api/pos/settings")).empty(), "the kitchen step");
+        f->checkout.reset();
+        WAIT_FOR(flow->done, "the flow to end");
+        QVERIFY(f->kitchen.waitForJobs(1));
+        QVERIFY(decodeEscPos(f->kitchen.lastJob()).lineStartingWith("2x Schnitzel"));
+    }
+
     // A cart that stays open after the checkout gets its printed units
     // counted, so nobody prints them again.
     void printedUnitsAreMarkedOnACartStillOpen()

@@ -641,14 +641,16 @@ QCoro::Task<std::optional<QString>> CheckoutController::currentStaffId()
 
 QCoro::Task<CheckoutStaffInfo> CheckoutController::staffInfo()
 {
+    // The container outlives the checkout; nothing of `this` after the wait.
+    state::ProviderContainer& container = m_container;
     std::optional<StaffMember> staff;
     try {
-        staff = co_await m_container.future(currentStaffProvider);
+        staff = co_await container.future(currentStaffProvider);
     } catch (...) {
         lcCheckout(QStringLiteral("Could not read the staff member: ") + errorText(std::current_exception()));
     }
     std::optional<AuthState> auth;
-    const state::AsyncValue<AuthState> authValue = m_container.read(authStateProvider);
+    const state::AsyncValue<AuthState> authValue = container.read(authStateProvider);
     if (const AuthState* value = authValue.valueOrNull())
         auth = *value;
     const BookingStaff booking = bookingStaff(staff, auth);
@@ -1024,22 +1026,20 @@ QCoro::Task<> CheckoutController::continueWithoutVoucherRedemption()
 
 QCoro::Task<> CheckoutController::openCashDrawerIfNeeded(bool force)
 {
+    // Whether cash was paid is taken now: nothing of `this` is read after a
+    // wait, since the drawer also opens once the checkout is gone.
+    bool cash = force;
+    if (m_state.splitPayment) {
+        for (const PaymentSplitEntry& entry : m_state.splitEntries)
+            cash = cash || (entry.paymentMethod && entry.paymentMethod->isCash);
+    } else {
+        cash = cash || (m_state.selectedPaymentMethod && m_state.selectedPaymentMethod->isCash);
+    }
     try {
         const std::shared_ptr<CheckoutDevices> devices = m_container.read(checkoutDevicesProvider);
         const CashDrawerSettings settings = co_await devices->drawerSettings();
-        if (!settings.enabled)
+        if (!settings.enabled || !cash)
             co_return;
-        if (!force) {
-            bool cash = false;
-            if (m_state.splitPayment) {
-                for (const PaymentSplitEntry& entry : m_state.splitEntries)
-                    cash = cash || (entry.paymentMethod && entry.paymentMethod->isCash);
-            } else {
-                cash = m_state.selectedPaymentMethod && m_state.selectedPaymentMethod->isCash;
-            }
-            if (!cash)
-                co_return;
-        }
         if (settings.useBackendPrinterSettings) {
             lcCheckout(QStringLiteral("Kassenlade: Backend-Drucker aktiv — Drawer-Kick nur im lokalen Modus unterstützt."));
             co_return;
@@ -1059,12 +1059,18 @@ QCoro::Task<> CheckoutController::printKitchenReceiptsForUnprintedItems()
 {
     if (!m_state.cart || m_state.cart->items.empty() || m_state.kioskMode)
         co_return;
-    const QPointer self(this);
+    // Everything the step needs is taken now: the tickets go out also when
+    // the checkout is gone meanwhile, and nothing of `this` is read after a
+    // wait. The container outlives the checkout.
+    state::ProviderContainer& container = m_container;
+    const QString branchId = m_branchId;
+    const QString routeSeat = m_seat;
+    const bool split = m_split;
     // What was paid: the split part, or the seat's cart as loaded here.
     const Cart paid = *m_state.cart;
     const std::optional<Seat> seat = m_state.seat;
     try {
-        const POSSettings settings = co_await m_container.read(posSettingsServiceProvider)->loadSettings(m_branchId);
+        const POSSettings settings = co_await container.read(posSettingsServiceProvider)->loadSettings(branchId);
         if (settings.isMonitorOnly()) {
             lcCheckout(QStringLiteral("Monitor-only mode - skipping kitchen/bar receipt printing during checkout"));
             co_return;
@@ -1080,10 +1086,10 @@ QCoro::Task<> CheckoutController::printKitchenReceiptsForUnprintedItems()
         // cart as the server holds it, while it is still the cart just paid.
         std::vector<CartItem> lines = paid.items;
         std::optional<Cart> stillOpen;
-        if (!m_split) {
+        if (!split) {
             try {
                 const std::optional<Cart> server =
-                    co_await m_container.read(cartServiceProvider)->getCart(checkout::cartSeatId(m_seat));
+                    co_await container.read(cartServiceProvider)->getCart(checkout::cartSeatId(routeSeat));
                 lcCheckout(QStringLiteral("Reloaded cart from server: ") +
                            QString::number(server ? server->items.size() : 0) + QStringLiteral(" items"));
                 if (server && server->id == paid.id && !server->items.empty()) {
@@ -1097,14 +1103,14 @@ QCoro::Task<> CheckoutController::printKitchenReceiptsForUnprintedItems()
 
         std::optional<CatalogData> catalog;
         try {
-            catalog = co_await m_container.future(catalogDataProvider);
+            catalog = co_await container.future(catalogDataProvider);
         } catch (...) {
             lcCheckout(QStringLiteral("Catalog not available, routing by the lines' tax: ") +
                        errorText(std::current_exception()));
         }
         QString staffName = QStringLiteral("POS User");
         try {
-            if (const std::optional<StaffMember> staff = co_await m_container.future(currentStaffProvider))
+            if (const std::optional<StaffMember> staff = co_await container.future(currentStaffProvider))
                 staffName = staff->fullName();
         } catch (...) {
             lcCheckout(QStringLiteral("Could not read the staff member: ") + errorText(std::current_exception()));
@@ -1115,8 +1121,8 @@ QCoro::Task<> CheckoutController::printKitchenReceiptsForUnprintedItems()
             lcCheckout(QStringLiteral("Nothing left unprinted - no kitchen/bar tickets"));
             co_return;
         }
-        const QString tableName = seat ? seat->name : QStringLiteral("Tisch ") + m_seat;
-        const std::shared_ptr<CheckoutDevices> devices = m_container.read(checkoutDevicesProvider);
+        const QString tableName = seat ? seat->name : QStringLiteral("Tisch ") + routeSeat;
+        const std::shared_ptr<CheckoutDevices> devices = container.read(checkoutDevicesProvider);
         const QDateTime now = platform::clock().now();
         const auto printStation = [&](KitchenStation station, const QString& title, const std::optional<PrinterInfo>& printer,
                                       const char* label) -> QCoro::Task<bool> {
@@ -1148,7 +1154,7 @@ QCoro::Task<> CheckoutController::printKitchenReceiptsForUnprintedItems()
                                       .status = stillOpen->status,
                                       .expectedUpdatedAt = stillOpen->updatedAt};
             try {
-                co_await m_container.read(cartServiceProvider)->updateCart(std::move(marking));
+                co_await container.read(cartServiceProvider)->updateCart(std::move(marking));
                 lcCheckout(QStringLiteral("Printed units marked on the server's cart"));
             } catch (...) {
                 lcCheckout(QStringLiteral("Could not mark printed units: ") + errorText(std::current_exception()));
