@@ -2,7 +2,6 @@
 
 #include "core/routing/route_match.h"
 
-#include <QLocale>
 #include <QStringList>
 #include <QUrl>
 
@@ -53,8 +52,8 @@ QString checkout(const QString& branchId, const QString& userId, const QString& 
 
 QString checkoutQr(const QString& branchId, const QString& invoice, const QString& hash, double amount)
 {
-    // The shortest text that reads back as the same number.
-    const QString amountText = QString::number(amount, 'g', QLocale::FloatingPointShortest);
+    // Two decimals with a decimal point, as a receipt amount is written.
+    const QString amountText = QString::number(amount, 'f', 2);
     return path(names::checkoutQr) + query({{"branchId", branchId}, {"invoice", invoice}, {"hash", hash}, {"amount", amountText}});
 }
 

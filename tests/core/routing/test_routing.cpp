@@ -168,7 +168,7 @@ private Q_SLOTS:
                                         << "checkout" << QStringLiteral("branch=b;seat=") + oddKey + QStringLiteral(";section=s;user=u")
                                         << "split=true";
         QTest::newRow("checkout qr") << routes::checkoutQr(QStringLiteral("wien"), QStringLiteral("R-2024/7"), QStringLiteral("a+b=c&d"), 12.3)
-                                     << "checkout-qr" << "" << "amount=12.3;branchId=wien;hash=a+b=c&d;invoice=R-2024/7";
+                                     << "checkout-qr" << "" << "amount=12.30;branchId=wien;hash=a+b=c&d;invoice=R-2024/7";
         QTest::newRow("orders") << routes::orders(QStringLiteral("wien")) << "orders" << "branchId=wien" << "";
         QTest::newRow("closing") << routes::closing(QStringLiteral("wien")) << "closing" << "branchId=wien" << "";
         QTest::newRow("shift closure") << routes::shiftClosure(QStringLiteral("wien")) << "shift-closure" << "branchId=wien" << "";

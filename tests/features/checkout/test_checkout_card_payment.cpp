@@ -128,7 +128,7 @@ private Q_SLOTS:
         QTest::newRow("e-mail") << "email" << QStringList{"email /invoice/1001"} << "/map/wien";
         QTest::newRow("none") << "none" << QStringList{} << "/map/wien";
         QTest::newRow("qr shows the receipt code")
-            << "qr" << QStringList{} << "/checkout/qr?branchId=wien&invoice=RE-1001&hash=h4sh&amount=26.3";
+            << "qr" << QStringList{} << "/checkout/qr?branchId=wien&invoice=RE-1001&hash=h4sh&amount=26.30";
     }
     void aTerminalPaymentIsBookedAndGoesToTheMapAtOnce()
     {
@@ -476,7 +476,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("location");
         QTest::newRow("print") << "print" << "/map/wien";
         // an answer without total, subtotal, tax and items: the amount due
-        QTest::newRow("qr") << "qr" << "/checkout/qr?branchId=wien&invoice=RE-7&hash=&amount=9";
+        QTest::newRow("qr") << "qr" << "/checkout/qr?branchId=wien&invoice=RE-7&hash=&amount=9.00";
     }
     void aSumUpPaymentSendsItsTransaction()
     {

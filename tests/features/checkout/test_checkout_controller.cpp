@@ -346,7 +346,7 @@ private Q_SLOTS:
         f->runFlow(c->processPayment(QStringLiteral("qr")));
         QVERIFY(f->navigations.isEmpty());
         awaitTask(c->continueWithoutVoucherRedemption());
-        QCOMPARE(f->navigations, QStringList{"/checkout/qr?branchId=wien&invoice=RE-1001&hash=h4sh&amount=21.3"});
+        QCOMPARE(f->navigations, QStringList{"/checkout/qr?branchId=wien&invoice=RE-1001&hash=h4sh&amount=21.30"});
         QVERIFY(f->loggedStartingWith("[CheckoutScreen] ⚠️ Voucher HIRSCH25 NOT redeemed for invoice /invoice/1001"));
     }
 
