@@ -151,6 +151,7 @@ private Q_SLOTS:
         QCOMPARE(f->navigations, QStringList{location});
         QTRY_COMPARE(f->checkout->outputs, outputs);
         QVERIFY(f->logged("[Checkout] ZVT Terminal ok: tx=null invoice=RE-1001"));
+        QVERIFY(f->logged("[Checkout] Local cart cleared: cart_wien_wien-t1"));   // the terminal flow's own lines
         QVERIFY(!f->platform.preferences().contains("last_payment_method_wien"));
         QVERIFY(questions.isEmpty());
     }
@@ -496,6 +497,7 @@ private Q_SLOTS:
         QVERIFY(!f->checkoutBodies.front().contains("tipAmount"));
         QCOMPARE(f->navigations, QStringList{location});
         QVERIFY(f->logged("[CheckoutScreen] 💳 SumUp Transaction: SU-77"));
+        QVERIFY(f->logged("[CheckoutScreen] Local cart cleared: cart_wien_wien-t1"));
     }
 };
 

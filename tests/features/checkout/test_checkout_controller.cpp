@@ -710,9 +710,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("opened");
         QTest::addColumn<QString>("toast");
         QTest::newRow("whatsapp") << "whatsapp" << true << "whatsapp://send?text=Ihre%20digitale%20Rechnung%20RE-1001%20ist%20bereit%3A%0A"
-                                  << "Rechnung wurde geteilt";
-        QTest::newRow("no mail program: the share sheet") << "email" << false << "" << "Rechnung geteilt (Test)";
-        QTest::newRow("another channel: the share sheet") << "teilen" << true << "" << "Rechnung geteilt (Test)";
+                                  << "✅ Rechnung wurde geteilt";
+        QTest::newRow("no mail program: the share sheet") << "email" << false << "" << "✅ Rechnung geteilt (Test)";
+        QTest::newRow("another channel: the share sheet") << "teilen" << true << "" << "✅ Rechnung geteilt (Test)";
     }
     void theReceiptIsShared()
     {

@@ -365,7 +365,7 @@ QCoro::Task<> CheckoutController::completeCardCheckout(QString receiptChoice)
     co_await printKitchenReceiptsForUnprintedItems();
     if (!self)
         co_return;
-    removeLocalCart();
+    removeLocalCart(sumUp ? lcCheckout.component() : lcCheckoutFlow.component());
 
     if (receiptChoice == QLatin1String("qr")) {
         // The guest asked for the receipt as a QR code: it is shown also

@@ -604,14 +604,14 @@ void CheckoutController::failRequest(const std::exception_ptr& error, const QStr
     toast(prefix + checkoutErrorText(error) + mayExistHint(error), CheckoutToastKind::error);
 }
 
-void CheckoutController::removeLocalCart()
+void CheckoutController::removeLocalCart(const char* component)
 {
     const QString key = checkout::localCartKey(m_branchId, seatKey());
     try {
         platform::preferences().remove(key);
-        lcCheckout(QStringLiteral("Local cart cleared: ") + key);
+        log(component, QStringLiteral("Local cart cleared: ") + key);
     } catch (const std::exception& error) {
-        lcCheckout(QStringLiteral("Error clearing cart: ") + errorText(error));
+        log(component, QStringLiteral("Error clearing cart: ") + errorText(error));
     }
 }
 
@@ -1299,12 +1299,12 @@ QCoro::Task<> CheckoutController::shareDigitalReceipt(json::Value answer, QStrin
         // share sheet does.
         if (const std::optional<QString> link = checkout::channelLink(channel, text, invoice);
             link && platform::urlOpener().open(QUrl(*link))) {
-            toast(QStringLiteral("Rechnung wurde geteilt"), CheckoutToastKind::success);
+            toast(QStringLiteral("✅ Rechnung wurde geteilt"), CheckoutToastKind::success);
             co_return;
         }
         const std::shared_ptr<ShareSheet> sheet = m_container.read(shareSheetProvider);
         sheet->share(text, QStringLiteral("Rechnung ") + invoice);
-        toast(QStringLiteral("Rechnung ") + sheet->doneText(), CheckoutToastKind::success);
+        toast(QStringLiteral("✅ Rechnung ") + sheet->doneText(), CheckoutToastKind::success);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         lcCheckout(QStringLiteral("Error sharing receipt: ") + errorText(error));

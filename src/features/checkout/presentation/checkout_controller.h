@@ -230,7 +230,8 @@ protected:
 
     void setStatus(const QString& text);
     void toast(const QString& text, CheckoutToastKind kind, std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
-    void removeLocalCart();
+    // Removes the till's copy of the seat's cart; logged as `component`.
+    void removeLocalCart(const char* component = "CheckoutScreen");
     state::ProviderContainer& container() const { return m_container; }
     void notify() { Q_EMIT changed(); }
     CheckoutState& mutableState() { return m_state; }
