@@ -211,10 +211,11 @@ void showErrorSnackBar(QWidget* context, const std::exception_ptr& error)
     host->show(std::move(bar));
 }
 
-void showErrorToast(QWidget* context, const QString& prefix, const std::exception_ptr& error, const LogCategory& log)
+void showErrorToast(QWidget* context, const QString& prefix, const std::exception_ptr& error, const LogCategory& log,
+                    std::chrono::milliseconds duration)
 {
     log(QStringLiteral("❌ ") + prefix + errorText(error));
-    showAppToast(context, prefix + userMessage(error), ToastType::error);
+    showAppToast(context, prefix + userMessage(error), ToastType::error, duration);
 }
 
 }  // namespace vpos

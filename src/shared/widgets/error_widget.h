@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 
@@ -45,8 +46,9 @@ void showErrorSnackBar(QWidget* context, const std::exception_ptr& error);
 
 // A small error toast: `prefix` followed by the German message of the failure
 // ("Einstempeln fehlgeschlagen: Keine Verbindung ..."). The technical text of
-// the failure goes to `log`.
-void showErrorToast(QWidget* context, const QString& prefix, const std::exception_ptr& error, const LogCategory& log);
+// the failure goes to `log`. Shown for 2 s unless a duration is given.
+void showErrorToast(QWidget* context, const QString& prefix, const std::exception_ptr& error, const LogCategory& log,
+                    std::chrono::milliseconds duration = std::chrono::milliseconds(2000));
 
 // The German text of a failure for a line on screen: the error mapping's
 // message, or a German sentence where the mapping keeps the failure's own

@@ -298,9 +298,9 @@ void showToast(QWidget* context, std::chrono::milliseconds duration, ToastType t
 
 }  // namespace
 
-void showAppToast(QWidget* context, const QString& message, ToastType type)
+void showAppToast(QWidget* context, const QString& message, ToastType type, std::chrono::milliseconds duration)
 {
-    showToast(context, std::chrono::milliseconds(2000), type, message, nullptr);
+    showToast(context, duration, type, message, nullptr);
 }
 
 void showAppToastFromSnackBar(QWidget* context, const SnackBar& snackBar)

@@ -91,7 +91,9 @@ private:
     QPointer<QObject> m_timer;
 };
 
-void showAppToast(QWidget* context, const QString& message, ToastType type);
+// The toast with a message, shown for 2 s unless a duration is given.
+void showAppToast(QWidget* context, const QString& message, ToastType type,
+                  std::chrono::milliseconds duration = std::chrono::milliseconds(2000));
 // A bar built by a caller, shown as a toast: its kind comes from its colour,
 // its text (or content) and duration are kept, everything else is dropped.
 void showAppToastFromSnackBar(QWidget* context, const SnackBar& snackBar);

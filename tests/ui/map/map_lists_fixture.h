@@ -81,6 +81,12 @@ struct MapListsFixture {
                 texts << text;
         return texts.join(QLatin1Char(' '));
     }
+    // How long the toast or snack bar on screen stays, in milliseconds.
+    int toastMs() const
+    {
+        SnackBarWidget* bar = f->page() ? SnackBarHost::of(f->page())->current() : nullptr;
+        return bar ? int(bar->bar().duration.count()) : 0;
+    }
     void waitForToast(const QString& part, int ms = 5000) const
     {
         waitFor([&] { return toast().contains(part); }, QStringLiteral("a toast with \"") + part + QStringLiteral("\" (shown: ") +

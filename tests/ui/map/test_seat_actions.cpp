@@ -1,7 +1,8 @@
 // The seat menu of an occupied table against the fake back end: its amount,
 // paying, the booking log, clearing and moving the cart to a free or an
 // occupied table, refusals shown in German, one request per seat at a time,
-// and a screen left while its transfer runs.
+// and a screen left while its transfer runs. What the steps report stays on
+// screen for 4 seconds.
 #include "features/bonier_protokoll/presentation/bonier_protokoll_screen.h"
 #include "features/map/presentation/seat_actions.h"
 #include "features/map/presentation/transfer_dialog.h"
@@ -154,6 +155,7 @@ private Q_SLOTS:
         pick(dialog, group, target);
         m->waitForToast(QStringLiteral("wurde auf"));
         QCOMPARE(m->toast(), QStringLiteral("Tisch T1 wurde auf %1 umgebucht").arg(target == "/seat/t3" ? "T3" : "B1"));
+        QCOMPARE(m->toastMs(), 4000);
         QVERIFY(cartAt("/seat/t1").is_null());
         QCOMPARE(int(cartAt(target).at("items").size()), targetLines);
         const Json body = *m->f->backend.requestsTo("/api/pos/cart-operations").back().json();
@@ -185,6 +187,7 @@ private Q_SLOTS:
         pick(dialog, "Stube", "/seat/t2");
         m->waitForToast(QStringLiteral("Fehler beim Umbuchen"));
         QCOMPARE(m->toast(), shown);
+        QCOMPARE(m->toastMs(), 4000);
         QVERIFY(!cartAt("/seat/t1").is_null());
         m->f->harness().settle(100);
         QCOMPARE(mapLoads, loadsBefore);
@@ -209,6 +212,7 @@ private Q_SLOTS:
         const MapData map = m->map();
         actions->showTransferDialog(*seatOf(map, "/seat/t1"), map);
         m->waitForToast(QStringLiteral("Keine Tische verfügbar"));
+        QCOMPARE(m->toastMs(), 4000);
         QVERIFY(!inWindow(QStringLiteral("transferDialog")));
     }
 
@@ -231,6 +235,7 @@ private Q_SLOTS:
         actions->confirmDeleteCart(*seatOf(map, "/seat/t1"));
         tapInWindow(QStringLiteral("clearSeatConfirm"));
         m->waitForToast(QStringLiteral("Warenkorb von Tisch T1 wurde gelöscht"));
+        QCOMPARE(m->toastMs(), 4000);
         QCOMPARE(m->f->backend.requestsTo("/api/pos/cart/clear-seat").front().json()->at("seatId"), "/seat/t1");
         QVERIFY(cartAt("/seat/t1").is_null());
         waitFor([&] { return mapLoads > loadsBefore; }, QStringLiteral("the map reloaded"));
@@ -242,6 +247,7 @@ private Q_SLOTS:
         const MapData map = m->map();
         actions->deleteCart(*seatOf(map, "/seat/t1"));
         m->waitForToast(QStringLiteral("Fehler beim Löschen: "));
+        QCOMPARE(m->toastMs(), 4000);
         QVERIFY(!cartAt("/seat/t1").is_null());
     }
 

@@ -39,6 +39,9 @@ namespace {
 
 constexpr LogCategory lcMap("TableMapScreen");
 
+// What the seat menu's steps report stays on screen for 4 seconds.
+constexpr std::chrono::milliseconds kToastTime(4000);
+
 enum MenuChoice { kNone = 0, kTransfer, kBookingLog, kPay, kClear };
 
 // One entry of the seat menu: an icon and its text, in one colour.
@@ -121,7 +124,7 @@ SeatActions::SeatHold SeatActions::holdSeats(const std::vector<const Seat*>& sea
     for (const Seat* seat : seats) {
         if (m_busySeats->contains(seatKeyOf(*seat))) {
             showAppToast(m_screen, QStringLiteral("Für Tisch %1 läuft bereits eine Anfrage. Bitte warten.").arg(seat->name),
-                         ToastType::warning);
+                         ToastType::warning, kToastTime);
             return {};
         }
         keys << seatKeyOf(*seat);
@@ -254,10 +257,11 @@ ScreenTask SeatActions::deleteCart(Seat seat)
     try {
         co_await container.read(cartServiceProvider)->clearSeat(seat.id);
     } catch (const std::exception&) {
-        showErrorToast(m_screen, QStringLiteral("Fehler beim Löschen: "), std::current_exception(), lcMap);
+        showErrorToast(m_screen, QStringLiteral("Fehler beim Löschen: "), std::current_exception(), lcMap, kToastTime);
         co_return;
     }
-    showAppToast(m_screen, QStringLiteral("Warenkorb von Tisch %1 wurde gelöscht").arg(seat.name), ToastType::success);
+    showAppToast(m_screen, QStringLiteral("Warenkorb von Tisch %1 wurde gelöscht").arg(seat.name), ToastType::success,
+                 kToastTime);
     container.invalidate(mapDataProvider(m_branchId));
 }
 
@@ -269,7 +273,7 @@ ScreenTask SeatActions::showTransferDialog(Seat seat, MapData map)
         co_return;
     TransferTargets targets = transferTargets(seat, map);
     if (targets.groupNames.empty()) {
-        showAppToast(m_screen, QStringLiteral("Keine Tische verfügbar"), ToastType::warning);
+        showAppToast(m_screen, QStringLiteral("Keine Tische verfügbar"), ToastType::warning, kToastTime);
         co_return;
     }
     const Cart* cart = tablemap::activeCartForSeat(seat.id, map);
@@ -309,10 +313,11 @@ ScreenTask SeatActions::transferCart(Seat source, Seat target, Cart fallback)
         CartOperationsService operations(container.read(apiClientProvider));
         co_await operations.transferTable(std::move(request));
     } catch (const std::exception&) {
-        showErrorToast(m_screen, QStringLiteral("Fehler beim Umbuchen: "), std::current_exception(), lcMap);
+        showErrorToast(m_screen, QStringLiteral("Fehler beim Umbuchen: "), std::current_exception(), lcMap, kToastTime);
         co_return;
     }
-    showAppToast(m_screen, QStringLiteral("Tisch %1 wurde auf %2 umgebucht").arg(source.name, target.name), ToastType::success);
+    showAppToast(m_screen, QStringLiteral("Tisch %1 wurde auf %2 umgebucht").arg(source.name, target.name),
+                 ToastType::success, kToastTime);
     container.invalidate(mapDataProvider(m_branchId));
 }
 
