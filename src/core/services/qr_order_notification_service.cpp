@@ -58,13 +58,14 @@ QString withoutFirst(QString text, const QString& part)
 }
 
 // The name of the cart's seat: the first seat whose id is the cart's seat id,
-// that id without "/seat/", or that id with "/seat/" in front; else the seat
-// id without "/seat/".
+// that id without "/seat/", or that id with "/seat/" in front (a cart may
+// name its seat by the bare key); else the seat id without "/seat/".
 QString seatNameOf(const Cart& cart, const std::vector<Seat>& seats)
 {
     const QString bare = withoutFirst(cart.seatId, kSeatPrefix);
     for (const Seat& seat : seats) {
-        if (seat.id == cart.seatId || seat.id == bare || kSeatPrefix + seat.id == cart.seatId)
+        if (seat.id == cart.seatId || seat.id == bare || seat.id == kSeatPrefix + cart.seatId ||
+            kSeatPrefix + seat.id == cart.seatId)
             return seat.name;
     }
     return bare;

@@ -301,6 +301,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::newRow("cart /seat/12, seat 12") << "/seat/12" << "12" << "Tisch 12";
         QTest::newRow("cart /seat/12, seat /seat/12") << "/seat/12" << "/seat/12" << "Tisch 12";
+        QTest::newRow("cart 12, seat /seat/12") << "12" << "/seat/12" << "Tisch 12";
         QTest::newRow("no such seat") << "/seat/99" << "12" << "99";
     }
     void theTicketAndTheAnnouncement()
