@@ -2,8 +2,8 @@
 // occupied table opens its seat menu (a free one has none), the open-tables
 // view with its totals and section chips (a chosen section without tables
 // left falls back to all), the pre-order filter menus of the section header
-// with their stored choices, and the customer section's "Neuer Kunde" and
-// long press.
+// with their stored choices, the customer section's "Neuer Kunde" and long
+// press, and a list's search that ends when the list leaves the screen.
 #include "core/utils/currency_format.h"
 #include "features/map/presentation/create_customer_dialog.h"
 #include "features/map/presentation/customer_list_view.h"
@@ -284,6 +284,60 @@ private Q_SLOTS:
         QVERIFY(!inWindow(QStringLiteral("seatMenu")));
         m->f->waitForLocation(QStringLiteral("/order/wien/customer-8"));
         leaveOrderPage();
+    }
+
+    // A search typed into the customer or the pre-order list survives the
+    // refresh and ends when the list leaves the screen: back from the other
+    // booking list, or from the open-tables view, it lists everything again.
+    void listSearchEndsWithTheList_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("otherGroup");
+        QTest::newRow("customers") << "__customers__" << "__pre-orders__";
+        QTest::newRow("pre-orders") << "__pre-orders__" << "__customers__";
+    }
+    void listSearchEndsWithTheList()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, otherGroup);
+        addSection("/section/wien-pre-orders-bookings", "Vorbestellungen");
+        addSection("/section/wien-customers-bookings", "Kunden");
+        Json& seats = m->f->data.mapData["wien"]["seats"];
+        seats.push_back(preOrder("p1", "Huber", now().addSecs(20 * 60), "pending", "/seat/t1"));
+        seats.push_back(preOrder("p2", "Koch", now().addSecs(40 * 60), "pending", "/seat/t2"));
+        seats.push_back(MapListsFixture::seat("/seat/customer-7", "Firma Huber", "/section/wien-customers-bookings"));
+        seats.push_back(MapListsFixture::seat("/seat/customer-8", "Eva Koch", "/section/wien-customers-bookings"));
+        m->start();
+        const bool customers = group == QLatin1String("__customers__");
+        auto* customerList = m->f->find<CustomerListView>(QStringLiteral("customerList"));
+        auto* preOrderList = m->f->find<PreOrderListView>(QStringLiteral("preOrderList"));
+        auto search = [&] { return customers ? customerList->search() : preOrderList->search(); };
+        auto cards = [&] { return customers ? customerList->cards().size() : preOrderList->cards().size(); };
+        auto listShown = [&] { return customers ? customerList->isVisible() : preOrderList->isVisible(); };
+
+        m->f->tap(QStringLiteral("roomGroup-") + group);
+        waitFor(listShown, QStringLiteral("the list"));
+        QCOMPARE(cards(), std::size_t(2));
+        customers ? customerList->setSearch(QStringLiteral("huber")) : preOrderList->setSearch(QStringLiteral("huber"));
+        m->f->harness().settle(20);
+        QCOMPARE(cards(), std::size_t(1));
+        refresh();
+        QCOMPARE(search(), QStringLiteral("huber"));
+        QCOMPARE(cards(), std::size_t(1));
+
+        m->f->tap(QStringLiteral("roomGroup-") + otherGroup);
+        m->f->tap(QStringLiteral("roomGroup-") + group);
+        waitFor(listShown, QStringLiteral("the list again"));
+        QCOMPARE(search(), QString());
+        QCOMPARE(cards(), std::size_t(2));
+
+        customers ? customerList->setSearch(QStringLiteral("koch")) : preOrderList->setSearch(QStringLiteral("koch"));
+        m->f->harness().settle(20);
+        m->f->tap(QStringLiteral("viewMode-open"));
+        m->f->tap(QStringLiteral("viewMode-grid"));
+        waitFor(listShown, QStringLiteral("the list after the open tables"));
+        QCOMPARE(search(), QString());
+        QCOMPARE(cards(), std::size_t(2));
     }
 };
 

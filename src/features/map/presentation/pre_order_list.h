@@ -86,6 +86,7 @@ public:
     void setSeats(const std::vector<const Seat*>& seats);
     void setFilters(const QString& timeFilter, const QString& statusFilter);
     void setSearch(const QString& text);
+    const QString& search() const { return m_search; }
 
     const std::vector<PreOrderCard*>& cards() const { return m_cards; }
     QString headerText() const;

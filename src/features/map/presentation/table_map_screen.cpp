@@ -221,6 +221,7 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
     for (QWidget* face : {m_kioskFace, static_cast<QWidget*>(m_specialLanding), m_noSectionsFace, m_mapFace})
         m_faces->addWidget(face);
     m_faces->setCurrentWidget(m_mapFace);
+    connect(m_faces, &QStackedWidget::currentChanged, this, [this] { forgetHiddenSearches(); });
 
     m_view = new AsyncView(m_faces, this);
     m_view->setObjectName(QStringLiteral("mapView"));
@@ -459,6 +460,7 @@ QWidget* TableMapScreen::buildSectionContent()
     connect(m_plan, &InteractiveFloorPlan::seatTapped, this, [this](const QString& id) { openSeat(id); });
     connect(m_plan, &InteractiveFloorPlan::seatLongPressed, this, [this](const QString& id) { longPressSeat(id); });
     m_sectionStack->addWidget(m_plan);
+    connect(m_sectionStack, &QStackedWidget::currentChanged, this, [this] { forgetHiddenSearches(); });
     column->addWidget(m_sectionStack, 1);
     return content;
 }
@@ -765,6 +767,7 @@ void TableMapScreen::setViewMode(const QString& mode)
 {
     m_viewMode = mode;
     render();
+    forgetHiddenSearches();
     savePreference(kViewModeKey, mode);
 }
 
@@ -913,6 +916,18 @@ void TableMapScreen::chooseOpenTablesFilter(const QString& filter)
 {
     m_openTablesSectionFilter = filter;
     render();
+}
+
+void TableMapScreen::forgetHiddenSearches()
+{
+    // A search typed into a list ends when the list leaves the screen: coming
+    // back to the customers or pre-orders shows all of them again.
+    const bool sectionShown = m_faces->currentWidget() == m_mapFace && m_viewMode != QLatin1String("open");
+    const QWidget* shown = sectionShown ? m_sectionStack->currentWidget() : nullptr;
+    if (m_customerList && shown != m_customerList && !m_customerList->search().isEmpty())
+        m_customerList->setSearch({});
+    if (m_preOrderList && shown != m_preOrderList && !m_preOrderList->search().isEmpty())
+        m_preOrderList->setSearch({});
 }
 
 void TableMapScreen::checkForNewQrOrders(const std::vector<Cart>& carts, const std::vector<Seat>& seats)

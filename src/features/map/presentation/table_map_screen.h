@@ -121,6 +121,8 @@ private:
     ScreenTask showPreOrderStatusFilterMenu();
     void showCreateCustomerDialog();
     void chooseOpenTablesFilter(const QString& filter);
+    // The customer and pre-order lists keep their search only while they are on screen.
+    void forgetHiddenSearches();
 
     // Hooks of the table map's further parts.
     void checkForNewQrOrders(const std::vector<Cart>& carts, const std::vector<Seat>& seats);
