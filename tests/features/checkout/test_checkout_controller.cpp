@@ -627,6 +627,39 @@ private Q_SLOTS:
         QVERIFY(decodeEscPos(f->kitchen.lastJob()).lineStartingWith("2x Schnitzel"));
     }
 
+    // A kitchen or bar printer that does not take the ticket is said: the
+    // table is paid, and what it ordered unsent must still reach the
+    // kitchen. A station without a printer of its own stays quiet.
+    void aKitchenTicketThatDoesNotPrintIsSaid_data()
+    {
+        QTest::addColumn<bool>("printerAway");
+        QTest::newRow("kitchen printer away") << true;
+        QTest::newRow("no kitchen printer") << false;
+    }
+    void aKitchenTicketThatDoesNotPrintIsSaid()
+    {
+        QFETCH(bool, printerAway);
+        FakeNetworkPrinter away(FakeNetworkPrinter::Mode::refuse, QStringLiteral("127.0.0.6"));
+        if (printerAway)
+            f->data.posSettings["wien"]["kitchenPrinter"] = printerAt(away, "kueche");
+        else
+            f->data.posSettings["wien"].erase("kitchenPrinter");
+        f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 0),
+                                           line("/product/bier", "Bier", 1, 4.5, 20, 0)}));
+        CheckoutController* c = f->open("wien-t1");
+        f->runFlow(c->processPayment(QStringLiteral("email")));
+        QVERIFY(c->state().checkoutSuccess);
+        QVERIFY(f->bar.waitForJobs(1));
+        if (!printerAway) {
+            QVERIFY(f->toasts.empty());
+            return;
+        }
+        QCOMPARE(f->toastTexts(), QStringList{"Bon für KÜCHE konnte nicht gedruckt werden - bitte Drucker prüfen und die "
+                                              "Bestellung weitergeben.\nRechnung wurde trotzdem erstellt."});
+        QCOMPARE(f->toasts.front().kind, CheckoutToastKind::warning);
+        QCOMPARE(f->toasts.front().duration, std::chrono::milliseconds(5000));
+    }
+
     // A cart that stays open after the checkout gets its printed units
     // counted, so nobody prints them again.
     void printedUnitsAreMarkedOnACartStillOpen()

@@ -1062,6 +1062,7 @@ QCoro::Task<> CheckoutController::printKitchenReceiptsForUnprintedItems()
     // Everything the step needs is taken now: the tickets go out also when
     // the checkout is gone meanwhile, and nothing of `this` is read after a
     // wait. The container outlives the checkout.
+    const QPointer self(this);   // only to tell the cashier
     state::ProviderContainer& container = m_container;
     const QString branchId = m_branchId;
     const QString routeSeat = m_seat;
@@ -1124,6 +1125,9 @@ QCoro::Task<> CheckoutController::printKitchenReceiptsForUnprintedItems()
         const QString tableName = seat ? seat->name : QStringLiteral("Tisch ") + routeSeat;
         const std::shared_ptr<CheckoutDevices> devices = container.read(checkoutDevicesProvider);
         const QDateTime now = platform::clock().now();
+        // Stations with a printer whose ticket did not print: what was paid
+        // unsent reaches them only if somebody passes it on.
+        QStringList notPrinted;
         const auto printStation = [&](KitchenStation station, const QString& title, const std::optional<PrinterInfo>& printer,
                                       const char* label) -> QCoro::Task<bool> {
             std::vector<ReceiptItem> items = plan.itemsFor(station);
@@ -1139,12 +1143,27 @@ QCoro::Task<> CheckoutController::printKitchenReceiptsForUnprintedItems()
                                  .tableName = tableName,
                                  .dateTime = now,
                                  .backendPrinter = printer};
-            co_return co_await devices->printKitchenTicket(std::move(ticket));
+            bool printed = false;
+            try {
+                printed = co_await devices->printKitchenTicket(std::move(ticket));
+            } catch (...) {
+                lcCheckout(QStringLiteral("Error printing kitchen receipts: ") + errorText(std::current_exception()));
+            }
+            if (!printed && printer && !printer->ipAddress.trimmed().isEmpty())
+                notPrinted << title;
+            co_return printed;
         };
         const bool kitchenPrinted =
             co_await printStation(KitchenStation::kitchen, QStringLiteral("KÜCHE"), settings.kitchenPrinter, "kitchen");
         const bool barPrinted = co_await printStation(KitchenStation::bar, QStringLiteral("THEKE"), settings.barPrinter, "bar");
         lcCheckout(QStringLiteral("✅ Kitchen receipts printed"));
+        if (!notPrinted.isEmpty() && self) {
+            self->toast(QStringLiteral("Bon für %1 konnte nicht gedruckt werden - bitte Drucker prüfen und die Bestellung "
+                                       "weitergeben.")
+                                .arg(notPrinted.join(QStringLiteral(" und "))) +
+                            kStillCreated,
+                        CheckoutToastKind::warning, kPrintToast);
+        }
 
         // The printed units count as printed on the server's cart, so that
         // nobody prints them again.
