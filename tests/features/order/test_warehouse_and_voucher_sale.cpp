@@ -268,6 +268,33 @@ private Q_SLOTS:
         QCOMPARE(doc.lineStartingWith("GESAMT:")->text.simplified(), QStringLiteral("GESAMT: € 0,00"));
     }
 
+    // The branch's postcode and town as the back end sends them: a postcode
+    // given as a number still makes the city line, never a failed receipt.
+    void theCityLineOfTheBranch_data()
+    {
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QString>("cityLine");
+        QTest::newRow("texts") << R"({"zip": "1010", "city": "Wien"})" << "1010 Wien";
+        QTest::newRow("postcode a number") << R"({"zip": 1010, "city": "Wien"})" << "1010 Wien";
+        QTest::newRow("blanks around") << R"({"zip": " 8010 ", "city": " Graz "})" << "8010 Graz";
+        QTest::newRow("town only") << R"({"zip": null, "city": "Linz"})" << "Linz";
+        QTest::newRow("postcode only") << R"({"zip": 5020, "city": ""})" << "5020";
+        QTest::newRow("neither") << R"({"name": "Hirsch"})" << "";
+    }
+
+    void theCityLineOfTheBranch()
+    {
+        QFETCH(QString, branch);
+        QFETCH(QString, cityLine);
+        const ReceiptData r = voucherReceipt({.answer = parseJson(R"({"code": "GS-1001"})"),
+                                              .type = kValueVoucher,
+                                              .amount = 50,
+                                              .staffName = QStringLiteral("Anna Berger"),
+                                              .branch = parseJson(branch.toUtf8().constData()),
+                                              .now = QDateTime(QDate(2026, 3, 14), QTime(12, 0))});
+        QCOMPARE(r.cityLine, cityLine);
+    }
+
     void answerFieldsOfAnotherTypeFail()
     {
         QVERIFY_THROWS_EXCEPTION(json::FormatError,

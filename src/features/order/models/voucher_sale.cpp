@@ -1,8 +1,8 @@
 #include "features/order/models/voucher_sale.h"
 
 #include "core/json/json_writer.h"
+#include "core/utils/address_format.h"
 
-#include <QStringList>
 
 #include <cmath>
 
@@ -97,12 +97,7 @@ ReceiptData voucherReceipt(const VoucherReceiptInput& input)
         receipt.address = b.optionalString("address");
         receipt.phone = b.optionalString("phone");
         receipt.vatNumber = nonEmpty(b.optionalString("uid")) ? b.optionalString("uid") : b.optionalString("vatNo");
-        QStringList city;
-        for (const std::optional<QString>& part : {b.optionalString("zip"), b.optionalString("city")}) {
-            if (const std::optional<QString> present = nonEmpty(part))
-                city << *present;
-        }
-        receipt.cityLine = city.join(QLatin1Char(' '));
+        receipt.cityLine = buildCityLine(input.branch);
     }
     receipt.options.receiptFooterText = QStringLiteral("Bitte Gutschein-Code auf die Karte schreiben.");
     receipt.options.showTableName = !input.kioskMode;
