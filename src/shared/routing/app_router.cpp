@@ -25,6 +25,11 @@ struct ScreenFactories {
 };
 QHash<QString, AppRouter::ScreenFactory>& factories() { return platform::caches().get<ScreenFactories>().byName; }
 
+// The view that stands in for a screen that failed to build, once a screen replaced the default.
+struct BuildErrorViews {
+    std::function<QWidget*(const std::exception&)> make;
+};
+
 bool slidesIn(const QString& routeName)
 {
     return routeName == QLatin1String(routes::names::order) || routeName == QLatin1String(routes::names::directSale);
@@ -139,7 +144,7 @@ AppRouter::Page AppRouter::makePage(const QString& location)
         page.widget = it != f.end() ? it.value()(*match) : makeNavigationErrorPage(QStringLiteral("no screen for ") + match->name);
     } catch (const std::exception& e) {
         // A screen that fails to build shows the error in its place.
-        page.widget = makeBuildErrorView(e);
+        page.widget = buildErrorView(e);
     }
     return page;
 }
@@ -322,6 +327,18 @@ QWidget* makeBuildErrorView(const std::exception& error)
     add(QString::fromUtf8(typeid(error).name()), 12, false, "buildErrorStack");
     box->setWidget(content);
     return box;
+}
+
+QWidget* buildErrorView(const std::exception& error)
+{
+    // A copy: the view may install another one while it is made.
+    const auto make = platform::caches().get<BuildErrorViews>().make;
+    return make ? make(error) : makeBuildErrorView(error);
+}
+
+void setBuildErrorView(std::function<QWidget*(const std::exception&)> make)
+{
+    platform::caches().get<BuildErrorViews>().make = std::move(make);
 }
 
 QWidget* makeNavigationErrorPage(const QString& error)

@@ -112,5 +112,10 @@ extern const state::Provider<std::shared_ptr<AppRouter>> appRouterProvider;
 QWidget* makeNavigationErrorPage(const QString& error);
 // Shown in place of a screen that failed to build.
 QWidget* makeBuildErrorView(const std::exception& error);
+// The view in force for a screen that failed to build: makeBuildErrorView
+// until a screen installs its own with setBuildErrorView (for the rest of
+// the run).
+QWidget* buildErrorView(const std::exception& error);
+void setBuildErrorView(std::function<QWidget*(const std::exception&)> make);
 
 }  // namespace vpos

@@ -1,6 +1,7 @@
 // The order screen on the till: its lines in the cart panel, the face of a cart that could not
 // be loaded, the devices at the seat, the messages, and leaving for the table
 // map.
+#include "core/error/exceptions.h"
 #include "core/providers/pos_settings_provider.h"
 #include "core/providers/pre_order_provider.h"
 #include "core/routing/routes.h"
@@ -207,6 +208,30 @@ private Q_SLOTS:
         f->tap(QStringLiteral("orderBack"));
         f->waitForLocation(QStringLiteral("/map/wien"));
         QCOMPARE(f->backend.carts().openCartOfSeat("12")->at("items").size(), size_t(3));
+    }
+
+    // Before an order screen was opened a screen that fails to build shows
+    // the start-up's error view; from then on, for the rest of the run, the
+    // red area with "ERROR: " and the failure.
+    void aScreenThatFailsToBuildAfterAnOrderScreen()
+    {
+        const ServiceException failure(QStringLiteral("kaputt"));
+        const std::unique_ptr<QWidget> before(buildErrorView(failure));
+        QCOMPARE(before->objectName(), QStringLiteral("buildErrorView"));
+
+        openSeat();
+        QHash<QString, AppRouter::ScreenFactory> screens;
+        screens.insert(QString::fromLatin1(routes::names::map),
+                       [](const RouteMatch&) -> QWidget* { throw ServiceException(QStringLiteral("kaputt")); });
+        AppRouter::setScreenFactories(screens);
+        f->router()->go(routes::map(QStringLiteral("wien")));
+        f->waitForLocation(QStringLiteral("/map/wien"));
+        QCOMPARE(f->page()->objectName(), QStringLiteral("orderBuildError"));
+        auto* text = f->page()->findChild<QLabel*>(QStringLiteral("orderBuildErrorText"));
+        QVERIFY(text && text->isVisible());
+        QCOMPARE(text->text(), QStringLiteral("ERROR: Exception: kaputt"));
+        QVERIFY(f->logLines().contains(QStringLiteral("[OrderScreen] ❌❌❌ WIDGET BUILD ERROR: Exception: kaputt")));
+        f->harness().save(QStringLiteral("order_build_error"));
     }
 
     // The screen goes while its requests are still on their way: nothing of

@@ -54,6 +54,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <typeinfo>
 
 namespace vpos {
 
@@ -188,6 +189,22 @@ MaterialButton* headerButton(const char* name, const char* icon, const QString& 
 
 }  // namespace
 
+QWidget* makeOrderBuildErrorView(const std::exception& error)
+{
+    lcOrder(QStringLiteral("❌❌❌ WIDGET BUILD ERROR: ") + errorText(error));
+    lcOrder(QStringLiteral("Stack: ") + QString::fromUtf8(typeid(error).name()));
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("orderBuildError"));  // red, white text: app_style.qss
+    view->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(view);
+    auto* text = new QLabel(QStringLiteral("ERROR: ") + errorText(error));
+    text->setObjectName(QStringLiteral("orderBuildErrorText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    return view;
+}
+
 OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget* parent)
     : QWidget(parent), m_branchId(branchId), m_seatId(seatId),
       m_controller(new OrderScreenController(branchId, seatId, state::container())),
@@ -195,6 +212,7 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
 {
     setObjectName(QStringLiteral("OrderScreen"));
     setFocusPolicy(Qt::StrongFocus);
+    setBuildErrorView(&makeOrderBuildErrorView);
 
     // 1. build
     auto* layout = new QVBoxLayout(this);

@@ -170,4 +170,9 @@ private:
     QWidget* m_loadFailure = nullptr;
 };
 
+// The view of a screen that failed to build once an order screen has been
+// opened: a red area with "ERROR: " and the failure, logged with its kind.
+// The first order screen installs it for the rest of the run.
+QWidget* makeOrderBuildErrorView(const std::exception& error);
+
 }  // namespace vpos
