@@ -171,6 +171,23 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(bar->connectionCount() + kitchen->connectionCount(), 0);
     }
+
+    // The back end refuses to clear the seat after the storno went out: the
+    // table map is shown as always, and the waiter is told that the table
+    // still holds its lines.
+    void clearingThatTheBackEndRefuses()
+    {
+        f->backend.carts().addCart("/seat/12", "wien", Json::array({printedLine("beer", "Zwickl", 2, 2, 20)}));
+        usePrinters(true);
+        open();
+        f->backend.route("POST", "/api/pos/cart/clear-seat", Response::error(500, "kaputt"));
+        confirmClearing();
+        f->waitForLocation(QStringLiteral("/map/wien"));
+        QVERIFY(bar->waitForJobs(1));
+        waitFor([&] { return notice().startsWith(QStringLiteral("Tisch konnte nicht geleert werden: ")); }, "the message");
+        QVERIFY2(!notice().contains(QStringLiteral("Exception")), qPrintable(notice()));
+        QCOMPARE(serverLines().size(), size_t(1));
+    }
 };
 
 VPOS_TEST_MAIN(OrderLeavingTest)

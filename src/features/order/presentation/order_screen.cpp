@@ -920,6 +920,9 @@ ScreenTask OrderScreen::doStornieren()
         if (!co_await printFullCancellationReceipt(out, lines))
             co_return;  // with its message
     }
+    // The lines go at once: a write still queued then empties the cart
+    // instead of bringing its lines back after the seat was cleared.
+    m_controller->setCartItems({});
     try {
         const std::shared_ptr<CartService> carts = state::container().read(cartServiceProvider);
         co_await carts->clearSeat(m_seatId);
@@ -927,6 +930,10 @@ ScreenTask OrderScreen::doStornieren()
         state::container().invalidate(mapDataProvider(m_branchId));
     } catch (const std::exception& e) {
         lcClear(QStringLiteral("ERROR: ") + errorText(e));
+        // The seat keeps its lines on the server: the waiter must know that
+        // the table is not empty, whatever the storno tickets said.
+        showNotice({QStringLiteral("Tisch konnte nicht geleert werden: ") + ErrorHandler::userMessage(std::current_exception()),
+                    OrderNoticeKind::error, std::chrono::milliseconds(4000)});
     }
     if (auto* router = AppRouter::of(this))
         router->go(routes::map(m_branchId));
