@@ -358,6 +358,20 @@ private Q_SLOTS:
         QVERIFY(!till.c().isCheckingOut());
     }
 
+    // The write before the checkout fails: no checkout, and the waiter reads
+    // why the pay button did not open it.
+    void aFailedSaveBeforeCheckoutIsShown()
+    {
+        Fixture f;
+        Till& till = f.open(Json::array({stored("/product/bier", "Bier", 2, 4.5, 20, 2)}));
+        f.bed.backend.route("PUT", "/api/pos/cart", Response::error(503, "down"));
+        const PayEnd end = run(payCart(f.output(till)));
+        QCOMPARE(end.end, OrderActionEnd::stay);
+        QCOMPARE(till.noticeTexts(), QStringList{QStringLiteral("Speichern fehlgeschlagen — bitte erneut versuchen.")});
+        QVERIFY(!till.c().isCheckingOut());
+        QCOMPARE(till.c().cartItems().size(), size_t(1));
+    }
+
     void specialBookingBooksOnceAndClearsTheSeat()
     {
         Fixture f;

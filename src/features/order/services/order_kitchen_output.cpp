@@ -34,6 +34,7 @@ const QString kBarTitle = QStringLiteral("THEKE");
 const QString kStornoKitchenTitle = QStringLiteral("*** STORNO KÜCHE ***");
 const QString kStornoBarTitle = QStringLiteral("*** STORNO THEKE ***");
 const QString kFallbackStaff = QStringLiteral("POS User");
+const QString kSaveFailedText = QStringLiteral("Speichern fehlgeschlagen — bitte erneut versuchen.");
 const QString kStornoFailedText =
     QStringLiteral("Stornobon konnte nicht gedruckt werden — bitte Drucker prüfen und erneut versuchen.");
 
@@ -581,8 +582,16 @@ QCoro::Task<PayEnd> payCart(OrderOutput out)
         const std::optional<QString> userId = auth && auth->user ? std::optional<QString>(auth->user->id) : std::nullopt;
         const order::CheckoutRouteKeys keys = order::checkoutRouteKeys(userId, c->seat(), out.seatId, out.kioskMode);
         co_return ended(OrderActionEnd::checkout, routes::checkout(out.branchId, keys.user, keys.section, keys.seat));
-    } catch (const std::exception& e) {
+    } catch (const CartConflictException& e) {
+        // the server's cart is on the screen, with its notice
         lcOrder(QStringLiteral("❌ Checkout abgebrochen: ") + errorText(e));
+        co_return ended(OrderActionEnd::stay);
+    } catch (const std::exception& e) {
+        // The cart did not reach the server: the checkout would bill another
+        // cart than the one on the screen. The waiter is told instead of a
+        // pay button that does nothing.
+        lcOrder(QStringLiteral("❌ Checkout abgebrochen: ") + errorText(e));
+        out.tell(kSaveFailedText, OrderNoticeKind::error, 4000);
         co_return ended(OrderActionEnd::stay);
     }
 }
