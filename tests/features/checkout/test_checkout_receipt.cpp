@@ -126,6 +126,33 @@ private Q_SLOTS:
         QVERIFY(f.logged("[CheckoutScreen] WARNING: backend order items missing, falling back to local _cart snapshot"));
     }
 
+    // Postcode and town of the branch and of the customer as the back end
+    // sends them: a postcode given as a number still makes the city line,
+    // never a failed receipt.
+    void theCityLines_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<QString>("cityLine");
+        QTest::newRow("texts") << QByteArray(R"({"zip": "1010", "city": "Wien"})") << "1010 Wien";
+        QTest::newRow("postcode a number") << QByteArray(R"({"zip": 8010, "city": "Graz"})") << "8010 Graz";
+        QTest::newRow("blanks around") << QByteArray(R"({"zip": " 4020 ", "city": " Linz "})") << "4020 Linz";
+        QTest::newRow("blank postcode") << QByteArray(R"({"zip": "  ", "city": "Linz"})") << "Linz";
+        QTest::newRow("postcode null") << QByteArray(R"({"zip": null, "city": "Linz"})") << "Linz";
+        QTest::newRow("postcode only") << QByteArray(R"({"zip": 5020})") << "5020";
+        QTest::newRow("neither") << QByteArray(R"({"zip": null, "city": ""})") << "";
+    }
+    void theCityLines()
+    {
+        QFETCH(QByteArray, address);
+        QFETCH(QString, cityLine);
+        const QByteArray answer = R"({"total": 3, "items": [], "branch": )" + address + R"(, "customer": )" + address +
+                                  R"(})";
+        const ReceiptData r = checkoutReceipt(json::parse(answer), context(), false);
+        QCOMPARE(r.cityLine, cityLine);
+        QCOMPARE(r.options.customerCity.value_or(QStringLiteral("<none>")),
+                 cityLine.isEmpty() ? QStringLiteral("<none>") : cityLine);
+    }
+
     void fieldsOfAnotherTypeFail_data()
     {
         QTest::addColumn<QByteArray>("answer");

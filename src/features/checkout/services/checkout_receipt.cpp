@@ -1,6 +1,7 @@
 #include "features/checkout/services/checkout_receipt.h"
 
 #include "core/models/date_time.h"
+#include "core/utils/address_format.h"
 #include "core/utils/log.h"
 
 #include <QStringList>
@@ -133,7 +134,7 @@ ReceiptData checkoutReceipt(const json::Value& answer, const ReceiptContext& con
         receipt.options.customerName = nonEmpty(joined({c.optionalString("firstName"), c.optionalString("lastName")}));
         receipt.options.customerCompany = nonEmpty(joined({c.optionalString("companyName")}));
         receipt.options.customerStreet = nonEmpty(joined({c.optionalString("street"), c.optionalString("houseNumber")}));
-        receipt.options.customerCity = nonEmpty(joined({c.optionalString("zip"), c.optionalString("city")}));
+        receipt.options.customerCity = nonEmpty(buildCityLine(customer));
         receipt.options.customerVatNumber = nonEmpty(joined({c.optionalString("vatNumber")}));
     }
 
@@ -144,7 +145,7 @@ ReceiptData checkoutReceipt(const json::Value& answer, const ReceiptContext& con
         receipt.address = b.optionalString("address");
         receipt.phone = b.optionalString("phone");
         receipt.vatNumber = b.optionalString("uid");
-        receipt.cityLine = joined({b.optionalString("zip"), b.optionalString("city")});
+        receipt.cityLine = buildCityLine(branch);
     }
 
     // 7. The rest of the header and the footer.
