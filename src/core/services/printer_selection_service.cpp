@@ -79,8 +79,22 @@ QCoro::Task<std::shared_ptr<UsbPrinterService>> PrinterSelectionService::getUsbI
     }
 
     std::shared_ptr<UsbPrinterService> usb = c->read(usbPrinterServiceProvider);
-    if (usb->isConnected())
+    const auto onSavedQueue = [&usb, &savedName] {
+        return usb->isConnected() && isSaved(savedName) && usb->printerName() == savedName;
+    };
+    if (onSavedQueue())
         co_return usb;
+    if (usb->isConnected()) {
+        // The saved queue was changed or removed on the settings screen since
+        // this service connected: the old queue is not printed on any more.
+        lcSelection(QStringLiteral("USB printer ") + usb->printerName().value_or(QString())
+                    + QStringLiteral(" is no longer the saved printer, disconnecting"));
+        co_await usb->disconnectPrinter();
+        if (c) {
+            c->setState(usbPrinterConnectedProvider, false);
+            c->setState(usbPrinterDeviceNameProvider, std::optional<QString>());
+        }
+    }
     if (!isSaved(savedName))
         co_return std::shared_ptr<UsbPrinterService>();
 
@@ -88,6 +102,10 @@ QCoro::Task<std::shared_ptr<UsbPrinterService>> PrinterSelectionService::getUsbI
     lcSelection(QStringLiteral("USB printer not connected, attempting auto-reconnect to: ") + name);
     try {
         const std::vector<UsbPrinterDevice> devices = co_await usb->scanForPrinters();
+        // A print that ran alongside may have connected the queue meanwhile;
+        // connecting again would drop its connection under it.
+        if (onSavedQueue())
+            co_return usb;
         const auto found = std::find_if(devices.begin(), devices.end(), [&](const UsbPrinterDevice& d) { return d.name == name; });
         if (found == devices.end())
             throw ServiceException(QStringLiteral("Saved USB printer not found"));

@@ -54,9 +54,11 @@ public:
     QCoro::Task<std::shared_ptr<SunmiPrinterService>> getSunmiIfSelected() const;
     // The application's Windows-queue service when the queue is the chosen
     // printer: connection "usb", and back-end printing off or a queue name
-    // saved. A service that is not connected is first connected to the saved
-    // queue (a scan, then a connect); on success back-end printing is switched
-    // off in the store. Never throws.
+    // saved. It prints only on the saved queue: a service connected to
+    // another queue (the saved one was changed or removed since) is
+    // disconnected first. A service that is not connected is first connected
+    // to the saved queue (a scan, then a connect); on success back-end
+    // printing is switched off in the store. Never throws.
     QCoro::Task<std::shared_ptr<UsbPrinterService>> getUsbIfSelected() const;
     // Always none on a desktop till; with the connection "bluetooth" and a
     // saved name it starts a scan and waits 2 s first. Never throws.

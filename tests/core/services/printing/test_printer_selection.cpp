@@ -144,8 +144,9 @@ private Q_SLOTS:
         QTest::newRow("windows queue chosen and connected")
             << PrinterSettings{.useBackend = false, .type = "usb", .usbSaved = "Kasse", .usbConnected = "Kasse"}
             << "10.0.0.7" << "usb:Kasse";
-        QTest::newRow("windows queue connected to another queue")
-            << PrinterSettings{.useBackend = false, .type = "usb", .usbSaved = "Kasse", .usbConnected = "Bar"} << "" << "usb:Bar";
+        QTest::newRow("windows queue connected to another queue: the saved one")
+            << PrinterSettings{.useBackend = false, .type = "usb", .usbSaved = "Kasse", .usbConnected = "Bar", .queues = {"Bar", "Kasse"}}
+            << "" << "usb:Kasse";
         QTest::newRow("windows queue saved while back-end printing is on")
             << PrinterSettings{.type = "usb", .usbSaved = "Kasse", .queues = {"Kasse"}} << "" << "usb:Kasse";
         QTest::newRow("windows queue, back-end printing on, nothing saved")
@@ -210,6 +211,36 @@ private Q_SLOTS:
         QCOMPARE(await(selection()->getUsbIfSelected()), std::static_pointer_cast<UsbPrinterService>(m_usb));
         QCOMPARE(m_usb->scans, 0);
         QVERIFY(m_usb->connects.isEmpty());
+    }
+
+    // The settings screen changed or removed the saved queue while the
+    // application's service was still connected to the old one: the next
+    // print goes to the saved queue, or to no queue at all, never the old one.
+    void aQueueThatIsNoLongerSavedIsLeft_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("connects");
+        QTest::newRow("another queue saved") << "Kasse neu" << "usb:Kasse neu" << QStringList{"Kasse neu"};
+        QTest::newRow("saved queue removed") << QString() << "none" << QStringList{};
+    }
+    void aQueueThatIsNoLongerSavedIsLeft()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, connects);
+        store({.useBackend = false, .type = "usb", .usbSaved = saved, .usbConnected = "Kasse alt",
+               .queues = {"Kasse alt", "Kasse neu"}});
+        c().setState(usbPrinterConnectedProvider, true);
+        c().setState(usbPrinterDeviceNameProvider, std::optional<QString>("Kasse alt"));
+
+        QCOMPARE(choose(), expected);
+        QCOMPARE(m_usb->connects, connects);
+        QCOMPARE(m_usb->printerName(), saved.isEmpty() ? std::optional<QString>() : std::optional<QString>(saved));
+        QCOMPARE(c().read(usbPrinterConnectedProvider), !saved.isEmpty());
+        QCOMPARE(c().read(usbPrinterDeviceNameProvider),
+                 saved.isEmpty() ? std::optional<QString>() : std::optional<QString>(saved));
+        QVERIFY(f->logged("[PrinterSelection] USB printer Kasse alt is no longer the saved printer, disconnecting"));
     }
 
     // The reconnect finds the saved queue by its exact name, publishes the
