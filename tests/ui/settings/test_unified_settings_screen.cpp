@@ -365,6 +365,42 @@ private Q_SLOTS:
         QVERIFY(f->find<MaterialButton>(QStringLiteral("backendTestPrint"))->isEnabled());
     }
 
+    // The branch printer's port as the back end wrote it: a whole number is
+    // shown whole, and one beyond any port is shown as sent and never wraps
+    // round into a port that a test print would go to.
+    void theBranchPrintersPortIsShownAsSent_data()
+    {
+        QTest::addColumn<double>("port");   // 0: the fake printer's port, sent as a real number
+        QTest::addColumn<QString>("shown");  // empty: the fake printer's port
+        QTest::addColumn<QString>("result");
+        QTest::newRow("a whole real number") << 0.0 << QString() << "✅ Test-Druck erfolgreich (Standort)";
+        QTest::newRow("far beyond a port") << 1e12 << "1000000000000" << "❌ Druckfehler (Standort) — Verbindung prüfen";
+        QTest::newRow("far below a port") << -4294967296.0 << "-4294967296" << "❌ Druckfehler (Standort) — Verbindung prüfen";
+    }
+    void theBranchPrintersPortIsShownAsSent()
+    {
+        QFETCH(double, port);
+        QFETCH(QString, shown);
+        QFETCH(QString, result);
+        FakeNetworkPrinter printer;
+        if (port == 0.0) {
+            port = double(printer.port());
+            shown = QString::number(printer.port());
+        }
+        f->backend.route("GET", QStringLiteral("/api/pos/branch/*"),
+                         backend::Response::json(Json{{"name", "Wien"},
+                                                      {"printer", {{"ipAddress", printer.address().toStdString()},
+                                                                   {"port", port}}}}));
+        open();
+        f->waitForShown(QStringLiteral("backendTestPrint"));
+        QStringList texts;
+        for (QLabel* l : f->find(QStringLiteral("backendPrinterFrame"))->findChildren<QLabel*>())
+            texts << l->text();
+        QVERIFY2(texts.contains(shown), qPrintable(texts.join(QLatin1Char('|'))));
+        f->tap(QStringLiteral("backendTestPrint"));
+        waitForMessage(result);
+    }
+
     // The tab's own Windows-queue service, through the recording Windows layer.
     void theSavedQueueIsReconnectedAndForgotten()
     {

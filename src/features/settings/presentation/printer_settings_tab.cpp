@@ -22,6 +22,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace vpos {
 
 namespace {
@@ -70,14 +74,22 @@ QLabel* kvRow(QVBoxLayout* into, const QString& key, QWidget* parent)
     return v;
 }
 
-// The whole-number value of a JSON number, or of a text of one.
-std::optional<int> wholeNumberOf(const std::optional<json::Value>& value)
+// A JSON number cut towards zero to a whole number; none for anything else.
+std::optional<double> wholeNumberOf(const std::optional<json::Value>& value)
 {
-    if (!value || value->isNull())
+    if (!value || !value->isNumber())
         return std::nullopt;
-    if (value->isNumber())
-        return int(value->toDouble());
-    return std::nullopt;
+    const double number = std::trunc(value->toDouble());
+    return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+}
+
+// The branch printer's port as the back end sends it (9100 when absent). A
+// number beyond any port stays out of range instead of wrapping round into
+// one: the printer job then refuses it.
+int portOf(const std::optional<json::Value>& value)
+{
+    const double port = wholeNumberOf(value).value_or(9100);
+    return int(std::clamp(port, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 std::optional<QString> textOf(const std::optional<json::Value>& value)
@@ -579,7 +591,7 @@ void PrinterSettingsTab::watchBranch()
                                               QLatin1Char(')'));
                     m_backendName->setText(textOf(member(*printer, "name")).value_or(QStringLiteral("—")));
                     m_backendIp->setText(textOf(member(*printer, "ipAddress")).value_or(QStringLiteral("—")));
-                    m_backendPort->setText(QString::number(wholeNumberOf(member(*printer, "port")).value_or(9100)));
+                    m_backendPort->setText(QString::number(wholeNumberOf(member(*printer, "port")).value_or(9100), 'f', 0));
                     m_backendModel->setText(settings::backendModelLabel(textOf(member(*printer, "model"))));
                     m_backendFaces->setCurrentWidget(m_backendPrinterFace);
                     return 0;
@@ -788,7 +800,7 @@ ScreenTask PrinterSettingsTab::testBackendPrinter()
             toast(QStringLiteral("Im ausgewählten Standort ist kein Drucker konfiguriert"), InfoTile::red());
             co_return;
         }
-        const int port = wholeNumberOf(member(*printer, "port")).value_or(9100);
+        const int port = portOf(member(*printer, "port"));
         const PrinterModel model = printerModelFromText(textOf(member(*printer, "model")).value_or(QString()));
         const bool printed = co_await printDemoReceipt(PrinterService(*ip, port, model));
         if (printed)
