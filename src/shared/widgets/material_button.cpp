@@ -47,13 +47,29 @@ void MaterialButton::setLoading(bool loading)
     if (m_loading == loading)
         return;
     m_loading = loading;
-    if (loading && !m_spinTimer)
+    updateSpinTimer();
+    update();
+}
+
+void MaterialButton::setWorking(bool working)
+{
+    if (m_working == working)
+        return;
+    m_working = working;
+    updateGeometry();
+    updateSpinTimer();
+    update();
+}
+
+void MaterialButton::updateSpinTimer()
+{
+    const bool spinning = m_loading || m_working;
+    if (spinning && !m_spinTimer)
         m_spinTimer = startTimer(16);
-    if (!loading && m_spinTimer) {
+    if (!spinning && m_spinTimer) {
         killTimer(m_spinTimer);
         m_spinTimer = 0;
     }
-    update();
 }
 
 void MaterialButton::timerEvent(QTimerEvent* e)
@@ -71,7 +87,7 @@ QSize MaterialButton::sizeHint() const
     f.setWeight(m_weight);
     const QFontMetrics fm(f);
     int w = fm.horizontalAdvance(text()) + 48;
-    if (!m_iconName.isEmpty())
+    if (!m_iconName.isEmpty() || m_working)
         w += m_fontPx + 10;
     if (!m_trailingIconName.isEmpty())
         w += m_fontPx + 10;
@@ -156,12 +172,18 @@ void MaterialButton::paintEvent(QPaintEvent*)
     f.setWeight(m_weight);
     const QFontMetrics fm(f);
     const int textW = fm.horizontalAdvance(text());
-    const int iconW = m_iconName.isEmpty() ? 0 : m_fontPx + 4;
+    const int iconW = m_iconName.isEmpty() && !m_working ? 0 : m_fontPx + 4;
     const int gap = (iconW && !text().isEmpty()) ? 8 : 0;
     const int trailW = m_trailingIconName.isEmpty() ? 0 : m_fontPx + 4;
     const int trailGap = (trailW && !text().isEmpty()) ? 8 : 0;
     int x = (width() - textW - iconW - gap - trailW - trailGap) / 2;
-    if (iconW) {
+    if (m_working) {
+        const qreal d = std::min<qreal>(m_fontPx, height() - 16);
+        const QRectF arc(x + (iconW - d) / 2.0, height() / 2.0 - d / 2.0, d, d);
+        p.setPen(QPen(fg, 2.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(arc, -m_spin * 16, 270 * 16);
+        x += iconW + gap;
+    } else if (iconW) {
         p.setFont(icons::font(m_fontPx + 4));
         p.setPen(fg);
         p.drawText(QRect(x, 0, iconW, height()), Qt::AlignCenter, icons::glyph(m_iconName.toStdString()));

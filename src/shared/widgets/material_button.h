@@ -37,6 +37,10 @@ public:
     void setLoading(bool loading);
     void setSpinnerDiameter(int px);
     bool isLoading() const { return m_loading; }
+    // A small spinner before the label, in place of the icon ("Drucke..."
+    // while a test print runs); the label stays.
+    void setWorking(bool working);
+    bool isWorking() const { return m_working; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -65,12 +69,16 @@ private:
     QFont::Weight m_weight = QFont::DemiBold;
     bool m_hover = false;
     bool m_loading = false;
+    bool m_working = false;
     bool m_keyboardFocus = false;  // the focus ring shows only for keyboard focus
     int m_spin = 0;
     int m_spinTimer = 0;
 
 protected:
     void timerEvent(QTimerEvent*) override;
+
+private:
+    void updateSpinTimer();
 };
 
 }  // namespace vpos

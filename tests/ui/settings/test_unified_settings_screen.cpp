@@ -360,9 +360,14 @@ private Q_SLOTS:
         f->setDark(false);
         f->tap(QStringLiteral("backendTestPrint"));
         QVERIFY(!f->find<MaterialButton>(QStringLiteral("networkTestPrint"))->isEnabled());
+        // While it prints: "Drucke…" beside a small spinner.
+        auto* test = f->find<MaterialButton>(QStringLiteral("backendTestPrint"));
+        QCOMPARE(test->text(), QStringLiteral("Drucke…"));
+        QVERIFY(test->isWorking() && !test->isEnabled());
+        f->harness().save(QStringLiteral("settings_printer_branch_printing_light"));
         waitForMessage(QStringLiteral("✅ Test-Druck erfolgreich (Standort)"));
         QVERIFY(printer.waitForJobs(1));
-        QVERIFY(f->find<MaterialButton>(QStringLiteral("backendTestPrint"))->isEnabled());
+        QVERIFY(test->isEnabled() && !test->isWorking());
     }
 
     // The branch printer's port as the back end wrote it: a whole number is

@@ -466,10 +466,13 @@ void PrinterSettingsTab::render()
     const bool testing = m_testing.isBusy();
     m_backendTest->setText(testing ? QStringLiteral("Drucke…") : QStringLiteral("Test-Druck"));
     m_backendTest->setEnabled(!testing);
+    m_backendTest->setWorking(testing);
     m_networkTest->setText(testing ? QStringLiteral("Drucke...") : QStringLiteral("Test-Druck"));
     m_networkTest->setEnabled(!testing);
+    m_networkTest->setWorking(testing);
     m_save->setText(m_saving.isBusy() ? QStringLiteral("Speichere...") : QStringLiteral("Speichern"));
     m_save->setEnabled(!m_saving.isBusy());
+    m_save->setWorking(m_saving.isBusy());
 
     m_networkCard->setVisible(!m_useBackendSettings && m_connectionType == kTypeNetwork);
     m_resetCertificate->setVisible(m_selectedModel == PrinterModel::tmT88VII);
@@ -495,13 +498,14 @@ void PrinterSettingsTab::renderUsbCard()
     }
     m_usbTest->setText(testing ? QStringLiteral("Drucke...") : QStringLiteral("Test-Druck"));
     m_usbTest->setEnabled(!testing);
+    m_usbTest->setWorking(testing);
 
     const bool scanning = m_scanningUsb.isBusy();
     m_usbScanning->setVisible(scanning);
     m_usbEmpty->setVisible(!scanning && m_usbDevices.empty());
     m_usbScan->setText(scanning ? QStringLiteral("Suche...") : QStringLiteral("Nach USB-Geräten suchen"));
-    m_usbScan->setLoading(false);
     m_usbScan->setEnabled(!scanning);
+    m_usbScan->setWorking(scanning);
 
     // One tile per queue of the last scan, remade only when the list changed.
     while (m_usbTileWidgets.size() > m_usbDevices.size()) {
@@ -561,6 +565,7 @@ void PrinterSettingsTab::renderBluetoothCard()
     const bool scanning = m_scanningBluetooth.isBusy();
     m_bluetoothScan->setText(scanning ? QStringLiteral("Suche...") : QStringLiteral("Nach Bluetooth-Geräten suchen"));
     m_bluetoothScan->setEnabled(!scanning);
+    m_bluetoothScan->setWorking(scanning);
     m_bluetoothTest->setEnabled(!m_testing.isBusy());
 }
 
