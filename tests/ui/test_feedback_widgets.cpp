@@ -12,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 #include "test_main.h"
 
@@ -183,6 +185,73 @@ private Q_SLOTS:
         m_platform->clock().advance(5s);
         processEvents(5);
         QVERIFY(texts(host->current()).contains(QStringLiteral("Fehler")));
+    }
+
+    // A bar that stays sits in a strip of its own: the content above it
+    // ends over it, also when the bar grows on a narrow window; a passing
+    // bar floats; when the last staying bar goes, the window's own margins
+    // come back.
+    void aBarThatStaysTakesItsRoom()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* list = new QWidget;
+        list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout->addWidget(list, 1);
+        auto* button = new QPushButton(QStringLiteral("Bezahlen"));
+        layout->addWidget(button);
+        window.setContentsMargins(3, 4, 5, 6);
+        ScreenHarness h(&window, QSize(1024, 700));
+        SnackBarHost* host = SnackBarHost::of(&window);
+        const int bottom = button->geometry().bottom();
+        auto staying = [](const QString& text) {
+            SnackBar bar;
+            bar.text = text;
+            bar.actionLabel = QStringLiteral("Anzeigen");
+            return bar;
+        };
+        auto clearOf = [&](const char* when) {
+            const QRect bar = host->geometry();
+            for (QWidget* w : std::initializer_list<QWidget*>{list, button}) {
+                const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+                QVERIFY2(r.bottom() < bar.top() && !r.intersects(bar),
+                         qPrintable(QStringLiteral("%1: %2 ends at %3, the bar starts at %4")
+                                        .arg(QLatin1String(when), w->metaObject()->className())
+                                        .arg(r.bottom())
+                                        .arg(bar.top())));
+            }
+        };
+
+        host->show(staying(QStringLiteral("Neue Bestellung")));
+        host->show(staying(QStringLiteral("Noch eine Bestellung, mit einem Text, der auf einem schmalen Fenster umbricht")));
+        h.settle();
+        QVERIFY(host->reservedHeight() > host->geometry().height());
+        clearOf("wide");
+        host->current()->triggerAction();
+        h.settle();
+        window.resize(360, 700);
+        h.settle();
+        QVERIFY(host->current()->height() > 60);  // two lines
+        clearOf("narrow, wrapped");
+        h.save(QStringLiteral("snackbar_staying_narrow"));
+
+        // Swiped away: the content reaches the bottom again.
+        host->current()->triggerAction();
+        h.settle();
+        QVERIFY(!host->current());
+        QCOMPARE(host->reservedHeight(), 0);
+        QCOMPARE(window.contentsMargins(), QMargins(3, 4, 5, 6));
+        window.resize(1024, 700);
+        h.settle();
+        QCOMPARE(button->geometry().bottom(), bottom);
+
+        // A passing bar takes no room.
+        SnackBar passing;
+        passing.text = QStringLiteral("Gespeichert");
+        host->show(passing);
+        h.settle();
+        QCOMPARE(host->reservedHeight(), 0);
+        QCOMPARE(button->geometry().bottom(), bottom);
     }
 
     void errorViewOffersRetryOnlyWhereItHelps()

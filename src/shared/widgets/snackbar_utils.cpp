@@ -145,6 +145,7 @@ void SnackBarHost::closeCurrent()
         m_current->deleteLater();
         m_current = nullptr;
     }
+    reserve(0);
     hide();
 }
 
@@ -204,6 +205,7 @@ void SnackBarHost::place()
     if (!window)
         return;
     if (!m_current) {
+        reserve(0);
         setGeometry(0, 0, 0, 0);
         return;
     }
@@ -216,7 +218,24 @@ void SnackBarHost::place()
     // The host covers only the bar, so everything else stays usable.
     setGeometry(bar.margin.left(), window->height() - bar.margin.bottom() - h, w, h);
     m_current->move(0, 0);
+    // A bar that stays gets a strip of its own below the content, with the
+    // bar's bottom margin as a gap above it too.
+    const bool stays = !bar.actionLabel.isEmpty();
+    reserve(stays ? h + bar.margin.bottom() + std::max(bar.margin.top(), bar.margin.bottom()) : 0);
     raise();
+}
+
+// The window's layout lays its content out inside the contents margins: the
+// bottom one grows by the reserved height and shrinks back when it ends.
+void SnackBarHost::reserve(int height)
+{
+    QWidget* window = parentWidget();
+    if (!window || height == m_reserved)
+        return;
+    QMargins margins = window->contentsMargins();
+    margins.setBottom(std::max(0, margins.bottom() - m_reserved + height));
+    m_reserved = height;
+    window->setContentsMargins(margins);
 }
 
 // --- toasts ---

@@ -3,8 +3,11 @@
 //
 // Bars are queued per window and shown one at a time at its bottom. A bar with
 // an action stays until the action is used or the bar is swiped away; one
-// without closes after its display time. The toast first removes whatever is
-// shown or waiting, then shows itself for its duration (small, bottom right).
+// without closes after its display time. A bar that stays takes its room from
+// the window (the window's content ends above it), so it hides no button and
+// no last line of a list for as long as it is there; a passing one floats
+// over the content. The toast first removes whatever is shown or waiting,
+// then shows itself for its duration (small, bottom right).
 #include <QColor>
 #include <QMargins>
 #include <QPointer>
@@ -76,6 +79,9 @@ public:
 
     SnackBarWidget* current() const { return m_current; }
     int queued() const { return int(m_queue.size()); }
+    // The height the bar on screen takes from the bottom of the window's
+    // content (0 while none or a passing one is shown).
+    int reservedHeight() const { return m_reserved; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,8 +91,10 @@ private:
     void showNext();
     void closeCurrent();
     void place();
+    void reserve(int height);
 
     std::deque<SnackBar> m_queue;
+    int m_reserved = 0;
     QPointer<SnackBarWidget> m_current;
     QPointer<QObject> m_timer;
 };

@@ -4,12 +4,14 @@
 // redeemed, and the screen going away while its requests run.
 #include "core/routing/routes.h"
 #include "features/checkout/presentation/checkout_screen.h"
+#include "features/map/presentation/widgets/qr_order_announcement.h"
 #include "shared/routing/app_router.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
 #include "shared/widgets/overlay_dialog.h"
 
 #include "checkout_ui_fixture.h"
+#include "snack_bar_checks.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -243,6 +245,37 @@ private Q_SLOTS:
         waitFor([this] { return !f->shown(QStringLiteral("checkoutRedemption")); }, QStringLiteral("the redemption"));
         f->platform.clock().advance(1s);
         f->waitForLocation(QStringLiteral("/map/wien"));
+    }
+
+    // A guest's QR order announced while the cashier is at the checkout:
+    // the bar stays, and every button and the lists stay free of it.
+    void aQrOrderBarCoversNoButton_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1280, 800);
+        QTest::newRow("narrow") << QSize(360, 740);
+    }
+    void aQrOrderBarCoversNoButton()
+    {
+        QFETCH(QSize, size);
+        openCheckout(QStringLiteral("wien-t1"), false, size);
+        waitFor([this] { return stage() == QLatin1String("checkoutChoosing"); }, QStringLiteral("the choices"));
+        NewQrOrderInfo order{.cartId = QStringLiteral("/cart/9"), .seatId = QStringLiteral("/seat/wien-g3"),
+                             .seatName = QStringLiteral("Garten 3")};
+        order.items.push_back(CartItem{.productId = QStringLiteral("/product/radler"), .productName = QStringLiteral("Radler"),
+                                       .quantity = 2, .orderedViaQR = true});
+        tablemap::announceQrOrder(screen(), order, [] {});
+        QWidget* window = f->harness().widget();
+        waitFor([window] { return SnackBarHost::of(window)->current() != nullptr; }, QStringLiteral("the QR order bar"));
+        f->harness().settle(50);
+        const QString variant = QLatin1String(QTest::currentDataTag());
+        f->harness().save(QStringLiteral("checkout_qr_order_bar_%1_light").arg(variant));
+        QCOMPARE(coveredBySnackBar(window), QStringList());
+        QVERIFY(f->shown(QStringLiteral("payPrint")));
+        f->setDark(true);
+        f->harness().settle(50);
+        f->harness().save(QStringLiteral("checkout_qr_order_bar_%1_dark").arg(variant));
+        f->setDark(false);
     }
 
     // The screen goes while its loads run: nothing lands on a dead screen.

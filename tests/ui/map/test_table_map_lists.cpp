@@ -9,15 +9,19 @@
 #include "features/map/presentation/customer_list_view.h"
 #include "features/map/presentation/open_tables_list.h"
 #include "features/map/presentation/pre_order_list.h"
+#include "features/map/presentation/widgets/qr_order_announcement.h"
 #include "features/map/presentation/widgets/seat_press.h"
 #include "features/map/presentation/widgets/seat_tile_grid.h"
 #include "shared/widgets/bottom_sheet.h"
 
 #include "map_lists_fixture.h"
+#include "snack_bar_checks.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace vpos;
@@ -194,6 +198,47 @@ private Q_SLOTS:
         QTest::mouseClick(list->rows().front(), Qt::LeftButton);
         m->f->waitForLocation(QStringLiteral("/order/wien/b1"));
         leaveOrderPage();
+    }
+
+    // A guest's QR order is announced over the open tables: the bar stays,
+    // and the list ends above it, so its last rows can be scrolled into sight.
+    void aQrOrderBarLeavesTheListsEndFree_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1280, 800);
+        QTest::newRow("narrow") << QSize(420, 800);
+    }
+    void aQrOrderBarLeavesTheListsEndFree()
+    {
+        QFETCH(QSize, size);
+        const QDateTime t = now();
+        for (const char* seat : {"/seat/t1", "/seat/t2", "/seat/t3", "/seat/b1", "/seat/x9"})
+            m->f->backend.carts().addCart(seat, "/branch/wien", Json::array({lineAt("Bier", 2, 4.5, t.addSecs(-600))}));
+        m->start(size);
+        m->f->tap(QStringLiteral("viewMode-open"));
+        auto* list = m->f->find<OpenTablesList>(QStringLiteral("openTablesList"));
+        QVERIFY(list && list->isVisible());
+        NewQrOrderInfo order{.cartId = QStringLiteral("/cart/9"), .seatId = QStringLiteral("/seat/t2"), .seatName = QStringLiteral("T2")};
+        order.items.push_back(CartItem{.productId = QStringLiteral("/product/radler"), .productName = QStringLiteral("Radler"),
+                                       .quantity = 1, .orderedViaQR = true});
+        tablemap::announceQrOrder(m->f->page(), order, [] {});
+        waitFor([&] { return SnackBarHost::of(window())->current() != nullptr; }, QStringLiteral("the QR order bar"));
+        m->f->harness().settle(50);
+        // Scrolled to the end, the last row is in sight above the bar.
+        for (auto* area : list->findChildren<QScrollArea*>())
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        m->f->harness().settle(30);
+        QCOMPARE(coveredBySnackBar(window()), QStringList());
+        OpenTableRow* last = list->rows().back();
+        const QRect lastRow(last->mapTo(window(), QPoint(0, 0)), last->size());
+        QVERIFY(lastRow.bottom() < SnackBarHost::of(window())->geometry().top());
+        QVERIFY(!last->visibleRegion().isEmpty());
+        const QString variant = QLatin1String(QTest::currentDataTag());
+        m->f->harness().save(QStringLiteral("open_tables_qr_bar_%1_light").arg(variant));
+        m->f->setDark(true);
+        m->f->harness().settle(50);
+        m->f->harness().save(QStringLiteral("open_tables_qr_bar_%1_dark").arg(variant));
+        m->f->setDark(false);
     }
 
     void noOpenTables()

@@ -31,8 +31,9 @@ SnackBar qrOrderSnackBar(const NewQrOrderInfo& order, std::function<void()> onSh
     SnackBar bar;
     bar.objectName = QStringLiteral("qrOrderSnackBar");
     bar.text = QStringLiteral("Neue QR-Bestellung - ") + order.seatName;
-    // The same green in both themes: it means "new order" on any background.
-    bar.background = material::green();
+    // The same green in both themes: it means "new order" on any background,
+    // dark enough that the white text on it reads well.
+    bar.background = material::green(800);
     bar.radius = 10;
     bar.actionLabel = QStringLiteral("Anzeigen");   // an action keeps the bar until it is used
     bar.actionColor = Qt::white;
@@ -50,6 +51,7 @@ SnackBar qrOrderSnackBar(const NewQrOrderInfo& order, std::function<void()> onSh
         auto* title = new QLabel(QStringLiteral("Neue QR-Bestellung - <b>%1</b>").arg(seat.toHtmlEscaped()));
         title->setObjectName(QStringLiteral("qrOrderTitle"));
         title->setTextFormat(Qt::RichText);
+        title->setWordWrap(true);  // a long table name on a narrow till
         auto* articles = new QLabel(QString::number(count) + QStringLiteral(" Artikel"));
         articles->setObjectName(QStringLiteral("qrOrderArticles"));
         articles->setTextFormat(Qt::PlainText);
