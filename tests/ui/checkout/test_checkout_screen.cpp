@@ -148,6 +148,59 @@ private Q_SLOTS:
         waitFor([this] { return screen()->isWide(); }, QStringLiteral("the wide arrangement at 800"));
     }
 
+    // Many payment methods: the chips flow into rows by the width of the
+    // panel, in order, each as wide as its name needs, none past the edge.
+    void theChipsFlowIntoRows_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("leastInARow");
+        QTest::newRow("360") << QSize(360, 740) << 2;
+        QTest::newRow("600") << QSize(600, 800) << 3;
+        QTest::newRow("800") << QSize(800, 800) << 2;
+    }
+    void theChipsFlowIntoRows()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, leastInARow);
+        Json methods = Json::array({checkoutMethod("/payment/bar", "Bar", true, true, "cash")});
+        for (const char* name : {"Karte", "Bankomat", "Kreditkarte", "Rechnung", "Gutschein", "Überweisung", "Twint", "PayPal"})
+            methods.push_back(checkoutMethod((std::string("/payment/") + name).c_str(), name, false, false, "credit_card"));
+        f->backend.route("GET", "/api/pos/payments", Response::json(Json{{"payments", methods}}));
+        openCheckout(QStringLiteral("wien-t1"), false, size);
+        waitFor([this] { return stage() == QLatin1String("checkoutChoosing"); }, QStringLiteral("the choices"));
+        f->harness().settle(50);
+        auto* box = f->find(QStringLiteral("checkoutChips"));
+        QVERIFY(box && box->isVisible());
+        std::vector<QWidget*> chips;
+        for (const Json& m : methods)
+            chips.push_back(f->find(QStringLiteral("paymentChip-") + QString::fromStdString(m["id"].get<std::string>())));
+        chips.push_back(f->find(QStringLiteral("voucherChip")));
+        QMap<int, int> perRow;
+        for (size_t i = 0; i < chips.size(); ++i) {
+            QWidget* chip = chips[i];
+            QVERIFY(chip && chip->isVisible());
+            const QRect r = chip->geometry();
+            QVERIFY2(r.left() >= 0 && r.right() < box->width(),
+                     qPrintable(chip->objectName() + QStringLiteral(" past the edge of the panel")));
+            QVERIFY2(r.width() >= chip->sizeHint().width(), qPrintable(chip->objectName() + QStringLiteral(" cut")));
+            QVERIFY(r.bottom() < box->height());
+            if (i > 0) {  // reading order: on the row of the one before, after it, or on a row below
+                const QRect before = chips[i - 1]->geometry();
+                QVERIFY2((r.top() == before.top() && r.left() > before.right()) || r.top() > before.bottom(),
+                         qPrintable(chip->objectName() + QStringLiteral(" out of order")));
+            }
+            ++perRow[r.top()];
+        }
+        QVERIFY2(perRow.size() > 1, "all in one row");
+        QVERIFY2(perRow.first() >= leastInARow, qPrintable(QStringLiteral("%1 chips in the first row").arg(perRow.first())));
+        const QString variant = QLatin1String(QTest::currentDataTag());
+        f->harness().save(QStringLiteral("checkout_many_methods_%1_light").arg(variant));
+        f->setDark(true);
+        f->harness().settle(30);
+        f->harness().save(QStringLiteral("checkout_many_methods_%1_dark").arg(variant));
+        f->setDark(false);
+    }
+
     void splitPaymentsAndTheVoucherOnScreen()
     {
         f->backend.route("POST", "/api/pos/voucher/validate",

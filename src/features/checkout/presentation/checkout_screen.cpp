@@ -13,6 +13,7 @@
 #include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
 #include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/flow_layout.h"
 #include "shared/widgets/icon_label.h"
 #include "shared/widgets/loading_indicator.h"
 #include "shared/widgets/material_button.h"
@@ -450,9 +451,11 @@ QWidget* CheckoutScreen::buildActions()
     choice->addWidget(m_methodTitleGap);
     m_chipBox = new QWidget(m_paymentChoice);
     m_chipBox->setObjectName(QStringLiteral("checkoutChips"));
-    auto* chips = new QGridLayout(m_chipBox);
+    // As many chips in a row as the width takes, further rows below.
+    auto* chips = new FlowLayout(m_chipBox);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(10);
+    chips->setFillRows(true);
     m_voucherChip = new PaymentChip(m_chipBox);
     m_voucherChip->setObjectName(QStringLiteral("voucherChip"));
     m_voucherChip->setFace(QStringLiteral("redeem"), QStringLiteral("Gutschein"), false);
@@ -767,7 +770,7 @@ void CheckoutScreen::renderChips(const CheckoutState& s)
     m_methodRequired->setVisible(noChoice && m_wide);
     m_methodHint->setVisible(noChoice && m_wide);
 
-    auto* grid = static_cast<QGridLayout*>(m_chipBox->layout());
+    QLayout* flow = m_chipBox->layout();
     const bool changed = syncTiles(m_chips, s.paymentMethods,
                                    [this] {
                                        auto* chip = new PaymentChip(m_chipBox);
@@ -786,30 +789,18 @@ void CheckoutScreen::renderChips(const CheckoutState& s)
                                        chip->setSelected(s.selectedPaymentMethod && s.selectedPaymentMethod->id == method.id);
                                    });
     m_voucherChip->setSelected(s.voucherInputShown || s.voucherAmount > 0);
-    const int columns = chipColumns();
     const int count = int(m_chips.size()) + 1;
-    if (changed || grid->count() != count || m_chipColumns != columns) {
-        m_chipColumns = columns;
-        while (grid->count() > 0)
-            delete grid->takeAt(0);  // the item, not its chip
-        for (int i = 0; i < count; ++i) {
-            QWidget* chip = i < int(m_chips.size()) ? static_cast<QWidget*>(m_chips[size_t(i)]) : m_voucherChip;
-            chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            grid->addWidget(chip, i / columns, i % columns);
-        }
+    if (changed || flow->count() != count) {
+        while (flow->count() > 0)
+            delete flow->takeAt(0);  // the item, not its chip
+        auto add = [flow](QWidget* chip) {
+            chip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // grows to fill its row
+            flow->addWidget(chip);
+        };
+        for (PaymentChip* chip : m_chips)
+            add(chip);
+        add(m_voucherChip);  // the voucher comes last
     }
-}
-
-// At most two columns beside the preview and three below it, and only as
-// many as the widest chip leaves room for, so that no name is cut off.
-int CheckoutScreen::chipColumns() const
-{
-    constexpr int kSpacing = 10;
-    int widest = m_voucherChip->sizeHint().width();
-    for (const PaymentChip* chip : m_chips)
-        widest = std::max(widest, chip->sizeHint().width());
-    const int available = m_chipBox->width() > 0 ? m_chipBox->width() : width();
-    return std::clamp((available + kSpacing) / (widest + kSpacing), 1, m_wide ? 2 : 3);
 }
 
 void CheckoutScreen::renderSplit(const CheckoutState& s)
@@ -930,8 +921,6 @@ void CheckoutScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrange(event->size().width() >= kWideFrom);
-    if (m_chipColumns != chipColumns())
-        renderChips(m_checkout->state());
 }
 
 void CheckoutScreen::arrange(bool wide)

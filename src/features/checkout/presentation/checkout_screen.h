@@ -61,7 +61,6 @@ private:
     void render();
     void renderPreview(const CheckoutState& state);
     void renderChips(const CheckoutState& state);
-    int chipColumns() const;
     void renderSplit(const CheckoutState& state);
     void renderVoucher(const CheckoutState& state);
     void renderButtons(const CheckoutState& state);
@@ -77,7 +76,6 @@ private:
     QString m_seatId;
     bool m_split;
     bool m_wide = true;
-    int m_chipColumns = 0;
     CheckoutController* m_checkout = nullptr;
 
     // header
