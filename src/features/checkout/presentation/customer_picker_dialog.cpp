@@ -104,7 +104,7 @@ protected:
         }
         if (m_current)
             p.drawPixmap(QRect(width() - 36, (height() - 24) / 2, 24, 24),
-                         icons::pixmap("check_circle", QColor(0x4CAF50), 24, devicePixelRatioF()));
+                         icons::pixmap("check_circle", theme::color(ColorRole::Success), 24, devicePixelRatioF()));
     }
 
 private:

@@ -38,19 +38,16 @@ void CustomerCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = theme::isDark();
     const bool active = m_content.active;
     QPainterPath path;
     const qreal border = active ? 1.5 : 1.0;
     path.addRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 12, 12);
-    const QColor fill = active ? (dark ? material::withOpacity(material::blue(900), 30) : material::blue(50))
-                               : (dark ? material::grey(800) : QColor(Qt::white));
-    p.fillPath(path, fill);
-    p.setPen(QPen(active ? material::blue() : (dark ? material::grey(700) : material::grey(300)), border));
+    p.fillPath(path, theme::color(active ? ColorRole::InfoContainer : ColorRole::Card));
+    p.setPen(QPen(theme::color(active ? ColorRole::Accent : ColorRole::CardBorder), border));
     p.drawPath(path);
 
     // The badge with the person icon.
-    const QColor accent = active ? material::blue() : material::grey();
+    const QColor accent = theme::color(active ? ColorRole::Accent : ColorRole::Icon);
     const QRect badge(16, (height() - 44) / 2, 44, 44);
     p.setPen(Qt::NoPen);
     p.setBrush(material::withOpacity(accent, 15));
@@ -72,10 +69,10 @@ void CustomerCard::paintEvent(QPaintEvent*)
         const int bw = QFontMetrics(bf).horizontalAdvance(label) + 20;
         const QRectF pill(right - bw, height() / 2.0 - 12, bw, 24);
         p.setPen(Qt::NoPen);
-        p.setBrush(material::withOpacity(material::blue(), 15));
+        p.setBrush(material::withOpacity(theme::color(ColorRole::Accent), 15));
         p.drawRoundedRect(pill, 12, 12);
         p.setFont(bf);
-        p.setPen(dark ? material::blue(200) : material::blue(700));
+        p.setPen(theme::color(ColorRole::Accent));
         p.drawText(pill, Qt::AlignCenter, label);
         right -= bw + 12;
     }
@@ -90,7 +87,7 @@ void CustomerCard::paintEvent(QPaintEvent*)
     QFont df = font();
     df.setPixelSize(13);
     p.setFont(df);
-    p.setPen(active ? (dark ? material::blue(200) : material::blue(700)) : theme::color(ColorRole::TextMuted));
+    p.setPen(theme::color(active ? ColorRole::Accent : ColorRole::TextMuted));
     const QRect detailRect(left, height() / 2 + 2, right - left, 20);
     p.drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(df).elidedText(m_content.detail, Qt::ElideRight, detailRect.width()));

@@ -23,7 +23,7 @@ QFont pixelFont(QFont f, int size, QFont::Weight weight = QFont::Normal)
     return f;
 }
 
-// The header card: white (grey 900 in the dark theme) with a hairline.
+// The header card: the surface colour with a hairline.
 class HeaderCard : public QWidget {
 public:
     using QWidget::QWidget;
@@ -35,7 +35,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        p.fillPath(path, theme::isDark() ? material::grey(900) : QColor(Qt::white));
+        p.fillPath(path, theme::color(ColorRole::Surface));
         p.setPen(QPen(theme::color(ColorRole::Divider), 1));
         p.drawPath(path);
     }

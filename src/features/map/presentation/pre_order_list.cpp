@@ -148,16 +148,14 @@ void PreOrderCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = theme::isDark();
     const Content& c = m_content;
-    const QColor red = material::red();
+    const QColor red = theme::color(ColorRole::Danger);
 
     // Frame: the status colour, or red on a light red ground when overdue.
     const qreal border = c.overdue ? 1.5 : 1.0;
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 12, 12);
-    p.fillPath(path, c.overdue ? (dark ? material::withOpacity(material::red(900), 35) : material::red(50))
-                               : theme::color(ColorRole::Card));
+    p.fillPath(path, theme::color(c.overdue ? ColorRole::DangerContainer : ColorRole::Card));
     p.setPen(QPen(c.overdue ? red : material::withOpacity(c.statusColor, 40), border));
     p.drawPath(path);
 

@@ -107,19 +107,17 @@ void SpecialBookingCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = theme::isDark();
     const bool occupied = m_content.lines.has_value();
     const QColor color = specialListColor(m_content.seatId);
     const qreal border = occupied ? 1.5 : 1.0;
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 12, 12);
     if (occupied) {
-        p.fillPath(path, theme::color(ColorRole::Card));
-        p.fillPath(path, material::withOpacity(color, dark ? 10 : 5));
+        p.fillPath(path, theme::tint(ColorRole::Card, color, 8));
         p.setPen(QPen(material::withOpacity(color, 50), border));
     } else {
-        p.fillPath(path, dark ? material::grey(800) : QColor(Qt::white));
-        p.setPen(QPen(dark ? material::grey(700) : material::grey(300), border));
+        p.fillPath(path, theme::color(ColorRole::Card));
+        p.setPen(QPen(theme::color(ColorRole::CardBorder), border));
     }
     p.drawPath(path);
 
@@ -133,7 +131,7 @@ void SpecialBookingCard::paintEvent(QPaintEvent*)
 
     int right = width() - 16;
     p.setFont(icons::font(16));
-    p.setPen(dark ? material::grey(500) : material::grey(400));
+    p.setPen(theme::color(ColorRole::Icon));
     p.drawText(QRect(right - 16, 0, 16, height()), Qt::AlignCenter, icons::glyph("chevron_right"));
     right -= 16 + 8;
     if (occupied) {
@@ -157,7 +155,7 @@ void SpecialBookingCard::paintEvent(QPaintEvent*)
     nf.setWeight(QFont::DemiBold);
     const QFontMetrics nm(nf);
     p.setFont(nf);
-    p.setPen(dark ? QColor(Qt::white) : QColor(Qt::black));
+    p.setPen(theme::color(ColorRole::Text));
     if (!occupied) {
         p.drawText(QRect(left, 0, right - left, height()), Qt::AlignLeft | Qt::AlignVCenter,
                    nm.elidedText(m_content.name, Qt::ElideRight, right - left));
@@ -373,7 +371,7 @@ protected:
         p.setPen(theme::color(ColorRole::OnPrimary));
         p.drawText(avatar, Qt::AlignCenter, m_initials);
         p.setFont(icons::font(16));
-        p.setPen(theme::isDark() ? material::grey(400) : material::grey(600));
+        p.setPen(theme::color(ColorRole::Icon));
         p.drawText(QRectF(16 + kAvatar + 8, 16, 16, kAvatar), Qt::AlignCenter, icons::glyph("menu"));
         if (!m_wide)
             return;
@@ -388,7 +386,7 @@ protected:
         QFont cf = font();
         cf.setPixelSize(12);
         p.setFont(cf);
-        p.setPen(material::grey());
+        p.setPen(theme::color(ColorRole::TextMuted));
         p.drawText(QRect(left, 16 + 22, w, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("VASKORINE • Kiosk-Modus"));
     }
     void mouseReleaseEvent(QMouseEvent* e) override

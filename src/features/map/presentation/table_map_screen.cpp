@@ -90,7 +90,7 @@ QLabel* heading(const QString& text)
     f.setPixelSize(14);
     f.setBold(true);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    theme::setTextRole(label, ColorRole::TextMuted);
     return label;
 }
 

@@ -237,25 +237,27 @@ protected:
         for (int i = 0; i < int(m_cells.size()); ++i) {
             const Cell& cell = m_cells[std::size_t(i)];
             const QRectF r = QRectF(cellRect(i, width())).adjusted(0.75, 0.75, -0.75, -0.75);
-            const material::Hue hue = cell.occupied ? material::Hue::Orange : material::Hue::Green;
+            // Taken tables in the warning colour, free ones in the success
+            // colour, each in its theme's shade so the names read on the dialog.
+            const QColor ink = theme::color(cell.occupied ? ColorRole::Warning : ColorRole::Success);
             QPainterPath path;
             path.addRoundedRect(r, 10, 10);
-            p.fillPath(path, material::withOpacity(material::color(hue), 12));
-            p.setPen(QPen(material::withOpacity(material::color(hue), 40), 1.5));
+            p.fillPath(path, material::withOpacity(ink, 12));
+            p.setPen(QPen(material::withOpacity(ink, 40), 1.5));
             p.drawPath(path);
             const int iconPx = m_narrow ? 20 : 24;
             const int namePx = m_narrow ? 11 : 13;
             const int block = iconPx + 4 + namePx + 4 + (cell.occupied ? 12 : 0);
             int y = int(r.center().y()) - block / 2;
             p.setFont(icons::font(iconPx));
-            p.setPen(material::color(hue, 700));
+            p.setPen(ink);
             p.drawText(QRect(int(r.left()), y, int(r.width()), iconPx), Qt::AlignCenter, icons::glyph("table_restaurant"));
             y += iconPx + 4;
             QFont nf = font();
             nf.setPixelSize(namePx);
             nf.setBold(true);
             p.setFont(nf);
-            p.setPen(material::color(hue, 800));
+            p.setPen(ink);
             const QRect nameRect(int(r.left()) + 4, y, int(r.width()) - 8, namePx + 4);
             p.drawText(nameRect, Qt::AlignCenter, QFontMetrics(nf).elidedText(cell.name, Qt::ElideRight, nameRect.width()));
             y += namePx + 4;
@@ -263,7 +265,7 @@ protected:
                 QFont sf = font();
                 sf.setPixelSize(9);
                 p.setFont(sf);
-                p.setPen(material::color(hue, 600));
+                p.setPen(ink);
                 p.drawText(QRect(int(r.left()), y, int(r.width()), 12), Qt::AlignCenter, QStringLiteral("Besetzt"));
             }
         }

@@ -215,15 +215,15 @@ void InteractiveFloorPlan::paintEmpty(QPainter& painter, const QSizeF& size) con
     qreal y = (size.height() - total) / 2;
 
     painter.setFont(icons::font(64));
-    painter.setPen(material::grey(400));
+    painter.setPen(theme::color(ColorRole::TextFaint));
     painter.drawText(QRectF(0, y, size.width(), 64), Qt::AlignCenter, icons::glyph("map"));
     y += 64 + 16;
     painter.setFont(titleFont);
-    painter.setPen(material::grey(600));
+    painter.setPen(theme::color(ColorRole::TextMuted));
     painter.drawText(QRectF(0, y, size.width(), titleMetrics.height()), Qt::AlignCenter, title);
     y += titleMetrics.height() + 8;
     painter.setFont(hintFont);
-    painter.setPen(material::grey(500));
+    painter.setPen(theme::color(ColorRole::TextHint));
     painter.drawText(QRectF(0, y, size.width(), hintHeight), Qt::AlignHCenter | Qt::AlignTop, hint);
     painter.restore();
 }

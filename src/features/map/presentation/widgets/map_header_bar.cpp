@@ -22,9 +22,7 @@ namespace {
 
 constexpr int kAvatar = 40;
 const QColor kActiveMode(0x2196F3);
-const QColor kInactiveMode(0x616161);
 const QColor kDirectSale(0x00796B);
-const QColor kCaption(0x9E9E9E);
 
 }  // namespace
 
@@ -111,7 +109,7 @@ protected:
         p.drawText(QRect(left, top, width, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    nm.elidedText(m_name, Qt::ElideRight, width));
         p.setFont(captionFont);
-        p.setPen(kCaption);
+        p.setPen(theme::color(ColorRole::TextMuted));
         p.drawText(QRect(left, top + nm.height(), width, cm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    cm.elidedText(kCaptionText, Qt::ElideRight, width));
     }
@@ -168,7 +166,7 @@ protected:
             p.drawRoundedRect(QRectF(rect()), 6, 6);
         }
         p.setFont(icons::font(20));
-        p.setPen(m_active ? QColor(Qt::white) : kInactiveMode);
+        p.setPen(m_active ? QColor(Qt::white) : theme::color(ColorRole::Icon));
         p.drawText(rect(), Qt::AlignCenter, icons::glyph(m_icon));
     }
 
@@ -348,9 +346,9 @@ void MapHeaderBar::refreshLogo()
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath box;
         box.addRoundedRect(QRectF(0, 0, 40, 40), 8, 8);
-        p.fillPath(box, material::withOpacity(material::grey(), 30));
+        p.fillPath(box, theme::color(ColorRole::SurfaceVariant));
         p.setFont(icons::font(24));
-        p.setPen(material::grey());
+        p.setPen(theme::color(ColorRole::Icon));
         p.drawText(QRectF(0, 0, 40, 40), Qt::AlignCenter, icons::glyph("image"));
     }
     m_logo->setPixmap(pixmap);
