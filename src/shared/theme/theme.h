@@ -114,6 +114,9 @@ enum class Backdrop { Login, ServerSetup, Selection };
 
 namespace theme {
 
+// The least width and height of anything a finger taps on the till.
+constexpr int kTouchTarget = 44;
+
 // Whether the dark theme is in use (AppTheme::apply sets it).
 bool isDark();
 // The colour of a role in the theme in use, or in the one asked for.

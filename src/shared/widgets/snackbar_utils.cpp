@@ -41,7 +41,7 @@ SnackBarWidget::SnackBarWidget(const SnackBar& bar, QWidget* parent) : QWidget(p
         action->setObjectName(QStringLiteral("snackBarAction"));
         action->setCursor(Qt::PointingHandCursor);
         action->setFlat(true);
-        action->setMinimumHeight(40);
+        action->setMinimumHeight(theme::kTouchTarget);
         // The shape comes from app_style.qss; the colour is the bar's.
         action->setStyleSheet(QStringLiteral("color: %1;").arg(bar.actionColor.name()));
         connect(action, &QPushButton::clicked, this, &SnackBarWidget::triggerAction);

@@ -12,6 +12,7 @@
 
 #include "checkout_ui_fixture.h"
 #include "snack_bar_checks.h"
+#include "touch_checks.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -199,6 +200,35 @@ private Q_SLOTS:
         f->harness().settle(30);
         f->harness().save(QStringLiteral("checkout_many_methods_%1_dark").arg(variant));
         f->setDark(false);
+    }
+
+    // Every tap of the checkout takes a finger: chips, the customer row's
+    // clear button, the split rows, the voucher field, the pay buttons.
+    void everyTapIsTouchSized_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1280, 800);
+        QTest::newRow("narrow") << QSize(420, 800);
+    }
+    void everyTapIsTouchSized()
+    {
+        QFETCH(QSize, size);
+        openCheckout(QStringLiteral("wien-t1"), false, size);
+        waitFor([this] { return stage() == QLatin1String("checkoutChoosing"); }, QStringLiteral("the choices"));
+        auto check = [&](const QString& where) {
+            f->harness().settle(30);
+            const QStringList small = smallTouchTargets(screen());
+            QVERIFY2(small.isEmpty(), qPrintable(where + QStringLiteral(": ") + small.join(QStringLiteral(", "))));
+        };
+        check(QStringLiteral("choices"));
+        f->tap(QStringLiteral("voucherChip"));
+        f->waitForShown(QStringLiteral("voucherCode"));
+        check(QStringLiteral("voucher"));
+        f->tap(QStringLiteral("splitSwitch"));
+        f->waitForShown(QStringLiteral("splitRow-0"));
+        f->tap(QStringLiteral("splitAdd"));
+        f->waitForShown(QStringLiteral("splitRow-1"));
+        check(QStringLiteral("split"));
     }
 
     void splitPaymentsAndTheVoucherOnScreen()

@@ -16,6 +16,7 @@
 
 #include "map_lists_fixture.h"
 #include "snack_bar_checks.h"
+#include "touch_checks.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
@@ -241,6 +242,35 @@ private Q_SLOTS:
         m->f->setDark(false);
     }
 
+    // Every tap on the map, its header and its lists takes a finger: the
+    // view modes, the sections, the open tables, the seat menu (the section
+    // header's buttons: with the pre-orders and the customers below).
+    void everyTapIsTouchSized_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1280, 800);
+        QTest::newRow("narrow") << QSize(420, 800);
+    }
+    void everyTapIsTouchSized()
+    {
+        QFETCH(QSize, size);
+        m->f->backend.carts().addCart("/seat/t1", "/branch/wien", Json::array({MapListsFixture::line("Bier", 3, 2.5)}));
+        m->start(size);
+        auto check = [&](const QString& where) {
+            m->f->harness().settle(30);
+            const QStringList small = smallTouchTargets(window());
+            QVERIFY2(small.isEmpty(), qPrintable(where + QStringLiteral(": ") + small.join(QStringLiteral(", "))));
+        };
+        m->f->tap(QStringLiteral("section-/section/stube"));
+        check(QStringLiteral("tables"));
+        m->f->tap(QStringLiteral("viewMode-open"));
+        check(QStringLiteral("open tables"));
+        m->f->tap(QStringLiteral("viewMode-grid"));
+        hold(m->f->find(QStringLiteral("seat-/seat/t1")));
+        waitInWindow(QStringLiteral("seatMenu"));
+        check(QStringLiteral("seat menu"));
+    }
+
     void noOpenTables()
     {
         m->start();
@@ -262,6 +292,7 @@ private Q_SLOTS:
         QVERIFY(list && list->isVisible());
         QVERIFY(!m->f->shown(QStringLiteral("newCustomer")));
         QCOMPARE(list->headerText(), QStringLiteral("Bald fallig (1 Std.) · Offen — 1 Vorbestellung"));
+        QCOMPARE(smallTouchTargets(window()), QStringList());
 
         // The time menu: everything.
         m->f->tap(QStringLiteral("preOrderTimeFilter"));
@@ -311,6 +342,7 @@ private Q_SLOTS:
         m->f->tap(QStringLiteral("section-/section/wien-customers-bookings"));
         QVERIFY(m->f->shown(QStringLiteral("customerList")));
         QVERIFY(!m->f->shown(QStringLiteral("preOrderTimeFilter")));
+        QCOMPARE(smallTouchTargets(window()), QStringList());
 
         // With an open cart a long press opens the seat menu.
         hold(m->f->find(QStringLiteral("customer-/seat/customer-7")));

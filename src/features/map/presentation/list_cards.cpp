@@ -118,7 +118,7 @@ QToolButton* makeDialogCloseButton(OverlayDialog* dialog, const char* objectName
     close->setProperty("appBarButton", true);
     close->setText(icons::glyph("close"));
     close->setFont(icons::font(24));
-    close->setFixedSize(40, 40);
+    close->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
     close->setAccessibleName(QStringLiteral("Schließen"));
     QObject::connect(close, &QToolButton::clicked, dialog, [dialog] { dialog->done(Overlay::Rejected); });
     return close;

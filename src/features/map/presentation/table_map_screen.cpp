@@ -103,7 +103,7 @@ QToolButton* headerButton(const QString& tip, const char* name)
     b->setFont(icons::font(24));
     b->setToolTip(tip);
     b->setAccessibleName(tip);
-    b->setFixedSize(40, 40);
+    b->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->hide();

@@ -44,14 +44,15 @@ public:
         setAccessibleName(initials);
         update();
     }
-    QSize sizeHint() const override { return {kAvatar + 8 + 16, kAvatar}; }
+    // The avatar in the middle of a touch-sized target.
+    QSize sizeHint() const override { return {kAvatar + 8 + 16, std::max(kAvatar, theme::kTouchTarget)}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF avatar(0, 0, kAvatar, kAvatar);
+        const QRectF avatar(0, (height() - kAvatar) / 2.0, kAvatar, kAvatar);
         p.setPen(Qt::NoPen);
         p.setBrush(theme::color(ColorRole::Primary));
         p.drawEllipse(avatar);
@@ -63,7 +64,7 @@ protected:
         p.drawText(avatar, Qt::AlignCenter, text());
         p.setFont(icons::font(16));
         p.setPen(theme::color(ColorRole::Icon));
-        p.drawText(QRectF(kAvatar + 8, 0, 16, kAvatar), Qt::AlignCenter, icons::glyph("menu"));
+        p.drawText(QRectF(kAvatar + 8, avatar.top(), 16, kAvatar), Qt::AlignCenter, icons::glyph("menu"));
     }
 };
 
@@ -144,7 +145,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setCheckable(false);
-        setFixedSize(36, 36);
+        setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
     }
     void setActive(bool active)
     {

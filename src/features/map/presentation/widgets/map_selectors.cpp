@@ -152,7 +152,8 @@ QSize MapSelector::sizeHint() const
     }
     if (sidebar)
         h = std::max(h, kIconSize);
-    return {m.left() + p.left() + w + p.right() + m.right(), m.top() + p.top() + h + p.bottom() + m.bottom()};
+    return {m.left() + p.left() + w + p.right() + m.right(),
+            std::max(theme::kTouchTarget, m.top() + p.top() + h + p.bottom() + m.bottom())};
 }
 
 void MapSelector::paintEvent(QPaintEvent*)
