@@ -66,6 +66,18 @@ struct MapListsFixture {
         // The sign-in may build the router once more; keep the page that stays.
         f->harness().settle(100);
         f->waitForLocation(QStringLiteral("/map/wien"));
+        waitForMap();
+    }
+
+    // Waits until the map of "wien" has been read and no read is running,
+    // then lets the screen show it.
+    void waitForMap() const
+    {
+        waitFor([] {
+            const state::AsyncValue<MapData> map = state::container().read(mapDataProvider(QStringLiteral("wien")));
+            return map.hasValue() && !map.isLoading();
+        }, QStringLiteral("the map of wien read"));
+        f->harness().settle(30);
     }
 
     // The map data as the till reads it now.

@@ -86,10 +86,16 @@ class TableMapListsTest : public QObject {
         QTest::mouseRelease(target, Qt::LeftButton, {}, at);
         m->f->harness().settle(30);
     }
+    // Lets the 5-second refresh read the map again and waits until its
+    // answer has landed: the read has reached the back end and the map is
+    // no longer loading (a fixed pause lost that race on a busy machine).
     void refresh()
     {
+        const QString mapData = QStringLiteral("/api/pos/map-data");
+        const int before = m->requestsTo(mapData);
         m->f->platform.clock().advance(5s);
-        m->f->harness().settle(100);
+        m->waitForRequests(mapData, before + 1);
+        m->waitForMap();
     }
     // Leaves the order page that a test ended on once its presence report
     // has arrived, and gives its withdrawal time to be answered, so that no
