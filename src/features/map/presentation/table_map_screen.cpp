@@ -349,8 +349,11 @@ QWidget* TableMapScreen::buildSidebar()
     list->addStretch(1);
     m_sidebarSections = std::make_unique<SelectorList>(SelectorLook::SidebarSection, list,
                                                        [this](const QString& id) { selectSection(id); });
-    column->addWidget(scrollArea(sections, Qt::Vertical), 1);
-    return sidebar;
+    column->addWidget(sections);
+    column->addStretch(1);
+    // Areas and sections scroll together: on a low window (or above a bar
+    // that stays) no tile is squeezed below its height.
+    return scrollArea(sidebar, Qt::Vertical);
 }
 
 QWidget* TableMapScreen::buildNarrowStrips()

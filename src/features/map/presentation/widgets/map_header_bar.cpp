@@ -21,6 +21,7 @@ namespace vpos {
 namespace {
 
 constexpr int kAvatar = 40;
+constexpr int kMenuGap = 4;  // between the avatar and its menu icon
 const QColor kActiveMode(0x2196F3);
 const QColor kDirectSale(0x00796B);
 
@@ -45,7 +46,7 @@ public:
         update();
     }
     // The avatar in the middle of a touch-sized target.
-    QSize sizeHint() const override { return {kAvatar + 8 + 16, std::max(kAvatar, theme::kTouchTarget)}; }
+    QSize sizeHint() const override { return {kAvatar + kMenuGap + 16, std::max(kAvatar, theme::kTouchTarget)}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -64,7 +65,7 @@ protected:
         p.drawText(avatar, Qt::AlignCenter, text());
         p.setFont(icons::font(16));
         p.setPen(theme::color(ColorRole::Icon));
-        p.drawText(QRectF(kAvatar + 8, avatar.top(), 16, kAvatar), Qt::AlignCenter, icons::glyph("menu"));
+        p.drawText(QRectF(kAvatar + kMenuGap, avatar.top(), 16, kAvatar), Qt::AlignCenter, icons::glyph("menu"));
     }
 };
 
@@ -243,7 +244,7 @@ MapHeaderBar::MapHeaderBar(QWidget* parent) : QWidget(parent)
 
     m_logo = new QLabel(this);
     m_logo->setObjectName(QStringLiteral("companyLogo"));
-    m_logo->setContentsMargins(16, 0, 16, 0);
+    m_logo->setContentsMargins(8, 0, 8, 0);
     m_logo->hide();
     row->addWidget(m_logo);
 
@@ -271,7 +272,7 @@ MapHeaderBar::MapHeaderBar(QWidget* parent) : QWidget(parent)
     m_switch->setObjectName(QStringLiteral("viewModeSwitch"));
     switchRow->addWidget(m_switch);
     auto* modes = new QHBoxLayout(m_switch);
-    modes->setContentsMargins(4, 4, 4, 4);
+    modes->setContentsMargins(2, 2, 2, 2);
     modes->setSpacing(0);
     m_grid = new ViewModeButton(QStringLiteral("grid"), "grid_view", m_switch);
     m_plan = new ViewModeButton(QStringLiteral("plan"), "map", m_switch);
