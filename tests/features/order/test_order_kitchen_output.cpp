@@ -418,6 +418,54 @@ private Q_SLOTS:
         QCOMPARE(till.noticeTexts().last(), QStringLiteral("Sonderbuchung erfolgreich abgesendet"));
     }
 
+    // Booked, the seat not cleared, and the waiter goes on: the next
+    // "Abschließen" books what came since (a new line, a raised unit) once,
+    // never the first booking again, and then clears the seat.
+    void specialBookingBooksWhatWasAddedAfterAFailedClearing()
+    {
+        Fixture f;
+        std::vector<Json> bookings;
+        QStringList calls;
+        int clearFailures = 3;
+        f.bed.backend.route("POST", "/api/pos/special-order", [&](const Request& r) {
+            bookings.push_back(*r.json());
+            calls << QStringLiteral("book");
+            return Response::json(Json{{"success", true}});
+        });
+        f.bed.backend.route("POST", "/api/pos/cart/clear-seat", [&](const Request&) {
+            calls << QStringLiteral("clear");
+            if (clearFailures > 0) {
+                --clearFailures;
+                return Response::error(503, "busy");
+            }
+            return Response::json(Json{{"success", true}, {"clearedCount", 1}});
+        });
+        Till& till = f.open(Json::array(), QStringLiteral("special-bruch-b1"));
+        const OrderScreenCartItem beer = newLine(QStringLiteral("/product/bier"), 2, 4.5);
+        const OrderScreenCartItem glass = newLine(QStringLiteral("/product/glas"), 1, 2.0);
+        QVERIFY(till.c().setCartItems({beer, glass}));
+        QVERIFY(OrderTestBed::waitForSaves(till));
+        QCOMPARE(run(payCart(f.output(till))).end, OrderActionEnd::stay);
+        QCOMPARE(calls, (QStringList{"book", "clear", "clear", "clear"}));
+
+        // One more beer, the glass taken away again, a new line.
+        const OrderScreenCartItem soup = newLine(QStringLiteral("/product/suppe"), 1, 3.9);
+        QVERIFY(till.c().setCartItems({beer.copyWith(3), soup}));
+        QVERIFY(OrderTestBed::waitForSaves(till));
+        calls.clear();
+        QCOMPARE(run(payCart(f.output(till))).end, OrderActionEnd::toMap);
+        QCOMPARE(calls, (QStringList{"book", "clear"}));
+        QCOMPARE(bookings.size(), size_t(2));
+        const Json& items = bookings[1]["items"];
+        QCOMPARE(items.size(), size_t(2));
+        QCOMPARE(items[0]["productId"], Json("/product/bier"));
+        QCOMPARE(items[0]["quantity"], Json(1));
+        QCOMPARE(items[1]["productId"], Json("/product/suppe"));
+        QCOMPARE(items[1]["quantity"], Json(1));
+        QVERIFY(till.c().cartItems().empty());
+        QVERIFY(!till.c().specialBookingBooked());
+    }
+
     void specialBookingOfAnEmptyCartSendsNothing()
     {
         Fixture f;

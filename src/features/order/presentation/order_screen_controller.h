@@ -163,9 +163,10 @@ public:
     void removePendingCancellations(const std::vector<PendingCancellation>& printed);
 
     // A special booking went through but its seat is not cleared yet: the
-    // next "Abschließen" only clears the seat.
-    bool specialBookingSubmitted() const { return m_specialBookingSubmitted; }
-    void setSpecialBookingSubmitted(bool submitted) { m_specialBookingSubmitted = submitted; }
+    // lines it booked (none: nothing booked since the seat was last cleared).
+    // The next "Abschließen" books only what came since, then clears the seat.
+    const std::optional<OrderLines>& specialBookingBooked() const { return m_specialBookingBooked; }
+    void setSpecialBookingBooked(std::optional<OrderLines> booked) { m_specialBookingBooked = std::move(booked); }
     // The seat's cart was closed on the server (a special booking): no lines
     // and no cart id, in one update.
     void clearAfterSpecialBooking();
@@ -307,7 +308,7 @@ private:
     bool m_isCheckingOut = false;
     bool m_isMovingItems = false;
     bool m_isAcceptedByKitchen = false;
-    bool m_specialBookingSubmitted = false;
+    std::optional<OrderLines> m_specialBookingBooked;
     std::vector<PendingCancellation> m_pendingCancellations;
     std::shared_ptr<SaveChain> m_chain = std::make_shared<SaveChain>();
     std::shared_ptr<detail::Wakeup> m_loadEnded = std::make_shared<detail::Wakeup>();

@@ -42,6 +42,34 @@ const QString kStornoFailedText =
 // is asked to try again.
 constexpr int kClearSeatAttempts = 3;
 
+// What a special booking still has to book of these lines when `booked` went
+// through before: lines added since, and units raised since, each once. A
+// line counts as booked by product, name and price; units taken away after
+// the booking stay booked.
+OrderLines unbookedLines(const OrderLines& lines, const OrderLines& booked)
+{
+    const auto sameGoods = [](const OrderScreenCartItem& a, const OrderScreenCartItem& b) {
+        return a.productId == b.productId && a.name == b.name && a.price == b.price;
+    };
+    OrderLines left = booked;  // booked units not yet matched to a line
+    OrderLines result;
+    for (const OrderScreenCartItem& line : lines) {
+        int open = line.quantity;
+        for (OrderScreenCartItem& b : left) {
+            if (open <= 0)
+                break;
+            if (!sameGoods(line, b) || b.quantity <= 0)
+                continue;
+            const int taken = std::min(open, b.quantity);
+            b.quantity -= taken;
+            open -= taken;
+        }
+        if (open > 0)
+            result.push_back(line.copyWith(open));
+    }
+    return result;
+}
+
 QString joined(const QString& first, const QString& last)
 {
     return first + QLatin1Char(' ') + last;
@@ -610,8 +638,11 @@ QCoro::Task<OrderActionEnd> submitSpecialBooking(OrderOutput out)
     const QString backendSeat = order::backendSeatId(out.seatId);
     try {
         // A booking that went through before, whose seat could not be
-        // cleared, is not booked a second time: only the clearing is retried.
-        if (!c->specialBookingSubmitted()) {
+        // cleared, is not booked a second time: only what the waiter added
+        // since is booked, then the clearing is retried.
+        const std::optional<OrderLines> bookedBefore = c->specialBookingBooked();
+        const OrderLines toBook = bookedBefore ? unbookedLines(c->cartItems(), *bookedBefore) : c->cartItems();
+        if (!toBook.empty()) {
             const std::optional<QString> type = order::specialBookingType(out.seatId);
             const std::optional<StaffMember> staff = co_await staffOf(out.container);
             // The catalogue gives each line its tax: wait for it.
@@ -634,7 +665,7 @@ QCoro::Task<OrderActionEnd> submitSpecialBooking(OrderOutput out)
                 staffName = joined(auth->user->firstName, auth->user->lastName);
 
             json::Object items = json::Object::array();
-            for (const OrderScreenCartItem& line : c->cartItems()) {
+            for (const OrderScreenCartItem& line : toBook) {
                 const Product* product = catalogProduct(&catalog, line.productId);
                 json::Object item = json::object();
                 item["productId"] = line.productId.toStdString();
@@ -658,8 +689,10 @@ QCoro::Task<OrderActionEnd> submitSpecialBooking(OrderOutput out)
             if (response.statusCode != 200)
                 throw ServiceException(QStringLiteral("Failed to submit special booking"));
             lcOrder(QStringLiteral("✅ Special booking submitted for ") + out.seatId);
+            OrderLines booked = bookedBefore.value_or(OrderLines{});
+            booked.insert(booked.end(), toBook.begin(), toBook.end());
             if (out.controller)
-                out.controller->setSpecialBookingSubmitted(true);
+                out.controller->setSpecialBookingBooked(std::move(booked));
         }
 
         bool cleared = false;
@@ -670,7 +703,7 @@ QCoro::Task<OrderActionEnd> submitSpecialBooking(OrderOutput out)
                 const std::shared_ptr<ApiClient> client = out.container->read(apiClientProvider);
                 const QString path = QStringLiteral("/api/pos/cart/clear-seat");
                 std::optional<json::Object> payload = std::move(body);
-            const ApiResponse response = co_await client->post(path, std::move(payload));
+                const ApiResponse response = co_await client->post(path, std::move(payload));
                 if (response.statusCode < 200 || response.statusCode >= 300)
                     throw ServiceException(QStringLiteral("Failed to clear seat: ") + QString::number(response.statusCode));
                 cleared = true;
@@ -683,12 +716,12 @@ QCoro::Task<OrderActionEnd> submitSpecialBooking(OrderOutput out)
             co_return OrderActionEnd::nothing;
         if (!cleared) {
             // The booking stands; the seat still holds its lines. The next
-            // "Abschließen" only clears the seat.
+            // "Abschließen" books only what is added meanwhile and clears.
             out.tell(QStringLiteral("Sonderbuchung gebucht, Tisch konnte nicht geleert werden – bitte erneut „Abschließen“"),
                      OrderNoticeKind::error, 4000);
             co_return OrderActionEnd::stay;
         }
-        out.controller->setSpecialBookingSubmitted(false);
+        out.controller->setSpecialBookingBooked(std::nullopt);
         out.controller->clearAfterSpecialBooking();
         out.tell(QStringLiteral("Sonderbuchung erfolgreich abgesendet"), OrderNoticeKind::success, 2000);
         co_return OrderActionEnd::toMap;
