@@ -7,6 +7,33 @@
 
 namespace vpos {
 
+namespace {
+
+std::optional<QString> textOrNone(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+}
+
+}  // namespace
+
+NewCustomer newCustomerFrom(const NewCustomerForm& form)
+{
+    const bool business = form.type == QLatin1String("business");
+    NewCustomer customer;
+    customer.type = business ? QStringLiteral("business") : QStringLiteral("private");
+    if (business)
+        customer.companyName = textOrNone(form.companyName);
+    customer.firstName = textOrNone(form.firstName);
+    customer.lastName = textOrNone(form.lastName);
+    customer.street = textOrNone(form.street);
+    customer.zip = textOrNone(form.zip);
+    customer.city = textOrNone(form.city);
+    customer.email = textOrNone(form.email);
+    customer.phone = textOrNone(form.phone);
+    return customer;
+}
+
 QCoro::Task<std::vector<Customer>> CustomerService::fetchCustomers() const
 {
     const PlainResponse response =

@@ -25,6 +25,25 @@ struct NewCustomer {
     std::optional<QString> phone;
 };
 
+// What a new-customer form holds, as typed.
+struct NewCustomerForm {
+    QString type = QStringLiteral("private");  // "private" or "business"
+    QString companyName;
+    QString firstName;
+    QString lastName;
+    QString email;
+    QString phone;
+    QString street;
+    QString zip;
+    QString city;
+};
+
+// The customer a form creates: every field trimmed and set only when it has
+// text. The company name goes only with a company: a form keeps the company
+// field's text while it is hidden, and that stale text must never be stored
+// on a private customer.
+NewCustomer newCustomerFrom(const NewCustomerForm& form);
+
 class CustomerService {
 public:
     explicit CustomerService(QString baseUrl) : m_baseUrl(std::move(baseUrl)) {}

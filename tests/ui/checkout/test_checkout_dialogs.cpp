@@ -81,6 +81,24 @@ class CheckoutDialogsTest : public QObject {
         test::openCheckout(*f, QStringLiteral("wien-t1"));
         waitFor([this] { return f->shown(QStringLiteral("customerRow")); }, QStringLiteral("the checkout's choices"));
     }
+    // The checkout, its picker with the four customers, and the form "Neuer Kunde" over it.
+    void openNewCustomerForm()
+    {
+        openCheckout();
+        QTest::mouseClick(f->find(QStringLiteral("customerRow")), Qt::LeftButton);
+        waitFor([this] { return customerRows().size() == 4; }, QStringLiteral("the customers"));
+        tapInDialog(QStringLiteral("customerNew"));
+        waitFor([this] { return dialog() && dialog()->objectName() == QLatin1String("newCustomer"); },
+                QStringLiteral("the new-customer form"));
+    }
+    std::vector<Request> customerPosts() const
+    {
+        std::vector<Request> posts;
+        for (const Request& r : f->backend.requestsTo("/api/pos/customers"))
+            if (r.method == "POST")
+                posts.push_back(r);
+        return posts;
+    }
 
 private Q_SLOTS:
     void init()
@@ -160,12 +178,7 @@ private Q_SLOTS:
 
     void aNewCustomer()
     {
-        openCheckout();
-        QTest::mouseClick(f->find(QStringLiteral("customerRow")), Qt::LeftButton);
-        waitFor([this] { return customerRows().size() == 4; }, QStringLiteral("the customers"));
-        tapInDialog(QStringLiteral("customerNew"));
-        waitFor([this] { return dialog() && dialog()->objectName() == QLatin1String("newCustomer"); },
-                QStringLiteral("the new-customer form"));
+        openNewCustomerForm();
         // Names of blanks count as empty: nothing is sent.
         QTest::keyClicks(inDialog<MaterialTextField>(QStringLiteral("customerLastName"))->lineEdit(), QStringLiteral("   "));
         tapInDialog(QStringLiteral("customerCreate"));
@@ -178,19 +191,40 @@ private Q_SLOTS:
         waitFor([this] { return dialog() && dialog()->objectName() == QLatin1String("customerPicker"); },
                 QStringLiteral("the picker again"));
         waitFor([this] { return customerRows().size() == 5; }, QStringLiteral("the list with the new customer"));
-        const std::vector<Request> requests = f->backend.requestsTo("/api/pos/customers");
-        const auto post = std::find_if(requests.begin(), requests.end(), [](const Request& r) { return r.method == "POST"; });
-        QVERIFY(post != requests.end());
-        QCOMPARE(*post->json(), (Json{{"type", "private"}, {"firstName", "Eva"}, {"lastName", ""}, {"isActive", true}}));
+        const std::vector<Request> posts = customerPosts();
+        QCOMPARE(posts.size(), size_t(1));
+        QCOMPARE(*posts.front().json(), (Json{{"type", "private"}, {"firstName", "Eva"}, {"lastName", ""}, {"isActive", true}}));
         QVERIFY(!screen()->controller()->state().assignedCustomerId);  // picked like any other
+    }
+
+    // A company name typed, then "Privat" chosen: the hidden field keeps its
+    // text on screen, but a private customer is created without it, and the
+    // stale name alone counts for nothing.
+    void aHiddenCompanyNameIsNotSent()
+    {
+        openNewCustomerForm();
+        tapInDialog(QStringLiteral("customerTypeBusiness"));
+        QTest::keyClicks(inDialog<MaterialTextField>(QStringLiteral("customerCompany"))->lineEdit(), QStringLiteral("Mayr GmbH"));
+        tapInDialog(QStringLiteral("customerTypePrivate"));
+        QVERIFY(!inDialog(QStringLiteral("customerCompany"))->isVisible());
+        tapInDialog(QStringLiteral("customerCreate"));
+        QTest::qWait(50);
+        QVERIFY(customerPosts().empty());
+        QCOMPARE(dialog()->objectName(), QStringLiteral("newCustomer"));
+
+        QTest::keyClicks(inDialog<MaterialTextField>(QStringLiteral("customerLastName"))->lineEdit(), QStringLiteral("Mayr"));
+        tapInDialog(QStringLiteral("customerCreate"));
+        waitFor([this] { return dialog() && dialog()->objectName() == QLatin1String("customerPicker"); },
+                QStringLiteral("the picker again"));
+        const std::vector<Request> posts = customerPosts();
+        QCOMPARE(posts.size(), size_t(1));  // the stale name alone sent nothing
+        QCOMPARE(*posts.front().json(), (Json{{"type", "private"}, {"firstName", ""}, {"lastName", "Mayr"}, {"isActive", true}}));
     }
 
     void aRefusedNewCustomerKeepsTheForm()
     {
         f->backend.route("POST", "/api/pos/customers", Response::error(500, "kaputt"));
-        openCheckout();
-        QTest::mouseClick(f->find(QStringLiteral("customerRow")), Qt::LeftButton);
-        tapInDialog(QStringLiteral("customerNew"));
+        openNewCustomerForm();
         tapInDialog(QStringLiteral("customerTypeBusiness"));
         QTest::keyClicks(inDialog<MaterialTextField>(QStringLiteral("customerCompany"))->lineEdit(), QStringLiteral("Mayr GmbH"));
         tapInDialog(QStringLiteral("customerCreate"));

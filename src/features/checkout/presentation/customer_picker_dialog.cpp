@@ -150,12 +150,6 @@ QHBoxLayout* titleRow(OverlayDialog* dialog, const QString& title, const char* t
     return row;
 }
 
-std::optional<QString> trimmedOrNone(const MaterialTextField* field)
-{
-    const QString text = field->text().trimmed();
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
 }  // namespace
 
 // --- the picker ---------------------------------------------------------------------
@@ -341,19 +335,23 @@ void NewCustomerDialog::setType(const QString& type)
 
 ScreenTask NewCustomerDialog::create()
 {
-    // One of the three names is needed; names of blanks count as empty.
-    if (m_sending || (!trimmedOrNone(m_firstName) && !trimmedOrNone(m_lastName) && !trimmedOrNone(m_company)))
+    if (m_sending)
         co_return;
-    NewCustomer customer;
-    customer.type = m_type;
-    customer.companyName = trimmedOrNone(m_company);
-    customer.firstName = m_firstName->text().trimmed();
-    customer.lastName = m_lastName->text().trimmed();
-    customer.street = trimmedOrNone(m_street);
-    customer.zip = trimmedOrNone(m_zip);
-    customer.city = trimmedOrNone(m_city);
-    customer.email = trimmedOrNone(m_email);
-    customer.phone = trimmedOrNone(m_phone);
+    NewCustomer customer = newCustomerFrom({.type = m_type,
+                                            .companyName = m_company->text(),
+                                            .firstName = m_firstName->text(),
+                                            .lastName = m_lastName->text(),
+                                            .email = m_email->text(),
+                                            .phone = m_phone->text(),
+                                            .street = m_street->text(),
+                                            .zip = m_zip->text(),
+                                            .city = m_city->text()});
+    // One of the names is needed (a company's name only for a company); names
+    // of blanks count as empty. Both personal names are always sent.
+    if (!customer.firstName && !customer.lastName && !customer.companyName)
+        co_return;
+    customer.firstName = customer.firstName.value_or(QString());
+    customer.lastName = customer.lastName.value_or(QString());
     m_sending = true;
     m_submit->setLoading(true);
     try {

@@ -27,12 +27,6 @@ namespace {
 
 constexpr LogCategory lcMap("TableMapScreen");
 
-std::optional<QString> textOrNone(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
-}
-
 void showRedSnackBar(QWidget* context, const QString& text)
 {
     SnackBar bar;
@@ -78,15 +72,8 @@ MaterialTextField* textField(const char* name, const QString& hint)
 
 std::variant<NewCustomer, QString> validateNewCustomer(const NewCustomerForm& form)
 {
-    const bool business = form.type == QLatin1String("business");
-    NewCustomer customer;
-    customer.type = business ? QStringLiteral("business") : QStringLiteral("private");
-    if (business)
-        customer.companyName = textOrNone(form.companyName);
-    customer.firstName = textOrNone(form.firstName);
-    customer.lastName = textOrNone(form.lastName);
-    customer.email = textOrNone(form.email);
-    customer.phone = textOrNone(form.phone);
+    NewCustomer customer = newCustomerFrom(form);
+    const bool business = customer.type == QLatin1String("business");
     if (business && !customer.companyName)
         return QStringLiteral("Firmenname ist erforderlich");
     if (!business && !customer.firstName && !customer.lastName)

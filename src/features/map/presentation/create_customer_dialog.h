@@ -21,19 +21,8 @@ namespace vpos {
 class MaterialButton;
 class MaterialTextField;
 
-// What the dialog's fields hold.
-struct NewCustomerForm {
-    QString type = QStringLiteral("private");  // "private" or "business"
-    QString companyName;
-    QString firstName;
-    QString lastName;
-    QString email;
-    QString phone;
-};
-
-// The customer to create, or the German text that says what is missing. Every
-// field is trimmed and sent only when it has text; the company name only for
-// a company (a name typed before switching to "private" stays unsent).
+// The customer to create (as `newCustomerFrom` makes it), or the German text
+// that says what is missing.
 std::variant<NewCustomer, QString> validateNewCustomer(const NewCustomerForm& form);
 
 class CreateCustomerDialog : public OverlayDialog {
