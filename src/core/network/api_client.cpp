@@ -72,6 +72,12 @@ QCoro::Task<ApiResponse> ApiClient::post(QString path, std::optional<json::Objec
     return send("POST", std::move(path), {}, data ? json::dump(*data) : QByteArray(), {});
 }
 
+QCoro::Task<ApiResponse> ApiClient::post(QString path, MultipartForm form)
+{
+    MultipartForm::Encoded encoded = form.encode();
+    return send("POST", std::move(path), {}, std::move(encoded.body), {}, std::move(encoded.contentType));
+}
+
 QCoro::Task<ApiResponse> ApiClient::del(QString path)
 {
     return send("DELETE", std::move(path), {}, {}, {});
@@ -100,7 +106,7 @@ ApiResponse decode(int status, const QByteArray& body, const QString& contentTyp
 }  // namespace
 
 QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QueryParameters query, QByteArray body,
-                                         RequestOptions options)
+                                         RequestOptions options, QByteArray contentType)
 {
     // The client follows the configured server: a change of server reaches
     // the very next request.
@@ -116,6 +122,11 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QueryP
     if (!request.url.isValid())
         throw ApiError(ApiErrorKind::Unknown, QStringLiteral("Ungültige Adresse: ") + base + path);
     request.headers = authHeaders();
+    if (!contentType.isEmpty()) {
+        for (auto& [name, value] : request.headers)
+            if (name == "Content-Type")
+                value = contentType;
+    }
     request.body = std::move(body);
     request.connectTimeout = kConnectTimeout;
     request.receiveTimeout = kReceiveTimeout;

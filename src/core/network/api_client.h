@@ -6,6 +6,7 @@
 #include "core/json/json.h"
 #include "core/json/json_writer.h"
 #include "core/network/api_error.h"
+#include "core/network/multipart_form.h"
 #include "core/state/provider.h"
 
 #include <QByteArray>
@@ -40,6 +41,8 @@ public:
     // appended after "?" (or "&" when the path has a query already).
     QCoro::Task<ApiResponse> get(QString path, QueryParameters query = {}, RequestOptions options = {});
     QCoro::Task<ApiResponse> post(QString path, std::optional<json::Object> data = std::nullopt);
+    // A form upload: the form goes as multipart/form-data instead of JSON.
+    QCoro::Task<ApiResponse> post(QString path, MultipartForm form);
     QCoro::Task<ApiResponse> del(QString path);
 
     // "Content-Type", "Accept" and "Authorization" for requests of the plain
@@ -51,7 +54,7 @@ public:
 
 private:
     QCoro::Task<ApiResponse> send(QByteArray method, QString path, QueryParameters query, QByteArray body,
-                                  RequestOptions options);
+                                  RequestOptions options, QByteArray contentType = {});
     std::optional<QString> m_baseAddress;
 };
 

@@ -54,6 +54,50 @@ private:
     bool m_requestIn = false;
 };
 
+// One part of a multipart/form-data body, read as a server reads it.
+struct FormPart {
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray bytes;
+};
+
+// The parts of `body` under the boundary of `contentType`; empty when the
+// body is not a well-formed form.
+std::vector<FormPart> formParts(const QByteArray& contentType, const QByteArray& body)
+{
+    const QByteArray prefix = "multipart/form-data; boundary=";
+    if (!contentType.startsWith(prefix))
+        return {};
+    const QByteArray delimiter = "--" + contentType.mid(prefix.size());
+    if (!body.startsWith(delimiter + "\r\n") || !body.endsWith("\r\n" + delimiter + "--\r\n"))
+        return {};
+    std::vector<FormPart> parts;
+    qsizetype at = delimiter.size() + 2;
+    const QByteArray separator = "\r\n" + delimiter;
+    while (true) {
+        const qsizetype end = body.indexOf(separator, at);
+        if (end < 0)
+            return {};
+        const QByteArray raw = body.mid(at, end - at);
+        const qsizetype blank = raw.indexOf("\r\n\r\n");
+        if (blank < 0)
+            return {};
+        FormPart part;
+        for (const QByteArray& line : raw.left(blank).split('\n')) {
+            const QByteArray header = line.endsWith('\r') ? line.chopped(1) : line;
+            const qsizetype colon = header.indexOf(':');
+            if (colon < 0)
+                return {};
+            part.headers.append({header.left(colon).toLower(), header.mid(colon + 1).trimmed()});
+        }
+        part.bytes = raw.mid(blank + 4);
+        parts.push_back(part);
+        at = end + separator.size();
+        if (body.mid(at, 2) == "--")
+            return parts;
+        at += 2;  // CRLF after the delimiter
+    }
+}
+
 QByteArray redirectTo(const QString& location, int status)
 {
     return "HTTP/1.1 " + QByteArray::number(status) + " Redirect\r\nLocation: " + location.toUtf8()
@@ -304,6 +348,46 @@ private Q_SLOTS:
         QTRY_VERIFY(done);
         std::optional<TimeoutException> timeout;
         QVERIFY(as(failure, timeout));
+    }
+
+    // A form upload (receipt photos, supplier invoices) goes as
+    // multipart/form-data with the token; every part arrives as it was given,
+    // also bytes that look like the form's own delimiters, and no name can
+    // break out of its header.
+    void formUploadArrivesPartByPart()
+    {
+        m_backend->route("POST", "/api/ravik/invoices/upload", Response::json({{"id", "inv-1"}}));
+        const QByteArray page1 = QByteArray("\x89PNG\r\n\x1a\n\0\xff", 10) + "\r\n------VaskorineForm\r\n--";
+        const QByteArray page2 = "%PDF-1.4\r\n\r\n--";
+        MultipartForm form;
+        form.addField(QStringLiteral("branchId"), QStringLiteral("/branch/wien"));
+        form.addField(QStringLiteral("uploadedBy"), QStringLiteral("Jürgen Weiß"));
+        form.addFile(QStringLiteral("file"), QStringLiteral("seite-1.png"), "image/png", page1);
+        form.addFile(QStringLiteral("file"), QStringLiteral("a\"b\r\nX-Evil: 1.pdf"), "application/pdf\r\nX-Evil: 1", page2);
+
+        ApiClient client;
+        const ApiResponse response = await(client.post(QStringLiteral("/api/ravik/invoices/upload"), std::move(form)));
+        QCOMPARE(response.data["id"].toString(), QStringLiteral("inv-1"));
+
+        QCOMPARE(m_backend->requests().size(), size_t(1));
+        const Request& r = m_backend->requests().front();
+        QVERIFY(r.authorized);
+        QCOMPARE(r.header("accept"), QByteArray("application/json"));
+        const std::vector<FormPart> parts = formParts(r.header("content-type"), r.body);
+        QCOMPARE(parts.size(), size_t(4));
+
+        using Headers = QList<QPair<QByteArray, QByteArray>>;
+        QCOMPARE(parts[0].headers, (Headers{{"content-disposition", R"(form-data; name="branchId")"}}));
+        QCOMPARE(parts[0].bytes, QByteArray("/branch/wien"));
+        QCOMPARE(parts[1].headers, (Headers{{"content-disposition", R"(form-data; name="uploadedBy")"}}));
+        QCOMPARE(QString::fromUtf8(parts[1].bytes), QStringLiteral("Jürgen Weiß"));
+        QCOMPARE(parts[2].headers, (Headers{{"content-disposition", R"(form-data; name="file"; filename="seite-1.png")"},
+                                            {"content-type", "image/png"}}));
+        QCOMPARE(parts[2].bytes, page1);
+        QCOMPARE(parts[3].headers,
+                 (Headers{{"content-disposition", R"(form-data; name="file"; filename="a%22b%0D%0AX-Evil: 1.pdf")"},
+                          {"content-type", "application/octet-stream"}}));
+        QCOMPARE(parts[3].bytes, page2);
     }
 
     // A server that reads a request and closes without an answer may have
