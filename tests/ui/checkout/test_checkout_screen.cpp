@@ -231,6 +231,44 @@ private Q_SLOTS:
         check(QStringLiteral("split"));
     }
 
+    // The pay buttons keep their whole labels and a finger's size on every
+    // width: the smaller ones wrap into rows instead of being squeezed.
+    void thePayButtonsKeepTheirLabels_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("360") << QSize(360, 740);
+        QTest::newRow("600") << QSize(600, 800);
+        QTest::newRow("800") << QSize(800, 800);
+        QTest::newRow("1280") << QSize(1280, 800);
+    }
+    void thePayButtonsKeepTheirLabels()
+    {
+        QFETCH(QSize, size);
+        openCheckout(QStringLiteral("wien-t1"), false, size);
+        waitFor([this] { return stage() == QLatin1String("checkoutChoosing"); }, QStringLiteral("the choices"));
+        f->harness().settle(50);
+        const QStringList names{QStringLiteral("payPrint"), QStringLiteral("payQr"), QStringLiteral("payA4"),
+                                QStringLiteral("paySend")};
+        QStringList cut;
+        for (const QString& name : names) {
+            auto* b = f->find<MaterialButton>(name);
+            QVERIFY2(b && b->isVisible(), qPrintable(name + QStringLiteral(" not shown")));
+            if (b->width() < b->sizeHint().width())
+                cut << QStringLiteral("%1 (%2 of %3 px)").arg(name).arg(b->width()).arg(b->sizeHint().width());
+            const QRect r(b->mapTo(screen(), QPoint(0, 0)), b->size());
+            QVERIFY2(r.left() >= 0 && r.right() < screen()->width(), qPrintable(name + QStringLiteral(" past the edge")));
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut: ") + cut.join(QStringLiteral(", "))));
+        const QStringList small = smallTouchTargets(f->find(QStringLiteral("payPrint"))->parentWidget());
+        QVERIFY2(small.isEmpty(), qPrintable(small.join(QStringLiteral(", "))));
+        const QString variant = QLatin1String(QTest::currentDataTag());
+        f->harness().save(QStringLiteral("checkout_pay_buttons_%1_light").arg(variant));
+        f->setDark(true);
+        f->harness().settle(30);
+        f->harness().save(QStringLiteral("checkout_pay_buttons_%1_dark").arg(variant));
+        f->setDark(false);
+    }
+
     void splitPaymentsAndTheVoucherOnScreen()
     {
         f->backend.route("POST", "/api/pos/voucher/validate",

@@ -603,14 +603,20 @@ QWidget* CheckoutScreen::buildButtons()
     m_payPrint->setColor(kPayGreen);
     m_payPrint->setForeground(Qt::white);
     pay->addWidget(m_payPrint);
-    auto* more = new QHBoxLayout;
+    // The smaller ways to pay share a row while the panel is wide enough for
+    // their whole labels and wrap into further rows on a narrow one.
+    auto* moreBox = new QWidget(m_payButtons);
+    moreBox->setObjectName(QStringLiteral("payMore"));
+    auto* more = new FlowLayout(moreBox);
+    more->setContentsMargins(0, 0, 0, 0);
     more->setSpacing(8);
+    more->setFillRows(true);
     m_payQr = button(QStringLiteral("QR Code"), "payQr", MaterialButton::Variant::Outlined, "qr_code");
     m_payA4 = button(QStringLiteral("A4"), "payA4", MaterialButton::Variant::Outlined, "description");
     m_paySend = button(QStringLiteral("Senden"), "paySend", MaterialButton::Variant::Outlined, "send");
     for (MaterialButton* b : {m_payQr, m_payA4, m_paySend})
-        more->addWidget(b, 1);
-    pay->addLayout(more);
+        more->addWidget(b);
+    pay->addWidget(moreBox);
     const auto payWith = [this](const char* choice) {
         return [this, choice] { spawn(m_checkout->processPayment(QString::fromLatin1(choice)), "CheckoutScreen"); };
     };
