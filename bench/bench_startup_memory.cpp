@@ -29,7 +29,11 @@
 // A role prints "painted" once its window is painted for the first time,
 // "map" when the table map is on screen, and last "memory <rss> <peak>" in kB.
 // With VASKORINE_BENCH_MAPPINGS set, a role also prints its largest mappings
-// (libraries, fonts, heap) to stderr.
+// (libraries, fonts, heap) to stderr. VASKORINE_BENCH_STOP=map or =loop ends
+// the service loop role at once at that point, without tearing anything
+// down, so that a heap profiler lists what is alive there as not freed:
+//
+//     heaptrack bench_startup_memory --loop <url> <printer port>
 
 #include "app/startup.h"
 #include "app/vaskorine_pos_app.h"
@@ -74,6 +78,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include <malloc.h>
@@ -132,6 +137,13 @@ void report(const char* line)
 {
     std::printf("%s\n", line);
     std::fflush(stdout);
+}
+
+// Ends the process here when VASKORINE_BENCH_STOP names `point`.
+void stopAt(const char* point)
+{
+    if (qgetenv("VASKORINE_BENCH_STOP") == point)
+        std::_Exit(0);
 }
 
 void reportMemory()
@@ -482,6 +494,7 @@ int serviceLoop(int argc, char** argv, const QString& url, int printerPort)
         return 1;
     }
     report("map");
+    stopAt("map");
     const bool served =
         serveTable(*till, container, QStringLiteral("graz-t2"),
                    {QStringLiteral("/product/schnitzel"), QStringLiteral("/product/kraeuterlimo"), QStringLiteral("/product/1"),
@@ -503,6 +516,7 @@ int serviceLoop(int argc, char** argv, const QString& url, int printerPort)
     }
     spin(1000);
     reportMemory();
+    stopAt("loop");
     // What of it is heap the till freed and the C library kept.
     malloc_trim(0);
     std::printf("trimmed %lld\n", residentKb().first);
