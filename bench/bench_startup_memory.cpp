@@ -38,6 +38,7 @@
 #include "app/startup.h"
 #include "app/vaskorine_pos_app.h"
 #include "core/config/api_config.h"
+#include "core/platform/heap.h"
 #include "core/platform/platform.h"
 #include "core/providers/catalog_provider.h"
 #include "core/providers/map_provider.h"
@@ -279,6 +280,7 @@ int wholeTill(int argc, char** argv, const QString& url)
     QTemporaryDir prefsDir;
     qputenv("VASKORINE_PREFS_DIR", prefsDir.path().toLocal8Bit());
     qputenv("VASKORINE_ACCESS_TOKEN", bench::benchAccessToken().toLatin1());
+    platform::tuneHeap();
     installErrorHooks();
     TillApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vaskorine POS Bench"));
@@ -462,6 +464,7 @@ int serviceLoop(int argc, char** argv, const QString& url, int printerPort)
     QTemporaryDir prefsDir;
     qputenv("VASKORINE_PREFS_DIR", prefsDir.path().toLocal8Bit());
     qputenv("VASKORINE_ACCESS_TOKEN", bench::benchAccessToken().toLatin1());
+    platform::tuneHeap();
     installErrorHooks();
     TillApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vaskorine POS Bench"));

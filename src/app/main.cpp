@@ -1,9 +1,11 @@
 #include "app/startup.h"
 #include "app/vaskorine_pos_app.h"
+#include "core/platform/heap.h"
 #include "core/platform/platform.h"
 
 int main(int argc, char* argv[])
 {
+    vpos::platform::tuneHeap();
     vpos::installErrorHooks();
     vpos::TillApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vaskorine POS"));
