@@ -3,6 +3,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/config/api_config.h"
 #include "core/network/api_client.h"
+#include "core/platform/heap.h"
 #include "core/providers/company_settings_provider.h"
 #include "core/providers/server_config_provider.h"
 #include "shared/routing/app_router.h"
@@ -169,6 +170,42 @@ private Q_SLOTS:
         router.go(QStringLiteral("/map"));
         QCOMPARE(router.currentPage()->objectName(), QStringLiteral("navigationErrorPage"));
         h.save(QStringLiteral("navigation_error"));
+    }
+
+    // A page that goes leaves freed heap behind: once no page has gone for a
+    // second, the till hands it back to the system, once for a burst of pages.
+    void droppedPagesHandTheHeapBackWhenQuiet()
+    {
+        ApiConfig::setConfiguredAddress(f->backend.baseUrl());
+        state::ProviderContainer c;
+        state::ScopedContainer scope(c);
+        GuardInput full;
+        full.serverConfigured = true;
+        full.auth = AuthState{User::fromJson(json::Value::fromObject(userJson())), QStringLiteral("/branch/wien"),
+                              QStringLiteral("/staff/3"), false, std::nullopt};
+        AppRouter router(full);
+        QWidget host;
+        router.view()->setParent(&host);
+        ScreenHarness h(&host, QSize(1024, 700));
+        router.start();
+        processEvents();
+        const int before = platform::heapReleases();
+        f->platform.clock().advance(std::chrono::seconds(5));
+        QCOMPARE(platform::heapReleases(), before);  // nothing went: nothing to hand back
+
+        router.push(QStringLiteral("/orders/wien"));
+        router.pop();
+        processEvents();
+        f->platform.clock().advance(std::chrono::milliseconds(600));
+        router.push(QStringLiteral("/orders/wien"));
+        router.pop();
+        processEvents();
+        f->platform.clock().advance(std::chrono::milliseconds(600));
+        QCOMPARE(platform::heapReleases(), before);  // the second page went 600 ms ago
+        f->platform.clock().advance(std::chrono::milliseconds(500));
+        QCOMPARE(platform::heapReleases(), before + 1);
+        f->platform.clock().advance(std::chrono::seconds(5));
+        QCOMPARE(platform::heapReleases(), before + 1);
     }
 
     // Every route of the table has exactly one page, from one feature.
