@@ -7,6 +7,7 @@
 #include "features/checkout/presentation/checkout_controller.h"
 #include "features/checkout/presentation/checkout_format.h"
 #include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/app_icon.h"
 #include "shared/widgets/material_button.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/material_colors.h"
@@ -23,7 +24,7 @@ VaskorinePosApp::VaskorinePosApp(QWidget* parent) : QMainWindow(parent), m_host(
 {
     setObjectName(QStringLiteral("vaskorinePosApp"));
     setWindowTitle(QStringLiteral("Vaskorine POS"));
-    setWindowIcon(QIcon(QStringLiteral(":/assets/images/vaskorine-icon.png")));
+    setWindowIcon(AppIcon::windowIcon());
     setCentralWidget(m_host);
     auto* layout = new QVBoxLayout(m_host);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,8 +1,13 @@
 #include "shared/widgets/app_icon.h"
 
+#include <QImage>
 #include <QPainter>
 
 namespace vpos {
+
+namespace {
+const QString kIconPath = QStringLiteral(":/assets/images/vaskorine-icon.png");
+}  // namespace
 
 AppIcon::AppIcon(int size, QWidget* parent) : QWidget(parent)
 {
@@ -10,18 +15,36 @@ AppIcon::AppIcon(int size, QWidget* parent) : QWidget(parent)
     setFixedSize(size, size);
 }
 
-QImage AppIcon::image()
+QPixmap AppIcon::pixmap(int size, qreal dpr)
 {
-    static const QImage icon(QStringLiteral(":/assets/images/vaskorine-icon.png"));
+    const QImage source(kIconPath);
+    if (source.isNull() || size <= 0)
+        return {};
+    const int side = qRound(size * dpr);
+    QPixmap scaled = QPixmap::fromImage(source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    scaled.setDevicePixelRatio(dpr);
+    return scaled;
+}
+
+QIcon AppIcon::windowIcon()
+{
+    const QImage source(kIconPath);
+    QIcon icon;
+    if (source.isNull())
+        return icon;
+    for (int side : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     return icon;
 }
 
 void AppIcon::paintEvent(QPaintEvent*)
 {
+    const qreal dpr = devicePixelRatioF();
+    if (m_pixmap.isNull() || m_pixmap.devicePixelRatio() != dpr || m_pixmap.width() != qRound(width() * dpr))
+        m_pixmap = pixmap(width(), dpr);
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.drawImage(QRectF(rect()), image());
+    p.drawPixmap(QRectF(rect()), m_pixmap, QRectF(m_pixmap.rect()));
 }
 
 }  // namespace vpos

@@ -3,6 +3,7 @@
 #include "core/error/exceptions.h"
 #include "core/network/backend_image.h"
 #include "core/utils/log.h"
+#include "shared/widgets/app_icon.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 
@@ -18,7 +19,6 @@
 namespace vpos {
 
 namespace {
-const QString kAppIconPath = QStringLiteral(":/assets/images/vaskorine-icon.png");
 constexpr LogCategory lcBackground("SelectionBackground");
 }  // namespace
 
@@ -187,7 +187,12 @@ void SelectionCard::paintEvent(QPaintEvent*)
 
 // --- small pieces ----------------------------------------------------------------
 
-AppIconTile::AppIconTile(int size, QWidget* parent) : QWidget(parent), m_icon(kAppIconPath)
+namespace {
+// The icon's side on a tile of `size`: a tenth of the tile free on each side.
+int iconSide(int size) { return size - 2 * (size / 10); }
+}  // namespace
+
+AppIconTile::AppIconTile(int size, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("appIconTile"));
     setTileSize(size);
@@ -195,6 +200,7 @@ AppIconTile::AppIconTile(int size, QWidget* parent) : QWidget(parent), m_icon(kA
 
 void AppIconTile::setTileSize(int size)
 {
+    m_icon = AppIcon::pixmap(iconSide(size), devicePixelRatioF());
     // Without the icon the tile takes no room at all.
     if (m_icon.isNull()) {
         setFixedSize(0, 0);
@@ -215,6 +221,9 @@ void AppIconTile::paintEvent(QPaintEvent*)
     p.fillPath(path, theme::color(ColorRole::IconTile));
     p.setClipPath(path);
     const int inset = width() / 10;
+    const qreal dpr = devicePixelRatioF();
+    if (m_icon.devicePixelRatio() != dpr || m_icon.width() != qRound(iconSide(width()) * dpr))
+        m_icon = AppIcon::pixmap(iconSide(width()), dpr);
     p.drawPixmap(rect().adjusted(inset, inset, -inset, -inset), m_icon);
 }
 
