@@ -16,15 +16,18 @@ namespace {
 constexpr std::chrono::milliseconds kImageTimeout{30000};
 constexpr int kCachedImages = 8;
 
+// The images as the server sent them (PNG, JPEG): decoded, the hero image of
+// the sign-in pages alone holds megabytes, and after sign-in nothing shows it
+// until the next one. A page that shows a cached image decodes it again.
 struct ImageCache {
-    QCache<QString, QImage> images{kCachedImages};
+    QCache<QString, QByteArray> images{kCachedImages};
     // Pages that ask for one picture at once (the sign-in pages are built
     // again on every change of sign-in) share one download.
     SharedLoads<QImage> loads;
 };
 
 ImageCache& imageCache() { return platform::caches().get<ImageCache>(); }
-QCache<QString, QImage>& cache() { return imageCache().images; }
+QCache<QString, QByteArray>& cache() { return imageCache().images; }
 
 QCoro::Task<QImage> download(QString url)
 {
@@ -39,7 +42,7 @@ QCoro::Task<QImage> download(QString url)
         throw ServiceException(QStringLiteral("Die Antwort ist kein Bild (") +
                                (response.contentType.isEmpty() ? QStringLiteral("ohne Typ") : response.contentType) +
                                QStringLiteral(")"));
-    cache().insert(url, new QImage(image));
+    cache().insert(url, new QByteArray(response.body));
     co_return image;
 }
 }  // namespace
@@ -58,9 +61,13 @@ bool isOnConfiguredServer(const QString& url)
 
 std::optional<QImage> cachedBackendImage(const QString& url)
 {
-    if (const QImage* image = cache().object(url))
-        return *image;
-    return std::nullopt;
+    const QByteArray* bytes = cache().object(url);
+    if (!bytes)
+        return std::nullopt;
+    QImage image;
+    if (!image.loadFromData(*bytes))
+        return std::nullopt;
+    return image;
 }
 
 void clearBackendImageCache() { cache().clear(); }

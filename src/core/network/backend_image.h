@@ -14,9 +14,10 @@ namespace vpos {
 // configured server; an address elsewhere is asked without it. Throws
 // SocketException or TimeoutException when the request fails and
 // ServiceException ("Failed to load image: <status>", or that the answer is
-// no image) otherwise. Decoded images are kept in a small memory cache by
-// address, so that a page built again shows its image at once; loads of one
-// address that overlap share one download.
+// no image) otherwise. The images are kept in a small memory cache by
+// address, as the server sent them (decoded again on every use), so that a
+// page built again shows its image at once; loads of one address that overlap
+// share one download.
 QCoro::Task<QImage> loadBackendImage(QString url);
 
 // The cached image of `url`, if it was loaded before.
