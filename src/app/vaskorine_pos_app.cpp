@@ -101,7 +101,20 @@ void VaskorinePosApp::useRouter(std::shared_ptr<AppRouter> router)
     m_host->layout()->addWidget(view);
     m_view = view;
     view->show();
-    m_router->start();
+    // Hidden while the sign-in settles: the page waits for the show (or for
+    // the router of the settled sign-in, which replaces this one unstarted).
+    m_startPending = !isVisible() && !m_signInSettled;
+    if (!m_startPending)
+        m_router->start();
+}
+
+void VaskorinePosApp::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_startPending && m_router) {
+        m_startPending = false;
+        m_router->start();
+    }
 }
 
 void VaskorinePosApp::applyTheme()

@@ -30,6 +30,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void useRouter(std::shared_ptr<AppRouter> router);
@@ -42,6 +43,10 @@ private:
     bool m_applyingTheme = false;
     bool m_signInSettled = false;
     bool m_showPending = false;
+    // The router builds its first page when the window is shown: a router
+    // made while the stored sign-in is still being restored would build a
+    // page (the login) that nobody sees before the next router replaces it.
+    bool m_startPending = false;
 };
 
 // The page shown instead of the application when start-up fails.

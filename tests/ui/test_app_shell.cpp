@@ -274,12 +274,23 @@ private Q_SLOTS:
         p.setString("selected_branch", "/branch/wien");
         p.setString("selected_staff", "/staff/3");
         ApiConfig::setConfiguredAddress(f->backend.baseUrl());
+        // Counts the login pages built: while the window waits for the
+        // stored sign-in, no page is built for nobody to see.
+        int loginPages = 0;
+        QHash<QString, AppRouter::ScreenFactory> factories;
+        for (RoutePage& page : allRoutePages()) {
+            auto factory = std::move(page.factory);
+            if (QLatin1String(page.name) == QLatin1String(routes::names::login))
+                factory = [&loginPages, inner = std::move(factory)](const RouteMatch& m) { ++loginPages; return inner(m); };
+            factories.insert(QString::fromLatin1(page.name), std::move(factory));
+        }
+        AppRouter::setScreenFactories(std::move(factories));
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
         VaskorinePosApp app;
         app.resize(1280, 800);
-        QStringList shownAt;
         app.showWhenReady(std::chrono::milliseconds(1500));
+        QCOMPARE(loginPages, 0);
         QVERIFY(!app.isVisible());
         if (!answersInTime) {
             f->platform.clock().advance(std::chrono::milliseconds(1500));
@@ -290,7 +301,9 @@ private Q_SLOTS:
         if (answersInTime)
             QCOMPARE(app.router()->location(), QStringLiteral("/map/wien"));
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/map/wien"));
+        QCOMPARE(loginPages, answersInTime ? 0 : 1);
         QTRY_VERIFY(!(c.exists(companySettingsProvider) && c.read(companySettingsProvider).isLoading()));
+        installRouteTable();
     }
 
     void startUpWithUnreadablePreferencesOpensServerSetup()
