@@ -392,8 +392,16 @@ private Q_SLOTS:
         seats.push_back(MapListsFixture::seat("/seat/customer-8", "Eva Koch", "/section/wien-customers-bookings"));
         m->start();
         const bool customers = group == QLatin1String("__customers__");
-        auto* customerList = m->f->find<CustomerListView>(QStringLiteral("customerList"));
-        auto* preOrderList = m->f->find<PreOrderListView>(QStringLiteral("preOrderList"));
+        // The lists are made after the map's first frame.
+        CustomerListView* customerList = nullptr;
+        PreOrderListView* preOrderList = nullptr;
+        waitFor(
+            [&] {
+                customerList = m->f->find<CustomerListView>(QStringLiteral("customerList"));
+                preOrderList = m->f->find<PreOrderListView>(QStringLiteral("preOrderList"));
+                return customerList && preOrderList;
+            },
+            QStringLiteral("the booking lists"));
         auto search = [&] { return customers ? customerList->search() : preOrderList->search(); };
         auto cards = [&] { return customers ? customerList->cards().size() : preOrderList->cards().size(); };
         auto listShown = [&] { return customers ? customerList->isVisible() : preOrderList->isVisible(); };

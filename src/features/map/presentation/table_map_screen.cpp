@@ -213,12 +213,10 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
         column->addWidget(centredText(QStringLiteral("Kiosk-Modus wird geladen..."), 16, ColorRole::Text));
         column->addStretch(1);
     }
-    m_specialLanding = new KioskLanding(m_branchId);
-    m_specialLanding->setObjectName(QStringLiteral("specialBookingsLanding"));
     m_noSectionsFace = centredText(QStringLiteral("Keine Sektionen gefunden"), 16, ColorRole::Text);
     m_noSectionsFace->setObjectName(QStringLiteral("noSections"));
     m_mapFace = buildMapFace();
-    for (QWidget* face : {m_kioskFace, static_cast<QWidget*>(m_specialLanding), m_noSectionsFace, m_mapFace})
+    for (QWidget* face : {m_kioskFace, m_noSectionsFace, m_mapFace})
         m_faces->addWidget(face);
     m_faces->setCurrentWidget(m_mapFace);
     connect(m_faces, &QStackedWidget::currentChanged, this, [this] { forgetHiddenSearches(); });
@@ -232,7 +230,6 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
 
-    m_drawer = new SideDrawer(new PosSidebarDrawer(m_branchId, PosSidebarDrawer::Variant::TableMap), this);
     m_seatActions = new SeatActions(m_branchId, this);
 
     m_refreshTimer = platform::clock().createTimer(this);
@@ -442,16 +439,6 @@ QWidget* TableMapScreen::buildSectionContent()
     m_emptySection->setObjectName(QStringLiteral("emptySection"));
     m_sectionStack->addWidget(m_emptySection);
 
-    m_specialList = new SpecialBookingsList;
-    connect(m_specialList, &SpecialBookingsList::seatTapped, this, [this](const QString& key) { openSeat(key); });
-    m_sectionStack->addWidget(m_specialList);
-    m_preOrderList = new PreOrderListView(m_branchId);
-    m_sectionStack->addWidget(m_preOrderList);
-    m_customerList = new CustomerListView;
-    connect(m_customerList, &CustomerListView::customerTapped, this, [this](const QString& id) { openSeat(id); });
-    connect(m_customerList, &CustomerListView::customerLongPressed, this, [this](const QString& id) { longPressCustomer(id); });
-    m_sectionStack->addWidget(m_customerList);
-
     m_grid = new SeatTileGrid;
     connect(m_grid, &SeatTileGrid::seatTapped, this, [this](const QString& id) { openSeat(id); });
     connect(m_grid, &SeatTileGrid::seatLongPressed, this, [this](const QString& id) { longPressSeat(id); });
@@ -466,6 +453,63 @@ QWidget* TableMapScreen::buildSectionContent()
     connect(m_sectionStack, &QStackedWidget::currentChanged, this, [this] { forgetHiddenSearches(); });
     column->addWidget(m_sectionStack, 1);
     return content;
+}
+
+void TableMapScreen::buildLaterParts()
+{
+    drawer();
+    specialLanding();
+    specialList();
+    preOrderList();
+    customerList();
+}
+
+SideDrawer* TableMapScreen::drawer()
+{
+    if (!m_drawer)
+        m_drawer = new SideDrawer(new PosSidebarDrawer(m_branchId, PosSidebarDrawer::Variant::TableMap), this);
+    return m_drawer;
+}
+
+KioskLanding* TableMapScreen::specialLanding()
+{
+    if (!m_specialLanding) {
+        m_specialLanding = new KioskLanding(m_branchId);
+        m_specialLanding->setObjectName(QStringLiteral("specialBookingsLanding"));
+        m_faces->addWidget(m_specialLanding);
+    }
+    return m_specialLanding;
+}
+
+SpecialBookingsList* TableMapScreen::specialList()
+{
+    if (!m_specialList) {
+        m_specialList = new SpecialBookingsList;
+        connect(m_specialList, &SpecialBookingsList::seatTapped, this, [this](const QString& key) { openSeat(key); });
+        m_sectionStack->addWidget(m_specialList);
+    }
+    return m_specialList;
+}
+
+PreOrderListView* TableMapScreen::preOrderList()
+{
+    if (!m_preOrderList) {
+        m_preOrderList = new PreOrderListView(m_branchId);
+        m_sectionStack->addWidget(m_preOrderList);
+    }
+    return m_preOrderList;
+}
+
+CustomerListView* TableMapScreen::customerList()
+{
+    if (!m_customerList) {
+        m_customerList = new CustomerListView;
+        connect(m_customerList, &CustomerListView::customerTapped, this, [this](const QString& id) { openSeat(id); });
+        connect(m_customerList, &CustomerListView::customerLongPressed, this,
+                [this](const QString& id) { longPressCustomer(id); });
+        m_sectionStack->addWidget(m_customerList);
+    }
+    return m_customerList;
 }
 
 // --- preferences and timers ------------------------------------------------------
@@ -577,7 +621,7 @@ void TableMapScreen::renderMap(const MapData& map)
         return;
     case MapLanding::SpecialBookings:
         stopAutoRefresh();
-        m_specialLanding->setMap(map);
+        specialLanding()->setMap(map);
         m_faces->setCurrentWidget(m_specialLanding);
         return;
     case MapLanding::Map: break;
@@ -725,16 +769,16 @@ void TableMapScreen::renderSectionContent(const MapData& map, const ActiveCarts&
     }
     switch (sectionContentKind(current.id)) {
     case SectionKind::SpecialBookings:
-        m_specialList->setSeats(seats, map);
+        specialList()->setSeats(seats, map);
         m_sectionStack->setCurrentWidget(m_specialList);
         return;
     case SectionKind::PreOrders:
-        m_preOrderList->setFilters(m_preOrderFilter, m_preOrderStatusFilter);
+        preOrderList()->setFilters(m_preOrderFilter, m_preOrderStatusFilter);
         m_preOrderList->setSeats(seats);
         m_sectionStack->setCurrentWidget(m_preOrderList);
         return;
     case SectionKind::Customers:
-        m_customerList->setSeats(seats, map);
+        customerList()->setSeats(seats, map);
         m_sectionStack->setCurrentWidget(m_customerList);
         return;
     case SectionKind::Table: break;
@@ -828,7 +872,7 @@ void TableMapScreen::longPressSeat(const QString& seatId)
         showSeatContextMenu(*seat, map);
 }
 
-void TableMapScreen::openDrawer() { m_drawer->openDrawer(); }
+void TableMapScreen::openDrawer() { drawer()->openDrawer(); }
 
 void TableMapScreen::openDirectSale()
 {
@@ -971,6 +1015,10 @@ void TableMapScreen::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), theme::color(ColorRole::PageBackground));
+    if (!m_laterPartsQueued) {
+        m_laterPartsQueued = true;
+        QTimer::singleShot(0, this, [this] { buildLaterParts(); });
+    }
 }
 
 void TableMapScreen::resizeEvent(QResizeEvent* event)

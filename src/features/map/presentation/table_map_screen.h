@@ -82,6 +82,14 @@ private:
     QWidget* buildSidebar();
     QWidget* buildSectionContent();
     QWidget* buildNarrowStrips();
+    // Parts not seen in the first frame: made on first use, or right after
+    // the first frame has been painted, whichever comes first.
+    void buildLaterParts();
+    SideDrawer* drawer();
+    KioskLanding* specialLanding();
+    SpecialBookingsList* specialList();
+    PreOrderListView* preOrderList();
+    CustomerListView* customerList();
 
     // Preferences and timers.
     void loadPreferences();
@@ -140,6 +148,7 @@ private:
     bool m_kioskRedirectQueued = false;
     bool m_logoRequested = false;
     int m_renderCount = 0;
+    bool m_laterPartsQueued = false;
     state::AsyncValue<MapData> m_map;
     state::AsyncValue<std::optional<StaffMember>> m_staff;
     platform::Timer* m_refreshTimer = nullptr;
