@@ -6,6 +6,7 @@
 #include "core/state/provider.h"
 #include "features/checkout/presentation/checkout_controller.h"
 #include "features/checkout/presentation/checkout_format.h"
+#include "shared/screen/async_view.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/app_icon.h"
 #include "shared/widgets/material_button.h"
@@ -14,6 +15,7 @@
 #include "shared/theme/material_icons.h"
 
 #include <QApplication>
+#include <QDynamicPropertyChangeEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -36,9 +38,9 @@ VaskorinePosApp::VaskorinePosApp(QWidget* parent) : QMainWindow(parent), m_host(
         if (m_signInSettled || auth.isLoading())
             return;
         m_signInSettled = true;
-        // The router of the settled sign-in is in place: its page is the first one shown.
-        if (m_showPending)
-            QMetaObject::invokeMethod(this, [this] { show(); }, Qt::QueuedConnection);
+        // Through the event loop: the router of the settled sign-in is made
+        // after this (it follows the sign-in), and its page is the first one.
+        QMetaObject::invokeMethod(this, [this] { startFirstPage(); }, Qt::QueuedConnection);
     });
 
     // A card payment a terminal approved after the till had given up on it,
@@ -81,6 +83,45 @@ void VaskorinePosApp::showWhenReady(std::chrono::milliseconds limit)
     });
 }
 
+void VaskorinePosApp::startFirstPage()
+{
+    if (m_startPending && m_router) {
+        m_startPending = false;
+        m_router->start();
+    }
+    showWhenPageComplete();
+}
+
+void VaskorinePosApp::showWhenPageComplete()
+{
+    if (!m_showPending || isVisible())
+        return;
+    QWidget* page = m_router ? m_router->currentPage() : nullptr;
+    if (!page || !awaitsData(page)) {
+        show();
+        return;
+    }
+    // Asked again when a view has its data (or its failure) or the page's
+    // own mark changes; the limit of showWhenReady() still holds for a slow
+    // server.
+    for (AsyncView* view : page->findChildren<AsyncView*>())
+        connect(view, &AsyncView::faceChanged, this, &VaskorinePosApp::showWhenPageComplete,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    page->installEventFilter(this);
+}
+
+bool VaskorinePosApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == kAwaitingDataProperty) {
+        if (!m_showPending || isVisible())
+            watched->removeEventFilter(this);
+        else
+            QMetaObject::invokeMethod(this, [this] { showWhenPageComplete(); }, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 VaskorinePosApp::~VaskorinePosApp() = default;
 
 void VaskorinePosApp::useRouter(std::shared_ptr<AppRouter> router)
@@ -101,16 +142,21 @@ void VaskorinePosApp::useRouter(std::shared_ptr<AppRouter> router)
     m_host->layout()->addWidget(view);
     m_view = view;
     view->show();
-    // Hidden while the sign-in settles: the page waits for the show (or for
-    // the router of the settled sign-in, which replaces this one unstarted).
+    // Hidden while the sign-in settles: the page waits for the settled
+    // sign-in (whose router usually replaces this one unstarted) or the show.
     m_startPending = !isVisible() && !m_signInSettled;
-    if (!m_startPending)
-        m_router->start();
+    if (m_startPending)
+        return;
+    m_router->start();
+    // A new router while the window waits for its first page: its page is the one awaited.
+    if (m_showPending && m_signInSettled)
+        QMetaObject::invokeMethod(this, [this] { showWhenPageComplete(); }, Qt::QueuedConnection);
 }
 
 void VaskorinePosApp::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    m_showPending = false;
     if (m_startPending && m_router) {
         m_startPending = false;
         m_router->start();

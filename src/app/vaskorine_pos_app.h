@@ -23,17 +23,22 @@ public:
 
     AppRouter* router() const { return m_router.get(); }
 
-    // Shows the window once the stored sign-in has been restored (so the
-    // first page drawn is the right one, complete), or after `limit` when
-    // the restore takes longer.
+    // Shows the window once the stored sign-in has been restored and the
+    // first page has the data of its first frame (so the first page drawn is
+    // the right one, complete), or after `limit` when that takes longer.
     void showWhenReady(std::chrono::milliseconds limit);
 
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void useRouter(std::shared_ptr<AppRouter> router);
+    // The sign-in has settled: the first page is built (if it waits) and the
+    // window shown once that page is complete.
+    void startFirstPage();
+    void showWhenPageComplete();
     void applyTheme();
     void showLateApproval(const LateTerminalApproval& approval);
 
@@ -43,9 +48,10 @@ private:
     bool m_applyingTheme = false;
     bool m_signInSettled = false;
     bool m_showPending = false;
-    // The router builds its first page when the window is shown: a router
-    // made while the stored sign-in is still being restored would build a
-    // page (the login) that nobody sees before the next router replaces it.
+    // A router made while the stored sign-in is still being restored builds
+    // no page (it would be the login, which nobody sees before the router of
+    // the settled sign-in replaces it): it starts once the sign-in has
+    // settled, or when the window is shown before that.
     bool m_startPending = false;
 };
 

@@ -13,13 +13,16 @@
 #include "core/utils/log.h"
 #include "features/checkout/presentation/checkout_qr_screen.h"
 #include "features/checkout/presentation/checkout_screen.h"
+#include "features/map/presentation/widgets/seat_tile_grid.h"
 #include "features/order/presentation/order_screen.h"
+#include "shared/screen/async_view.h"
 
 #include "await.h"
 #include "ui/ui_fixture.h"
 #include "screen_harness.h"
 #include "test_platform.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -53,6 +56,46 @@ private:
         setObjectName(QStringLiteral("loaded"));
     }
     bool* m_resumed;
+};
+
+// What the window shows in its first painted frame: read at the first paint
+// event, before anything else can change.
+class FirstFrameProbe : public QObject {
+public:
+    explicit FirstFrameProbe(QWidget& window) : m_window(window) { qApp->installEventFilter(this); }
+    ~FirstFrameProbe() override { qApp->removeEventFilter(this); }
+    bool painted() const { return m_painted; }
+
+    QString location;
+    int mapFace = -1;  // the table map's async view, when the map is the page
+    QStringList tables;
+    QString staffInitials;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_painted || event->type() != QEvent::Paint || !watched->isWidgetType() ||
+            static_cast<QWidget*>(watched)->window() != &m_window)
+            return false;
+        m_painted = true;
+        AppRouter* router = AppRouter::of(m_window.findChild<RouterView*>());
+        QWidget* page = router ? router->currentPage() : nullptr;
+        location = router ? router->location() : QString();
+        if (!page)
+            return false;
+        if (auto* view = page->findChild<AsyncView*>(QStringLiteral("mapView")))
+            mapFace = int(view->face());
+        if (auto* grid = page->findChild<SeatTileGrid*>(); grid && grid->isVisible())
+            for (const SeatTile& tile : grid->tiles())
+                tables << tile.seatId;
+        if (auto* chip = page->findChild<QAbstractButton*>(QStringLiteral("staffChip")))
+            staffInitials = chip->text();
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    bool m_painted = false;
 };
 }  // namespace
 
@@ -252,21 +295,48 @@ private Q_SLOTS:
         QTRY_VERIFY(!(c.exists(companySettingsProvider) && c.read(companySettingsProvider).isLoading()));
     }
 
-    // At start the window waits for the stored sign-in: the first page it
-    // shows is the one of the restored session, never the login for a moment.
-    // A restore that takes too long shows the window after the limit.
-    void theFirstPageShownIsTheSettledOne_data()
+    // At start the window waits for the stored sign-in and for the data of
+    // the first page: the first frame it paints is the table map of the
+    // restored session with its tables, never the login or a loading face for
+    // a moment. A restore or a map that takes too long shows the window after
+    // the limit, with what there is by then.
+    void theFirstFrameIsTheCompleteSettledPage_data()
     {
-        QTest::addColumn<bool>("answersInTime");
-        QTest::newRow("restored in time") << true;
-        QTest::newRow("restore too slow") << false;
+        QTest::addColumn<bool>("signInInTime");
+        QTest::addColumn<bool>("mapInTime");
+        QTest::addColumn<int>("staffDelayMs");
+        QTest::addColumn<QString>("firstLocation");
+        QTest::addColumn<int>("firstFace");
+        const int content = int(AsyncView::Face::Content);
+        QTest::newRow("restored in time") << true << true << 0 << "/map/wien" << content;
+        QTest::newRow("member after the map") << true << true << 600 << "/map/wien" << content;
+        QTest::newRow("map too slow") << true << false << 0 << "/map/wien" << int(AsyncView::Face::Loading);
+        QTest::newRow("restore too slow") << false << true << 0 << "/login" << -1;
     }
-    void theFirstPageShownIsTheSettledOne()
+    void theFirstFrameIsTheCompleteSettledPage()
     {
-        QFETCH(bool, answersInTime);
+        QFETCH(bool, signInInTime);
+        QFETCH(bool, mapInTime);
+        QFETCH(int, staffDelayMs);
+        QFETCH(QString, firstLocation);
+        QFETCH(int, firstFace);
         Response me = Response::json({{"user", userJson()}});
-        me.delayMs = 300;
+        me.delayMs = signInInTime ? 300 : 1000;
         f->backend.route("GET", "/api/pos/me", me);
+        f->setStaff("wien", Json::array({UiFixture::member("/staff/3", "Max", "Mustermann")}));
+        Response staff = Response::json({{"staff", Json::array({UiFixture::member("/staff/3", "Max", "Mustermann")})}});
+        staff.delayMs = staffDelayMs;
+        f->backend.route("GET", "/api/pos/staff/wien", staff);
+        f->data.posSettings["wien"] = Json{{"id", "/pos-settings/wien"}, {"branchId", "/branch/wien"}};
+        // The map (and the member's name) come after the sign-in has settled
+        // and its page is built.
+        Response map = Response::json(
+            {{"branch", {{"id", "/branch/wien"}, {"name", "Wien"}}},
+             {"sections", Json::array({{{"id", "/section/stube"}, {"name", "Stube"}}})},
+             {"seats", Json::array({{{"id", "/seat/t1"}, {"name", "T1"}, {"section", "/section/stube"}}})},
+             {"carts", Json::array()}});
+        map.delayMs = mapInTime ? 200 : 2500;
+        f->backend.route("GET", "/api/pos/map-data", map);
         auto& p = prefs();
         p.setString("server_url", f->backend.baseUrl());
         p.setString("auth_token", "/user/7");
@@ -289,19 +359,34 @@ private Q_SLOTS:
         state::ScopedContainer scope(c);
         VaskorinePosApp app;
         app.resize(1280, 800);
+        const FirstFrameProbe firstFrame(app);
         app.showWhenReady(std::chrono::milliseconds(1500));
         QCOMPARE(loginPages, 0);
         QVERIFY(!app.isVisible());
-        if (!answersInTime) {
+        if (!signInInTime) {
             f->platform.clock().advance(std::chrono::milliseconds(1500));
             QVERIFY(app.isVisible());
             QCOMPARE(app.router()->location(), QStringLiteral("/login"));  // the sign-in still loads
         }
-        QTRY_VERIFY(app.isVisible());
-        if (answersInTime)
-            QCOMPARE(app.router()->location(), QStringLiteral("/map/wien"));
+        if (!mapInTime) {
+            waitFor([&] { return !f->backend.requestsTo(QStringLiteral("/api/pos/map-data")).empty(); },
+                    QStringLiteral("the table map's request"));
+            processEvents(20);
+            QVERIFY(!app.isVisible());  // waits for the map
+            f->platform.clock().advance(std::chrono::milliseconds(1500));
+        }
+        waitFor([&] { return firstFrame.painted(); }, QStringLiteral("the first frame"));
+        QCOMPARE(firstFrame.location, firstLocation);
+        QCOMPARE(firstFrame.mapFace, firstFace);
+        if (signInInTime && mapInTime) {
+            QCOMPARE(firstFrame.tables, QStringList{QStringLiteral("/seat/t1")});
+            QCOMPARE(firstFrame.staffInitials, QStringLiteral("MM"));
+        }
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/map/wien"));
-        QCOMPARE(loginPages, answersInTime ? 0 : 1);
+        QCOMPARE(loginPages, signInInTime ? 0 : 1);
+        auto* mapView = app.router()->currentPage()->findChild<AsyncView*>(QStringLiteral("mapView"));
+        QVERIFY(mapView);
+        QTRY_COMPARE_WITH_TIMEOUT(mapView->face(), AsyncView::Face::Content, 5000);
         QTRY_VERIFY(!(c.exists(companySettingsProvider) && c.read(companySettingsProvider).isLoading()));
         installRouteTable();
     }

@@ -6,6 +6,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vpos {
 
 AsyncView::AsyncView(QWidget* content, QWidget* parent) : QWidget(parent), m_content(content)
@@ -84,6 +86,22 @@ void AsyncView::setFace(Face face, QWidget* widget)
         m_face = face;
         Q_EMIT faceChanged(face);
     }
+}
+
+void markAwaitingData(QWidget* page, bool waiting)
+{
+    if (page->property(kAwaitingDataProperty).toBool() != waiting)
+        page->setProperty(kAwaitingDataProperty, waiting);
+}
+
+bool awaitsData(const QWidget* page)
+{
+    if (page->property(kAwaitingDataProperty).toBool())
+        return true;
+    const QList<AsyncView*> views = page->findChildren<AsyncView*>();
+    return std::any_of(views.begin(), views.end(), [page](const AsyncView* view) {
+        return view->face() == AsyncView::Face::Loading && view->isVisibleTo(page);
+    });
 }
 
 }  // namespace vpos

@@ -91,4 +91,14 @@ private:
     Face m_face = Face::Content;
 };
 
+// A page's first frame is complete once none of its shown async views waits
+// for a first value and the page has not marked itself as waiting for data
+// outside them (a header's name, say). The root window shows the first page
+// of a start once it is complete, so that no half-drawn page is flashed.
+void markAwaitingData(QWidget* page, bool waiting);
+bool awaitsData(const QWidget* page);
+// The property markAwaitingData() sets on the page (a change of it reaches
+// the page as a QDynamicPropertyChangeEvent).
+inline constexpr char kAwaitingDataProperty[] = "vposAwaitingData";
+
 }  // namespace vpos

@@ -14,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStackedLayout>
 #include <QtTest>
 
 #include <QCoroTimer>
@@ -103,6 +104,30 @@ private Q_SLOTS:
         QTRY_COMPARE(errorView->findChild<QLabel*>(QStringLiteral("errorTitle"))->text(), QStringLiteral("Nicht autorisiert"));
         QCOMPARE(view.findChildren<AppErrorWidget*>().size(), 1);
         QVERIFY(!errorView->findChild<QAbstractButton*>(QStringLiteral("retryButton"))->isVisible());  // no retry for a 401
+    }
+
+    // A page, never shown yet, awaits data while one of the async views it
+    // will show is loading or it marked itself; a view in a part that stays
+    // hidden (another page of a stack) does not hold it back.
+    void aPageAwaitsDataOfWhatItWillShow()
+    {
+        QWidget page;
+        auto* stack = new QStackedLayout(&page);
+        auto* shown = new AsyncView(new QLabel);
+        auto* behind = new AsyncView(new QLabel);
+        stack->addWidget(shown);
+        stack->addWidget(behind);
+        QVERIFY(!awaitsData(&page));
+        behind->showLoading();
+        QVERIFY(!awaitsData(&page));
+        shown->showLoading();
+        QVERIFY(awaitsData(&page));
+        shown->showError(serverError(503));
+        QVERIFY(!awaitsData(&page));
+        markAwaitingData(&page, true);
+        QVERIFY(awaitsData(&page));
+        markAwaitingData(&page, false);
+        QVERIFY(!awaitsData(&page));
     }
 
     // Tiles stay where the list stays; only new places get a tile.

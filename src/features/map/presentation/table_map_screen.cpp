@@ -659,7 +659,8 @@ void TableMapScreen::renderHeader()
     m_header->setWindowWidth(width());
     m_header->setViewMode(m_viewMode);
 
-    if (m_staff.isLoading() && !m_staff.hasValue())
+    const bool staffLoading = m_staff.isLoading() && !m_staff.hasValue();
+    if (staffLoading)
         m_header->setStaff(QStringLiteral("..."), QStringLiteral("Laden..."));
     else if (m_staff.hasError() && !m_staff.hasValue())
         m_header->setStaff(QStringLiteral("?"), QStringLiteral("Fehler"));
@@ -667,6 +668,9 @@ void TableMapScreen::renderHeader()
         m_header->setStaff((*member)->initials(), (*member)->fullName());
     else
         m_header->setStaff(QStringLiteral("U"), QStringLiteral("User"));
+    // The first frame waits (briefly) for the member's name too, so that
+    // its "Laden..." is not flashed.
+    markAwaitingData(this, staffLoading);
 
     const state::AsyncValue<POSSettings> settings = c.read(posSettingsProvider);
     m_header->setDirectSaleVisible(settings.hasValue() && !settings.hasError() && settings.value().erpEnabled);
