@@ -417,9 +417,8 @@ private:
         m_secondContainer = std::make_unique<state::ProviderContainer>(std::vector<state::Override>{
             authStateProvider.overrideWith([auth](state::Ref&) -> std::shared_ptr<AuthNotifier> { return auth; })});
         await(m_secondContainer->future(currentStaffProvider));
-        auto services = std::make_shared<ServiceCartBackend>(
-            std::make_shared<CartService>(m_demo->baseUrl()),
-            std::make_shared<SeatPresenceService>(std::make_shared<ApiClient>(), QStringLiteral("kasse-2")));
+        m_secondPresence = std::make_shared<SeatPresenceService>(std::make_shared<ApiClient>(), QStringLiteral("kasse-2"));
+        auto services = std::make_shared<ServiceCartBackend>(std::make_shared<CartService>(m_demo->baseUrl()), m_secondPresence);
         m_secondTill = new OrderScreenController(kBranch, seatKey, *m_secondContainer, services);
         m_secondTill->start();
         waitFor([&] { return m_secondTill->canEdit(); }, QStringLiteral("the second till's cart"), kStepMs);
@@ -429,6 +428,8 @@ private:
         QPointer<OrderScreenController> till = m_secondTill;
         m_secondTill->release();
         waitFor([&] { return till.isNull(); }, QStringLiteral("the second till's writes"), kStepMs);
+        waitFor([&] { return m_secondPresence->leavesOnTheirWay() == 0; }, QStringLiteral("the second till leaving the seat"),
+                kStepMs);
         m_secondTill = nullptr;
     }
     std::unique_ptr<TestPlatform> m_platform;
@@ -440,6 +441,7 @@ private:
     std::unique_ptr<demo::DemoBackend> m_demo;
     std::unique_ptr<DemoTill> m_till;
     std::unique_ptr<state::ProviderContainer> m_secondContainer;
+    std::shared_ptr<SeatPresenceService> m_secondPresence;
     QPointer<OrderScreenController> m_secondTill;
 };
 

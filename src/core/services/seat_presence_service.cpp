@@ -3,10 +3,24 @@
 #include "core/error/exceptions.h"
 #include "core/json/json_writer.h"
 #include "core/network/api_client.h"
+#include "core/utils/async.h"
+#include "core/utils/log.h"
 
 #include <QUuid>
 
 namespace vpos {
+
+namespace {
+
+constexpr LogCategory lcPresence("SeatPresenceService");
+
+QString leavePath(const QString& seatId, const QString& clientId)
+{
+    return QStringLiteral("/api/pos/seat-presence?seatId=") + encodeQueryComponent(seatId) +
+           QStringLiteral("&clientId=") + encodeQueryComponent(clientId);
+}
+
+}  // namespace
 
 SeatPresenceClient SeatPresenceClient::fromJson(const json::Value& value)
 {
@@ -69,9 +83,26 @@ QCoro::Task<SeatPresenceResponse> SeatPresenceService::registerPresence(QString 
 QCoro::Task<> SeatPresenceService::leavePresence(QString seatId)
 {
     auto client = m_client;
-    const QString clientId = m_clientId;
-    co_await client->del(QStringLiteral("/api/pos/seat-presence?seatId=") + encodeQueryComponent(seatId) +
-                         QStringLiteral("&clientId=") + encodeQueryComponent(clientId));
+    const QString path = leavePath(seatId, m_clientId);
+    co_await client->del(path);
+}
+
+void SeatPresenceService::leave(const QString& seatId)
+{
+    // The coroutine holds what it needs (client, counter) by itself, so
+    // neither the caller nor this service has to outlive the request.
+    ++*m_leaving;
+    spawn([](std::shared_ptr<ApiClient> client, QString path, std::shared_ptr<int> leaving) -> QCoro::Task<> {
+        struct Done {
+            std::shared_ptr<int> leaving;
+            ~Done() { --*leaving; }
+        } done{std::move(leaving)};
+        try {
+            co_await client->del(path);
+        } catch (const std::exception& e) {
+            lcPresence(QStringLiteral("⚠️ Leaving the seat failed: ") + errorText(e));
+        }
+    }(m_client, leavePath(seatId, m_clientId), m_leaving), "SeatPresenceService");
 }
 
 }  // namespace vpos

@@ -51,10 +51,18 @@ public:
     QCoro::Task<SeatPresenceResponse> registerPresence(QString seatId, QString staffId, QString staffName);
     // Withdraws this device's report; the answer is not read.
     QCoro::Task<> leavePresence(QString seatId);
+    // The same for a caller that does not wait (a screen on its way out).
+    // The request is the service's: it goes out at once and runs to its end
+    // after the caller is gone, and after the service too; a failure is
+    // logged only (the report runs out on the back end by itself).
+    void leave(const QString& seatId);
+    // Withdrawals of leave() still on their way.
+    int leavesOnTheirWay() const { return *m_leaving; }
 
 private:
     std::shared_ptr<ApiClient> m_client;
     QString m_clientId;
+    std::shared_ptr<int> m_leaving = std::make_shared<int>(0);
 };
 
 }  // namespace vpos

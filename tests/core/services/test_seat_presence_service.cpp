@@ -1,8 +1,10 @@
 #include "core/config/api_config.h"
 #include "core/error/exceptions.h"
 #include "core/network/api_client.h"
+#include "core/network/http_transport.h"
 #include "core/providers/cart_provider.h"
 #include "core/services/seat_presence_service.h"
+#include "core/utils/log.h"
 
 #include "await.h"
 #include "fake_backend.h"
@@ -155,6 +157,39 @@ private Q_SLOTS:
         QCOMPARE(requests[0].queryValue("clientId"), SeatPresenceService::sessionClientId());
         QCOMPARE(requests[1].queryValue("seatId"), QStringLiteral("/seat/a&b"));
         QCOMPARE(requests[1].queryValue("clientId"), SeatPresenceService::sessionClientId());
+    }
+
+    // A withdrawal nobody waits for: the service sends it at once and sees
+    // it to its end, also when the service itself is gone meanwhile; a
+    // failure is only logged.
+    void leaveRunsToItsEndOnItsOwn()
+    {
+        QStringList log;
+        setLogSink([&log](const QString& line) { log << line; });
+        auto& store = m_backend->carts();
+        auto me = std::make_unique<SeatPresenceService>(m_client, QStringLiteral("device-a"));
+        await(me->registerPresence("/seat/4", "/staff/1", "Anna"));
+        QCOMPARE(store.clientsAt("4"), QStringList{"device-a"});
+
+        m_backend->route("DELETE", "/api/pos/seat-presence", [&store](const Request& r) {
+            Response answer = store.leavePresence(r);
+            answer.delayMs = 100;
+            return answer;
+        });
+        me->leave("/seat/4");
+        QCOMPARE(me->leavesOnTheirWay(), 1);
+        me.reset();  // the screen and the service may both be gone before the answer
+        QVERIFY(QTest::qWaitFor([] { return httpExchangesInFlight() == 0; }, 5000));
+        QVERIFY(store.clientsAt("4").isEmpty());
+
+        SeatPresenceService again(m_client, QStringLiteral("device-a"));
+        m_backend->route("DELETE", "/api/pos/seat-presence", Response::error(500, "kaputt"));
+        again.leave("/seat/4");
+        QVERIFY(QTest::qWaitFor([&] { return again.leavesOnTheirWay() == 0; }, 5000));
+        setLogSink(nullptr);
+        QCOMPARE(m_backend->requestsTo("/api/pos/seat-presence").back().method, QByteArray("DELETE"));
+        QVERIFY2(log.filter(QStringLiteral("[SeatPresenceService] ⚠️ Leaving the seat failed")).size() == 1,
+                 qPrintable(log.join('\n')));
     }
 
     // --- against the back end's presence ---

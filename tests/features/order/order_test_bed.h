@@ -57,6 +57,7 @@ struct Till {
     std::unique_ptr<state::ProviderContainer> container;
     std::shared_ptr<FixedAuthNotifier> auth;
     std::shared_ptr<GatedCartBackend> gate;
+    std::shared_ptr<SeatPresenceService> presence;  // behind the gate
     QPointer<OrderScreenController> controller;
     std::vector<OrderNotice> notices;
 
@@ -93,10 +94,12 @@ public:
             if (till.controller)
                 delete till.controller.data();
         }
+        // (A closed screen's withdrawal of its seat is the presence service's.)
         const bool quiet = QTest::qWaitFor(
             [this] {
-                return std::all_of(tills.begin(), tills.end(),
-                                   [](const Till& t) { return t.gate->pending().empty() && t.gate->onTheWay() == 0; });
+                return std::all_of(tills.begin(), tills.end(), [](const Till& t) {
+                    return t.gate->pending().empty() && t.gate->onTheWay() == 0 && t.presence->leavesOnTheirWay() == 0;
+                });
             },
             5000);
         if (!quiet)
@@ -126,9 +129,8 @@ public:
         // As on the till, the serving staff member is known before a table opens.
         awaitTask(till.container->future(currentStaffProvider));
         const QString clientId = deviceId.isEmpty() ? QStringLiteral("till-%1").arg(tills.size() + 1) : deviceId;
-        auto services = std::make_shared<ServiceCartBackend>(
-            std::make_shared<CartService>(backend.baseUrl()),
-            std::make_shared<SeatPresenceService>(std::make_shared<ApiClient>(), clientId));
+        till.presence = std::make_shared<SeatPresenceService>(std::make_shared<ApiClient>(), clientId);
+        auto services = std::make_shared<ServiceCartBackend>(std::make_shared<CartService>(backend.baseUrl()), till.presence);
         till.gate = std::make_shared<GatedCartBackend>(services);
         till.gate->setHolding(hold);
         till.controller = new OrderScreenController(QStringLiteral("b1"), seatId, *till.container, till.gate);

@@ -2,6 +2,7 @@
 // The ground of the order screen's UI tests: branch "wien", Anna Berger
 // signed in, seat "12" named "Tisch 12", the fake back end's cart store,
 // the kitchen monitor in place of printers.
+#include "core/providers/cart_provider.h"
 #include "core/routing/routes.h"
 #include "demo_data.h"
 #include "features/order/presentation/order_screen.h"
@@ -55,7 +56,9 @@ inline void openOrderScreen(UiFixture& f, const QString& seatId = QStringLiteral
     waitFor([&] { return f.page()->pos() == QPoint(0, 0); }, "the order page to slide in");
 }
 
-// The screen's state goes once its requests have landed, before the back end goes.
+// Leaves the order screen for the table map. The screen's state goes once
+// its writes have landed, and the presence service's withdrawal of the seat
+// ends, before the back end goes.
 inline void closeOrderScreen(UiFixture& f)
 {
     if (!f.router())
@@ -63,7 +66,8 @@ inline void closeOrderScreen(UiFixture& f)
     QPointer<OrderScreenController> state = orderScreenOf(f) ? &orderScreenOf(f)->controller() : nullptr;
     f.router()->go(routes::map(QStringLiteral("wien")));
     waitFor([&] { return state.isNull(); }, "the order screen's state to go");
-    QTest::qWait(50);
+    const auto presence = f.container().read(seatPresenceServiceProvider);
+    waitFor([&] { return presence->leavesOnTheirWay() == 0; }, "the seat's presence to be withdrawn");
 }
 
 }  // namespace vpos::test

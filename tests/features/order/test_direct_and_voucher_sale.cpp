@@ -11,6 +11,7 @@
 #include "shared/widgets/overlay_dialog.h"
 #include "shared/widgets/snackbar_utils.h"
 
+#include "order_ui_bed.h"
 #include "ui_fixture.h"
 
 #include <QApplication>
@@ -146,12 +147,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        if (f && f->router()) {
-            QPointer<OrderScreenController> state = screen() ? &screen()->controller() : nullptr;
-            f->router()->go(routes::map(QStringLiteral("wien")));
-            waitFor([&] { return state.isNull(); }, "the order screen's state to go");
-            QTest::qWait(50);
-        }
+        if (f)
+            closeOrderScreen(*f);
         f.reset();
     }
 

@@ -35,6 +35,7 @@ QSet<QString> productSet(const OrderLines& lines)
 struct Screen {
     QString name;
     std::shared_ptr<GatedCartBackend> gate;
+    std::shared_ptr<SeatPresenceService> presence;  // behind the gate
     QPointer<OrderScreenController> controller;
     bool started = false;
     int typed = 0;
@@ -57,9 +58,8 @@ public:
         state::ProviderContainer* containers[2] = {&anna, &ben};
         for (int i = 0; i < 2; ++i) {
             Screen& s = m_screens[i];
-            auto services = std::make_shared<ServiceCartBackend>(
-                std::make_shared<CartService>(bed.backend.baseUrl()),
-                std::make_shared<SeatPresenceService>(std::make_shared<ApiClient>(), QStringLiteral("device-") + s.name));
+            s.presence = std::make_shared<SeatPresenceService>(std::make_shared<ApiClient>(), QStringLiteral("device-") + s.name);
+            auto services = std::make_shared<ServiceCartBackend>(std::make_shared<CartService>(bed.backend.baseUrl()), s.presence);
             s.gate = std::make_shared<GatedCartBackend>(services);
             s.gate->setHolding(true);
             s.controller = new OrderScreenController(QStringLiteral("b1"), seat, *containers[i], s.gate);
@@ -180,7 +180,8 @@ public:
         (void)waitUntil(
             [this] {
                 return std::all_of(std::begin(m_screens), std::end(m_screens), [](const Screen& s) {
-                    return !s.controller && s.gate->pending().empty() && s.gate->onTheWay() == 0;
+                    return !s.controller && s.gate->pending().empty() && s.gate->onTheWay() == 0 &&
+                           s.presence->leavesOnTheirWay() == 0;
                 });
             },
             5000);

@@ -13,6 +13,7 @@
 #include "shared/widgets/snackbar_utils.h"
 
 #include "order_test_bed.h"
+#include "order_ui_bed.h"
 #include "task_probe.h"
 #include "test_main.h"
 #include "ui_fixture.h"
@@ -135,13 +136,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        // The screen's state goes once its requests have landed, before the back end goes.
-        if (f && f->router() && screen()) {
-            QPointer<OrderScreenController> state = &controller();
-            f->router()->go(routes::map(QStringLiteral("wien")));
-            waitFor([&] { return state.isNull(); }, "the order screen's state to go");
-            QTest::qWait(50);
-        }
+        if (f && f->router() && screen())
+            closeOrderScreen(*f);
         f.reset();
     }
 

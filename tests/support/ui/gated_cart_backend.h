@@ -152,11 +152,8 @@ public:
         auto task = pass(QStringLiteral("registerPresence"), &OrderCartBackend::registerPresence, seatId, staffId, staffName);
         co_return co_await std::move(task);
     }
-    QCoro::Task<> leavePresence(QString seatId) override
-    {
-        auto task = pass(QStringLiteral("leavePresence"), &OrderCartBackend::leavePresence, seatId);
-        co_await std::move(task);
-    }
+    // Not held: the presence service sends it on its own, nobody waits for it.
+    void leavePresence(const QString& seatId) override { m_inner->leavePresence(seatId); }
 
 private:
     // One request through the gate. (The request's arguments are this

@@ -87,17 +87,8 @@ OrderScreenController::~OrderScreenController()
 {
     *m_life = false;
     m_mounted = false;
-    if (!m_released && m_presenceReported && !isKioskMode()) {
-        // Deleted without release(): still withdraw the report.
-        auto backend = m_backend;
-        const QString seat = backendSeatId();
-        spawn([](std::shared_ptr<OrderCartBackend> b, QString s) -> QCoro::Task<> {
-            try {
-                co_await b->leavePresence(std::move(s));
-            } catch (...) {
-            }
-        }(std::move(backend), seat), "OrderScreen");
-    }
+    if (!m_released && m_presenceReported && !isKioskMode())
+        m_backend->leavePresence(backendSeatId());  // deleted without release(): still withdraw the report
     // Writes that can no longer run end with an error; a write waiting for
     // the load wakes up and sees that the screen is gone.
     const auto queued = std::move(m_chain->queue);
@@ -781,13 +772,7 @@ void OrderScreenController::stopPresence(bool withdraw)
     if (!withdraw || !m_presenceReported)
         return;
     m_presenceReported = false;
-    spawn([](std::shared_ptr<OrderCartBackend> backend, QString seat) -> QCoro::Task<> {
-        try {
-            co_await backend->leavePresence(std::move(seat));
-        } catch (...) {
-            // the report runs out on the back end by itself
-        }
-    }(m_backend, backendSeatId()), "OrderScreen");
+    m_backend->leavePresence(backendSeatId());
 }
 
 QCoro::Task<> OrderScreenController::updatePresence()

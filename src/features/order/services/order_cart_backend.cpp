@@ -42,10 +42,9 @@ QCoro::Task<SeatPresenceResponse> ServiceCartBackend::registerPresence(QString s
     co_return co_await presence->registerPresence(std::move(seatId), std::move(staffId), std::move(staffName));
 }
 
-QCoro::Task<> ServiceCartBackend::leavePresence(QString seatId)
+void ServiceCartBackend::leavePresence(const QString& seatId)
 {
-    auto presence = m_presence;
-    co_await presence->leavePresence(std::move(seatId));
+    m_presence->leave(seatId);
 }
 
 }  // namespace vpos

@@ -30,7 +30,9 @@ public:
     // The cart's new version; CartConflictException when the version is outdated.
     virtual QCoro::Task<std::optional<QString>> updateCart(UpdateCartRequest request) = 0;
     virtual QCoro::Task<SeatPresenceResponse> registerPresence(QString seatId, QString staffId, QString staffName) = 0;
-    virtual QCoro::Task<> leavePresence(QString seatId) = 0;
+    // Withdraws this device's report. Nobody waits: the presence service
+    // owns the request and sees it to its end after the screen is gone.
+    virtual void leavePresence(const QString& seatId) = 0;
 };
 
 // The till's own services.
@@ -44,7 +46,7 @@ public:
     QCoro::Task<QString> createCart(CreateCartRequest request) override;
     QCoro::Task<std::optional<QString>> updateCart(UpdateCartRequest request) override;
     QCoro::Task<SeatPresenceResponse> registerPresence(QString seatId, QString staffId, QString staffName) override;
-    QCoro::Task<> leavePresence(QString seatId) override;
+    void leavePresence(const QString& seatId) override;
 
 private:
     std::shared_ptr<CartService> m_carts;
