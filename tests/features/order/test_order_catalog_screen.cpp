@@ -17,6 +17,7 @@
 #include "ui_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,42 @@
 using namespace vpos;
 using namespace vpos::test;
 using namespace std::chrono_literals;
+
+namespace {
+
+// Whether `lines` show `name` broken between words only: each line starts
+// where a word starts and ends where one ends (after a space or a hyphen);
+// an elided line ends in "…" and stands for the rest of its word or words.
+bool brokenBetweenWords(const QString& name, const QStringList& lines)
+{
+    const QString text = name.simplified();
+    const QChar ellipsis(0x2026);
+    int at = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (at >= text.size())
+            return false;
+        const bool elided = lines[i].endsWith(ellipsis);
+        const QString shown = elided ? lines[i].chopped(1) : lines[i];
+        if (!text.mid(at).startsWith(shown))
+            return false;
+        if (elided) {
+            if (i == lines.size() - 1)
+                return true;
+            at = text.indexOf(QLatin1Char(' '), at + shown.size());  // a single word too wide
+            if (at < 0)
+                return false;
+        } else {
+            at += int(shown.size());
+            if (at < text.size() && text[at] != QLatin1Char(' ') && text[at - 1] != QLatin1Char('-'))
+                return false;
+        }
+        while (at < text.size() && text[at] == QLatin1Char(' '))
+            ++at;
+    }
+    return at == text.size();
+}
+
+}  // namespace
 
 class OrderCatalogScreenTest : public QObject {
     Q_OBJECT
@@ -191,6 +228,86 @@ private Q_SLOTS:
         QCOMPARE(view->tile(p("pfand-rueckgabe"))->badge, std::optional<QString>("Retoure"));
         QCOMPARE(view->tile(p("pfand-rueckgabe"))->price, QStringLiteral("€-0,25"));
         f->harness().save(QStringLiteral("order_screen_show_all"));
+    }
+
+    // A tile's name breaks between words; a word too wide for the tile gets a
+    // smaller font, or, at the smallest, an ellipsis: never split over lines.
+    void tileLabelKeepsWordsWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("measured");  // the width: this text's width at full size ...
+        QTest::addColumn<int>("room");          // ... plus this
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<QStringList>("lines");  // "…" stands for an elided line
+        QTest::addColumn<bool>("smaller");
+        QTest::newRow("fits") << "Kräuterlimo" << "Kräuterlimo" << 0 << 2 << QStringList{"Kräuterlimo"} << false;
+        QTest::newRow("shrinks") << "Kräuterlimo" << "Kräuterlimo" << -6 << 2 << QStringList{"Kräuterlimo"} << true;
+        QTest::newRow("elided at the smallest") << "Kräuterlimo" << "Kräuterlimo" << -60 << 2 << QStringList{"…"} << true;
+        QTest::newRow("words on lines") << "Schweinsbraten mit Knödel" << "Schweinsbraten" << 4 << 2
+                                        << QStringList{"Schweinsbraten", "mit Knödel"} << false;
+        QTest::newRow("long word on the next line") << "Bier Eierschwammerlgulasch" << "Bier" << 0 << 2
+                                                    << QStringList{"Bier", "…"} << true;
+        QTest::newRow("more words than lines") << "Schweinsbraten mit Knödel und Kraut" << "Schweinsbraten" << 4 << 1
+                                               << QStringList{"…"} << true;
+        QTest::newRow("a measure keeps its unit") << "Weißbier 0,5 l" << "Weißbier 0,5 l" << -2 << 2
+                                                  << QStringList{"Weißbier", "0,5 l"} << false;
+        QTest::newRow("after a hyphen") << "Kräuter-Limonade" << "Kräuter-Limonade" << -20 << 2
+                                        << QStringList{"Kräuter-", "Limonade"} << false;
+    }
+    void tileLabelKeepsWordsWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, measured);
+        QFETCH(int, room);
+        QFETCH(int, maxLines);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, smaller);
+        QFont font = QApplication::font();
+        font.setPixelSize(ProductTileView::kLabelPixelSize);
+        font.setWeight(QFont::DemiBold);
+        const int width = QFontMetrics(font).horizontalAdvance(measured) + room;
+        const TileLabel label = tileLabel(name, font, width, maxLines, ProductTileView::kMinLabelPixelSize);
+        QCOMPARE(label.lines.size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines[i] == QStringLiteral("…"))
+                QVERIFY2(label.lines[i].endsWith(QChar(0x2026)), qPrintable(label.lines[i]));
+            else
+                QCOMPARE(label.lines[i], lines[i]);
+            QVERIFY(QFontMetrics(label.font).horizontalAdvance(label.lines[i]) <= width);
+        }
+        QCOMPARE(label.font.pixelSize() < ProductTileView::kLabelPixelSize, smaller);
+        QVERIFY(label.font.pixelSize() >= ProductTileView::kMinLabelPixelSize);
+    }
+
+    // Every name of the demo catalogue on its tile in the wide and the narrow
+    // layout: broken between words only.
+    void demoNamesBreakBetweenWords_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1280, 800);
+        QTest::newRow("narrow") << QSize(799, 900);
+        QTest::newRow("small") << QSize(480, 800);
+    }
+    void demoNamesBreakBetweenWords()
+    {
+        QFETCH(QSize, size);
+        f->platform.preferences().setBool(QStringLiteral("device_show_all_categories"), true);
+        openSeat(size);
+        waitForCatalogue();
+        int checked = 0;
+        for (const char* meta : {"/meta-category/speisen", "/meta-category/getraenke"}) {
+            screen()->catalogPane()->tapMetaCategory(QString::fromLatin1(meta));
+            f->harness().settle(20);
+            for (const QString& id : tileIds()) {
+                const QString name = tiles()->tile(id)->label;
+                const QStringList lines = tiles()->tileLabelOf(id).lines;
+                QVERIFY2(!lines.isEmpty() && brokenBetweenWords(name, lines),
+                         qPrintable(name + QStringLiteral(" → ") + lines.join(QLatin1Char('|'))));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 20);
+        f->harness().save(QStringLiteral("order_tiles_%1").arg(size.width()));
     }
 
     // Back, Escape and the fling: without a change straight to the map; a fling

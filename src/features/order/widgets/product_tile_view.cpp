@@ -7,12 +7,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vpos {
 
@@ -30,32 +34,55 @@ QColor withAlpha(QColor c, double alpha)
     return c;
 }
 
-// Up to `maxLines` lines of `text` in `width`, the last one cut with an ellipsis.
-QStringList wrapped(const QString& text, const QFont& font, int width, int maxLines)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    while (lines.size() < maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            const QFontMetrics fm(font);
-            lines << fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
 }  // namespace
+
+TileLabel tileLabel(const QString& text, const QFont& font, int width, int maxLines, int minPixelSize)
+{
+    TileLabel label{{}, font};
+    // A measure keeps its unit ("0,5 l"): the space between them is no break.
+    static const QRegularExpression measure(QStringLiteral("(\\d) (l|cl|ml|g|kg)\\b"));
+    const QChar noBreak(0x00A0);
+    QString simple = text.simplified();
+    simple.replace(measure, QStringLiteral("\\1") + noBreak + QStringLiteral("\\2"));
+    if (simple.isEmpty() || width <= 0 || maxLines <= 0)
+        return label;
+    const int largest = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    for (int size = largest; size >= std::min(largest, minPixelSize); --size) {
+        label.font.setPixelSize(size);
+        const QFontMetrics fm(label.font);
+        // Lines broken between words only (after a space or a hyphen); a
+        // word wider than the tile stays whole on its line and is found so.
+        QTextLayout layout(simple, label.font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        struct Span { int start; int length; bool tooWide; };
+        std::vector<Span> spans;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const QString part = simple.mid(line.textStart(), line.textLength()).trimmed();
+            spans.push_back({line.textStart(), line.textLength(), fm.horizontalAdvance(part) > width});
+        }
+        layout.endLayout();
+        const bool fits = int(spans.size()) <= maxLines &&
+                          std::none_of(spans.begin(), spans.end(), [](const Span& s) { return s.tooWide; });
+        if (!fits && size > minPixelSize)
+            continue;
+        // At the smallest size: a word still too wide, or the words beyond
+        // the last line, end in an ellipsis.
+        label.lines.clear();
+        for (int i = 0; i < int(spans.size()) && i < maxLines; ++i) {
+            const bool last = i == maxLines - 1 && int(spans.size()) > maxLines;
+            const QString part = last ? simple.mid(spans[size_t(i)].start).trimmed()
+                                      : simple.mid(spans[size_t(i)].start, spans[size_t(i)].length).trimmed();
+            QString shown = last || spans[size_t(i)].tooWide ? fm.elidedText(part, Qt::ElideRight, width) : part;
+            label.lines << shown.replace(noBreak, QLatin1Char(' '));
+        }
+        break;
+    }
+    return label;
+}
 
 bool canShowText(const QString& text, const QFont& font)
 {
@@ -274,6 +301,76 @@ void ProductTileView::paintHeader(QPainter& p, const ProductSectionData& section
     p.fillRect(QRect(rect.left(), rect.bottom() - 3, rect.width(), 2), fade);
 }
 
+QFont ProductTileView::badgeFont() const
+{
+    QFont f = font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    return f;
+}
+
+QRect ProductTileView::kindBadgeRect(const ProductTileData& tile, const QRect& rect) const
+{
+    if (!tile.badge)
+        return {};
+    const QFontMetrics bm(badgeFont());
+    return QRect(rect.left() + 6, rect.top() + 6, bm.horizontalAdvance(*tile.badge) + 12, bm.height() + 4);
+}
+
+QRect ProductTileView::unitsBadgeRect(const ProductTileData& tile, const QRect& rect) const
+{
+    const int units = m_units.value(tile.productId);
+    if (units <= 0)
+        return {};
+    const QFontMetrics bm(badgeFont());
+    const int d = std::max(bm.height() + 8, bm.horizontalAdvance(QString::number(units)) + 12);
+    return QRect(rect.right() - 6 - d, rect.top() + 6, d, bm.height() + 8);
+}
+
+ProductTileView::PlacedLabel ProductTileView::placeLabel(const ProductTileData& tile, const QRect& rect) const
+{
+    const QRect inner = rect.adjusted(10, 10, -8, -8);
+    QFont priceFont = font();
+    priceFont.setPixelSize(13);
+    priceFont.setBold(true);
+    const int priceTop = inner.bottom() - QFontMetrics(priceFont).height();
+    QFont labelFont = font();
+    labelFont.setPixelSize(kLabelPixelSize);
+    labelFont.setWeight(QFont::DemiBold);
+    const int lineSpacing = QFontMetrics(labelFont).lineSpacing();
+    // Two lines at most, clear of the price; below the kind badge.
+    const auto place = [&](int top, int right) {
+        const int maxLines = std::clamp((priceTop - 4 - top) / lineSpacing, 1, 2);
+        return PlacedLabel{QRect(inner.left(), top, right - inner.left(), priceTop - 4 - top),
+                           tileLabel(tile.label, labelFont, right - inner.left(), maxLines, kMinLabelPixelSize)};
+    };
+    const QRect kind = kindBadgeRect(tile, rect);
+    if (kind.isValid())
+        return place(kind.bottom() + 4, inner.right());
+    const QRect units = unitsBadgeRect(tile, rect);
+    const PlacedLabel beside = place(inner.top(), units.isValid() ? units.left() - 4 : inner.right());
+    if (!units.isValid() || beside.label.font.pixelSize() == kLabelPixelSize)
+        return beside;
+    // A word that fits the tile but not beside the count badge: below the
+    // badge in full size when the lines still fit there.
+    const PlacedLabel below = place(units.bottom() + 4, inner.right());
+    return below.label.font.pixelSize() > beside.label.font.pixelSize() &&
+                   below.label.lines.size() >= beside.label.lines.size()
+               ? below
+               : beside;
+}
+
+TileLabel ProductTileView::tileLabelOf(const QString& productId) const
+{
+    const auto it = m_tileIndex.constFind(productId);
+    if (it == m_tileIndex.constEnd())
+        return {};
+    for (const Placed& placed : m_placed)
+        if (placed.tile == *it)
+            return placeLabel(m_tiles[size_t(*it)], placed.rect).label;
+    return {};
+}
+
 void ProductTileView::paintTile(QPainter& p, const ProductTileData& tile, const QRect& rect, bool sectioned) const
 {
     const bool own = tile.ownColor && !sectioned;
@@ -299,50 +396,31 @@ void ProductTileView::paintTile(QPainter& p, const ProductTileData& tile, const 
                pm.elidedText(tile.price, Qt::ElideRight, inner.width()));
 
     // badges
-    int labelTop = inner.top();
-    QFont badgeFont = font();
-    badgeFont.setPixelSize(11);
-    badgeFont.setBold(true);
-    const QFontMetrics bm(badgeFont);
-    if (tile.badge) {
+    p.setFont(badgeFont());
+    if (const QRect badge = kindBadgeRect(tile, rect); badge.isValid()) {
         const bool ret = *tile.badge == QLatin1String("Retoure");
-        const QRect badge(rect.left() + 6, rect.top() + 6, bm.horizontalAdvance(*tile.badge) + 12, bm.height() + 4);
         QPainterPath b;
         b.addRoundedRect(badge, 6, 6);
         p.fillPath(b, ret ? material::orange() : material::blue());
-        p.setFont(badgeFont);
         p.setPen(Qt::white);
         p.drawText(badge, Qt::AlignCenter, *tile.badge);
-        labelTop = badge.bottom() + 4;
     }
-    const int units = m_units.value(tile.productId);
-    int labelRight = inner.right();
-    if (units > 0) {
-        const QString text = QString::number(units);
-        const int d = std::max(bm.height() + 8, bm.horizontalAdvance(text) + 12);
-        const QRect badge(rect.right() - 6 - d, rect.top() + 6, d, bm.height() + 8);
+    if (const QRect badge = unitsBadgeRect(tile, rect); badge.isValid()) {
         QPainterPath b;
         b.addRoundedRect(badge, badge.height() / 2.0, badge.height() / 2.0);
         p.fillPath(b, material::green(600));
-        p.setFont(badgeFont);
         p.setPen(Qt::white);
-        p.drawText(badge, Qt::AlignCenter, text);
-        if (!tile.badge)
-            labelRight = badge.left() - 4;
+        p.drawText(badge, Qt::AlignCenter, QString::number(m_units.value(tile.productId)));
     }
 
-    // label: two lines at most, clear of the price
-    QFont labelFont = font();
-    labelFont.setPixelSize(15);
-    labelFont.setWeight(QFont::DemiBold);
-    const QFontMetrics lm(labelFont);
-    const int room = priceTop - 4 - labelTop;
-    const int maxLines = std::clamp(room / lm.lineSpacing(), 1, 2);
-    p.setFont(labelFont);
+    // the name
+    const PlacedLabel placed = placeLabel(tile, rect);
+    const QFontMetrics lm(placed.label.font);
+    p.setFont(placed.label.font);
     p.setPen(theme::color(ColorRole::Text));
-    int y = labelTop;
-    for (const QString& line : wrapped(tile.label, labelFont, labelRight - inner.left(), maxLines)) {
-        p.drawText(QRect(inner.left(), y, labelRight - inner.left(), lm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+    int y = placed.box.top();
+    for (const QString& line : placed.label.lines) {
+        p.drawText(QRect(placed.box.left(), y, placed.box.width(), lm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += lm.lineSpacing();
     }
 }

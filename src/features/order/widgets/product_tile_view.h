@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -24,9 +25,20 @@ namespace vpos {
 // would show as boxes). Remembered per text.
 bool canShowText(const QString& text, const QFont& font);
 
+// A tile's name laid out in `width`: at most `maxLines` lines, broken
+// between words only. Words too wide for the tile, or more words than the
+// lines hold, make the font smaller, down to `minPixelSize`; at that size a
+// word still too wide, and the words beyond the last line, end in an
+// ellipsis. A word is never split over two lines.
+struct TileLabel {
+    QStringList lines;
+    QFont font;  // the size the lines were laid out in
+};
+TileLabel tileLabel(const QString& text, const QFont& font, int width, int maxLines, int minPixelSize);
+
 struct ProductTileData {
     QString productId;
-    QString label;                 // at most two lines, then an ellipsis
+    QString label;                 // at most two lines, broken between words
     QString price;                 // "€3,90", "Preis eingeben"
     QColor color;                  // the product's own colour or its category's
     bool ownColor = false;         // a product colour: stronger fill, price in it
@@ -49,6 +61,9 @@ public:
     static constexpr int kMaxTileWidth = 140;
     static constexpr int kGap = 8;
     static constexpr double kAspect = 1.1;
+    // The size of a product's name on its tile, and the smallest it shrinks to.
+    static constexpr int kLabelPixelSize = 15;
+    static constexpr int kMinLabelPixelSize = 11;
 
     explicit ProductTileView(QWidget* parent = nullptr);
 
@@ -65,6 +80,9 @@ public:
     // empty when the product has no tile.
     QRect tileRect(const QString& productId);
     const ProductTileData* tile(const QString& productId) const;
+    // The name's lines on the product's tile as painted now; none when the
+    // product has no tile.
+    TileLabel tileLabelOf(const QString& productId) const;
 
 Q_SIGNALS:
     void tapped(const QString& productId);
@@ -83,7 +101,15 @@ private:
         int section = -1;  // the header's section
         QRect rect;        // in content coordinates
     };
+    struct PlacedLabel {
+        QRect box;  // where the lines go
+        TileLabel label;
+    };
     void relayout();
+    QFont badgeFont() const;
+    QRect kindBadgeRect(const ProductTileData& tile, const QRect& rect) const;
+    QRect unitsBadgeRect(const ProductTileData& tile, const QRect& rect) const;
+    PlacedLabel placeLabel(const ProductTileData& tile, const QRect& rect) const;
     int hitTile(const QPoint& viewportPos) const;
     void paintTile(QPainter& p, const ProductTileData& tile, const QRect& rect, bool sectioned) const;
     void paintHeader(QPainter& p, const ProductSectionData& section, const QRect& rect) const;
