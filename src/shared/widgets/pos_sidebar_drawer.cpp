@@ -613,24 +613,41 @@ ScreenTask PosSidebarDrawer::openAdminPanel()
     }
 }
 
+// A store that refuses the change leaves the sign-in as it was: the user is
+// told so instead of a tap that seems to do nothing.
 ScreenTask PosSidebarDrawer::switchStaff()
 {
     closeDrawer();
-    co_await state::container().notifier(authStateProvider)->clearStaffSelection();
+    try {
+        co_await state::container().notifier(authStateProvider)->clearStaffSelection();
+    } catch (const std::exception&) {
+        showErrorToast(this, QString(), std::current_exception(), lcDrawer);
+        co_return;
+    }
     go(routes::selectStaff());
 }
 
 ScreenTask PosSidebarDrawer::switchBranch()
 {
     closeDrawer();
-    co_await state::container().notifier(authStateProvider)->clearBranchAndStaffSelection();
+    try {
+        co_await state::container().notifier(authStateProvider)->clearBranchAndStaffSelection();
+    } catch (const std::exception&) {
+        showErrorToast(this, QString(), std::current_exception(), lcDrawer);
+        co_return;
+    }
     go(routes::selectBranch());
 }
 
 ScreenTask PosSidebarDrawer::signOut()
 {
     closeDrawer();
-    co_await state::container().notifier(authStateProvider)->logout();
+    try {
+        co_await state::container().notifier(authStateProvider)->logout();
+    } catch (const std::exception&) {
+        showErrorToast(this, QString(), std::current_exception(), lcDrawer);
+        co_return;
+    }
     go(routes::login());
 }
 
