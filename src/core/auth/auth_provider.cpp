@@ -120,33 +120,48 @@ QCoro::Task<> AuthNotifier::selectStaff(QString staffId)
         self->setData(self->state().value().copyWith(std::nullopt, staffId));
 }
 
+// Clearing and signing out change the state in memory also when the store
+// refuses to forget: the till locks or signs out now, and the refusal goes on
+// to the caller (the stored choice or sign-in would come back at the next
+// start).
+
 QCoro::Task<> AuthNotifier::clearStaffSelection()
 {
     auto self = sharedAs<AuthNotifier>();
-    self->m_service->preferences().remove(kSelectedStaff);
+    const std::exception_ptr refused = removeEach(self->m_service->preferences(), {kSelectedStaff});
     if (self->mounted() && self->state().hasValue() && !self->state().isLoading()) {
         const AuthState& s = self->state().value();
         self->setData(AuthState{s.user, s.selectedBranchId, std::nullopt, false, std::nullopt});
     }
+    if (refused)
+        std::rethrow_exception(refused);
     co_return;
 }
 
 QCoro::Task<> AuthNotifier::clearBranchAndStaffSelection()
 {
     auto self = sharedAs<AuthNotifier>();
-    self->m_service->preferences().remove(kSelectedBranch);
-    self->m_service->preferences().remove(kSelectedStaff);
+    const std::exception_ptr refused = removeEach(self->m_service->preferences(), {kSelectedBranch, kSelectedStaff});
     if (self->mounted() && self->state().hasValue() && !self->state().isLoading())
         self->setData(AuthState{self->state().value().user, std::nullopt, std::nullopt, false, std::nullopt});
+    if (refused)
+        std::rethrow_exception(refused);
     co_return;
 }
 
 QCoro::Task<> AuthNotifier::logout()
 {
     auto self = sharedAs<AuthNotifier>();
-    co_await self->m_service->logout();
+    std::exception_ptr refused;
+    try {
+        co_await self->m_service->logout();
+    } catch (const std::exception&) {
+        refused = std::current_exception();
+    }
     if (self->mounted())
         self->setData(AuthState{});
+    if (refused)
+        std::rethrow_exception(refused);
 }
 
 }  // namespace vpos

@@ -141,9 +141,23 @@ QCoro::Task<> AuthService::saveStaff(QString staffId)
 
 QCoro::Task<> AuthService::logout()
 {
-    for (const QString& key : {kAuthToken, kUserData, kSelectedBranch, kSelectedStaff})
-        m_prefs.remove(key);
+    if (const std::exception_ptr refused = removeEach(m_prefs, {kAuthToken, kUserData, kSelectedBranch, kSelectedStaff}))
+        std::rethrow_exception(refused);
     co_return;
+}
+
+std::exception_ptr removeEach(platform::Preferences& preferences, std::initializer_list<QString> keys)
+{
+    std::exception_ptr refused;
+    for (const QString& key : keys) {
+        try {
+            preferences.remove(key);
+        } catch (const std::exception&) {
+            if (!refused)
+                refused = std::current_exception();
+        }
+    }
+    return refused;
 }
 
 }  // namespace vpos

@@ -5,9 +5,15 @@
 
 #include <QCoroTask>
 
+#include <exception>
+#include <initializer_list>
 #include <memory>
 
 namespace vpos {
+
+// Removes each key the store lets go of, also after a refusal; gives the
+// store's first refusal (PreferencesError), none when every key went.
+[[nodiscard]] std::exception_ptr removeEach(platform::Preferences& preferences, std::initializer_list<QString> keys);
 
 // Signs in against the back end and keeps the sign-in in the preferences store.
 class AuthService : public std::enable_shared_from_this<AuthService> {
@@ -26,6 +32,8 @@ public:
     QCoro::Task<std::optional<QString>> getSavedStaff();
     QCoro::Task<> saveBranch(QString branchId);
     QCoro::Task<> saveStaff(QString staffId);
+    // Forgets the stored sign-in and choices; a refusal of the store is
+    // thrown once every key has been tried.
     QCoro::Task<> logout();
 
     platform::Preferences& preferences() const { return m_prefs; }

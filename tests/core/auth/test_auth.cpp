@@ -293,6 +293,77 @@ private Q_SLOTS:
         QVERIFY(prefs().keys().isEmpty());
     }
 
+    // A store that refuses to forget: the till still locks, changes branch or
+    // signs out in memory, and the refusal reaches the caller. The store keeps
+    // what it held (the choice would come back at the next start).
+    void aRefusingStoreStillClearsTheSignIn_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("branchKept");
+        QTest::newRow("staff") << "staff" << true << true;
+        QTest::newRow("branch and staff") << "branch" << true << false;
+        QTest::newRow("sign-out") << "logout" << false << false;
+    }
+    void aRefusingStoreStillClearsTheSignIn()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, branchKept);
+        m_backend->route("POST", "/api/pos/login", Response::json({{"user", userJson()}}));
+        auto n = m_container->notifier(authStateProvider);
+        settleInit();
+        await(n->login(QStringLiteral("anna"), QStringLiteral("x")));
+        await(n->selectBranch(QStringLiteral("/branch/wien")));
+        await(n->selectStaff(QStringLiteral("/staff/3")));
+        const QStringList stored = prefs().keys();
+
+        prefs().failWrites = true;
+        const std::exception_ptr failure = failureOf(step == "staff"    ? n->clearStaffSelection()
+                                                     : step == "branch" ? n->clearBranchAndStaffSelection()
+                                                                        : n->logout());
+        std::optional<platform::PreferencesError> refusal;
+        QVERIFY(as(failure, refusal));
+        const AuthState& state = m_container->read(authStateProvider).value();
+        QVERIFY(!state.selectedStaffId);
+        QCOMPARE(state.user.has_value(), signedIn);
+        QCOMPARE(state.selectedBranchId, branchKept ? std::optional(QStringLiteral("/branch/wien")) : std::nullopt);
+        prefs().failWrites = false;
+        QCOMPARE(prefs().keys(), stored);
+    }
+
+    // One key the store will not let go of: the others still go, and the
+    // refusal is given back.
+    void removeEachGoesOnAfterARefusal()
+    {
+        struct OneKeyStuck : platform::Preferences {
+            platform::MemoryPreferences values;
+            QStringList keys() const override { return values.keys(); }
+            bool contains(const QString& key) const override { return values.contains(key); }
+            std::optional<QString> getString(const QString& key) const override { return values.getString(key); }
+            std::optional<bool> getBool(const QString& key) const override { return values.getBool(key); }
+            std::optional<qint64> getInt(const QString& key) const override { return values.getInt(key); }
+            std::optional<double> getDouble(const QString& key) const override { return values.getDouble(key); }
+            void setString(const QString& key, const QString& value) override { values.setString(key, value); }
+            void setBool(const QString& key, bool value) override { values.setBool(key, value); }
+            void setInt(const QString& key, qint64 value) override { values.setInt(key, value); }
+            void setDouble(const QString& key, double value) override { values.setDouble(key, value); }
+            void remove(const QString& key) override
+            {
+                if (key == QLatin1String("user_data"))
+                    throw platform::PreferencesError(QStringLiteral("write refused"));
+                values.remove(key);
+            }
+        } store;
+        for (const char* key : {"auth_token", "user_data", "selected_branch", "selected_staff"})
+            store.setString(QString::fromLatin1(key), QStringLiteral("x"));
+        const std::exception_ptr refused =
+            removeEach(store, {QStringLiteral("auth_token"), QStringLiteral("user_data"), QStringLiteral("selected_staff")});
+        std::optional<platform::PreferencesError> refusal;
+        QVERIFY(as(refused, refusal));
+        QCOMPARE(store.keys(), (QStringList{"selected_branch", "user_data"}));
+    }
+
 private:
     platform::MemoryPreferences& prefs() { return m_platform->preferences(); }
     void settleInit()

@@ -122,24 +122,29 @@ private Q_SLOTS:
     // Wide and narrow, with and without the lock after each order: the tapped
     // products go out on the kitchen and the bar ticket (the deposit on
     // neither), the server counts them printed, and the till leaves for the
-    // table map or the staff selection.
+    // table map or the staff selection. The till locks also when the store
+    // refuses to forget the staff member.
     void sendFromTheCart_data()
     {
         QTest::addColumn<bool>("narrow");
         QTest::addColumn<bool>("lockAfterOrder");
-        QTest::newRow("panel") << false << false;
-        QTest::newRow("bar") << true << false;
-        QTest::newRow("panel, lock after each order") << false << true;
+        QTest::addColumn<bool>("refusingStore");
+        QTest::newRow("panel") << false << false << false;
+        QTest::newRow("bar") << true << false << false;
+        QTest::newRow("panel, lock after each order") << false << true << false;
+        QTest::newRow("lock, the store refuses") << false << true << true;
     }
     void sendFromTheCart()
     {
         QFETCH(bool, narrow);
         QFETCH(bool, lockAfterOrder);
+        QFETCH(bool, refusingStore);
         usePrinters();
         open(narrow ? QSize(700, 900) : QSize(1280, 800));
         if (lockAfterOrder)
             f->container().notifier(deviceLockAfterCheckoutProvider)->setLockAfterCheckout(true);
         orderSoupAndCola();
+        f->platform.preferences().failWrites = refusingStore;
         QCOMPARE(f->shown(QStringLiteral("orderActionBar")), narrow);
         QCOMPARE(f->shown(QStringLiteral("orderCartPanel")), !narrow);
 
@@ -159,7 +164,10 @@ private Q_SLOTS:
         if (lockAfterOrder) {
             const AuthState* auth = f->container().read(authStateProvider).valueOrNull();
             QVERIFY(auth && !auth->selectedStaffId);
+            QCOMPARE(f->location(), routes::selectStaff());  // not sent back to the map
         }
+        if (refusingStore)
+            QVERIFY(f->logLines().join(u'\n').contains(QStringLiteral("Could not clear the staff selection")));
     }
 
     // A bar printer that is away: the error, and the waiter stays at the
