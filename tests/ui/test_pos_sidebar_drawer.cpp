@@ -225,26 +225,21 @@ private Q_SLOTS:
         processEvents(50);
     }
 
-    // A store that refuses the change: the user hears so and the sign-in
-    // stays as it was; once the store takes writes again the entry works.
-    void aStoreThatRefusesTheChangeIsShown_data() { switchingAndSigningOut_data(); }
-    void aStoreThatRefusesTheChangeIsShown()
+    // A store that refuses the change: the till still locks or signs out
+    // (the sign-in changes in memory), and the user hears it was not stored.
+    void aRefusedStoreStillLocksAndSaysSo_data() { switchingAndSigningOut_data(); }
+    void aRefusedStoreStillLocksAndSaysSo()
     {
         QFETCH(QString, entry);
         QFETCH(QString, location);
         signInAndOpen();
-        const QString here = this->location();
         f->platform.preferences().failWrites = true;
         tap(entry);
         QTRY_COMPARE(toastText(), QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."));
         QCOMPARE(toastType(), ToastType::error);
-        processEvents(50);
-        QCOMPARE(this->location(), here);
-        QVERIFY(auth().selectedStaffId);
-
-        f->platform.preferences().failWrites = false;
-        tap(entry);
         QTRY_COMPARE(this->location(), location);
+        QVERIFY(!auth().selectedStaffId);
+        f->platform.preferences().failWrites = false;
         processEvents(50);
     }
 

@@ -613,8 +613,9 @@ ScreenTask PosSidebarDrawer::openAdminPanel()
     }
 }
 
-// A store that refuses the change leaves the sign-in as it was: the user is
-// told so instead of a tap that seems to do nothing.
+// A store that refuses the change still lets the till lock or sign out (the
+// sign-in changes in memory); the user is told that it was not stored, since
+// the stored choice would come back at the next start.
 ScreenTask PosSidebarDrawer::switchStaff()
 {
     closeDrawer();
@@ -622,7 +623,6 @@ ScreenTask PosSidebarDrawer::switchStaff()
         co_await state::container().notifier(authStateProvider)->clearStaffSelection();
     } catch (const std::exception&) {
         showErrorToast(this, QString(), std::current_exception(), lcDrawer);
-        co_return;
     }
     go(routes::selectStaff());
 }
@@ -634,7 +634,6 @@ ScreenTask PosSidebarDrawer::switchBranch()
         co_await state::container().notifier(authStateProvider)->clearBranchAndStaffSelection();
     } catch (const std::exception&) {
         showErrorToast(this, QString(), std::current_exception(), lcDrawer);
-        co_return;
     }
     go(routes::selectBranch());
 }
@@ -646,7 +645,6 @@ ScreenTask PosSidebarDrawer::signOut()
         co_await state::container().notifier(authStateProvider)->logout();
     } catch (const std::exception&) {
         showErrorToast(this, QString(), std::current_exception(), lcDrawer);
-        co_return;
     }
     go(routes::login());
 }
