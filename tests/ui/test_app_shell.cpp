@@ -161,17 +161,23 @@ private Q_SLOTS:
         installRouteTable();
     }
 
+    // A user signed in with branch and staff chosen: the router opens the map.
+    static GuardInput signedInAtWien()
+    {
+        GuardInput full;
+        full.serverConfigured = true;
+        full.auth = AuthState{User::fromJson(json::Value::fromObject(userJson())), QStringLiteral("/branch/wien"),
+                              QStringLiteral("/staff/3"), false, std::nullopt};
+        return full;
+    }
+
     void routeArgumentsReachTheScreens()
     {
         // The checkout and the order screen start reading their cart as they open.
         ApiConfig::setConfiguredAddress(f->backend.baseUrl());
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
-        GuardInput full;
-        full.serverConfigured = true;
-        full.auth = AuthState{User::fromJson(json::Value::fromObject(userJson())), QStringLiteral("/branch/wien"),
-                              QStringLiteral("/staff/3"), false, std::nullopt};
-        AppRouter router(full);
+        AppRouter router(signedInAtWien());
         QWidget host;
         router.view()->setParent(&host);
         ScreenHarness h(&host, QSize(1024, 700));
@@ -222,11 +228,7 @@ private Q_SLOTS:
         ApiConfig::setConfiguredAddress(f->backend.baseUrl());
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
-        GuardInput full;
-        full.serverConfigured = true;
-        full.auth = AuthState{User::fromJson(json::Value::fromObject(userJson())), QStringLiteral("/branch/wien"),
-                              QStringLiteral("/staff/3"), false, std::nullopt};
-        AppRouter router(full);
+        AppRouter router(signedInAtWien());
         QWidget host;
         router.view()->setParent(&host);
         ScreenHarness h(&host, QSize(1024, 700));
