@@ -2,11 +2,13 @@
 
 #include "core/auth/auth_provider.h"
 #include "core/platform/platform.h"
+#include "core/providers/app_runs_provider.h"
 #include "core/services/payment/payment_provider_registry.h"
 #include "core/state/provider.h"
 #include "features/checkout/presentation/checkout_controller.h"
 #include "features/checkout/presentation/checkout_format.h"
 #include "shared/screen/async_view.h"
+#include "shared/screen/screen_link.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/app_icon.h"
 #include "shared/widgets/material_button.h"
@@ -42,6 +44,11 @@ VaskorinePosApp::VaskorinePosApp(QWidget* parent) : QMainWindow(parent), m_host(
         // after this (it follows the sign-in), and its page is the first one.
         QMetaObject::invokeMethod(this, [this] { startFirstPage(); }, Qt::QueuedConnection);
     });
+
+    // What work of the application has to tell the cashier after the screen
+    // that started it has gone.
+    QObject::connect(c.read(appRunsProvider).get(), &AppRuns::noticePosted, this,
+                     [this](const Notice& notice) { showNotice(this, notice); });
 
     // A card payment a terminal approved after the till had given up on it,
     // or after its checkout closed: the checkout that started it takes it
