@@ -31,6 +31,9 @@ CartItem line(const char* product, const char* name, int quantity, double tax)
                     .price = 9.5, .tax = tax, .printedQuantity = quantity};
 }
 
+QByteArray body(const Json& json) { return QByteArray::fromStdString(json.dump()); }
+QByteArray cartBody(const QString& cartId) { return body(Json{{"cartId", cartId.toStdString()}}); }
+
 // Pending as the monitor reads it: accepted below ordered.
 int pending(const CartItem& item) { return item.quantity - item.acceptedQuantity.value_or(0); }
 
@@ -116,9 +119,9 @@ private Q_SLOTS:
 
     void refusals()
     {
-        QCOMPARE(postComplete(R"({"cartId": "/cart/unbekannt"})"), 404);
-        QCOMPARE(postComplete(R"({})"), 400);
-        QCOMPARE(postComplete(R"({"cartId": 7})"), 400);
+        QCOMPARE(postComplete(cartBody(QStringLiteral("/cart/unbekannt"))), 404);
+        QCOMPARE(postComplete(body(Json::object())), 400);
+        QCOMPARE(postComplete(body(Json{{"cartId", 7}})), 400);
         QCOMPARE(postComplete("kein json"), 400);
 
         // A table that was cleared (closed) is not completed.
@@ -127,12 +130,12 @@ private Q_SLOTS:
         const QString cartId = await(carts.createCart({seat, QStringLiteral("/branch/wien"), std::nullopt, std::nullopt}));
         await(carts.updateCart({cartId, {line("/product/bier", "Märzen", 1, 20)}, QStringLiteral("checkout"), std::nullopt}));
         await(carts.clearSeat(seat));
-        QCOMPARE(postComplete(QByteArray(R"({"cartId": ")") + cartId.toUtf8() + R"("})"), 409);
+        QCOMPARE(postComplete(cartBody(cartId)), 409);
 
         // Without the installation's token nothing happens.
         const PlainResponse anonymous = await(PlainHttp::send("POST", QUrl(m_demo->baseUrl() + "/api/pos/monitor/complete"),
                                                               {{"Content-Type", "application/json"}},
-                                                              QByteArray(R"({"cartId": ")") + cartId.toUtf8() + R"("})", 10000ms));
+                                                              cartBody(cartId), 10000ms));
         QCOMPARE(anonymous.statusCode, 401);
     }
 };

@@ -277,6 +277,9 @@ const std::vector<Case>& cases()
          },
          [](UiFixture& f) {
              f.signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+             waitFor([&] { return !f.backend.requestsTo(QStringLiteral("/api/pos/map-data")).empty(); },
+                     QStringLiteral("the table map's request"));
+             processEvents(100);
              f.router()->go(routes::monitor(QStringLiteral("wien")));
              f.waitForLocation(QStringLiteral("/monitor/wien"));
          },
@@ -291,7 +294,11 @@ const std::vector<Case>& cases()
          },
          [](UiFixture& f) {
              f.signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+             waitFor([&] { return !f.backend.requestsTo(QStringLiteral("/api/pos/map-data")).empty(); },
+                     QStringLiteral("the table map's request"));
+             processEvents(100);
              f.router()->go(routes::monitor(QStringLiteral("wien")));
+             f.waitForLocation(QStringLiteral("/monitor/wien"));
              f.tap(QStringLiteral("complete-/cart/t1"));
          },
          deletePage},

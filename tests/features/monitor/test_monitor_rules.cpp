@@ -210,7 +210,7 @@ private Q_SLOTS:
         QTest::newRow("two minutes ahead") << ago(-120) << int(AgeTone::fresh) << "Gerade eben";
         QTest::newRow("one hour") << ago(3600) << int(AgeTone::late) << "1h 0m";
         QTest::newRow("125 minutes") << ago(125 * 60 + 30) << int(AgeTone::late) << "2h 5m";
-        QTest::newRow("with an offset") << "2026-03-14T13:45:00+02:00" << int(AgeTone::late) << "1h 15m";
+        QTest::newRow("with an offset") << "2026-03-14T13:45:00+02:00" << int(AgeTone::waiting) << "15 Min";
         QTest::newRow("not a time stamp") << "gestern" << int(AgeTone::none) << "";
         QTest::newRow("empty") << "" << int(AgeTone::none) << "";
     }

@@ -23,6 +23,7 @@
 #include "ui/ui_fixture.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -129,11 +130,22 @@ class KitchenMonitorScreenTest : public QObject {
     void openMonitor(QSize size = QSize(1280, 800))
     {
         f->start(size);
-        f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+        signedIn();
+        const int requests = mapRequests();
         f->router()->go(routes::monitor(QStringLiteral("wien")));
         f->waitForLocation(QStringLiteral("/monitor/wien"));
-        waitFor([this] { return screen() && screen()->renders() > 0; }, QStringLiteral("the monitor's cards"));
+        waitFor([this] { return screen() && (screen()->renders() > 0 || screen()->printerOnly()); },
+                QStringLiteral("the monitor's cards"));
+        // The tables kept from the table map are read again at once.
+        waitFor([&] { return mapRequests() > requests; }, QStringLiteral("the monitor's first refresh"));
         settleLoads();
+    }
+    // Signed in to Wien; the table map has asked for its tables (the router stands still).
+    void signedIn()
+    {
+        f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+        waitFor([this] { return mapRequests() > 0; }, QStringLiteral("the table map's request"));
+        f->harness().settle(100);
     }
     // Lets every map request land.
     void settleLoads()
@@ -260,7 +272,7 @@ private Q_SLOTS:
     {
         f->backend.route("GET", "/api/pos/map-data", Response::error(500, QStringLiteral("kaputt")));
         f->start();
-        f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+        signedIn();
         f->router()->go(routes::monitor(QStringLiteral("wien")));
         f->waitForShown(QStringLiteral("monitorRetry"));
         QVERIFY(text("monitorErrorText").startsWith(QStringLiteral("Fehler: Der Server hat einen Fehler.")));
@@ -487,8 +499,9 @@ private Q_SLOTS:
         f->backend.route("POST", "/api/pos/monitor/complete", slow);
         openMonitor();
         QList<Notice> posted;
+        QObject listening;
         auto runs = f->container().read(appRunsProvider);
-        connect(runs.get(), &AppRuns::noticePosted, this, [&](const Notice& n) { posted << n; });
+        connect(runs.get(), &AppRuns::noticePosted, &listening, [&](const Notice& n) { posted << n; });
         f->tap(QStringLiteral("complete-/cart/a"));
         f->tap(QStringLiteral("monitorBack"));
         f->waitForLocation(QStringLiteral("/map/wien"));

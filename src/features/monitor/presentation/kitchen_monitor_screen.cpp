@@ -540,14 +540,21 @@ void KitchenMonitorScreen::renderMode()
     // Only settings that have loaded switch the monitor off: while they load
     // (or the last branch's are still there) or after they failed it shows.
     const state::AsyncValue<POSSettings> settings = state::container().read(posSettingsProvider);
-    m_printerOnly = !settings.isLoading() && !settings.hasError() && settings.hasValue() &&
-                    settings.value().orderOutputMode == QLatin1String("printer-only");
+    const bool printerOnly = !settings.isLoading() && !settings.hasError() && settings.hasValue() &&
+                             settings.value().orderOutputMode == QLatin1String("printer-only");
+    if (printerOnly == m_printerOnly)
+        return;
+    m_printerOnly = printerOnly;
     m_pages->setCurrentWidget(m_printerOnly ? m_printerOnlyFace : static_cast<QWidget*>(m_view));
+    if (!m_printerOnly)
+        onMapData(m_map);  // what arrived meanwhile
 }
 
 void KitchenMonitorScreen::onMapData(const state::AsyncValue<MapData>& map)
 {
     m_map = map;
+    if (m_printerOnly)
+        return;  // switched off: no cards, no chime
     // A failure stays on screen while the next refresh runs, so that an
     // outage does not flicker between the cards and the error view.
     if (map.hasError() && (!map.isLoading() || m_view->face() == AsyncView::Face::Error)) {
@@ -584,7 +591,8 @@ void KitchenMonitorScreen::renderBody(const MapData& map)
     present.reserve(qsizetype(map.carts.size()));
     for (const Cart& cart : map.carts) {
         present.insert(cart.id);
-        if (!m_completingCartIds.contains(cart.id) && m_runs->isRunning(completionKey(cart.id)))
+        if (!m_completingCartIds.contains(cart.id) && !m_ownCompletions.contains(cart.id) &&
+            m_runs->isRunning(completionKey(cart.id)))
             m_completingCartIds.insert(cart.id);
     }
     if (!m_completingCartIds.isEmpty()) {
