@@ -16,6 +16,7 @@
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
+#include "shared/widgets/flow_layout.h"
 #include "shared/widgets/loading_indicator.h"
 #include "shared/widgets/material_button.h"
 
@@ -364,7 +365,7 @@ QWidget* KitchenMonitorScreen::buildHeader()
     auto* back = appBarButton("arrow_back", QStringLiteral("Zurück"), "monitorBack");
     connect(back, &QToolButton::clicked, this, [this] { goBack(); });
     h->addWidget(back);
-    auto* title = label(QStringLiteral("Küchen-Monitor"), 20, QFont::DemiBold, ColorRole::Text, "monitorTitle");
+    auto* title = label(QStringLiteral("Küchen-Monitor"), 18, QFont::DemiBold, ColorRole::Text, "monitorTitle");
     title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(title, 1);
@@ -430,16 +431,17 @@ QWidget* KitchenMonitorScreen::buildStatusBar()
     bar->setObjectName(QStringLiteral("monitorStatusBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setMinimumHeight(44);
-    auto* h = new QHBoxLayout(bar);
+    // One row on a wide screen; on a phone-wide one the badge wraps below the counts.
+    auto* h = new FlowLayout(bar);
     h->setContentsMargins(16, 8, 16, 8);
     h->setSpacing(16);
+    h->setRowSpacing(6);
     m_queueCount = label(QString(), 14, QFont::DemiBold, ColorRole::Text, "monitorQueueCount");
     m_kitchenCount = tinted(label(QString(), 14, QFont::DemiBold, ColorRole::Text, "monitorKitchenCount"), material::orange(800));
     m_barCount = tinted(label(QString(), 14, QFont::DemiBold, ColorRole::Text, "monitorBarCount"), material::blue());
     h->addWidget(m_queueCount);
     h->addWidget(m_kitchenCount);
     h->addWidget(m_barCount);
-    h->addStretch(1);
     m_autoRefreshBadge = label(QStringLiteral("Auto-Refresh: 5s"), 12, QFont::Bold, ColorRole::Text, "monitorAutoRefreshBadge");
     h->addWidget(m_autoRefreshBadge);
 
