@@ -26,6 +26,7 @@
 #include "features/monitor/presentation/monitor_order_card.h"
 
 #include "bench_answers.h"
+#include "bench_app.h"
 #include "bench_server.h"
 #include "http_server.h"
 #include "master_data_routes.h"
@@ -164,7 +165,11 @@ Cycle refreshCycle(state::ProviderContainer& container, MonitorServer& server, c
     const int requests = server.requests();
     cycle.start();
     container.invalidate(mapDataProvider(QStringLiteral("gross")));
-    meter.spinUntil([&] { return server.requests() > requests && renders() > before; });
+    // Rendered from the new answer (a render of the kept data while it loads does not count).
+    meter.spinUntil([&] {
+        return server.requests() > requests && renders() > before &&
+               !container.read(mapDataProvider(QStringLiteral("gross"))).isLoading();
+    });
     int passes = 0;
     meter.spinUntil([&] { return ++passes > 3; });
     return {double(cycle.nsecsElapsed()) / 1e6, meter.longestMs()};
@@ -173,6 +178,8 @@ Cycle refreshCycle(state::ProviderContainer& container, MonitorServer& server, c
 void BM_Reference_ListView(benchmark::State& state)
 {
     MonitorServer server;
+    // The server configuration reads the stored address.
+    platform::preferences().setString(QStringLiteral("server_url"), server.baseUrl());
     ApiConfig::setConfiguredAddress(server.baseUrl());
     state::ProviderContainer container;
     state::ScopedContainer scope(container);
@@ -214,6 +221,8 @@ BENCHMARK(BM_Reference_ListView)->UseManualTime()->Unit(benchmark::kMillisecond)
 void monitorRefresh(benchmark::State& state, bool oneMore)
 {
     MonitorServer server;
+    // The server configuration reads the stored address.
+    platform::preferences().setString(QStringLiteral("server_url"), server.baseUrl());
     ApiConfig::setConfiguredAddress(server.baseUrl());
     state::ProviderContainer container;
     state::ScopedContainer scope(container);
