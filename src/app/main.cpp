@@ -2,6 +2,7 @@
 #include "app/vaskorine_pos_app.h"
 #include "core/platform/heap.h"
 #include "core/platform/platform.h"
+#include "shared/platform/multimedia_sound.h"
 
 int main(int argc, char* argv[])
 {
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
 
     QString preferencesError;
     vpos::platform::install(vpos::platform::Services::real(&preferencesError));
+    vpos::platform::installSound(std::make_shared<vpos::MultimediaSound>());  // Qt Multimedia lives in the UI library
 
     vpos::Startup startup = vpos::startUp(preferencesError);
     startup.window->resize(1280, 800);

@@ -106,6 +106,17 @@ void wienTableMap(UiFixture& f)
     tillSettings(f);
 }
 
+// The table with an order the kitchen has not made yet.
+Json monitorMap()
+{
+    Json map = tableMap();
+    map["carts"] = Json::array({{{"id", "/cart/t1"}, {"seatId", "/seat/t1"}, {"createdAt", "2026-03-14T11:50:00.000Z"},
+                                 {"updatedAt", "2026-03-14T11:50:00.000Z"}, {"status", "checkout"},
+                                 {"items", Json::array({{{"productId", "/product/gulasch"}, {"productName", "Gulasch"},
+                                                         {"quantity", 1}, {"price", 12.5}, {"tax", 10}}})}}});
+    return map;
+}
+
 // Two branches: no branch is chosen by itself behind the test's back.
 void signedInWithTwoBranches(UiFixture& f)
 {
@@ -257,6 +268,40 @@ const std::vector<Case>& cases()
              f.backend.route("GET", "/api/pos/company-logo", slow(Response::text(tinyPng(), 200, "image/png")));
          },
          [](UiFixture& f) { f.signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1")); }, deletePage},
+        {"kitchen monitor: map data", QStringLiteral("/api/pos/map-data"),
+         [](UiFixture& f) {
+             signedInWithTwoBranches(f);
+             f.setStaff("wien", Json::array({UiFixture::member("/staff/1", "Anna", "Berger")}));
+             tillSettings(f);
+             f.backend.route("GET", "/api/pos/map-data", slow(Response::json(monitorMap())));
+         },
+         [](UiFixture& f) {
+             f.signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+             waitFor([&] { return !f.backend.requestsTo(QStringLiteral("/api/pos/map-data")).empty(); },
+                     QStringLiteral("the table map's request"));
+             processEvents(100);
+             f.router()->go(routes::monitor(QStringLiteral("wien")));
+             f.waitForLocation(QStringLiteral("/monitor/wien"));
+         },
+         deletePage},
+        {"kitchen monitor: completion", QStringLiteral("/api/pos/monitor/complete"),
+         [](UiFixture& f) {
+             signedInWithTwoBranches(f);
+             f.setStaff("wien", Json::array({UiFixture::member("/staff/1", "Anna", "Berger")}));
+             tillSettings(f);
+             f.data.mapData["wien"] = monitorMap();
+             f.backend.route("POST", "/api/pos/monitor/complete", slow(Response::json({{"success", true}})));
+         },
+         [](UiFixture& f) {
+             f.signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+             waitFor([&] { return !f.backend.requestsTo(QStringLiteral("/api/pos/map-data")).empty(); },
+                     QStringLiteral("the table map's request"));
+             processEvents(100);
+             f.router()->go(routes::monitor(QStringLiteral("wien")));
+             f.waitForLocation(QStringLiteral("/monitor/wien"));
+             f.tap(QStringLiteral("complete-/cart/t1"));
+         },
+         deletePage},
         {"change-server dialog: address check", QStringLiteral("/api/health"),
          [](UiFixture& f) { f.backend.route("GET", "/api/health", slow(Response::json({{"status", "ok"}})), true); },
          [](UiFixture& f) {

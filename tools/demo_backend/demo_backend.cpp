@@ -148,6 +148,7 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
     installQrOrders();
     installVouchers();
     installInvoicePdf();
+    installMonitor();
     seedCarts();
     seedBookingHistory();
 }

@@ -115,6 +115,7 @@ struct DemoBackend::State {
     void installQrOrders();    // a guest's QR order placed by hand (demo only)
     void installVouchers();    // voucher check and redemption
     void installInvoicePdf();  // the A4 invoice of a checkout as a PDF
+    void installMonitor();     // the kitchen monitor's "Erledigt"
 };
 
 // Display name of a customer: the company, or title, first and last name.

@@ -1,0 +1,295 @@
+// The kitchen monitor of a busy branch (400 tables, 300 carts sent to the
+// kitchen, every one with pending lines: 300 cards) through its 5-second
+// refresh: the map data is invalidated, the answer comes from a local back end
+// on a thread of its own, is read into records, and the monitor renders.
+//
+//   BM_KitchenMonitor_UnchangedRefresh  the same answer again: no card is
+//       made, none repainted, the scroll position stays
+//   BM_KitchenMonitor_OneMoreCart       the answer gains one cart (and loses
+//       it on the next refresh): exactly one card is made per gain, the
+//       scroll position stays
+//   BM_Reference_ListView               the bare reference: the same refresh
+//       shown as one row per pending cart in a QListView with a string model
+//
+// Per cycle: the time from the invalidation to the rendered screen and the
+// longest stretch the UI thread's event loop was busy without a break (a
+// stall: the goal is none over one frame, 16 ms). The monitor's lines carry
+// their ratio to the reference; loadavg_1m is the machine's load meanwhile.
+
+#include "core/config/api_config.h"
+#include "core/platform/platform.h"
+#include "core/providers/map_provider.h"
+#include "core/state/provider.h"
+#include "features/monitor/models/monitor_rules.h"
+#include "features/monitor/presentation/kitchen_monitor_screen.h"
+#include "features/monitor/presentation/monitor_card_grid.h"
+#include "features/monitor/presentation/monitor_order_card.h"
+
+#include "bench_answers.h"
+#include "bench_app.h"
+#include "bench_server.h"
+#include "http_server.h"
+#include "master_data_routes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QStringListModel>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+
+using namespace vpos;
+
+namespace {
+
+using backend::Json;
+
+// Longest pass of the event loop while driving it by hand.
+class StallMeter {
+public:
+    void reset() { m_longestNs = 0; }
+    double longestMs() const { return double(m_longestNs) / 1e6; }
+    bool spinUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer total, pass;
+        total.start();
+        while (!done() && total.elapsed() < 10000) {
+            pass.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            m_longestNs = std::max(m_longestNs, pass.nsecsElapsed());
+        }
+        return done();
+    }
+
+private:
+    qint64 m_longestNs = 0;
+};
+
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return f.readAll().split(' ').value(0).toDouble();
+}
+
+// The busy branch with every cart sent to the kitchen and nothing accepted;
+// `extra`: one more cart, the newest.
+QByteArray monitorAnswer(const QDateTime& now, bool extra)
+{
+    Json map = Json::parse(bench::busyMapAnswer(now, 0).toStdString());
+    for (Json& cart : map["carts"])
+        cart["status"] = "checkout";
+    if (extra) {
+        Json cart = map["carts"].back();
+        cart["id"] = "/cart/neu";
+        cart["seatId"] = "/seat/tisch-400";
+        cart["createdAt"] = now.toUTC().toString(Qt::ISODateWithMs).toStdString();
+        map["carts"].push_back(cart);
+    }
+    return QByteArray::fromStdString(map.dump());
+}
+
+class MonitorServer : public QThread {
+public:
+    MonitorServer()
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~MonitorServer() override
+    {
+        quit();
+        wait();
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    int requests() const { return m_requests->load(); }
+    void setExtra(bool extra) { m_extra->store(extra); }
+
+protected:
+    void run() override
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QByteArray plain = monitorAnswer(now, false);
+        const QByteArray more = monitorAnswer(now, true);
+        backend::HttpServer server(bench::benchAccessToken().toLatin1());
+        backend::MasterDataRoutes data;
+        data.posSettings["gross"] = Json{{"id", "/pos-settings/gross"}, {"branchId", "/branch/gross"},
+                                         {"monitorEnabled", true}, {"orderOutputMode", "monitor-only"}};
+        data.install(server);
+        server.route("GET", QStringLiteral("/api/pos/map-data"), [=, this](const backend::Request&) {
+            backend::Response r;
+            r.body = m_extra->load() ? more : plain;
+            m_requests->fetch_add(1);
+            return r;
+        });
+        server.listen();
+        m_port = server.port();
+        m_ready.release();
+        exec();
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> m_requests = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> m_extra = std::make_shared<std::atomic<bool>>(false);
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+};
+
+// What the reference measured, for the monitor's ratios.
+double g_referenceCycleMs = 0;
+double g_referenceStallMs = 0;
+
+struct Cycle {
+    double ms = 0;
+    double stallMs = 0;
+};
+
+// Invalidates the branch's map data and drives the loop until `rendered`
+// holds and the repaint after it has run.
+Cycle refreshCycle(state::ProviderContainer& container, MonitorServer& server, const std::function<int()>& renders)
+{
+    StallMeter meter;
+    QElapsedTimer cycle;
+    const int before = renders();
+    const int requests = server.requests();
+    cycle.start();
+    container.invalidate(mapDataProvider(QStringLiteral("gross")));
+    // Rendered from the new answer (a render of the kept data while it loads does not count).
+    meter.spinUntil([&] {
+        return server.requests() > requests && renders() > before &&
+               !container.read(mapDataProvider(QStringLiteral("gross"))).isLoading();
+    });
+    int passes = 0;
+    meter.spinUntil([&] { return ++passes > 3; });
+    return {double(cycle.nsecsElapsed()) / 1e6, meter.longestMs()};
+}
+
+void BM_Reference_ListView(benchmark::State& state)
+{
+    MonitorServer server;
+    // The server configuration reads the stored address.
+    platform::preferences().setString(QStringLiteral("server_url"), server.baseUrl());
+    ApiConfig::setConfiguredAddress(server.baseUrl());
+    state::ProviderContainer container;
+    state::ScopedContainer scope(container);
+    QListView view;
+    QStringListModel model;
+    view.setModel(&model);
+    view.setViewMode(QListView::IconMode);
+    view.setGridSize(QSize(250, 230));
+    view.resize(1920, 1080);
+    view.show();
+    int renders = 0;
+    container.watch(mapDataProvider(QStringLiteral("gross")), &view, [&](const state::AsyncValue<MapData>& map) {
+        if (!map.hasValue())
+            return;
+        QStringList rows;
+        for (const Cart* cart : monitor::filteredCarts(map.value().carts, monitor::MonitorFilter::all, {}))
+            rows << cart->id + QStringLiteral(": ") + QString::number(cart->items.size());
+        model.setStringList(rows);
+        ++renders;
+    });
+    StallMeter meter;
+    meter.spinUntil([&] { return renders > 0 && model.rowCount() == 300; });
+    double total = 0, worst = 0;
+    for (auto _ : state) {
+        const Cycle c = refreshCycle(container, server, [&] { return renders; });
+        state.SetIterationTime(c.ms / 1000);
+        total += c.ms;
+        worst = std::max(worst, c.stallMs);
+    }
+    g_referenceCycleMs = total / double(state.iterations());
+    g_referenceStallMs = worst;
+    state.counters["worst_stall_ms"] = worst;
+    state.counters["rows"] = model.rowCount();
+    state.counters["loadavg_1m"] = loadAverage();
+    ApiConfig::setConfiguredAddress(std::nullopt);
+}
+BENCHMARK(BM_Reference_ListView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void monitorRefresh(benchmark::State& state, bool oneMore)
+{
+    MonitorServer server;
+    // The server configuration reads the stored address.
+    platform::preferences().setString(QStringLiteral("server_url"), server.baseUrl());
+    ApiConfig::setConfiguredAddress(server.baseUrl());
+    state::ProviderContainer container;
+    state::ScopedContainer scope(container);
+    KitchenMonitorScreen screen(QStringLiteral("gross"));
+    screen.resize(1920, 1080);
+    screen.show();
+    StallMeter meter;
+    if (!meter.spinUntil([&] { return screen.grid()->cards().size() == 300; })) {
+        state.SkipWithError("the cards never arrived");
+        return;
+    }
+    QElapsedTimer settle;
+    settle.start();
+    meter.spinUntil([&] { return settle.elapsed() > 300; });
+    auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("monitorGridScroll"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    const int scrollAt = scroll->verticalScrollBar()->value();
+
+    double total = 0, worst = 0;
+    int measured = 0, cardsMade = 0, cardUpdates = 0, scrollMoved = 0, wrongCardCount = 0;
+    auto updates = [&] {
+        int n = 0;
+        for (MonitorOrderCard* card : screen.grid()->cards())
+            n += card->updates();
+        return n;
+    };
+    bool extra = false;
+    for (auto _ : state) {
+        if (oneMore) {
+            // Gains are measured; the refresh that takes the cart away again is not.
+            server.setExtra(false);
+            if (extra)
+                refreshCycle(container, server, [&] { return screen.renders(); });
+            extra = true;
+            server.setExtra(true);
+        }
+        const int made = screen.grid()->cardsMade();
+        const int updatesBefore = updates();
+        const Cycle c = refreshCycle(container, server, [&] { return screen.renders(); });
+        state.SetIterationTime(c.ms / 1000);
+        total += c.ms;
+        worst = std::max(worst, c.stallMs);
+        ++measured;
+        cardsMade += screen.grid()->cardsMade() - made;
+        cardUpdates += updates() - updatesBefore;
+        scrollMoved += scroll->verticalScrollBar()->value() != scrollAt;
+        wrongCardCount += int(screen.grid()->cards().size()) != (oneMore ? 301 : 300);
+    }
+    state.counters["worst_stall_ms"] = worst;
+    state.counters["cards_made_per_refresh"] = double(cardsMade) / measured;
+    state.counters["cards_changed_per_refresh"] = double(cardUpdates) / measured;
+    state.counters["scroll_moved"] = scrollMoved;
+    state.counters["wrong_card_count"] = wrongCardCount;
+    if (g_referenceCycleMs > 0) {
+        state.counters["ratio_to_listview"] = total / measured / g_referenceCycleMs;
+        state.counters["stall_ratio_to_listview"] = worst / std::max(g_referenceStallMs, 0.001);
+    }
+    state.counters["loadavg_1m"] = loadAverage();
+    ApiConfig::setConfiguredAddress(std::nullopt);
+}
+
+void BM_KitchenMonitor_UnchangedRefresh(benchmark::State& state) { monitorRefresh(state, false); }
+BENCHMARK(BM_KitchenMonitor_UnchangedRefresh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_KitchenMonitor_OneMoreCart(benchmark::State& state) { monitorRefresh(state, true); }
+BENCHMARK(BM_KitchenMonitor_OneMoreCart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+VPOS_BENCH_UI_MAIN()

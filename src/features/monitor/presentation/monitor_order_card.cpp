@@ -1,0 +1,383 @@
+#include "features/monitor/presentation/monitor_order_card.h"
+
+#include "shared/theme/material_colors.h"
+#include "shared/theme/material_icons.h"
+#include "shared/theme/theme.h"
+#include "shared/widgets/material_button.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace vpos {
+
+using namespace monitor;
+
+namespace {
+
+constexpr int kPad = 12;
+constexpr int kHeader = 40;
+constexpr int kButton = 52;
+constexpr int kHint = 18;
+constexpr int kScrollBar = 6;  // room at the right of the content for the scroll indicator
+constexpr int kRadius = 12;
+constexpr int kDragSlop = 6;
+
+QFont sized(const QFont& base, int px, QFont::Weight weight = QFont::Normal)
+{
+    QFont f = base;
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    return f;
+}
+
+struct Fonts {
+    explicit Fonts(const QFont& base)
+        : title(sized(base, 18, QFont::Bold)), age(sized(base, 14, QFont::Bold)), area(sized(base, 15, QFont::Bold)),
+          quantity(sized(base, 16, QFont::Bold)), name(sized(base, 16, QFont::Medium)), small(sized(base, 13)),
+          badge(sized(base, 11, QFont::Bold)), hint(sized(base, 12, QFont::DemiBold))
+    {
+    }
+    QFont title, age, area, quantity, name, small, badge, hint;
+};
+
+QColor areaColor(bool bar) { return bar ? material::blue() : material::orange(); }
+
+int wrappedHeight(const QFont& font, int width, const QString& text)
+{
+    return QFontMetrics(font).boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap, text).height();
+}
+
+// "inkl. 2 offener Bar-Positionen": the other area's open lines that a tap completes too.
+QString otherAreaHintFor(MonitorFilter filter, const MonitorWork& work)
+{
+    const bool kitchenTab = filter == MonitorFilter::kitchen;
+    const std::size_t lines = filter == MonitorFilter::all ? 0 : kitchenTab ? work.bar.size() : work.kitchen.size();
+    if (lines == 0)
+        return QString();
+    const QString area = kitchenTab ? QStringLiteral("Bar") : QStringLiteral("Küchen");
+    if (lines == 1)
+        return QStringLiteral("inkl. 1 offenen %1-Position").arg(area);
+    return QStringLiteral("inkl. %1 offener %2-Positionen").arg(lines).arg(area);
+}
+
+}  // namespace
+
+MonitorOrderCard::MonitorOrderCard(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    m_button = new MaterialButton(QStringLiteral("Erledigt"), this);
+    m_button->setIconName(QStringLiteral("check_circle"));
+    m_button->setColor(material::green(600));  // the completion's green in both themes
+    m_button->setForeground(Qt::white);
+    m_button->setVerticalPadding(12);
+    m_button->setRadius(10);
+    connect(m_button, &QAbstractButton::clicked, this, [this] {
+        if (!m_order.cart.id.isEmpty())
+            Q_EMIT completeTapped(m_order.cart.id);
+    });
+}
+
+QColor MonitorOrderCard::toneColor(AgeTone tone)
+{
+    switch (tone) {
+    case AgeTone::fresh:
+        return material::green(600);
+    case AgeTone::waiting:
+        return material::orange();
+    case AgeTone::late:
+        return material::red();
+    case AgeTone::none:
+        break;
+    }
+    return material::grey();
+}
+
+QColor MonitorOrderCard::borderColor() const
+{
+    return material::withOpacity(toneColor(ageTone(m_order.ageMinutes)), 50);
+}
+
+bool MonitorOrderCard::showsKitchen() const
+{
+    return m_order.filter != MonitorFilter::bar && !m_work.kitchen.empty();
+}
+
+bool MonitorOrderCard::showsBar() const { return m_order.filter != MonitorFilter::kitchen && !m_work.bar.empty(); }
+
+void MonitorOrderCard::setOrder(MonitorOrder order)
+{
+    if (order == m_order && m_updates > 0)
+        return;
+    if (order.cart.id != m_order.cart.id) {
+        m_scroll = 0;
+        setObjectName(QStringLiteral("monitorCard-") + order.cart.id);
+        m_button->setObjectName(QStringLiteral("complete-") + order.cart.id);
+    }
+    m_order = std::move(order);
+    m_title = cardTitle(m_order.seatName, m_order.sectionName);
+    m_work = categorizeItems(m_order.cart);
+    m_hint = otherAreaHintFor(m_order.filter, m_work);
+    // The button completes the whole table: under a single area's tab it says so.
+    m_button->setText(m_order.filter == MonitorFilter::all ? QStringLiteral("Erledigt")
+                                                           : QStringLiteral("Ganzen Tisch erledigen"));
+    m_button->setAccessibleName(m_button->text() + QStringLiteral(": ") + m_title);
+    setAccessibleName(m_title);
+    ++m_updates;
+    relayout();
+    update();
+}
+
+QRect MonitorOrderCard::viewport() const
+{
+    const int top = kPad + kHeader + 8;
+    const int bottom = height() - kPad - kButton - 8 - (m_hint.isEmpty() ? 0 : kHint + 4);
+    return QRect(kPad, top, std::max(0, width() - 2 * kPad), std::max(0, bottom - top));
+}
+
+void MonitorOrderCard::relayout()
+{
+    m_button->setGeometry(kPad, height() - kPad - kButton, std::max(0, width() - 2 * kPad), kButton);
+    m_blocks.clear();
+    const Fonts fonts(font());
+    const QFontMetrics qm(fonts.quantity), nm(fonts.name), bm(fonts.badge);
+    const int width = std::max(1, viewport().width() - kScrollBar);
+    int y = 0;
+    auto addPart = [&](const std::vector<CartItem>& items, bool bar) {
+        m_blocks.push_back({Block::AreaTitle, QRectF(0, y, width, 24), bar ? QStringLiteral("Bar") : QStringLiteral("Küche"), bar});
+        y += 28;
+        for (const CartItem& item : items) {
+            const QString quantity = QString::number(item.quantity) + QStringLiteral("x");
+            const int indent = qm.horizontalAdvance(quantity) + 8;
+            const int available = std::max(1, width - indent);
+            const int lineHeight = std::max(qm.height(), nm.height());
+            m_blocks.push_back({Block::Quantity, QRectF(0, y, indent, lineHeight), quantity});
+            int nameHeight = lineHeight;
+            if (item.orderedViaQR.value_or(false)) {
+                const int badgeWidth = bm.horizontalAdvance(QStringLiteral("QR")) + 10;
+                const int nameWidth = nm.horizontalAdvance(item.productName);
+                if (nameWidth + 6 + badgeWidth <= available) {
+                    m_blocks.push_back({Block::Name, QRectF(indent, y, nameWidth + 1, lineHeight), item.productName});
+                    m_blocks.push_back({Block::QrBadge, QRectF(indent + nameWidth + 6, y + (lineHeight - 16) / 2.0, badgeWidth, 16),
+                                        QStringLiteral("QR")});
+                } else {
+                    const int wrapWidth = std::max(1, available - badgeWidth - 6);
+                    nameHeight = std::max(lineHeight, wrappedHeight(fonts.name, wrapWidth, item.productName));
+                    m_blocks.push_back({Block::Name, QRectF(indent, y, wrapWidth, nameHeight), item.productName});
+                    m_blocks.push_back({Block::QrBadge, QRectF(width - badgeWidth, y + (lineHeight - 16) / 2.0, badgeWidth, 16),
+                                        QStringLiteral("QR")});
+                }
+            } else {
+                nameHeight = std::max(lineHeight, wrappedHeight(fonts.name, available, item.productName));
+                m_blocks.push_back({Block::Name, QRectF(indent, y, available, nameHeight), item.productName});
+            }
+            y += nameHeight + 2;
+            for (const auto& [kind, text] : {std::pair{Block::Sides, sidesText(item)}, std::pair{Block::Modifiers, modifiersText(item)}}) {
+                if (text.isEmpty())
+                    continue;
+                const int h = wrappedHeight(fonts.small, available, text);
+                m_blocks.push_back({kind, QRectF(indent, y, available, h), text});
+                y += h + 2;
+            }
+            if (item.notes && !item.notes->isEmpty()) {
+                const int h = wrappedHeight(fonts.small, available - 16, *item.notes);
+                m_blocks.push_back({Block::Notes, QRectF(indent, y + 2, available, h + 8), *item.notes});
+                y += h + 12;
+            }
+            y += 8;
+        }
+    };
+    const bool kitchen = showsKitchen();
+    const bool bar = showsBar();
+    if (kitchen)
+        addPart(m_work.kitchen, false);
+    if (kitchen && bar)
+        y += 12;
+    if (bar)
+        addPart(m_work.bar, true);
+    m_contentHeight = y;
+    m_scroll = std::clamp(m_scroll, 0, std::max(0, m_contentHeight - viewport().height()));
+}
+
+QStringList MonitorOrderCard::contentTexts() const
+{
+    QStringList texts;
+    for (const Block& b : m_blocks) {
+        if (b.kind == Block::Name)
+            texts.last() += QLatin1Char(' ') + b.text;  // "3x" and the name on one line
+        else if (b.kind == Block::QrBadge)
+            texts.last() += QStringLiteral(" [QR]");
+        else
+            texts << b.text;
+    }
+    return texts;
+}
+
+void MonitorOrderCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Fonts fonts(font());
+    const AgeTone tone = ageTone(m_order.ageMinutes);
+    const QColor toneColour = toneColor(tone);
+
+    // The card, its border in the age's colour.
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(borderColor(), 2));
+    p.setBrush(theme::color(ColorRole::Card));
+    p.drawRoundedRect(box, kRadius, kRadius);
+
+    // Header: the age badge at the right, the table and area before it.
+    const QString age = ageText();
+    const QFontMetrics am(fonts.age);
+    const int iconSize = 16;
+    const int badgeWidth = 10 + iconSize + (age.isEmpty() ? 0 : 4 + am.horizontalAdvance(age)) + 10;
+    const QRectF badge(width() - kPad - badgeWidth, kPad + (kHeader - 28) / 2.0, badgeWidth, 28);
+    p.setPen(Qt::NoPen);
+    p.setBrush(material::withOpacity(toneColour, 15));
+    p.drawRoundedRect(badge, 14, 14);
+    p.setPen(toneColour);
+    p.setFont(icons::font(iconSize));
+    p.drawText(QRectF(badge.left() + 10, badge.top(), iconSize, badge.height()), Qt::AlignCenter, icons::glyph("schedule"));
+    if (!age.isEmpty()) {
+        p.setFont(fonts.age);
+        p.drawText(QRectF(badge.left() + 10 + iconSize + 4, badge.top(), badgeWidth - iconSize - 24, badge.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, age);
+    }
+    const QRect titleRect(kPad + 2, kPad, int(badge.left()) - kPad - 10, kHeader);
+    p.setFont(fonts.title);
+    p.setPen(theme::color(ColorRole::Text));
+    p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(fonts.title).elidedText(m_title, Qt::ElideRight, titleRect.width()));
+    p.fillRect(QRectF(kPad, kPad + kHeader + 3, width() - 2 * kPad, 1), theme::color(ColorRole::Outline));
+
+    // The work, scrolled inside the card.
+    const QRect view = viewport();
+    p.save();
+    p.setClipRect(view);
+    p.translate(view.left(), view.top() - m_scroll);
+    for (const Block& b : m_blocks) {
+        switch (b.kind) {
+        case Block::AreaTitle: {
+            const QColor c = areaColor(b.bar);
+            p.setPen(c);
+            p.setFont(icons::font(18));
+            p.drawText(QRectF(b.rect.left(), b.rect.top(), 20, b.rect.height()), Qt::AlignCenter,
+                       icons::glyph(b.bar ? "local_bar" : "restaurant"));
+            p.setFont(fonts.area);
+            p.drawText(b.rect.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, b.text);
+            break;
+        }
+        case Block::Quantity:
+            p.setFont(fonts.quantity);
+            p.setPen(theme::color(ColorRole::Text));
+            p.drawText(b.rect, Qt::AlignLeft | Qt::AlignTop, b.text);
+            break;
+        case Block::Name:
+            p.setFont(fonts.name);
+            p.setPen(theme::color(ColorRole::Text));
+            p.drawText(b.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, b.text);
+            break;
+        case Block::QrBadge:
+            p.setPen(Qt::NoPen);
+            p.setBrush(material::purple());
+            p.drawRoundedRect(b.rect, 4, 4);
+            p.setPen(Qt::white);
+            p.setFont(fonts.badge);
+            p.drawText(b.rect, Qt::AlignCenter, b.text);
+            break;
+        case Block::Sides:
+        case Block::Modifiers:
+            p.setFont(fonts.small);
+            p.setPen(theme::color(ColorRole::TextMuted));
+            p.drawText(b.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, b.text);
+            break;
+        case Block::Notes:
+            p.setPen(QPen(material::withOpacity(material::amber(), 70), 1));
+            p.setBrush(theme::tint(ColorRole::Card, material::amber(), 18));
+            p.drawRoundedRect(b.rect.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+            p.setFont(fonts.small);
+            p.setPen(theme::color(ColorRole::Text));
+            p.drawText(b.rect.adjusted(8, 4, -8, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, b.text);
+            break;
+        }
+    }
+    p.restore();
+
+    // Where the content stands when it does not fit.
+    if (m_contentHeight > view.height() && view.height() > 0) {
+        const double share = double(view.height()) / m_contentHeight;
+        const double h = std::max(24.0, view.height() * share);
+        const double top = view.top() + (view.height() - h) * (double(m_scroll) / (m_contentHeight - view.height()));
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::color(ColorRole::TextFaint));
+        p.drawRoundedRect(QRectF(view.right() - 3, top, 3, h), 1.5, 1.5);
+    }
+
+    if (!m_hint.isEmpty()) {
+        p.setFont(fonts.hint);
+        p.setPen(areaColor(m_order.filter == MonitorFilter::kitchen));
+        p.drawText(QRect(kPad + 2, m_button->y() - 4 - kHint, width() - 2 * kPad - 4, kHint), Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(fonts.hint).elidedText(m_hint, Qt::ElideRight, width() - 2 * kPad - 4));
+    }
+}
+
+void MonitorOrderCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void MonitorOrderCard::scrollBy(int dy)
+{
+    const int next = std::clamp(m_scroll + dy, 0, std::max(0, m_contentHeight - viewport().height()));
+    if (next == m_scroll)
+        return;
+    m_scroll = next;
+    update();
+}
+
+void MonitorOrderCard::wheelEvent(QWheelEvent* event)
+{
+    const int before = m_scroll;
+    scrollBy(-event->angleDelta().y() / 3);
+    // At either end the wheel scrolls the grid.
+    if (m_scroll == before)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void MonitorOrderCard::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && viewport().contains(event->position().toPoint())) {
+        m_dragY = int(event->position().y());
+        m_dragging = false;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void MonitorOrderCard::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragY)
+        return QWidget::mouseMoveEvent(event);
+    const int y = int(event->position().y());
+    if (!m_dragging && std::abs(y - *m_dragY) > kDragSlop)
+        m_dragging = true;
+    if (m_dragging) {
+        scrollBy(*m_dragY - y);
+        m_dragY = y;
+    }
+}
+
+void MonitorOrderCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragY.reset();
+    m_dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace vpos

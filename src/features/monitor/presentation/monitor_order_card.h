@@ -1,0 +1,99 @@
+#pragma once
+// One card of the kitchen monitor: a table's open work. Header with the
+// table, its area and the age of the order; what the kitchen and the bar
+// still have to make, with sides, modifiers and notes (scrolling inside the
+// card when it does not fit); and the button that completes the table. The
+// border turns from green to orange to red as the order waits.
+//
+// Painted in one widget beside its button, so that a grid of hundreds of
+// cards stays light; setOrder() compares and repaints only on a change.
+// Named "monitorCard-<cart id>", its button "complete-<cart id>".
+#include "core/models/cart.h"
+#include "features/monitor/models/monitor_rules.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace vpos {
+
+class MaterialButton;
+
+// What one card shows.
+struct MonitorOrder {
+    Cart cart;
+    std::optional<QString> seatName;     // none: the map data has no such seat
+    std::optional<QString> sectionName;
+    monitor::MonitorFilter filter = monitor::MonitorFilter::all;
+    std::optional<int> ageMinutes;        // from the cart's createdAt, when it parses
+    bool operator==(const MonitorOrder&) const = default;
+};
+
+class MonitorOrderCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit MonitorOrderCard(QWidget* parent = nullptr);
+
+    void setOrder(MonitorOrder order);
+    const MonitorOrder& order() const { return m_order; }
+    QString cartId() const { return m_order.cart.id; }
+
+    // What is shown, for tests.
+    QString title() const { return m_title; }
+    QString ageText() const { return monitor::elapsedText(m_order.ageMinutes); }
+    QColor borderColor() const;
+    const monitor::MonitorWork& work() const { return m_work; }
+    bool showsKitchen() const;
+    bool showsBar() const;
+    // The line above the button under the "Küche" or "Bar" tab that names the
+    // other area's open lines the button completes as well; "" when none.
+    QString otherAreaHint() const { return m_hint; }
+    MaterialButton* completeButton() const { return m_button; }
+    // The texts of the content, in paint order ("Küche", "3x Schnitzel", "Pommes, Salat", ...).
+    QStringList contentTexts() const;
+    int scrollOffset() const { return m_scroll; }
+    int contentHeight() const { return m_contentHeight; }
+    int updates() const { return m_updates; }
+
+    // The age's colour: grey without age, green, orange, red.
+    static QColor toneColor(monitor::AgeTone tone);
+
+Q_SIGNALS:
+    void completeTapped(const QString& cartId);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    struct Block {
+        enum Kind { AreaTitle, Quantity, Name, QrBadge, Sides, Modifiers, Notes } kind;
+        QRectF rect;
+        QString text;
+        bool bar = false;  // area titles: the bar's
+    };
+    void relayout();
+    QRect viewport() const;
+    void scrollBy(int dy);
+
+    MonitorOrder m_order;
+    QString m_title;
+    QString m_hint;
+    monitor::MonitorWork m_work;
+    std::vector<Block> m_blocks;
+    int m_contentHeight = 0;
+    int m_scroll = 0;
+    int m_updates = 0;
+    std::optional<int> m_dragY;
+    bool m_dragging = false;
+    MaterialButton* m_button = nullptr;
+};
+
+}  // namespace vpos
