@@ -10,6 +10,7 @@
 #include "core/utils/log.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <algorithm>
 #include <exception>
@@ -130,7 +131,9 @@ void QrOrderNotificationService::loadState()
 {
     if (m_loaded)
         return;
-    const std::optional<QString> stored = platform::preferences().getString(kPreferenceKey);
+    platform::Preferences& prefs = platform::preferences();
+    const std::optional<QString> stored = prefs.getString(kPreferenceKey);
+    const std::optional<QString> storedBranches = prefs.getString(kBranchesKey);
     std::map<QString, int> loaded;
     if (stored && !stored->isEmpty()) {
         try {
@@ -145,7 +148,24 @@ void QrOrderNotificationService::loadState()
             loaded.clear();
         }
     }
+    std::map<QString, QString> branches;
+    if (!loaded.empty() && storedBranches && !storedBranches->isEmpty()) {
+        try {
+            const json::Value value = json::parse(storedBranches->toUtf8());
+            if (!value.isObject())
+                throw json::FormatError(kBranchesKey, QString(), QStringLiteral("Objekt erwartet"));
+            for (const json::Member& member : value.members()) {
+                for (const QString& cartId : member.value.toStringList())
+                    branches[cartId] = member.name();
+            }
+        } catch (const json::FormatError& error) {
+            // Without them every entry is kept until its cart shows on a map again.
+            lcQr(QStringLiteral("⚠️ Stored branches of the QR announcements unreadable: ") + error.message());
+            branches.clear();
+        }
+    }
     m_notifiedQuantities = std::move(loaded);
+    m_cartBranches = std::move(branches);
     m_loaded = true;
 }
 
@@ -156,30 +176,96 @@ bool QrOrderNotificationService::saveState()
     json::Object stored = json::object();
     for (const auto& [key, quantity] : m_notifiedQuantities)
         stored[key.toStdString()] = quantity;
+    // Only the carts the memory has entries of; by branch, in a stable order.
+    std::map<QString, QStringList> byBranch;
+    for (const auto& [cartId, branchId] : m_cartBranches) {
+        const auto entry = m_notifiedQuantities.lower_bound(cartId + QLatin1Char('_'));
+        if (entry != m_notifiedQuantities.end() && entry->first.startsWith(cartId + QLatin1Char('_')))
+            byBranch[branchId] << cartId;
+    }
+    json::Object branches = json::object();
+    for (const auto& [branchId, cartIds] : byBranch)
+        branches[branchId.toStdString()] = cartIds;
     try {
         platform::preferences().setString(kPreferenceKey, QString::fromUtf8(json::dump(stored)));
-        return true;
     } catch (const std::exception& error) {
         lcQr(QStringLiteral("❌ Could not save QR announcements: ") + errorText(error));
         return false;
     }
+    try {
+        platform::preferences().setString(kBranchesKey, QString::fromUtf8(json::dump(branches)));
+    } catch (const std::exception& error) {
+        // The announcements themselves are stored; entries of an unknown branch are only kept longer.
+        lcQr(QStringLiteral("⚠️ Could not save the branches of the QR announcements: ") + errorText(error));
+    }
+    return true;
+}
+
+const QString* QrOrderNotificationService::ownerCartOf(const QString& key) const
+{
+    const QString* owner = nullptr;
+    for (const auto& [cartId, branchId] : m_cartBranches) {
+        if ((!owner || cartId.size() > owner->size()) && key.size() > cartId.size() && key.startsWith(cartId) &&
+            key.at(cartId.size()) == QLatin1Char('_'))
+            owner = &cartId;
+    }
+    return owner;
+}
+
+bool QrOrderNotificationService::settleBranch(const QString& branchId, const std::vector<Cart>& carts)
+{
+    if (branchId.isEmpty())
+        return false;   // a check that names no branch forgets nothing
+    auto hasEntries = [](const std::map<QString, int>& memory, const QString& cartId) {
+        const QString prefix = cartId + QLatin1Char('_');
+        const auto entry = memory.lower_bound(prefix);
+        return entry != memory.end() && entry->first.startsWith(prefix);
+    };
+    // The carts on this branch's map belong to it: open ones with QR lines
+    // (their entries may come with this check's tickets) and any the memory
+    // knows, also those written before branches were kept.
+    QSet<QString> open;
+    for (const Cart& cart : carts) {
+        const bool isOpenCart = isOpen(cart);
+        if (isOpenCart)
+            open.insert(cart.id);
+        const bool hasQrLines = isOpenCart && std::any_of(cart.items.begin(), cart.items.end(), isQrLine);
+        if (hasQrLines || hasEntries(m_notifiedQuantities, cart.id) || hasEntries(m_announced, cart.id))
+            m_cartBranches[cart.id] = branchId;
+    }
+
+    // This branch's carts that are not open any more are of no use.
+    QSet<QString> closed;
+    for (const auto& [cartId, owner] : m_cartBranches)
+        if (owner == branchId && !open.contains(cartId))
+            closed.insert(cartId);
+    if (closed.isEmpty())
+        return false;
+    auto ofClosedCart = [&](const auto& entry) {
+        const QString* cartId = ownerCartOf(entry.first);
+        return cartId && closed.contains(*cartId);
+    };
+    const bool changed = std::erase_if(m_notifiedQuantities, ofClosedCart) > 0;
+    std::erase_if(m_announced, ofClosedCart);
+    for (const QString& cartId : closed)
+        m_cartBranches.erase(cartId);
+    return changed;
 }
 
 // ---------------------------------------------------------------------------
 // The check
 
-std::vector<NewQrOrderInfo> QrOrderNotificationService::checkForNewQrOrders(const std::vector<Cart>& carts,
+std::vector<NewQrOrderInfo> QrOrderNotificationService::checkForNewQrOrders(const QString& branchId,
+                                                                            const std::vector<Cart>& carts,
                                                                             const std::vector<Seat>& seats)
 {
     loadState();
-    bool changed = false;
+    bool changed = settleBranch(branchId, carts);
     std::vector<NewQrOrderInfo> found;
-    QStringList openCartIds;
 
     for (const Cart& cart : carts) {
         if (!isOpen(cart))
             continue;
-        openCartIds << cart.id;
 
         // The QR lines by key, in order; lines of one key count together.
         struct Group {
@@ -226,14 +312,6 @@ std::vector<NewQrOrderInfo> QrOrderNotificationService::checkForNewQrOrders(cons
             found.push_back(std::move(info));
         }
     }
-
-    // Entries of carts that are no longer open are of no use any more.
-    auto ofOpenCart = [&](const QString& key) {
-        return std::any_of(openCartIds.begin(), openCartIds.end(),
-                           [&](const QString& id) { return key.startsWith(id + QLatin1Char('_')); });
-    };
-    changed |= std::erase_if(m_notifiedQuantities, [&](const auto& entry) { return !ofOpenCart(entry.first); }) > 0;
-    std::erase_if(m_announced, [&](const auto& entry) { return !ofOpenCart(entry.first); });
 
     if (changed)
         saveState();
@@ -360,7 +438,7 @@ QCoro::Task<std::vector<NewQrOrderInfo>> QrOrderNotificationService::runCheck(Qr
 
     std::vector<NewQrOrderInfo> orders;
     try {
-        orders = checkForNewQrOrders(check.carts, check.seats);
+        orders = checkForNewQrOrders(check.branchId, check.carts, check.seats);
     } catch (const std::exception& error) {
         lcQr(QStringLiteral("❌ QR order check failed: ") + errorText(error));
         co_return {};

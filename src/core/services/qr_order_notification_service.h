@@ -12,9 +12,17 @@
 // ticket failed is printed by a later check; what was shown on screen but is
 // not printed yet is kept for the session, so it is not shown twice.
 //
+// One till may show several branches, and the memory holds them all. Which
+// branch a cart belongs to is kept beside it, under "qr_notified_branches"
+// (a JSON object from a branch id to the ids of its carts), so that a check
+// of one branch forgets the carts of that branch that are no longer open and
+// leaves the other branches' entries alone. Entries written before that key
+// existed belong to no branch until their cart shows on a map again; until
+// then they are kept.
+//
 // The table map runs one check after each build of its map:
 //
-//   service->runCheck({.carts = map.carts, .seats = map.seats, .cartService = carts,
+//   service->runCheck({.branchId = branchId, .carts = map.carts, .seats = map.seats, .cartService = carts,
 //                      .printer = [=] { return branchPrinter(branchId); },
 //                      .announce = [=](const NewQrOrderInfo& order) { showSnackBar(order); },
 //                      .stillShown = [self] { return !self.isNull(); }});
@@ -58,6 +66,8 @@ struct NewQrOrderInfo {
 // One check: the map's carts and seats, and what the check needs of the
 // screen that runs it.
 struct QrOrderCheck {
+    // The branch whose map the carts come from.
+    QString branchId;
     std::vector<Cart> carts;
     std::vector<Seat> seats;
     // Marks the printed lines in the cart.
@@ -76,6 +86,8 @@ struct QrOrderCheck {
 class QrOrderNotificationService : public std::enable_shared_from_this<QrOrderNotificationService> {
 public:
     static inline const QString kPreferenceKey = QStringLiteral("qr_notified_quantities");
+    // Branch id -> the ids of its carts that have entries in the memory.
+    static inline const QString kBranchesKey = QStringLiteral("qr_notified_branches");
 
     // The key of a cart line: cart id, product id and side ids.
     static QString lineKey(const QString& cartId, const CartItem& item);
@@ -87,15 +99,17 @@ public:
     // Gives the orders it found.
     QCoro::Task<std::vector<NewQrOrderInfo>> runCheck(QrOrderCheck check);
 
-    // What is new in the open carts ("active", "checkout"): QR lines whose
-    // quantity rose above what the kitchen has on paper and what is not yet
-    // marked printed in the cart, in cart order. Loads the memory on its first
-    // call (a stored text that cannot be read starts it afresh, with a log
-    // line), drops the entries of carts that are not open any more, and saves
-    // what needs no ticket (lowered quantities, lines already printed). The
-    // memory does not take the new quantities here. Throws PreferencesError
-    // when the store cannot be read.
-    std::vector<NewQrOrderInfo> checkForNewQrOrders(const std::vector<Cart>& carts, const std::vector<Seat>& seats);
+    // What is new in the open carts ("active", "checkout") of the branch's
+    // map: QR lines whose quantity rose above what the kitchen has on paper
+    // and what is not yet marked printed in the cart, in cart order. Loads the
+    // memory on its first call (a stored text that cannot be read starts it
+    // afresh, with a log line), drops the entries of this branch's carts that
+    // are not open any more (those of other branches stay), and saves what
+    // needs no ticket (lowered quantities, lines already printed). The memory
+    // does not take the new quantities here. Throws PreferencesError when the
+    // store cannot be read.
+    std::vector<NewQrOrderInfo> checkForNewQrOrders(const QString& branchId, const std::vector<Cart>& carts,
+                                                    const std::vector<Seat>& seats);
 
     // Two heavy haptic pulses 100 ms apart; a failure is only logged.
     QCoro::Task<> playNotificationSound();
@@ -124,9 +138,17 @@ public:
 private:
     void loadState();
     bool saveState();
+    // The cart of a line key among the carts whose branch is known: the
+    // longest such cart id that the key starts with (followed by "_").
+    const QString* ownerCartOf(const QString& key) const;
+    // Records the branch of the check's carts that the memory knows of and
+    // forgets this branch's carts that are not open any more. True when the
+    // stored memory changed.
+    bool settleBranch(const QString& branchId, const std::vector<Cart>& carts);
 
     std::map<QString, int> m_notifiedQuantities;   // printed and saved, by line key
     std::map<QString, int> m_announced;            // shown on this till in this session
+    std::map<QString, QString> m_cartBranches;     // cart id -> branch id
     bool m_loaded = false;
     bool m_running = false;
 };

@@ -31,7 +31,8 @@ void showNotice(QWidget* context, const Notice& notice)
         showAppToast(context, notice.text, toastType(notice.kind), notice.duration);
         return;
     }
-    auto* dialog = new AlertDialog(context, notice.title, notice.text);
+    // On the window itself: a notice that must be acknowledged stays when its screen goes.
+    auto* dialog = new AlertDialog(context->window(), notice.title, notice.text);
     dialog->setObjectName(QStringLiteral("appNotice"));
     dialog->addAction(QStringLiteral("Verstanden"), 1, true)->setObjectName(QStringLiteral("appNoticeOk"));
     dialog->open();

@@ -63,7 +63,7 @@ private:
 };
 
 BottomSheet::BottomSheet(QWidget* context, int maxWidth)
-    : Overlay(context ? context->window() : nullptr), m_sheet(new Sheet(this)), m_slide(new QVariantAnimation(this)),
+    : Overlay(context ? context->window() : nullptr, context), m_sheet(new Sheet(this)), m_slide(new QVariantAnimation(this)),
       m_maxWidth(maxWidth)
 {
     setObjectName(QStringLiteral("bottomSheetOverlay"));

@@ -17,7 +17,7 @@ namespace vpos {
 class BottomSheet : public Overlay {
     Q_OBJECT
 public:
-    // Covers the window of `context`.
+    // Covers the window of `context`; closes when the screen of `context` goes.
     explicit BottomSheet(QWidget* context, int maxWidth = 640);
 
     QVBoxLayout* body() const { return m_body; }

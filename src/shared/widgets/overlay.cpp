@@ -1,5 +1,6 @@
 #include "shared/widgets/overlay.h"
 
+#include "shared/routing/app_router.h"
 #include "shared/theme/theme.h"
 
 #include <QCoroSignal>
@@ -10,13 +11,51 @@
 
 namespace vpos {
 
-Overlay::Overlay(QWidget* host) : QWidget(host), m_outcome(std::make_shared<OverlayOutcome>())
+namespace {
+
+// The router page that holds `widget` (the page itself, or an ancestor of
+// it that is a page); none outside the router's pages.
+QWidget* routerPageOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<RouterView*>(w->parentWidget()))
+            return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Overlay::Overlay(QWidget* host, QWidget* opener) : QWidget(host), m_outcome(std::make_shared<OverlayOutcome>())
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
     if (host)
         host->installEventFilter(this);
     hide();
+    if (opener && opener != host && opener != window())
+        closeWith(opener);
+}
+
+void Overlay::closeWith(QWidget* opener)
+{
+    connect(opener, &QObject::destroyed, this, [this] { closeForGoneOpener(); });
+    // A page is hidden when another replaces it or is pushed over it; the
+    // page itself goes later, through the event loop.
+    m_openerPage = routerPageOf(opener);
+    if (m_openerPage)
+        m_openerPage->installEventFilter(this);
+}
+
+void Overlay::closeForGoneOpener()
+{
+    if (!m_closesWithScreen || m_closing || m_closed)
+        return;
+    m_closing = true;
+    hide();
+    // Not inside the navigation or the destruction that ends the screen: the
+    // flow that awaits the overlay resumes from the event loop.
+    QMetaObject::invokeMethod(this, [this] { done(Rejected); }, Qt::QueuedConnection);
 }
 
 Overlay::~Overlay()
@@ -33,8 +72,14 @@ void Overlay::watchPanel(QWidget* panel)
 
 void Overlay::open()
 {
-    if (m_open)
+    if (m_open || m_closing)
         return;
+    // The opener's page is covered (or on its way out): not over another page.
+    if (m_closesWithScreen && m_openerPage && m_openerPage->isHidden() &&
+        m_openerPage->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        closeForGoneOpener();
+        return;
+    }
     if (m_outcome->settled)
         m_outcome = std::make_shared<OverlayOutcome>();  // a drawer opens again
     m_open = true;
@@ -74,6 +119,8 @@ void Overlay::done(int result)
 
 bool Overlay::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_openerPage && event->type() == QEvent::Hide && !event->spontaneous())
+        closeForGoneOpener();
     if (m_open && ((watched == host() && event->type() == QEvent::Resize) ||
                    (watched == m_panel && event->type() == QEvent::LayoutRequest))) {
         if (QWidget* h = host())

@@ -13,6 +13,12 @@
 //
 // The awaiting coroutine also resumes when the overlay goes away with its
 // window (with Rejected); a ScreenTask checks its own screen after it.
+//
+// An overlay over the window belongs to the screen that opened it: it closes
+// (Rejected) when that screen goes (another page replaces it, the router is
+// rebuilt) or is covered by a page pushed over it, so that no dialog of a
+// screen that is gone stays over the next page with buttons that do nothing.
+// A notice that must outlive its screen is opened on the window itself.
 #include <QCoroTask>
 
 #include <QPointer>
@@ -29,14 +35,19 @@ class Overlay : public QWidget {
 public:
     enum Result { Rejected = 0, Accepted = 1 };
 
-    // Covers `host` and follows its size.
-    explicit Overlay(QWidget* host);
+    // Covers `host` and follows its size. With an `opener` (the widget whose
+    // flow opens it), it closes when the opener is destroyed or the router
+    // page that holds the opener is hidden.
+    explicit Overlay(QWidget* host, QWidget* opener = nullptr);
     ~Overlay() override;
 
     // A tap on the scrim or Escape closes the overlay (Rejected).
     void setBarrierDismissible(bool dismissible) { m_dismissible = dismissible; }
     // Dialogs and sheets delete themselves when closed; a drawer stays to open again.
     void setDeleteOnClose(bool deleteOnClose) { m_deleteOnClose = deleteOnClose; }
+    // A dialog whose own work ends its screen (a change of server signs out
+    // and so replaces every page) stays until that work is done.
+    void setClosesWithScreen(bool closes) { m_closesWithScreen = closes; }
 
     // Shows the overlay; completes with the result when it closes.
     QCoro::Task<int> exec();
@@ -63,7 +74,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void closeWith(QWidget* opener);
+    // The opener's screen went: the overlay hides at once and closes from the event loop.
+    void closeForGoneOpener();
+
     QWidget* m_panel = nullptr;
+    QPointer<QWidget> m_openerPage;
+    bool m_closing = false;
+    bool m_closesWithScreen = true;
     bool m_dismissible = true;
     bool m_deleteOnClose = true;
     bool m_open = false;

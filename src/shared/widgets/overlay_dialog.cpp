@@ -28,7 +28,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override {}  // taps on the card never reach the scrim
 };
 
-OverlayDialog::OverlayDialog(QWidget* context) : Overlay(context ? context->window() : nullptr)
+OverlayDialog::OverlayDialog(QWidget* context) : Overlay(context ? context->window() : nullptr, context)
 {
     setObjectName(QStringLiteral("overlayDialog"));
     m_card = new Card(this);

@@ -25,7 +25,7 @@ class MaterialButton;
 class OverlayDialog : public Overlay {
     Q_OBJECT
 public:
-    // Covers the window of `context`.
+    // Covers the window of `context`; closes when the screen of `context` goes.
     explicit OverlayDialog(QWidget* context);
 
     // The card's content goes here.

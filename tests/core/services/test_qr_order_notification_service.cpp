@@ -27,6 +27,7 @@ namespace {
 
 const QString kSeat = QStringLiteral("/seat/12");
 const QString kKey = QStringLiteral("qr_notified_quantities");
+const QString kBranchesKey = QStringLiteral("qr_notified_branches");
 
 struct DemoProduct {
     const char* key;
@@ -63,6 +64,12 @@ Json linesFrom(const QString& shortForm)
         lines.push_back(line);
     }
     return lines;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
 }
 
 Cart cartFrom(const Json& stored)
@@ -105,7 +112,8 @@ class QrOrderNotificationServiceTest : public QObject {
                 co_return PrinterService(m_printer->address(), m_printer->port());
             };
         }
-        return {.carts = carts(),
+        return {.branchId = QStringLiteral("/branch/1"),
+                .carts = carts(),
                 .seats = seats(),
                 .cartService = m_carts,
                 .printer = std::move(printer),
@@ -147,6 +155,49 @@ class QrOrderNotificationServiceTest : public QObject {
         for (const Json& line : cart.at("items"))
             out << QString::number(line.value("printedQuantity", 0));
         return out.join(QLatin1Char(','));
+    }
+
+    // The check of one branch's map with these carts of the store.
+    QrOrderCheck checkOf(const QString& branchId, const QStringList& cartIds)
+    {
+        QrOrderCheck c{.branchId = branchId,
+                       .cartService = m_carts,
+                       .printer = [this]() -> QCoro::Task<std::optional<PrinterService>> {
+                           co_return PrinterService(m_printer->address(), m_printer->port());
+                       },
+                       .announce = [this](const NewQrOrderInfo& order) { m_announced.push_back(order); },
+                       .stillShown = [] { return true; }};
+        for (const QString& id : cartIds) {
+            c.carts.push_back(cartFrom(*store().cart(id)));
+            c.seats.push_back(Seat{.id = c.carts.back().seatId, .name = c.carts.back().seatId});
+        }
+        return c;
+    }
+    QString addCart(const char* seat, const char* branch, const char* lines, const char* status = "active")
+    {
+        return QString::fromStdString(
+            store().addCart(QString::fromLatin1(seat), QString::fromLatin1(branch), linesFrom(QString::fromLatin1(lines)),
+                            QString::fromLatin1(status))
+                .at("id")
+                .get<std::string>());
+    }
+    // The stored memory's keys, and the stored branches as "branch: cart cart".
+    QStringList storedKeys() const
+    {
+        QStringList keys;
+        if (const std::optional<QString> stored = m_fx->platform.preferences().getString(kKey))
+            for (const json::Member& m : json::parse(stored->toUtf8()).members())
+                keys << m.name();
+        keys.sort();
+        return keys;
+    }
+    QStringList storedBranches() const
+    {
+        QStringList out;
+        if (const std::optional<QString> stored = m_fx->platform.preferences().getString(kBranchesKey))
+            for (const json::Member& m : json::parse(stored->toUtf8()).members())
+                out << m.name() + QStringLiteral(": ") + m.value.toStringList().join(QLatin1Char(' '));
+        return out;
     }
 
 private Q_SLOTS:
@@ -381,8 +432,8 @@ private Q_SLOTS:
     }
 
     // A stored memory that cannot be read starts afresh with a log line
-    // instead of failing every check; entries of carts that are no longer
-    // open are dropped from the store.
+    // instead of failing every check; entries of this branch's carts that are
+    // no longer open are dropped from the store.
     void theStoredMemory_data()
     {
         QTest::addColumn<QString>("stored");
@@ -398,6 +449,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(bool, corrupt);
         m_fx->platform.preferences().setString(kKey, stored);
+        m_fx->platform.preferences().setString(kBranchesKey, R"({"/branch/1": ["/cart/alt"]})");
         m_cartId = QString::fromStdString(store().addCart(kSeat, "/branch/1", linesFrom("q1 radler")).at("id").get<std::string>());
 
         QCOMPARE(runCheck(check()).size(), std::size_t(1));
@@ -419,6 +471,78 @@ private Q_SLOTS:
         m_fx->platform.preferences().failReads = false;
         QCOMPARE(runCheck(check()).size(), std::size_t(1));
         QCOMPARE(m_printer->jobs().size(), std::size_t(1));
+    }
+    // One till serves two branches and shares one memory between them. A
+    // check of one branch leaves the other branch's orders in it: an order
+    // whose marking in the cart failed is neither announced nor printed again
+    // when the till comes back to its branch, also after a restart. Only the
+    // branch's own carts that are no longer open are forgotten.
+    void eachBranchForgetsOnlyItsOwnCarts_data()
+    {
+        QTest::addColumn<bool>("restart");   // a fresh service (the till started again) for every check
+        QTest::newRow("one session") << false;
+        QTest::newRow("started again before every check") << true;
+    }
+    void eachBranchForgetsOnlyItsOwnCarts()
+    {
+        QFETCH(bool, restart);
+        const QString wien = QStringLiteral("/branch/wien"), graz = QStringLiteral("/branch/graz");
+        const QString wienCart = addCart("/seat/w1", "/branch/wien", "q2 radler");
+        const QString grazCart = addCart("/seat/g1", "/branch/graz", "q1 schnitzel");
+        const QString wienKey = wienCart + QStringLiteral("_/product/radler_");
+        const QString grazKey = grazCart + QStringLiteral("_/product/schnitzel_");
+        auto run = [&](const QString& branch, const QStringList& carts) {
+            if (restart)
+                m_service = std::make_shared<QrOrderNotificationService>();
+            return runCheck(checkOf(branch, carts)).size();
+        };
+
+        // Wien: the ticket prints; marking it in the cart fails.
+        m_failPut = true;
+        QCOMPARE(run(wien, {wienCart}), std::size_t(1));
+        m_failPut = false;
+        QCOMPARE(store().cart(wienCart)->at("items")[0].value("printedQuantity", 0), 0);
+        QCOMPARE(storedBranches(), QStringList{QStringLiteral("/branch/wien: ") + wienCart});
+
+        // Graz, then Wien again: the Wien order is not announced or printed a second time.
+        QCOMPARE(run(graz, {grazCart}), std::size_t(1));
+        QCOMPARE(storedKeys(), sorted({grazKey, wienKey}));
+        QCOMPARE(run(wien, {wienCart}), std::size_t(0));
+        QCOMPARE(m_printer->jobs().size(), std::size_t(2));
+        QCOMPARE(m_announced.size(), std::size_t(2));
+
+        // Wien's cart is paid and leaves its map: Wien forgets it, Graz's order stays known.
+        store().writeCart(wienCart, linesFrom(QStringLiteral("q2 radler")), QStringLiteral("completed"));
+        QCOMPARE(run(wien, {}), std::size_t(0));
+        QCOMPARE(storedKeys(), QStringList{grazKey});
+        QCOMPARE(storedBranches(), QStringList{QStringLiteral("/branch/graz: ") + grazCart});
+        QCOMPARE(run(graz, {grazCart}), std::size_t(0));
+        QCOMPARE(m_printer->jobs().size(), std::size_t(2));
+    }
+
+    // A memory stored before the branches were kept beside it: its entries
+    // belong to no branch until their cart shows on a branch's map, and until
+    // then no check forgets them.
+    void entriesOfUnknownBranchAreKeptUntilTheirCartShows()
+    {
+        const QString open = addCart("/seat/w1", "/branch/wien", "q2 radler");
+        const QString paid = addCart("/seat/w2", "/branch/wien", "q1 radler", "completed");
+        const QString elsewhere = QStringLiteral("/cart/graz-7");
+        const QString openKey = open + QStringLiteral("_/product/radler_");
+        const QString paidKey = paid + QStringLiteral("_/product/radler_");
+        const QString elsewhereKey = elsewhere + QStringLiteral("_/product/radler_");
+        m_fx->platform.preferences().setString(
+            kKey, QStringLiteral(R"({"%1": 2, "%2": 1, "%3": 5})").arg(openKey, paidKey, elsewhereKey));
+
+        // Wien's map lists the open cart and the paid one: the first is known
+        // (nothing announced), the second forgotten; the Graz cart stays.
+        QVERIFY(runCheck(checkOf(QStringLiteral("/branch/wien"), {open, paid})).empty());
+        QVERIFY(m_printer->jobs().empty());
+        QCOMPARE(storedKeys(), sorted({openKey, elsewhereKey}));
+
+        // The open cart is paid too: gone with Wien's next check; the Graz cart still stays.
+        QVERIFY(runCheck(checkOf(QStringLiteral("/branch/wien"), {})).empty());
+        QCOMPARE(storedKeys(), QStringList{elsewhereKey});
     }
 };
 

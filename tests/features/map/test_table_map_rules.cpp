@@ -557,6 +557,33 @@ private Q_SLOTS:
         QVERIFY(!headerLayout(600).showLogo);
         QVERIFY(headerLayout(601).showLogo);
     }
+
+    // The header's word on a map the server has not renewed for a minute:
+    // minutes up to an hour, then the time of the last answer (its day when
+    // that was not today); nothing for a younger map or a clock set back.
+    void staleMapNote_data()
+    {
+        QTest::addColumn<QDateTime>("lastAnswer");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("note");   // "" for none
+        const QDateTime noon(QDate(2026, 3, 14), QTime(12, 0), Qt::LocalTime);
+        const QString reason = QStringLiteral(" – keine Antwort vom Server");
+        QTest::newRow("59 s") << noon << noon.addSecs(59) << "";
+        QTest::newRow("one minute") << noon << noon.addSecs(60) << "Stand: vor 1 Min." + reason;
+        QTest::newRow("2 min 59 s") << noon << noon.addSecs(179) << "Stand: vor 2 Min." + reason;
+        QTest::newRow("59 min") << noon << noon.addSecs(59 * 60 + 59) << "Stand: vor 59 Min." + reason;
+        QTest::newRow("an hour: the time") << noon << noon.addSecs(3600) << "Stand: 12:00 Uhr" + reason;
+        QTest::newRow("yesterday: day and time") << noon << noon.addDays(1) << "Stand: 14.03. 12:00 Uhr" + reason;
+        QTest::newRow("clock set back") << noon << noon.addSecs(-600) << "";
+        QTest::newRow("no answer yet") << QDateTime() << noon << "";
+    }
+    void staleMapNote()
+    {
+        QFETCH(QDateTime, lastAnswer);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, note);
+        QCOMPARE(tablemap::staleMapNote(lastAnswer, now).value_or(QString()), note);
+    }
 };
 
 VPOS_TEST_MAIN(TableMapRulesTest)

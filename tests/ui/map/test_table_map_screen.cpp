@@ -3,8 +3,10 @@
 // 5-second refresh (tiles kept, stopped when the screen goes or the branch
 // lands elsewhere), failures of the first load and of later refreshes, the
 // kiosk and special-bookings landings, taps on tables and the view modes,
-// the map's own drawer, and guests' QR orders (announced, printed on the
-// branch's printer and marked printed in the cart).
+// the map's own drawer, guests' QR orders (announced, printed on the
+// branch's printer and marked printed in the cart), a server slower than the
+// refresh, a change of branch, and the map's dialogs when the map goes.
+#include "core/auth/auth_provider.h"
 #include "core/providers/map_provider.h"
 #include "features/map/presentation/table_map_screen.h"
 #include "features/map/presentation/widgets/interactive_floor_plan.h"
@@ -14,6 +16,7 @@
 #include "shared/routing/app_router.h"
 #include "shared/screen/async_view.h"
 #include "shared/widgets/error_widget.h"
+#include "features/map/presentation/widgets/seat_press.h"
 #include "shared/widgets/material_text_field.h"
 #include "shared/widgets/overlay_dialog.h"
 #include "shared/widgets/pos_sidebar_drawer.h"
@@ -131,6 +134,47 @@ class TableMapScreenTest : public QObject {
     {
         f->platform.clock().advance(by);
         f->harness().settle(30);
+    }
+    // Requests to the path for one branch (by its key at the end of "branchId").
+    int requestsOf(const char* path, const char* branchKey) const
+    {
+        int n = 0;
+        for (const Request& r : f->backend.requestsTo(QString::fromLatin1(path)))
+            n += r.queryValue(QStringLiteral("branchId")).endsWith(QLatin1String(branchKey));
+        return n;
+    }
+    QString staleNote() const { return f->find<MapHeaderBar>(QStringLiteral("mapHeaderBar"))->staleNote(); }
+    // The overlays open over the window (dialogs, sheets, menus).
+    QList<Overlay*> openOverlays() const
+    {
+        QList<Overlay*> open;
+        for (Overlay* o : f->app().findChildren<Overlay*>(QString(), Qt::FindDirectChildrenOnly))
+            if (o->isOpen() && o->isVisible())
+                open << o;
+        return open;
+    }
+    // Holds the seat's tile until its long press opens the seat menu.
+    void longPress(const QString& seatId)
+    {
+        auto* tile = f->find<QAbstractButton>(QStringLiteral("seat-") + seatId);
+        QVERIFY(tile);
+        const QPoint at = tile->rect().center();
+        QTest::mousePress(tile, Qt::LeftButton, {}, at);
+        f->platform.clock().advance(std::chrono::milliseconds(SeatPress::kLongPressMs));
+        QTest::mouseRelease(tile, Qt::LeftButton, {}, at);
+    }
+    // Taps a button of an overlay (they sit on the window, not on the page).
+    void tapInWindow(const QString& name)
+    {
+        auto shownButton = [&]() -> QAbstractButton* {
+            for (auto* b : f->app().findChildren<QAbstractButton*>(name))
+                if (b->isVisible())
+                    return b;
+            return nullptr;
+        };
+        waitFor([&] { return shownButton() != nullptr; }, QStringLiteral("\"") + name + QStringLiteral("\" shown"));
+        f->harness().settle(250);  // a sheet has slid in
+        QTest::mouseClick(shownButton(), Qt::LeftButton);
     }
 
 private Q_SLOTS:
@@ -497,6 +541,58 @@ private Q_SLOTS:
         QVERIFY(!host->current());
     }
 
+    // One till, two branches, one memory of QR orders: a Wien order whose
+    // marking in the cart failed is neither announced nor printed again when
+    // the till comes back to Wien after showing Graz.
+    void qrOrdersOfOneBranchStayKnownOnAnother()
+    {
+        FakeNetworkPrinter printer;
+        QVERIFY(printer.isReady());
+        f->backend.route("GET", "/api/pos/branch/*", [&printer](const Request& r) {
+            return Response::json(Json{{"id", "/branch/" + r.path.section(QLatin1Char('/'), -1).toStdString()},
+                                       {"printer", {{"ipAddress", printer.address().toStdString()}, {"port", printer.port()}}}});
+        });
+        backend::CartStore& store = f->backend.carts();
+        f->data.cartStore = &store;
+        store.addCart(QStringLiteral("/seat/t4"), QStringLiteral("/branch/wien"),
+                      Json::array({{{"productId", "/product/radler"}, {"productName", "Radler"}, {"quantity", 2},
+                                    {"price", 4.2}, {"tax", 20}, {"orderedViaQR", true}}}));
+        // The marking in the cart fails: only the till's memory knows the ticket printed.
+        f->backend.route("PUT", "/api/pos/cart", Response::error(500, QStringLiteral("kaputt")));
+        f->setUser(Json::array({UiFixture::branch("wien", "Wien"), UiFixture::branch("graz", "Graz")}));
+        f->setStaff("graz", Json::array({UiFixture::member("/staff/1", "Anna", "Berger")}));
+        Json graz = wienMap(now());
+        graz["branch"] = {{"id", "/branch/graz"}, {"name", "Graz"}, {"isKioskMode", false}};
+        f->data.mapData["graz"] = graz;
+        auto switchTo = [&](const char* key) {
+            auto auth = f->container().notifier(authStateProvider);
+            await(auth->clearBranchAndStaffSelection());
+            await(auth->selectBranch(QStringLiteral("/branch/") + QLatin1String(key)));
+            await(auth->selectStaff(QStringLiteral("/staff/1")));
+            f->waitForLocation(QStringLiteral("/map/") + QLatin1String(key));
+            // Two refreshes of the branch's map, each followed by its QR check.
+            const int before = requestsOf("/api/pos/map-data", key);
+            advance(5s);
+            advance(5s);
+            waitFor([&] { return requestsOf("/api/pos/map-data", key) >= before + 2; }, QStringLiteral("two refreshes of ") + key);
+            f->harness().settle(200);
+        };
+
+        f->start();
+        f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
+        SnackBarHost* host = SnackBarHost::of(&f->app());
+        waitFor([&] { return host->current() != nullptr; }, QStringLiteral("the QR announcement"));
+        QVERIFY(printer.waitForJobs(1));
+        waitFor([&] { return !f->logLines().filter(QStringLiteral("Error marking QR items as printed")).isEmpty(); },
+                QStringLiteral("the failed marking"));
+
+        switchTo("graz");
+        switchTo("wien");
+        QCOMPARE(host->queued(), 0);
+        QCOMPARE(int(printer.jobs().size()), 1);
+        QVERIFY(f->platform.preferences().getString(QStringLiteral("qr_notified_quantities")).value_or(QString()).contains(QStringLiteral("radler")));
+    }
+
     void leavingWhileTheMapLoads()
     {
         // The map answers late; the screen goes meanwhile: nothing of it may run after.
@@ -516,6 +612,137 @@ private Q_SLOTS:
         waitFor([&] { return map.isNull(); }, QStringLiteral("the map page to go"));
         f->harness().settle(1500);
         QCOMPARE(f->location(), QStringLiteral("/orders/wien"));
+    }
+    // Against a server slower than the refresh, a tick waits for the load on
+    // its way instead of starting another that would drop its answer: one
+    // request, and its answer shows. A map the server has not renewed for
+    // more than a minute says so in its header, until the next answer.
+    void aSlowServerIsWaitedForAndAnOldMapSaysSo()
+    {
+        openMap();
+        f->tap(QStringLiteral("roomGroup-/rg/innen"));
+        QCOMPARE(staleNote(), QString());
+        // From now on the server takes 2.5 seconds; meanwhile T5 was taken.
+        Json map = wienMap(now());
+        map["carts"].push_back(cart("t5", 0, now()));
+        f->backend.route("GET", "/api/pos/map-data", [map](const Request&) {
+            Response r = Response::json(map);
+            r.delayMs = 2500;
+            return r;
+        });
+        const int requests = mapRequests();
+        advance(5s);
+        waitFor([&] { return mapRequests() == requests + 1; }, QStringLiteral("the refresh's request"));
+        // Four more ticks while it runs (20 s, within the client's time-out): no second request.
+        for (int i = 0; i < 4; ++i)
+            advance(5s);
+        f->harness().settle(200);
+        QCOMPARE(mapRequests(), requests + 1);
+        waitFor([&] { return counter() == QStringLiteral("4/5"); }, QStringLiteral("the slow answer on the map"));
+        QCOMPARE(mapRequests(), requests + 1);
+        QCOMPARE(face(), AsyncView::Face::Content);
+
+        // The next load; two minutes pass without its answer (the clock moves
+        // on while the request waits): the header tells how old the map is.
+        advance(5s);
+        waitFor([&] { return mapRequests() == requests + 2; }, QStringLiteral("the next request"));
+        f->platform.clock().setNow(now().addSecs(120));
+        advance(5s);
+        QCOMPARE(mapRequests(), requests + 2);
+        QCOMPARE(staleNote(), QStringLiteral("Stand: vor 2 Min. – keine Antwort vom Server"));
+        QVERIFY(f->shown(QStringLiteral("mapStaleNote")));
+        QVERIFY(f->find(QStringLiteral("mapStaleNote"))->width() > 300);
+        f->harness().save(QStringLiteral("table_map_stale_light"));
+        f->setDark(true);
+        f->harness().settle(50);
+        f->harness().save(QStringLiteral("table_map_stale_dark"));
+        f->app().resize(360, 800);
+        f->harness().settle(50);
+        f->harness().save(QStringLiteral("table_map_stale_narrow"));
+        QVERIFY(f->shown(QStringLiteral("mapStaleNote")));
+
+        // The answer comes: the note goes.
+        waitFor([&] { return staleNote().isEmpty(); }, QStringLiteral("the note to go with the answer"));
+        QVERIFY(!f->shown(QStringLiteral("mapStaleNote")));
+    }
+
+    // After "Standort wechseln" the map of the new branch offers
+    // "Direktverkauf" only once that branch's till settings have come: the
+    // previous branch's settings, which allowed it, do not count meanwhile.
+    void directSaleWaitsForTheNewBranchsSettings()
+    {
+        f->setUser(Json::array({UiFixture::branch("wien", "Wien"), UiFixture::branch("graz", "Graz")}));
+        f->setStaff("graz", Json::array({UiFixture::member("/staff/1", "Anna", "Berger")}));
+        Json graz = wienMap(now());
+        graz["branch"] = {{"id", "/branch/graz"}, {"name", "Graz"}, {"isKioskMode", false}};
+        f->data.mapData["graz"] = graz;
+        // Both branches sell directly; Graz's settings take 1.5 seconds.
+        f->backend.route("GET", "/api/pos/settings", [](const Request& r) {
+            const QString branch = r.queryValue(QStringLiteral("branchId"));
+            Response answer = Response::json(Json{{"id", "/pos-settings/1"}, {"branchId", branch.toStdString()},
+                                                  {"monitorEnabled", false}, {"erpEnabled", true}});
+            if (branch.endsWith(QLatin1String("graz")))
+                answer.delayMs = 1500;
+            return answer;
+        });
+        openMap();
+        f->waitForShown(QStringLiteral("directSale"));
+
+        f->tap(QStringLiteral("staffChip"));
+        f->tap(QStringLiteral("drawerSwitchBranch"));
+        f->tap(QStringLiteral("branch-/branch/graz"));
+        f->tap(QStringLiteral("staff-/staff/1"));
+        f->waitForLocation(QStringLiteral("/map/graz"));
+        waitFor([&] { return screen() && screen()->renderCount() > 0 && requestsOf("/api/pos/settings", "graz") == 1; },
+                QStringLiteral("the map of Graz asking for its settings"));
+        // While Graz's answer is on its way, no button; Wien's settings are not Graz's.
+        for (int i = 0; i < 10; ++i) {
+            f->harness().settle(50);
+            QVERIFY(!f->shown(QStringLiteral("directSale")));
+        }
+        f->waitForShown(QStringLiteral("directSale"));
+    }
+
+    // The map's dialogs and menus close when the map goes (here: another
+    // page replaces it), instead of staying over the next page with buttons
+    // that do nothing; the flow behind them ends without acting.
+    void dialogsCloseWithTheMap_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("seat menu") << "seatMenu";
+        QTest::newRow("clearing confirmation") << "clearSeatDialog";
+        QTest::newRow("transfer picker") << "transferDialog";
+        QTest::newRow("pre-order time filter") << "preOrderTimeMenu";
+        QTest::newRow("pre-order status filter") << "preOrderStatusMenu";
+    }
+    void dialogsCloseWithTheMap()
+    {
+        QFETCH(QString, dialog);
+        openMap();
+        if (dialog.startsWith(QLatin1String("preOrder"))) {
+            f->tap(QStringLiteral("roomGroup-__pre-orders__"));
+            f->tap(QStringLiteral("section-/section/wien-pre-orders-bookings"));
+            f->tap(dialog == QLatin1String("preOrderTimeMenu") ? QStringLiteral("preOrderTimeFilter")
+                                                               : QStringLiteral("preOrderStatusFilter"));
+        } else {
+            f->tap(QStringLiteral("roomGroup-/rg/innen"));
+            longPress(QStringLiteral("/seat/t1"));
+            if (dialog == QLatin1String("clearSeatDialog"))
+                tapInWindow(QStringLiteral("seatMenuClear"));
+            else if (dialog == QLatin1String("transferDialog"))
+                tapInWindow(QStringLiteral("seatMenuTransfer"));
+        }
+        waitFor([&] { return openOverlays().size() == 1 && openOverlays().front()->objectName() == dialog; },
+                QStringLiteral("the ") + dialog + QStringLiteral(" open"));
+        const QPointer<Overlay> open = openOverlays().front();
+
+        f->router()->go(QStringLiteral("/orders/wien"));
+        f->waitForLocation(QStringLiteral("/orders/wien"));
+        waitFor([&] { return open.isNull(); }, QStringLiteral("the ") + dialog + QStringLiteral(" to close and go"));
+        QVERIFY(openOverlays().isEmpty());
+        f->harness().settle(100);
+        QCOMPARE(f->location(), QStringLiteral("/orders/wien"));
+        QVERIFY(f->backend.requestsTo(QStringLiteral("/api/pos/cart/clear-seat")).empty());
     }
 };
 

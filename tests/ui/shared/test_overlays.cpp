@@ -1,3 +1,4 @@
+#include "shared/routing/app_router.h"
 #include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/overlay_dialog.h"
 #include "shared/widgets/side_drawer.h"
@@ -148,6 +149,81 @@ private Q_SLOTS:
         QCOMPARE(panel->geometry().bottom(), 767);
         sheet->done(Overlay::Rejected);
         QTRY_VERIFY(outcome->done);
+    }
+
+    // A dialog or sheet belongs to the screen that opened it: it closes
+    // (Rejected, at once out of sight) when that screen's page goes or is
+    // covered by a page pushed over it, or when its opener is deleted. It
+    // stays when only a part of the page hides (a drawer that closes after
+    // opening it), when it was opened on the window itself, and when it asked
+    // to stay. Opened for a page that is covered already, it never shows.
+    void anOverlayClosesWithTheScreenThatOpenedIt_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("closes");
+        for (const char* kind : {"dialog", "sheet"}) {
+            QTest::addRow("%s, its page popped", kind) << kind << "pop" << true;
+            QTest::addRow("%s, a page pushed over its page", kind) << kind << "push" << true;
+        }
+        QTest::newRow("dialog, its opener deleted (no router)") << "dialog" << "delete" << true;
+        QTest::newRow("dialog, its opener hides on the page") << "dialog" << "hide part" << false;
+        QTest::newRow("dialog on the window, a page pushed") << "dialog" << "window" << false;
+        QTest::newRow("dialog that stays with its work, its page popped") << "dialog" << "stays" << false;
+        QTest::newRow("dialog opened for a covered page") << "dialog" << "covered" << true;
+    }
+    void anOverlayClosesWithTheScreenThatOpenedIt()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, how);
+        QFETCH(bool, closes);
+        auto router = std::make_unique<AppRouter>(GuardInput{});
+        RouterView* view = router->view();
+        view->setParent(m_window.get());
+        view->setGeometry(m_window->rect());
+        view->show();
+        router->pushPage(new QWidget);
+        auto* page = new QWidget;
+        auto* button = new QPushButton(QStringLiteral("Öffnen"), page);
+        router->pushPage(page);
+        auto* loose = new QWidget(m_window.get());   // a widget outside the router's pages
+        m_harness->settle(50);
+
+        QWidget* opener = how == QLatin1String("delete") ? loose : how == QLatin1String("window") ? m_window.get() : button;
+        Overlay* overlay = kind == QLatin1String("dialog") ? static_cast<Overlay*>(new OverlayDialog(opener))
+                                                           : static_cast<Overlay*>(new BottomSheet(opener));
+        if (how == QLatin1String("stays"))
+            overlay->setClosesWithScreen(false);
+        const QPointer<Overlay> alive(overlay);
+        if (how == QLatin1String("covered"))
+            router->pushPage(new QWidget);
+        auto outcome = startTask(overlay->exec());
+        m_harness->settle(50);
+        if (how == QLatin1String("covered")) {
+            QVERIFY(!alive || !alive->isVisible());
+        } else {
+            QVERIFY(overlay->isVisible());
+            if (how == QLatin1String("pop") || how == QLatin1String("stays"))
+                router->pop();
+            else if (how == QLatin1String("push") || how == QLatin1String("window"))
+                router->pushPage(new QWidget);
+            else if (how == QLatin1String("delete"))
+                delete loose;
+            else
+                button->hide();
+            QCOMPARE(overlay->isVisible(), !closes);   // out of sight at once
+        }
+        m_harness->settle(50);
+        if (!closes) {
+            QVERIFY(alive && alive->isOpen() && !outcome->done);
+            alive->done(7);
+            QTRY_VERIFY(outcome->done);
+            QCOMPARE(*outcome->value, 7);
+            return;
+        }
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(*outcome->value, int(Overlay::Rejected));
+        QTRY_VERIFY(!alive);
     }
 
     // The drawer stays to be opened again; each opening can be awaited anew.

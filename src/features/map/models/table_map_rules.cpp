@@ -487,4 +487,19 @@ HeaderLayout headerLayout(int windowWidth)
             .offerPlan = windowWidth >= 800};
 }
 
+std::optional<QString> staleMapNote(const QDateTime& lastAnswerAt, const QDateTime& now)
+{
+    if (!lastAnswerAt.isValid() || !now.isValid())
+        return std::nullopt;
+    const qint64 seconds = lastAnswerAt.secsTo(now);
+    if (seconds < 60)
+        return std::nullopt;
+    const QString reason = QStringLiteral(" – keine Antwort vom Server");
+    if (seconds < 60 * 60)
+        return QStringLiteral("Stand: vor %1 Min.").arg(seconds / 60) + reason;
+    const QDateTime at = lastAnswerAt.toLocalTime();
+    const QString format = at.date() == now.toLocalTime().date() ? QStringLiteral("HH:mm") : QStringLiteral("dd.MM. HH:mm");
+    return QStringLiteral("Stand: ") + at.toString(format) + QStringLiteral(" Uhr") + reason;
+}
+
 }  // namespace vpos::tablemap

@@ -223,4 +223,10 @@ HeaderLayout headerLayout(int windowWidth);
 // The body's wide layout (side bar or room-group chips) from 800 pixels of body width.
 inline bool isWideBody(int bodyWidth) { return bodyWidth >= 800; }
 
+// What the header says of a map whose last answer from the server is older
+// than a minute: "Stand: vor 2 Min. – keine Antwort vom Server", from an hour
+// on the time of that answer ("Stand: 14:05 Uhr – …", with the day when it
+// was not today). None while the map is younger (or the clock went back).
+std::optional<QString> staleMapNote(const QDateTime& lastAnswerAt, const QDateTime& now);
+
 }  // namespace vpos::tablemap

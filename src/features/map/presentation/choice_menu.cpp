@@ -82,7 +82,7 @@ protected:
 }  // namespace
 
 ChoiceMenu::ChoiceMenu(QWidget* anchor, const QStringList& entries, int current)
-    : Overlay(anchor ? anchor->window() : nullptr), m_anchor(anchor), m_panel(new MenuPanel(this))
+    : Overlay(anchor ? anchor->window() : nullptr, anchor), m_anchor(anchor), m_panel(new MenuPanel(this))
 {
     setObjectName(QStringLiteral("choiceMenu"));
     auto* shadow = new QGraphicsDropShadowEffect(m_panel);

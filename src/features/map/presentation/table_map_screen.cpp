@@ -233,8 +233,7 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
     m_seatActions = new SeatActions(m_branchId, this);
 
     m_refreshTimer = platform::clock().createTimer(this);
-    connect(m_refreshTimer, &platform::Timer::timeout, this,
-            [this] { state::container().invalidate(mapDataProvider(m_branchId)); });
+    connect(m_refreshTimer, &platform::Timer::timeout, this, [this] { refreshMap(); });
     startTimeTrackingTimer();
 
     // After the first frame: the branch's till settings follow this branch.
@@ -255,6 +254,7 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
         renderHeader();
     });
     c.watch(companySettingsProvider, this, [this](const auto&) { renderHeader(); });
+    c.watch(currentBranchIdProvider, this, [this](const auto&) { renderHeader(); });
     c.watch(posSettingsProvider, this, [this](const auto&) { renderHeader(); });
 }
 
@@ -551,6 +551,20 @@ void TableMapScreen::stopAutoRefresh()
     m_refreshTimer->stop();
 }
 
+void TableMapScreen::refreshMap()
+{
+    // A load still on its way is waited for: against a server slower than
+    // the refresh, each new load would drop the answer of the one before, so
+    // the map would never change while the requests pile up. (The client's
+    // time-outs end a load that gets no answer.) Meanwhile the header says
+    // how old the map is.
+    if (m_map.isLoading()) {
+        renderStaleness();
+        return;
+    }
+    state::container().invalidate(mapDataProvider(m_branchId));
+}
+
 void TableMapScreen::startTimeTrackingTimer()
 {
     m_timeTrackingTimer = platform::clock().createTimer(this);
@@ -571,6 +585,9 @@ void TableMapScreen::onMapData(const state::AsyncValue<MapData>& map)
 {
     const bool newFailure = map.hasError() && !map.isLoading() && map.error() != m_map.error();
     m_map = map;
+    if (map.hasValue() && !map.isLoading() && !map.hasError())
+        m_lastAnswerAt = platform::clock().now();
+    renderStaleness();
     if (newFailure) {
         lcMap(QStringLiteral("Error: ") + errorText(map.error()));
         lcMap(QStringLiteral("Stack: ") + exceptionTypeName(map.error()));
@@ -672,8 +689,18 @@ void TableMapScreen::renderHeader()
     // its "Laden..." is not flashed.
     markAwaitingData(this, staffLoading);
 
+    // "Direktverkauf" follows this branch's settings only. After a change of
+    // branch the provider keeps the previous branch's settings while it loads
+    // the new ones (and the branch becomes the current one only after the
+    // first frame), so the button waits for this branch's answer.
     const state::AsyncValue<POSSettings> settings = c.read(posSettingsProvider);
-    m_header->setDirectSaleVisible(settings.hasValue() && !settings.hasError() && settings.value().erpEnabled);
+    if (c.read(currentBranchIdProvider) != m_branchId)
+        m_branchSettingsLoaded = false;
+    else if (!settings.isLoading())
+        m_branchSettingsLoaded = true;
+    m_header->setDirectSaleVisible(m_branchSettingsLoaded && settings.hasValue() && !settings.hasError() &&
+                                   settings.value().erpEnabled);
+    renderStaleness();
 
     const state::AsyncValue<std::optional<CompanySettings>> company = c.read(companySettingsProvider);
     const bool showLogo = company.hasValue() && !company.hasError() && company.value() && company.value()->logoUrl &&
@@ -684,6 +711,12 @@ void TableMapScreen::renderHeader()
         m_logoRequested = true;
         loadLogo();
     }
+}
+
+void TableMapScreen::renderStaleness()
+{
+    const std::optional<QString> note = staleMapNote(m_lastAnswerAt, platform::clock().now());
+    m_header->setStaleNote(note.value_or(QString()));
 }
 
 ScreenTask TableMapScreen::loadLogo()
@@ -993,6 +1026,7 @@ void TableMapScreen::checkForNewQrOrders(const std::vector<Cart>& carts, const s
     const QPointer<QWidget> window(this->window());
     const QString branchId = m_branchId;
     QrOrderCheck check{
+        .branchId = branchId,
         .carts = carts,
         .seats = seats,
         .cartService = c.read(cartServiceProvider),

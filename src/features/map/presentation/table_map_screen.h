@@ -17,6 +17,7 @@
 #include "features/map/models/table_map_rules.h"
 #include "shared/screen/screen_task.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -96,6 +97,7 @@ private:
     void savePreference(const QString& key, const QString& value);
     void startAutoRefresh();
     void stopAutoRefresh();
+    void refreshMap();
     void startTimeTrackingTimer();
 
     // Rendering.
@@ -103,6 +105,7 @@ private:
     void render();
     void renderMap(const MapData& map);
     void renderHeader();
+    void renderStaleness();
     void renderBody(const MapData& map, const tablemap::ActiveCarts& carts, const std::vector<tablemap::RoomGroupEntry>& entries,
                     const std::vector<const Section*>& visible, const Section& current, const std::vector<const Seat*>& seats);
     void renderSectionContent(const MapData& map, const tablemap::ActiveCarts& carts, const Section& current,
@@ -150,6 +153,12 @@ private:
     int m_renderCount = 0;
     bool m_laterPartsQueued = false;
     state::AsyncValue<MapData> m_map;
+    // When the server last answered with the map (platform clock); a map kept
+    // from an earlier visit counts from the screen's opening.
+    QDateTime m_lastAnswerAt;
+    // The till settings in force are this branch's: they had loaded while
+    // this branch was the current one. Until then they may be another's.
+    bool m_branchSettingsLoaded = false;
     state::AsyncValue<std::optional<StaffMember>> m_staff;
     platform::Timer* m_refreshTimer = nullptr;
     platform::Timer* m_timeTrackingTimer = nullptr;

@@ -42,6 +42,9 @@ ChangeServerDialog::ChangeServerDialog(QWidget* context, const std::optional<QSt
     : OverlayDialog(context), m_container(&container), m_window(context ? context->window() : nullptr)
 {
     setObjectName(QStringLiteral("changeServerDialog"));
+    // Saving signs out, which replaces the page that opened the dialog; the
+    // dialog stays to finish the change and say so.
+    setClosesWithScreen(false);
     setCardWidth(480);
     setBarrierDismissible(true);
 

@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -228,12 +229,82 @@ private:
     QString m_text;
 };
 
+// "Stand: vor 2 Min. – keine Antwort vom Server" in the warning colours, as
+// wide as the bar; on a narrow window the text takes a second line.
+class MapHeaderBar::StaleNote : public QWidget {
+public:
+    explicit StaleNote(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("mapStaleNote"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(32);
+        hide();
+    }
+    void setText(const QString& text)
+    {
+        if (text == m_text)
+            return;
+        m_text = text;
+        setAccessibleName(text);
+        fitHeight();
+        update();
+    }
+    const QString& text() const { return m_text; }
+
+protected:
+    // As tall as the text needs at the width the bar gives.
+    void resizeEvent(QResizeEvent*) override { fitHeight(); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(theme::color(ColorRole::WarningBorder), 1));
+        p.setBrush(theme::color(ColorRole::WarningContainer));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.setFont(icons::font(kIcon));
+        p.setPen(theme::color(ColorRole::Warning));
+        p.drawText(QRect(12, 0, kIcon, height()), Qt::AlignCenter, icons::glyph("sync_problem"));
+        p.setFont(textFont());
+        p.setPen(theme::color(ColorRole::OnWarningContainer));
+        p.drawText(QRect(kTextLeft, 0, std::max(0, width() - kTextLeft - 12), height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_text);
+    }
+
+private:
+    static constexpr int kIcon = 18;
+    static constexpr int kTextLeft = 12 + kIcon + 8;
+    static constexpr int kPadding = 6;
+    QFont textFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(14);
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }
+    void fitHeight()
+    {
+        const int needed = std::max(32, textRect(width() > 0 ? width() : 600, 1000).height() + 2 * kPadding);
+        if (needed != height())
+            setFixedHeight(needed);
+    }
+    QRect textRect(int width, int height) const
+    {
+        return QFontMetrics(textFont()).boundingRect(QRect(0, 0, std::max(1, width - kTextLeft - 12), height),
+                                                     Qt::AlignLeft | Qt::TextWordWrap, m_text);
+    }
+    QString m_text;
+};
+
 MapHeaderBar::MapHeaderBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("mapHeaderBar"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 16, 16, 17);  // and the line at the bottom
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 17);  // and the line at the bottom
+    column->setSpacing(12);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    column->addLayout(row);
 
     m_chip = new StaffChip(this);
     connect(m_chip, &QAbstractButton::clicked, this, &MapHeaderBar::staffChipTapped);
@@ -286,6 +357,9 @@ MapHeaderBar::MapHeaderBar(QWidget* parent) : QWidget(parent)
 
     m_counter = new Counter(this);
     row->addWidget(m_counter, 0, Qt::AlignVCenter);
+
+    m_staleNote = new StaleNote(this);
+    column->addWidget(m_staleNote);
 }
 
 void MapHeaderBar::paintEvent(QPaintEvent*)
@@ -373,6 +447,14 @@ void MapHeaderBar::setCounter(int occupied, int total)
 }
 
 QString MapHeaderBar::counterText() const { return m_counter->text(); }
+
+void MapHeaderBar::setStaleNote(const QString& note)
+{
+    m_staleNote->setText(note);
+    m_staleNote->setVisible(!note.isEmpty());
+}
+
+QString MapHeaderBar::staleNote() const { return m_staleNote->isHidden() ? QString() : m_staleNote->text(); }
 
 void MapHeaderBar::setWindowWidth(int width)
 {

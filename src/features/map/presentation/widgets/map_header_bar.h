@@ -1,8 +1,9 @@
 #pragma once
 // The table map's header bar: the staff chip that opens the drawer, the
 // serving member's name, the company logo, "Direktverkauf", the view-mode
-// switch and the occupancy counter of the current section. Built once; the
-// screen sets what it shows.
+// switch and the occupancy counter of the current section; below them, while
+// the server has not renewed the map for a while, a note that says how old
+// it is. Built once; the screen sets what it shows.
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -31,6 +32,9 @@ public:
     void setDirectSaleVisible(bool visible);
     void setViewMode(const QString& mode);
     void setCounter(int occupied, int total);
+    // The note on an old map under the bar's row; empty hides it.
+    void setStaleNote(const QString& note);
+    QString staleNote() const;
     // Shows and hides the parts the window's width allows.
     void setWindowWidth(int width);
 
@@ -49,6 +53,7 @@ private:
     class NameBlock;
     class ViewModeButton;
     class Counter;
+    class StaleNote;
     void refreshLogo();
 
     StaffChip* m_chip = nullptr;
@@ -62,6 +67,7 @@ private:
     ViewModeButton* m_plan = nullptr;
     ViewModeButton* m_open = nullptr;
     Counter* m_counter = nullptr;
+    StaleNote* m_staleNote = nullptr;
 
     enum class LogoState { Hidden, Image, Placeholder };
     LogoState m_logoState = LogoState::Hidden;
