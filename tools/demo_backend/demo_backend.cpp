@@ -149,6 +149,7 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
     installVouchers();
     installInvoicePdf();
     installMonitor();
+    installPreOrders();
     seedCarts();
     seedBookingHistory();
 }

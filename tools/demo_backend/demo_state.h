@@ -116,6 +116,7 @@ struct DemoBackend::State {
     void installVouchers();    // voucher check and redemption
     void installInvoicePdf();  // the A4 invoice of a checkout as a PDF
     void installMonitor();     // the kitchen monitor's "Erledigt"
+    void installPreOrders();   // the due pre-orders of a branch and their mark-printed reports
 };
 
 // Display name of a customer: the company, or title, first and last name.

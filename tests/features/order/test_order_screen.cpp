@@ -114,9 +114,7 @@ private Q_SLOTS:
         // after the first frame the branch is the current one and its pre-orders are watched
         waitFor([&] { return f->container().read(currentBranchIdProvider) == std::optional<QString>("wien"); },
                 "the current branch");
-        QVERIFY(std::static_pointer_cast<IdlePreOrderAutoPrintController>(
-                    f->container().read(preOrderAutoPrintControllerProvider(QStringLiteral("wien"))))
-                    ->isRunning());
+        QVERIFY(f->container().read(preOrderAutoPrintControllerProvider(QStringLiteral("wien")))->isStarted());
         f->harness().save(dark ? QStringLiteral("order_screen_lines_dark") : QStringLiteral("order_screen_lines_light"));
     }
 

@@ -657,7 +657,7 @@ private Q_SLOTS:
         till.c().afterFirstFrame();
         QCOMPARE(till.container->read(currentBranchIdProvider), std::optional<QString>("b1"));
         const auto controller = till.container->read(preOrderAutoPrintControllerProvider(QStringLiteral("b1")));
-        QVERIFY(std::static_pointer_cast<IdlePreOrderAutoPrintController>(controller)->isRunning());
+        QVERIFY(controller->isStarted());
 
         // a second screen of the branch starts nothing new
         auto second = std::make_unique<OrderScreenController>("b1", "14", *till.container, till.gate);
