@@ -1,5 +1,7 @@
-// The orders list ("Rechnungen"): a branch's invoices, newest first, and a
-// history of past invoices over the last days for the demo.
+// The orders list ("Rechnungen"): a branch's invoices, newest first, one of
+// them as it is printed again, and the changes of an invoice (payment
+// method, cancel, restore onto its table); and a history of past invoices
+// over the last days for the demo.
 #include "demo_state.h"
 
 #include <QStringList>
@@ -81,6 +83,98 @@ void DemoBackend::State::installOrders()
             list.push_back(*invoice);
         return Response::json(Json{{"orders", list}});
     });
+
+    // One invoice as the till prints it again: the list's form with the
+    // branch head, its receipt printer, table, staff member and footer.
+    route("GET", QStringLiteral("/api/pos/order/*"), [this](const Request& r) {
+        const Json& invoice = requireInvoice(r.path.mid(QStringLiteral("/api/pos/order/").size()));
+        Json answer = Json::object();
+        for (const char* key : {"id", "invoiceNumber", "invoicePrefix", "items", "subtotal", "tax", "total", "tip",
+                                "paymentMethod", "paymentSplits", "voucherCode", "voucherDiscount", "customer",
+                                "staffName", "createdAt", "isPaid", "isCanceled", "cancelReason"})
+            if (invoice.contains(key))
+                answer[key] = invoice.at(key);
+        if (const Json* branch = this->branch(text(invoice, "branchId"))) {
+            Json b = Json::object();
+            for (const char* field : {"name", "address", "zip", "city", "phone", "uid", "isKioskMode"})
+                b[field] = branch->value(field, Json(nullptr));
+            answer["branch"] = b;
+            if (branch->contains("printer"))
+                answer["printer"] = branch->at("printer");
+        }
+        answer["seat"] = Json{{"id", invoice.value("seatId", "")}, {"name", invoice.value("seatName", "")}};
+        answer["staff"] = Json{{"name", invoice.value("staffName", "")}};
+        answer["companySettings"] = Json{{"website", data.companySettings.value("website", "")},
+                                         {"receiptFooterText", data.companySettings.value("receiptFooterText", "")}};
+        return Response::json(answer);
+    });
+
+    // The payment method an invoice was booked with, by the method's name.
+    route("POST", QStringLiteral("/api/pos/orders/change-payment"), [this](const Request& r) {
+        const Json body = objectBody(r);
+        Json& invoice = requireInvoice(requiredText(body, "orderId"));
+        const QString name = requiredText(body, "paymentMethod");
+        const Json* method = nullptr;
+        for (const Json& m : data.paymentMethods)
+            if (text(m, "name") == name)
+                method = &m;
+        if (!method)
+            throw HttpError(400, QStringLiteral("Unbekannte Zahlungsart: ") + name);
+        if (invoice.value("isCanceled", false))
+            throw HttpError(409, QStringLiteral("Die Rechnung ist storniert."));
+        invoice["paymentMethod"] = method->at("name");
+        invoice.erase("paymentSplits");
+        return Response::json(Json{{"success", true}});
+    });
+
+    // A cancelled invoice stays in the list, marked so, with its reason.
+    route("POST", QStringLiteral("/api/pos/orders/cancel"), [this](const Request& r) {
+        const Json body = objectBody(r);
+        Json& invoice = requireInvoice(requiredText(body, "orderId"));
+        const QString reason = requiredText(body, "reason");
+        if (reason.isEmpty())
+            throw HttpError(400, QStringLiteral("Ein Grund für das Storno fehlt."));
+        if (invoice.value("isCanceled", false))
+            throw HttpError(409, QStringLiteral("Die Rechnung ist bereits storniert."));
+        invoice["isCanceled"] = true;
+        invoice["cancelReason"] = s(reason);
+        invoice["canceledAt"] = isoTime(now());
+        return Response::json(Json{{"success", true}});
+    });
+
+    // Restoring cancels the invoice and puts its lines back on its table:
+    // into the table's open cart, or a new one.
+    route("POST", QStringLiteral("/api/pos/orders/restore"), [this](const Request& r) {
+        const Json body = objectBody(r);
+        Json& invoice = requireInvoice(requiredText(body, "orderId"));
+        if (invoice.value("isCanceled", false))
+            throw HttpError(409, QStringLiteral("Die Rechnung ist bereits storniert."));
+        const std::string id = invoice.value("id", "");
+        if (!invoiceLines.contains(id))
+            throw HttpError(409, QStringLiteral("Die Positionen dieser Rechnung sind nicht mehr bekannt."));
+        const QString seatId = text(invoice, "seatId");
+        const Json& lines = invoiceLines.at(id);
+        if (std::optional<Json> open = carts.openCartOfSeat(seatId)) {
+            Json items = open->at("items");
+            for (const Json& line : lines)
+                items.push_back(line);
+            carts.writeCart(text(*open, "id"), items);
+        } else {
+            carts.addCart(seatId, text(invoice, "branchId"), lines);
+        }
+        invoice["isCanceled"] = true;
+        invoice["cancelReason"] = "Wiederhergestellt";
+        invoice["canceledAt"] = isoTime(now());
+        return Response::json(Json{{"success", true}});
+    });
+}
+
+Json& DemoBackend::State::requireInvoice(const QString& idOrNumber)
+{
+    for (Json& invoice : data.invoices)
+        if (sameId(text(invoice, "id"), idOrNumber, QStringLiteral("/invoice/")))
+            return invoice;
+    throw HttpError(404, QStringLiteral("Rechnung nicht gefunden: ") + idOrNumber);
 }
 
 // --- the invoice history of the demo ------------------------------------------------

@@ -122,9 +122,11 @@ struct DemoBackend::State {
     void installQrOrders();    // a guest's QR order placed by hand (demo only)
     void installVouchers();    // voucher check and redemption
     void installInvoicePdf();  // the A4 invoice of a checkout as a PDF
-    void installOrders();      // the orders list
+    void installOrders();      // the orders list, an invoice for printing, cancel, restore, change of payment
     // Past invoices of the last days (demo_orders.cpp), when the options ask for them.
     void seedInvoiceHistory();
+    // An invoice by id ("/invoice/1001" or "1001"); 404 when unknown.
+    Json& requireInvoice(const QString& idOrNumber);
 };
 
 // Paid cart lines as the invoice lists them: one item per line (unit price

@@ -1,6 +1,7 @@
 #include "features/orders/data/orders_providers.h"
 
 #include "core/network/api_client.h"
+#include "core/platform/receipt_link_key.h"
 #include "core/providers/server_config_provider.h"
 #include "features/orders/services/order_requests.h"
 
@@ -23,5 +24,8 @@ const state::FutureProvider<std::vector<OrderPaymentMethod>> orderPaymentMethods
         co_return co_await orders::loadPaymentMethods(api);
     },
     "orderPaymentMethodsProvider");
+
+const state::Provider<std::optional<QString>> receiptLinkKeyProvider(
+    [](state::Ref&) { return platform::receiptLinkKey(); }, "receiptLinkKeyProvider");
 
 }  // namespace vpos

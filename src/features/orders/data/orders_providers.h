@@ -1,12 +1,13 @@
 #pragma once
-// The orders screen's shared state: the branch's invoices and the payment
-// methods offered for a change of payment.
+// The orders screen's shared state: the branch's invoices, the payment
+// methods offered for a change of payment, and the receipt-link key.
 #include "core/models/order.h"
 #include "core/state/provider.h"
 #include "features/orders/models/order_payment_method.h"
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace vpos {
@@ -22,5 +23,9 @@ extern const state::FutureProviderFamily<std::vector<Order>, QString> ordersProv
 // invalidates it after showing the failure, so the next change of payment
 // loads again.
 extern const state::FutureProvider<std::vector<OrderPaymentMethod>> orderPaymentMethodsProvider;
+
+// The installation's receipt-link key, or none when it is not set up (tests
+// put their own in).
+extern const state::Provider<std::optional<QString>> receiptLinkKeyProvider;
 
 }  // namespace vpos

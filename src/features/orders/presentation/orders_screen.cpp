@@ -1,15 +1,26 @@
 #include "features/orders/presentation/orders_screen.h"
 
+#include "core/config/api_config.h"
 #include "core/error/exceptions.h"
+#include "core/network/api_client.h"
 #include "core/platform/platform.h"
+#include "core/providers/app_runs_provider.h"
 #include "core/routing/routes.h"
 #include "core/state/provider.h"
 #include "core/utils/log.h"
+#include "features/checkout/services/checkout_devices.h"
+#include "features/checkout/services/receipt_links.h"
+#include "features/checkout/services/share_sheet.h"
 #include "features/orders/data/orders_providers.h"
+#include "features/orders/presentation/order_actions.h"
+#include "features/orders/presentation/order_dialogs.h"
 #include "features/orders/presentation/order_detail_view.h"
+#include "features/orders/services/order_receipt.h"
 #include "features/orders/services/order_requests.h"
+#include "shared/printing/system_pdf_print_dialog.h"
 #include "shared/routing/app_router.h"
 #include "shared/screen/async_view.h"
+#include "shared/screen/screen_link.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
@@ -91,6 +102,13 @@ OrdersScreen::OrdersScreen(const QString& branchId, QWidget* parent) : QWidget(p
     m_pages->addWidget(m_wideDetail);
     m_pages->addWidget(m_narrowDetail);
     outer->addWidget(m_pages, 1);
+
+    // The buttons of a running action are busy, wherever it was started.
+    m_runs = state::container().read(appRunsProvider);
+    connect(m_runs.get(), &AppRuns::runningChanged, this, [this](const QString& key) {
+        if (key.startsWith(QLatin1String("orders:")))
+            renderActions();
+    });
 
     state::container().watch(ordersProvider(m_branchId), this,
                              [this](const state::AsyncValue<std::vector<Order>>& value) { onOrders(value); });
@@ -318,9 +336,162 @@ void OrdersScreen::goBack()
         router->go(routes::map(m_branchId));
 }
 
-void OrdersScreen::requestAction(orders::OrderAction)
+void OrdersScreen::clearSelectionOf(const QString& orderId)
 {
-    // The actions arrive with their requests.
+    if (m_selectedOrder && m_selectedOrder->id == orderId)
+        clearSelection();
+}
+
+// --- actions ----------------------------------------------------------------------------
+
+bool OrdersScreen::isRunning(orders::OrderAction action, const QString& orderId) const
+{
+    return m_runs->isRunning(orders::runKey(action, orderId));
+}
+
+void OrdersScreen::toast(const QString& text, NoticeKind kind)
+{
+    showNotice(this, {text, kind});
+}
+
+void OrdersScreen::requestAction(orders::OrderAction action)
+{
+    if (!m_selectedOrder)
+        return;
+    const Order order = *m_selectedOrder;
+    const std::vector<orders::OrderAction> offered = orders::offeredActions(order);
+    if (std::find(offered.begin(), offered.end(), action) == offered.end())
+        return;
+    switch (action) {
+    case orders::OrderAction::changePayment:
+        showChangePaymentDialog(order);
+        break;
+    case orders::OrderAction::cancel:
+        showCancelDialog(order);
+        break;
+    case orders::OrderAction::restore:
+        showRestoreDialog(order);
+        break;
+    case orders::OrderAction::reprint:
+        printReceipt(order);
+        break;
+    case orders::OrderAction::printA4:
+        printInvoicePdf(order);
+        break;
+    case orders::OrderAction::shareReceipt:
+        shareDigitalReceipt(order);
+        break;
+    }
+}
+
+namespace {
+
+// Shows a dialog of the screen; it goes with the screen.
+void openWith(OrdersScreen* screen, OrderRunDialog* dialog)
+{
+    QObject::connect(screen, &QObject::destroyed, dialog, [dialog] {
+        if (!dialog->isRunning())
+            dialog->done(Overlay::Rejected);
+    });
+    dialog->open();
+}
+
+}  // namespace
+
+void OrdersScreen::showChangePaymentDialog(const Order& order)
+{
+    if (isRunning(orders::OrderAction::changePayment, order.id))
+        return;
+    auto& container = state::container();
+    const state::AsyncValue<std::vector<OrderPaymentMethod>> methods = container.read(orderPaymentMethodsProvider);
+    if (methods.hasError() && !methods.isLoading()) {
+        // Told once; the next change of payment loads the list again.
+        lcOrders(QStringLiteral("❌ Error loading payment methods: ") + errorText(methods.error()));
+        toast(QStringLiteral("Fehler: ") + orders::userText(methods.error()), NoticeKind::error);
+        container.invalidate(orderPaymentMethodsProvider);
+        return;
+    }
+    if (!methods.valueOrNull()) {
+        toast(QStringLiteral("Lade Zahlungsarten..."), NoticeKind::info);
+        return;
+    }
+    const QString key = orders::runKey(orders::OrderAction::changePayment, order.id);
+    auto* dialog = new ChangePaymentDialog(this, order, *methods.valueOrNull(), m_runs, key);
+    const orders::ChangeContext context{container.read(apiClientProvider), &container, m_branchId};
+    connect(dialog, &OrderRunDialog::confirmed, this, [this, context, key, id = order.id](const QString& method) {
+        m_runs->start(key, orders::changePaymentRun(context, id, method, ScreenLink<OrdersScreen>(this, m_runs)),
+                      lcOrders.component());
+    });
+    openWith(this, dialog);
+}
+
+void OrdersScreen::showCancelDialog(const Order& order)
+{
+    if (isRunning(orders::OrderAction::cancel, order.id))
+        return;
+    auto& container = state::container();
+    const QString key = orders::runKey(orders::OrderAction::cancel, order.id);
+    auto* dialog = new CancelOrderDialog(this, order, m_runs, key);
+    const orders::ChangeContext context{container.read(apiClientProvider), &container, m_branchId};
+    connect(dialog, &OrderRunDialog::confirmed, this, [this, context, key, id = order.id](const QString& reason) {
+        m_runs->start(key, orders::cancelRun(context, id, reason, ScreenLink<OrdersScreen>(this, m_runs)),
+                      lcOrders.component());
+    });
+    openWith(this, dialog);
+}
+
+void OrdersScreen::showRestoreDialog(const Order& order)
+{
+    // A restore that runs is not asked for again.
+    if (isRunning(orders::OrderAction::restore, order.id))
+        return;
+    auto& container = state::container();
+    const QString key = orders::runKey(orders::OrderAction::restore, order.id);
+    auto* dialog = new RestoreOrderDialog(this, order, m_runs, key);
+    const orders::ChangeContext context{container.read(apiClientProvider), &container, m_branchId};
+    connect(dialog, &OrderRunDialog::confirmed, this, [this, context, key, id = order.id](const QString&) {
+        m_runs->start(key, orders::restoreRun(context, id, ScreenLink<OrdersScreen>(this, m_runs)), lcOrders.component());
+    });
+    openWith(this, dialog);
+}
+
+void OrdersScreen::printReceipt(const Order& order)
+{
+    auto& container = state::container();
+    m_runs->start(orders::runKey(orders::OrderAction::reprint, order.id),
+                  orders::reprintRun(container.read(apiClientProvider), container.read(checkoutDevicesProvider), order.id,
+                                     ScreenLink<OrdersScreen>(this, m_runs)),
+                  lcOrders.component());
+}
+
+void OrdersScreen::printInvoicePdf(const Order& order)
+{
+    auto& container = state::container();
+    m_runs->start(orders::runKey(orders::OrderAction::printA4, order.id),
+                  orders::printA4Run(container.read(apiClientProvider), container.read(pdfPrintDialogProvider),
+                                     order.invoiceNumber, ScreenLink<OrdersScreen>(this, m_runs)),
+                  lcOrders.component());
+}
+
+void OrdersScreen::shareDigitalReceipt(const Order& order)
+{
+    auto& container = state::container();
+    const std::optional<QString> key = container.read(receiptLinkKeyProvider);
+    if (!key) {
+        toast(QStringLiteral("Digitale Rechnungen sind auf dieser Kasse nicht eingerichtet."), NoticeKind::error);
+        return;
+    }
+    try {
+        const QString invoice = order.fullInvoiceNumber();
+        const QString link = orders::digitalReceiptLink(ApiConfig::baseUrl(), order.invoiceNumber, *key);
+        const std::shared_ptr<ShareSheet> sheet = container.read(shareSheetProvider);
+        sheet->share(checkout::receiptShareText(invoice, link), QStringLiteral("Rechnung ") + invoice);
+        toast(QStringLiteral("Link zur Rechnung ") + sheet->doneText(), NoticeKind::success);
+    } catch (const std::exception&) {
+        const std::exception_ptr error = std::current_exception();
+        lcOrders(QStringLiteral("Error sharing receipt: ") + errorText(error));
+        toast(QStringLiteral("Fehler beim Teilen: ") + orders::userText(error), NoticeKind::error);
+    }
 }
 
 // --- rendering ------------------------------------------------------------------------
@@ -372,9 +543,15 @@ void OrdersScreen::render()
     m_pages->setCurrentWidget(detail);
 }
 
-void OrdersScreen::renderAction(MaterialButton* button, orders::OrderAction) const
+void OrdersScreen::renderAction(MaterialButton* button, orders::OrderAction action) const
 {
-    button->setEnabled(false);  // the actions arrive with their requests
+    if (!m_selectedOrder)
+        return;
+    const bool running = isRunning(action, m_selectedOrder->id);
+    button->setWorking(running);
+    // A tap while its run runs does nothing; a restore that runs also keeps
+    // its button off.
+    button->setEnabled(!running);
 }
 
 void OrdersScreen::renderActions()
@@ -385,6 +562,10 @@ void OrdersScreen::renderActions()
     for (const orders::OrderAction action : orders::offeredActions(*m_selectedOrder)) {
         if (MaterialButton* button = detail->actionButton(action))
             renderAction(button, action);
+    }
+    for (const QPointer<MaterialButton>& button : m_sheetButtons) {
+        if (button)
+            renderAction(button, orders::OrderAction(button->property("orderAction").toInt()));
     }
 }
 
@@ -404,10 +585,13 @@ void OrdersScreen::openActionsSheet()
     theme::setTextRole(title, ColorRole::Text);
     sheet->body()->addWidget(title);
     // Made as the sheet opens, each for the invoice shown then.
+    m_sheetButtons.clear();
     for (const orders::OrderAction action : orders::offeredActions(*m_selectedOrder)) {
         MaterialButton* button = OrderDetailView::makeActionButton(action);
+        button->setProperty("orderAction", int(action));
         connect(button, &QAbstractButton::clicked, this, [this, action] { requestAction(action); });
         renderAction(button, action);
+        m_sheetButtons.push_back(button);
         sheet->body()->addWidget(button);
     }
     sheet->open();

@@ -9,10 +9,12 @@
 // two detail forms are made once and handed the selected invoice.
 #include "core/models/order.h"
 #include "core/state/async_value.h"
+#include "core/utils/app_runs.h"
 #include "core/utils/debounce.h"
 #include "features/orders/models/orders_rules.h"
 #include "features/orders/presentation/order_list_view.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -59,6 +61,9 @@ public:
     void selectFilter(OrderFilter filter);
     void selectOrder(const Order& order);
     void clearSelection();
+    // Clears the selection when it is this invoice (a run's way back after
+    // the invoice was cancelled or restored).
+    void clearSelectionOf(const QString& orderId);
     void reload();
     void goBack();
     // An action of the detail (or its sheet), for the invoice selected.
@@ -81,6 +86,14 @@ private:
     void openActionsSheet();
     void renderAction(MaterialButton* button, orders::OrderAction action) const;
     void renderActions();
+    void showChangePaymentDialog(const Order& order);
+    void showCancelDialog(const Order& order);
+    void showRestoreDialog(const Order& order);
+    void printReceipt(const Order& order);
+    void printInvoicePdf(const Order& order);
+    void shareDigitalReceipt(const Order& order);
+    void toast(const QString& text, NoticeKind kind);
+    bool isRunning(orders::OrderAction action, const QString& orderId) const;
     void updateForm();
     void render();
     void renderList();
@@ -110,6 +123,8 @@ private:
     QWidget* m_emptyFace = nullptr;
     LoadingIndicator* m_refreshing = nullptr;
     QLabel* m_errorMessage = nullptr;
+    std::vector<QPointer<MaterialButton>> m_sheetButtons;  // of the actions sheet while it is open
+    std::shared_ptr<AppRuns> m_runs;
 };
 
 }  // namespace vpos
