@@ -5,6 +5,8 @@
 
 #include <QDebug>
 
+#include <cmath>
+
 namespace vpos::demo {
 
 // --- request helpers -----------------------------------------------------------
@@ -105,6 +107,21 @@ QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string s(const QString& text) { return text.toStdString(); }
 std::string isoTime(const QDateTime& time) { return s(time.toUTC().toString(Qt::ISODateWithMs)); }
 
+int intOf(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number_integer() ? it->get<int>() : 0;
+}
+
+double numberOf(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+qint64 cents(double euros) { return std::llround(euros * 100.0); }
+double euros(qint64 cents) { return double(cents) / 100.0; }
+
 QString customerDisplayName(const Json& customer)
 {
     if (text(customer, "type") == QLatin1String("business")) {
@@ -150,8 +167,11 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
     installInvoicePdf();
     installMonitor();
     installPreOrders();
+    installOrders();
     seedCarts();
     seedBookingHistory();
+    if (options.seedInvoiceHistory)
+        seedInvoiceHistory();
 }
 
 QDateTime DemoBackend::State::now() const { return options.now ? options.now() : systemNow(); }

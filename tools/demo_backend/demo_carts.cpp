@@ -12,13 +12,6 @@ namespace vpos::demo {
 
 namespace {
 
-
-int intOf(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number_integer() ? it->get<int>() : 0;
-}
-
 // Lines of the same product, price, notes and sides count as one position.
 std::string positionKey(const Json& line)
 {

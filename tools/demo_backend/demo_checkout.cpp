@@ -13,18 +13,6 @@ namespace vpos::demo {
 
 namespace {
 
-int intOf(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number_integer() ? it->get<int>() : 0;
-}
-
-double numberOf(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number() ? it->get<double>() : 0.0;
-}
-
 // 32-bit FNV-1a over UTF-16 code units, as eight lower-case hex digits.
 QString fnv1aHex(const QString& text)
 {
@@ -48,25 +36,6 @@ QString splitIdentifier(const Json& line)
            QString::number(numberOf(line, "price"), 'f', 2) + QStringLiteral("__") + fnv1aHex(text(line, "notes"));
 }
 
-qint64 cents(double euros) { return std::llround(euros * 100.0); }
-double euros(qint64 cents) { return double(cents) / 100.0; }
-
-// One unit with its sides, each price in whole cents.
-qint64 unitCents(const Json& line)
-{
-    qint64 unit = cents(numberOf(line, "price"));
-    for (const Json& side : line.value("sides", Json::array()))
-        unit += cents(numberOf(side, "price"));
-    return unit;
-}
-
-// Tax contained in a gross amount, rounded half away from zero.
-qint64 taxCents(qint64 gross, double rate)
-{
-    if (rate <= 0)
-        return 0;
-    return std::llround(double(gross) * rate / (100.0 + rate));
-}
 
 // The special-booking kind of a seat key ("special-personal-wien" -> "personal").
 std::optional<QString> specialKind(const QString& key)
@@ -188,40 +157,11 @@ void DemoBackend::State::installCheckout()
             remaining = Json::array();
         }
 
-        // Totals by tax rate; each line is gross. The tax is taken once per
-        // rate from the rate's sum, so net + taxes = total to the cent.
-        Json items = Json::array();
-        std::vector<std::pair<double, qint64>> byRate;  // rate -> gross, in the order rates first occur
-        qint64 gross = 0;
-        for (const Json& line : paid) {
-            const int quantity = intOf(line, "quantity");
-            const double rate = numberOf(line, "tax");
-            const qint64 lineTotal = unitCents(line) * quantity;
-            gross += lineTotal;
-            auto entry = std::find_if(byRate.begin(), byRate.end(), [&](const auto& e) { return e.first == rate; });
-            if (entry == byRate.end())
-                byRate.emplace_back(rate, lineTotal);
-            else
-                entry->second += lineTotal;
-            Json modifiers = Json::array();
-            for (const Json& side : line.value("sides", Json::array()))
-                modifiers.push_back(Json{{"name", side.value("name", "")}, {"price", numberOf(side, "price")}});
-            Json item{{"productId", line.value("productId", "")}, {"productName", line.value("productName", "")},
-                      {"quantity", quantity}, {"unitPrice", euros(unitCents(line))}, {"total", euros(lineTotal)},
-                      {"tax", euros(taxCents(lineTotal, rate))}, {"taxRate", rate}, {"modifiers", modifiers}};
-            if (const QString notes = text(line, "notes"); !notes.isEmpty())
-                item["notes"] = s(notes);
-            items.push_back(item);
-        }
-        std::sort(byRate.begin(), byRate.end());
-        Json taxes = Json::array();
-        qint64 taxTotal = 0;
-        for (const auto& [rate, rateGross] : byRate) {
-            const qint64 rateTax = taxCents(rateGross, rate);
-            taxes.push_back(Json{{"rate", rate}, {"net", euros(rateGross - rateTax)}, {"tax", euros(rateTax)},
-                                 {"gross", euros(rateGross)}});
-            taxTotal += rateTax;
-        }
+        // Totals by tax rate; each line is gross.
+        const Bill bill = billOf(paid);
+        const Json& items = bill.items;
+        const qint64 gross = bill.grossCents;
+        const qint64 taxTotal = bill.taxCents;
 
         // The cart: paid in full it is done; a split part leaves the rest open.
         const QString id = text(*cart, "id");
@@ -265,7 +205,7 @@ void DemoBackend::State::installCheckout()
         answer["total"] = euros(gross);
         answer["tip"] = tip.value_or(0.0);
         answer["items"] = items;
-        answer["taxes"] = taxes;
+        answer["taxes"] = bill.taxes;
         answer["paymentId"] = s(paymentId);
         answer["paymentMethod"] = method ? method->at("name") : Json("Keine");
         if (!paymentSplits.empty())
@@ -304,10 +244,14 @@ void DemoBackend::State::installCheckout()
         if (!kind) {
             // Kept in the form of the orders list.
             Json orderItems = Json::array();
-            for (const Json& item : items)
-                orderItems.push_back(Json{{"productName", item.at("productName")}, {"quantity", item.at("quantity")},
-                                          {"unitPrice", item.at("unitPrice")}, {"total", item.at("total")},
-                                          {"tax", item.at("tax")}, {"taxRate", item.at("taxRate")}});
+            for (const Json& item : items) {
+                Json line{{"productName", item.at("productName")}, {"quantity", item.at("quantity")},
+                          {"unitPrice", item.at("unitPrice")}, {"total", item.at("total")},
+                          {"tax", item.at("tax")}, {"taxRate", item.at("taxRate")}, {"modifiers", item.at("modifiers")}};
+                if (item.contains("notes"))
+                    line["notes"] = item.at("notes");
+                orderItems.push_back(line);
+            }
             data.invoices.push_back(Json{{"id", answer.at("id")},
                                     {"seatId", answer.at("seat").at("id")},
                                     {"sectionId", sectionRecord ? sectionRecord->at("id") : Json("")},
@@ -326,6 +270,13 @@ void DemoBackend::State::installCheckout()
                                     {"createdAt", answer.at("createdAt")},
                                     {"branchId", branch ? branch->at("id") : Json("")},
                                     {"items", orderItems}});
+            // What a reprint and a restore of the invoice need besides.
+            Json& kept = data.invoices.back();
+            if (answer.contains("customer"))
+                kept["customer"] = answer.at("customer");
+            if (answer.contains("paymentSplits"))
+                kept["paymentSplits"] = answer.at("paymentSplits");
+            invoiceLines[answer.at("id").get<std::string>()] = paid;
         }
 
         Json log = Json::array();

@@ -33,6 +33,10 @@ struct DemoOptions {
     bool logRequests = false;
     // Changes the seed before the server answers (the benchmarks make the restaurant larger).
     std::function<void(DemoData&)> extendSeed;
+    // Past invoices of the last days (some cancelled), the newest paid a
+    // minute ago; the program turns them on, tests that count invoices leave
+    // them off.
+    bool seedInvoiceHistory = false;
 };
 
 // A sign-in account: the name and password typed at the till, and the user
@@ -76,7 +80,8 @@ struct DemoData {
     Json warehouseCategories = Json::array();
     Json warehouseItems = Json::array();    // each with "branchIds" where it is sold
     std::vector<DemoCart> carts;
-    Json invoices = Json::array();          // paid bills, in the form of the orders list (none at start)
+    Json invoices = Json::array();          // paid bills, in the form of the orders list (none at start
+                                            // unless the invoice history is seeded)
 };
 
 // The seed, with times relative to `now` (pre-orders due soon, carts opened a

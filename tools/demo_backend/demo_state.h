@@ -38,6 +38,10 @@ QString text(const Json& object, const char* key);           // "" when absent o
 QString qs(const std::string& utf8);
 std::string s(const QString& text);
 std::string isoTime(const QDateTime& time);                  // UTC with milliseconds
+int intOf(const Json& object, const char* key);              // 0 when absent or not an integer
+double numberOf(const Json& object, const char* key);        // 0 when absent or not a number
+qint64 cents(double euros);                                  // rounded half away from zero
+double euros(qint64 cents);
 
 struct DemoBackend::State {
     State(QByteArray token, DemoOptions options);
@@ -69,6 +73,9 @@ struct DemoBackend::State {
     Json timeEntries = Json::array();
     int nextTimeEntry = 1;
     int nextCustomer = 2001;
+
+    // Invoice id -> the cart lines it paid: a restore puts them back on the table.
+    Json invoiceLines = Json::object();
 
     QDateTime now() const;
 
@@ -117,7 +124,25 @@ struct DemoBackend::State {
     void installInvoicePdf();  // the A4 invoice of a checkout as a PDF
     void installMonitor();     // the kitchen monitor's "Erledigt"
     void installPreOrders();   // the due pre-orders of a branch and their mark-printed reports
+    void installOrders();      // the orders list, an invoice for printing, cancel, restore, change of payment
+    // Past invoices of the last days (demo_orders.cpp), when the options ask for them.
+    void seedInvoiceHistory();
+    // An invoice by id ("/invoice/1001" or "1001"); 404 when unknown.
+    Json& requireInvoice(const QString& idOrNumber);
 };
+
+// Paid cart lines as the invoice lists them: one item per line (unit price
+// with its sides, line total, the tax it contains, its rate, sides as
+// modifiers, notes), and the totals: gross, and the tax taken once per rate
+// from the rate's gross (so net + taxes = gross to the cent), with one entry
+// per rate in "taxes", rates ascending.
+struct Bill {
+    Json items = Json::array();
+    Json taxes = Json::array();
+    qint64 grossCents = 0;
+    qint64 taxCents = 0;
+};
+Bill billOf(const Json& paidLines);
 
 // Display name of a customer: the company, or title, first and last name.
 QString customerDisplayName(const Json& customer);

@@ -14,9 +14,6 @@ namespace vpos::demo {
 
 namespace {
 
-qint64 cents(double euros) { return std::llround(euros * 100.0); }
-double euros(qint64 cents) { return double(cents) / 100.0; }
-
 Json voucher(const char* code, const char* type, double value, double remaining, const char* validUntil)
 {
     return Json{{"code", code},         {"type", type},           {"value", value},

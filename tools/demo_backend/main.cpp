@@ -102,6 +102,7 @@ int main(int argc, char* argv[])
     vpos::demo::DemoOptions options;
     options.keepRequestLog = false;
     options.logRequests = !parser.isSet(quietOption);
+    options.seedInvoiceHistory = true;
     if (parser.isSet(printerOption) &&
         !splitEndpoint(parser.value(printerOption), &options.printerHost, &options.printerPort))
         return fail(QStringLiteral("Ungültiger Drucker: ") + parser.value(printerOption));

@@ -21,20 +21,23 @@ struct PdfPrintJob {
 class PdfPrintDialog {
 public:
     virtual ~PdfPrintDialog() = default;
-    // Shows the dialog for the document; completes when it is closed, printed
-    // or cancelled. Throws when the document cannot be shown.
-    virtual QCoro::Task<> print(PdfPrintJob job) = 0;
+    // Shows the dialog for the document; completes when it is closed: true
+    // when the document went to the printer, false when the dialog was
+    // cancelled. Throws when the document cannot be shown or printed.
+    virtual QCoro::Task<bool> print(PdfPrintJob job) = 0;
 };
 
-// Tests: records every job and closes at once.
+// Tests: records every job and closes at once, printed unless told that
+// the user cancels.
 class RecordingPdfPrintDialog final : public PdfPrintDialog {
 public:
-    QCoro::Task<> print(PdfPrintJob job) override
+    QCoro::Task<bool> print(PdfPrintJob job) override
     {
         jobs.push_back(std::move(job));
-        co_return;
+        co_return !cancels;
     }
     std::vector<PdfPrintJob> jobs;
+    bool cancels = false;
 };
 
 }  // namespace vpos::platform

@@ -34,7 +34,7 @@ QString InvoicePdfPrintService::pdfPath(const QString& invoiceNumber)
            QStringLiteral("/pdf");
 }
 
-QCoro::Task<> InvoicePdfPrintService::printInvoice(QString invoiceNumber)
+QCoro::Task<bool> InvoicePdfPrintService::printInvoice(QString invoiceNumber)
 {
     const QString number = invoiceNumber.trimmed();
     if (number.isEmpty() || number == QLatin1String("N/A"))
@@ -57,7 +57,7 @@ QCoro::Task<> InvoicePdfPrintService::printInvoice(QString invoiceNumber)
     platform::PdfPrintJob job{.pdf = response.bytes,
                               .documentName = QStringLiteral("Rechnung-") + number + QStringLiteral(".pdf"),
                               .pageLayout = a4Layout()};
-    co_await dialog->print(std::move(job));
+    co_return co_await dialog->print(std::move(job));
 }
 
 }  // namespace vpos

@@ -20,12 +20,13 @@ class InvoicePdfPrintService {
 public:
     InvoicePdfPrintService(std::shared_ptr<ApiClient> apiClient, std::shared_ptr<platform::PdfPrintDialog> dialog);
 
-    // Completes when the dialog is closed (printed or cancelled). Fails with
+    // Completes when the dialog is closed: true when printed, false when the
+    // user cancelled the dialog. Fails with
     // ServiceException "Keine Rechnungsnummer vorhanden" for an empty number
     // or "N/A" (before any request), "PDF konnte nicht geladen werden" for an
     // empty answer, and "Die Rechnung ist kein PDF-Dokument" for an answer
     // that is not a PDF (an error page); the client's errors pass unchanged.
-    QCoro::Task<> printInvoice(QString invoiceNumber);
+    QCoro::Task<bool> printInvoice(QString invoiceNumber);
 
     // A4 portrait with 2 cm margins.
     static QPageLayout a4Layout();

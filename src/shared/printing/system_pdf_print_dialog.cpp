@@ -19,7 +19,7 @@ namespace {
 constexpr LogCategory lcPdfPrint("PdfPrintDialog");
 }  // namespace
 
-QCoro::Task<> SystemPdfPrintDialog::print(platform::PdfPrintJob job)
+QCoro::Task<bool> SystemPdfPrintDialog::print(platform::PdfPrintJob job)
 {
     auto document = std::make_unique<QPdfDocument>();
     QBuffer buffer(&job.pdf);
@@ -42,8 +42,10 @@ QCoro::Task<> SystemPdfPrintDialog::print(platform::PdfPrintJob job)
     dialog->setWindowTitle(job.documentName);
     dialog->open();
     const std::optional<int> result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!result || *result != QDialog::Accepted)
-        co_return;
+    if (!result || *result != QDialog::Accepted) {
+        lcPdfPrint(job.documentName + QStringLiteral(" not printed: the dialog was cancelled"));
+        co_return false;
+    }
 
     // The PDF's own pages, each scaled to fit the printer's page.
     QPainter painter;
@@ -60,6 +62,7 @@ QCoro::Task<> SystemPdfPrintDialog::print(platform::PdfPrintJob job)
     }
     painter.end();
     lcPdfPrint(QStringLiteral("✅ ") + job.documentName + QStringLiteral(" printed"));
+    co_return true;
 }
 
 const state::Provider<std::shared_ptr<platform::PdfPrintDialog>> pdfPrintDialogProvider(

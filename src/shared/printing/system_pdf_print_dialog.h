@@ -12,7 +12,7 @@ namespace vpos {
 
 class SystemPdfPrintDialog final : public platform::PdfPrintDialog {
 public:
-    QCoro::Task<> print(platform::PdfPrintJob job) override;
+    QCoro::Task<bool> print(platform::PdfPrintJob job) override;
 };
 
 extern const state::Provider<std::shared_ptr<platform::PdfPrintDialog>> pdfPrintDialogProvider;

@@ -169,7 +169,12 @@ private Q_SLOTS:
         QTest::newRow("removed") << QStringList{"a:1", "b:2", "c:3"} << QStringList{"a:1", "c:3"} << 0 << 1 << 0 << 0;
         QTest::newRow("swapped") << QStringList{"a:1", "b:2"} << QStringList{"b:2", "a:1"} << 0 << 0 << 1 << 0;
         QTest::newRow("everything") << QStringList{"a:1", "b:2", "c:3"} << QStringList{"c:4", "d:5", "a:1"} << 1 << 1 << 1 << 1;
-        QTest::newRow("emptied") << QStringList{"a:1", "b:2"} << QStringList{} << 0 << 2 << 0 << 0;
+        QTest::newRow("emptied") << QStringList{"a:1", "b:2"} << QStringList{} << 0 << 1 << 0 << 0;
+        // Neighbours that come, go or change together are one range each.
+        QTest::newRow("filled") << QStringList{} << QStringList{"a:1", "b:2", "c:3"} << 1 << 0 << 0 << 0;
+        QTest::newRow("narrowed") << QStringList{"a:1", "b:2", "c:3", "d:4", "e:5"} << QStringList{"c:3"} << 0 << 2 << 0 << 0;
+        QTest::newRow("widened") << QStringList{"c:3"} << QStringList{"a:1", "b:2", "c:3", "d:4", "e:5"} << 2 << 0 << 0 << 0;
+        QTest::newRow("two changed") << QStringList{"a:1", "b:2", "c:3"} << QStringList{"a:7", "b:8", "c:3"} << 0 << 0 << 0 << 1;
     }
     void keyedListModelReportsOnlyChanges()
     {
@@ -203,6 +208,27 @@ private Q_SLOTS:
         QCOMPARE(reset.count(), 0);
         for (int i = 0; i < model.rowCount(); ++i)
             QCOMPARE(model.data(model.index(i), Qt::DisplayRole).toString(), to[i].section(QLatin1Char(':'), 1));
+    }
+
+    // Rows that point into the list they came from: a refresh with equal
+    // rows reports nothing, but the model holds the new rows, so the old
+    // list may go.
+    void keyedListModelHoldsTheNewRows()
+    {
+        struct Ref {
+            const QString* text;
+            bool operator==(const Ref& o) const { return *text == *o.text; }
+        };
+        auto first = std::make_unique<QStringList>(QStringList{"a", "b"});
+        const QStringList second{"a", "b"};
+        KeyedListModel<Ref> model([](const Ref& r) { return *r.text; });
+        model.setItems({{&(*first)[0]}, {&(*first)[1]}});
+        QSignalSpy chg(&model, &QAbstractItemModel::dataChanged);
+        model.setItems({{&second[0]}, {&second[1]}});
+        QCOMPARE(chg.count(), 0);
+        first.reset();
+        QCOMPARE(model.item(0).text, &second[0]);
+        QCOMPARE(model.item(1).text, &second[1]);
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
+#include "shared/widgets/app_bar.h"
 #include "shared/widgets/error_widget.h"
 #include "shared/widgets/loading_indicator.h"
 #include "shared/widgets/material_button.h"
@@ -49,21 +50,6 @@ QLabel* label(const QString& text, int px, bool bold, ColorRole role, const char
     l->setWordWrap(true);
     theme::setTextRole(l, role);
     return l;
-}
-
-QToolButton* appBarButton(const char* icon, const QString& tip, const char* name)
-{
-    auto* b = new QToolButton;
-    b->setObjectName(QString::fromLatin1(name));
-    b->setProperty("appBarButton", true);
-    b->setText(icons::glyph(icon));
-    b->setFont(icons::font(24));
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
-    b->setFixedSize(48, 48);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
 }
 
 BonierCard::Content contentOf(const BonierEntry& entry, int kitchenNumber, const QHash<QString, QString>& names)
@@ -115,40 +101,17 @@ BonierProtokollScreen::BonierProtokollScreen(const QString& seatId, const QStrin
 
 QWidget* BonierProtokollScreen::buildAppBar()
 {
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("bonierAppBar"));
-    bar->setFixedHeight(64);
-    bar->setAttribute(Qt::WA_StyledBackground);
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(8, 0, 8, 0);
-    h->setSpacing(4);
+    const AppBar bar = makeAppBar(QStringLiteral("Protokoll - ") + m_seatName, "bonierAppBar", "bonierTitle", "bonierDivider");
     auto* back = appBarButton("arrow_back", QStringLiteral("Zurück"), "bonierBack");
     connect(back, &QToolButton::clicked, this, [this] { goBack(); });
-    h->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("Protokoll - ") + m_seatName);
-    title->setObjectName(QStringLiteral("bonierTitle"));
-    QFont tf = title->font();
-    tf.setPixelSize(20);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    h->addWidget(title, 1);
+    bar.row->insertWidget(0, back);
     m_includePaidButton = appBarButton("history", QStringLiteral("Inkl. bezahlte"), "bonierIncludePaid");
     connect(m_includePaidButton, &QToolButton::clicked, this, [this] { toggleIncludePaid(); });
-    h->addWidget(m_includePaidButton);
+    bar.row->addWidget(m_includePaidButton);
     auto* refresh = appBarButton("refresh", QStringLiteral("Neu laden"), "bonierReload");
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
-    h->addWidget(refresh);
-
-    auto* column = new QWidget;
-    auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    v->addWidget(bar);
-    auto* line = new QFrame;
-    line->setObjectName(QStringLiteral("bonierDivider"));
-    line->setFixedHeight(1);
-    v->addWidget(line);
-    return column;
+    bar.row->addWidget(refresh);
+    return bar.column;
 }
 
 QWidget* BonierProtokollScreen::buildErrorFace()

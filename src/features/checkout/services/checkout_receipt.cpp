@@ -10,8 +10,6 @@ namespace vpos::checkout {
 
 namespace {
 
-constexpr LogCategory lcCheckout("CheckoutScreen");
-
 // The present, non-empty parts joined by one blank.
 QString joined(std::initializer_list<std::optional<QString>> parts)
 {
@@ -80,6 +78,7 @@ ReceiptItem itemFromCart(const CartItem& line)
 ReceiptData checkoutReceipt(const json::Value& answer, const ReceiptContext& context, bool isDepositReturn)
 {
     const json::RecordReader r(answer, "CheckoutResponse");
+    const LogCategory lcCheckout(context.logComponent);
     ReceiptData receipt;
 
     // 1. Lines: the invoice's own, else the checkout's cart.

@@ -24,6 +24,7 @@ struct ReceiptContext {
     std::optional<QString> paymentMethodName;   // chosen on the screen (none with split payments)
     bool kioskMode = false;                     // no table name on the receipt
     QDateTime now;                              // when the answer has no "createdAt"
+    const char* logComponent = "CheckoutScreen";  // whose log lines the reading writes
 };
 
 // Every field of the receipt but the logo address, which only the network
