@@ -148,6 +148,7 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
     installQrOrders();
     installVouchers();
     installInvoicePdf();
+    installClosings();
     seedCarts();
     seedBookingHistory();
 }

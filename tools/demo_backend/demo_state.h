@@ -69,6 +69,8 @@ struct DemoBackend::State {
     Json timeEntries = Json::array();
     int nextTimeEntry = 1;
     int nextCustomer = 2001;
+    int nextTurnover = 1;
+    int nextShiftClosure = 1;
 
     QDateTime now() const;
 
@@ -115,6 +117,7 @@ struct DemoBackend::State {
     void installQrOrders();    // a guest's QR order placed by hand (demo only)
     void installVouchers();    // voucher check and redemption
     void installInvoicePdf();  // the A4 invoice of a checkout as a PDF
+    void installClosings();    // daily closings and shift closures with their history (demo_closings.cpp)
 };
 
 // Display name of a customer: the company, or title, first and last name.
