@@ -3,6 +3,7 @@
 // "wien" (member Maria Gruber with PIN 1234) against the fake back end,
 // whose closing routes answer from the fields below, and a fake network
 // printer that the branch details name as the branch's receipt printer.
+#include "core/providers/app_runs_provider.h"
 #include "core/providers/map_provider.h"
 #include "core/routing/routes.h"
 #include "shared/routing/app_router.h"
@@ -134,6 +135,23 @@ struct ClosingBed {
     void waitForToast(const QString& text) const
     {
         waitFor([&] { return toast() == text; }, QStringLiteral("the message \"") + text + QStringLiteral("\" (shown: \"") + toast() + "\")");
+    }
+
+    void waitForRuns() const
+    {
+        waitFor([this] { return f->container().read(appRunsProvider)->running() == 0; }, QStringLiteral("the runs to end"));
+    }
+
+    // Deletes the page while its requests are on their way, lets the answers
+    // land and the runs end; the failures logged meanwhile.
+    QStringList failuresAfterThePageGoes() const
+    {
+        const qsizetype before = f->logLines().size();
+        delete f->page();
+        QTest::qWait(500);
+        waitForRuns();
+        f->harness().settle(50);
+        return f->logLines().mid(before).filter(QStringLiteral("❌"));
     }
 
     OverlayDialog* dialog() const { return OverlayDialog::topmost(&f->app()); }

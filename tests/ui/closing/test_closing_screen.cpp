@@ -91,10 +91,6 @@ class ClosingScreenTest : public QObject {
         waitFor([&] { return int(b->printer.jobs().size()) >= jobs; }, QStringLiteral("the printout"));
         return printout::decodeEscPos(b->printer.jobs()[size_t(jobs - 1)]);
     }
-    void waitForRuns()
-    {
-        waitFor([&] { return b->f->container().read(appRunsProvider)->running() == 0; }, QStringLiteral("the runs to end"));
-    }
 
 private Q_SLOTS:
     void init()
@@ -266,7 +262,7 @@ private Q_SLOTS:
         waitFor([&] { return screen->selectedTurnoverId() == std::optional<QString>(QStringLiteral("/turnover/77")); },
                 QStringLiteral("the new closing's report"));
         waitFor([&] { return b->count("/api/pos/turnover/history/wien") > historyLoads; }, QStringLiteral("the history again"));
-        waitForRuns();
+        b->waitForRuns();
         QVERIFY(b->printer.jobs().empty());
         QVERIFY(screen->createButton()->isEnabled());
     }
@@ -296,7 +292,7 @@ private Q_SLOTS:
         QVERIFY(doc.endsWithCut());
         // The report and, afresh, the printout.
         waitFor([&] { return b->count("/api/pos/turnover/77") == 2; }, QStringLiteral("the report's and the printout's loads"));
-        waitForRuns();
+        b->waitForRuns();
         b->f->harness().settle(30);
     }
 
@@ -340,7 +336,7 @@ private Q_SLOTS:
         create("closingCreateWithPrint");
         QFETCH(QString, text);
         b->waitForToast(text);
-        waitForRuns();
+        b->waitForRuns();
         QVERIFY(screen->createButton()->isEnabled());   // free again after a failure
         QVERIFY(!screen->selectedTurnoverId());
         QVERIFY(b->printer.jobs().empty());
@@ -355,7 +351,7 @@ private Q_SLOTS:
         ClosingScreen* screen = openClosing();
         create("closingCreateWithPrint");
         b->waitForToast(QStringLiteral("Tagesabschluss erfolgreich erstellt! Der Bon kann unter „Bisherige Abschlüsse“ gedruckt werden."));
-        waitForRuns();
+        b->waitForRuns();
         QVERIFY(b->printer.jobs().empty());
         QVERIFY(!screen->selectedTurnoverId());
     }
@@ -380,7 +376,7 @@ private Q_SLOTS:
         ClosingScreen* again = openClosing();
         QVERIFY(again->isCreating());
         QVERIFY(!again->createButton()->isEnabled());
-        waitForRuns();
+        b->waitForRuns();
         b->f->harness().settle(20);
         QCOMPARE(b->count("/api/pos/turnover/create"), 1);
         QVERIFY(!again->isCreating());
@@ -402,42 +398,40 @@ private Q_SLOTS:
         QCOMPARE(doc.texts().value(0), QStringLiteral("TAGESABSCHLUSS"));
         QCOMPARE(b->count("/api/pos/turnover/77"), 1);
         b->waitForToast(QStringLiteral("Tagesabschluss erfolgreich erstellt! 3 Bestellungen eingeschlossen."));
-        waitForRuns();
+        b->waitForRuns();
     }
 
-    // No printer anywhere: "Kein Drucker verfügbar".
-    void noPrinter()
+    // What a print button says when it cannot print.
+    void printFailures_data()
     {
-        b->branchDetails = Json{{"name", "Gasthaus Wien"}};
+        QTest::addColumn<QByteArray>("branchDetails");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no printer anywhere") << QByteArray(R"({"name": "Gasthaus Wien"})") << true << "Kein Drucker verfügbar";
+        QTest::newRow("details of the wrong kind") << QByteArray(R"({"name": 7, "printer": {"ipAddress": "127.0.0.1"}})") << true
+                                                   << "Druck fehlgeschlagen: Die Antwort des Servers konnte nicht gelesen werden.";
+        QTest::newRow("a closing the server no longer knows")
+            << QByteArray() << false
+            << "Fehler beim Laden des Abschlusses: Die Anfrage wurde nicht gefunden. Bitte prüfen Sie die Serveradresse oder ob "
+               "der Server diese Funktion unterstützt.";
+    }
+    void printFailures()
+    {
+        QFETCH(QByteArray, branchDetails);
+        QFETCH(bool, known);
+        if (!branchDetails.isEmpty())
+            b->branchDetails = Json::parse(branchDetails.toStdString());
         b->turnoverHistory = Json::array({historyEntry("/turnover/3", "2026-03-13", 10, 1, "finalized")});
-        b->turnovers["3"] = fullClosing("2026-03-13");
+        if (known)
+            b->turnovers["3"] = fullClosing("2026-03-13");
         b->start();
         ClosingScreen* screen = openClosing();
         waitFor([&] { return screen->historyCards().size() == 1; }, QStringLiteral("the history"));
         QTest::mouseClick(screen->historyCards()[0]->printButton(), Qt::LeftButton);
-        b->waitForToast(QStringLiteral("Kein Drucker verfügbar"));
-        waitForRuns();
-
-        // A closing the server no longer knows prints nothing.
-        b->turnovers.clear();
-        QTest::mouseClick(screen->historyCards()[0]->printButton(), Qt::LeftButton);
-        waitFor([&] { return b->toast().startsWith(QStringLiteral("Fehler beim Laden des Abschlusses: ")); },
-                QStringLiteral("the load failure"));
-        waitForRuns();
-    }
-
-    // Branch details of the wrong kind fail around the printer.
-    void branchDetailsOfTheWrongKind()
-    {
-        b->branchDetails = Json{{"name", 7}, {"printer", {{"ipAddress", "127.0.0.1"}}}};
-        b->turnoverHistory = Json::array({historyEntry("/turnover/3", "2026-03-13", 10, 1, "finalized")});
-        b->turnovers["3"] = fullClosing("2026-03-13");
-        b->start();
-        ClosingScreen* screen = openClosing();
-        waitFor([&] { return screen->historyCards().size() == 1; }, QStringLiteral("the history"));
-        QTest::mouseClick(screen->historyCards()[0]->printButton(), Qt::LeftButton);
-        b->waitForToast(QStringLiteral("Druck fehlgeschlagen: Die Antwort des Servers konnte nicht gelesen werden."));
-        waitForRuns();
+        QFETCH(QString, text);
+        b->waitForToast(text);
+        b->waitForRuns();
+        QVERIFY(b->printer.jobs().empty());
     }
 
     // The page goes while each of its requests is on its way: nothing fails, the till goes on.
@@ -487,13 +481,7 @@ private Q_SLOTS:
                 create("closingCreateWithoutPrint");
         }
         waitFor([&] { return b->count(pending) >= 1; }, QStringLiteral("the request to ") + pending);
-        const qsizetype linesBefore = b->f->logLines().size();
-        delete b->f->page();
-        QTest::qWait(500);
-        waitForRuns();
-        b->f->harness().settle(50);
-        for (const QString& line : b->f->logLines().mid(linesBefore))
-            QVERIFY2(!line.contains(QStringLiteral("❌")), qPrintable(line));
+        QCOMPARE(b->failuresAfterThePageGoes(), QStringList());
         QVERIFY(b->f->router());
     }
 };

@@ -91,10 +91,6 @@ class ShiftClosureScreenTest : public QObject {
         for (const char* d = digits; *d; ++d)
             pin->addDigit(QString(QLatin1Char(*d)));
     }
-    void waitForRuns()
-    {
-        waitFor([&] { return b->f->container().read(appRunsProvider)->running() == 0; }, QStringLiteral("the runs to end"));
-    }
     // Ticks as given, chooses the answer and confirms with Maria's PIN.
     void createWith(const char* answer, std::initializer_list<const char*> toggles = {})
     {
@@ -208,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(body["createdByStaffId"], Json("7"));
         QCOMPARE(body["createdByStaffName"], Json("Anna Berger"));
         waitFor([&] { return b->count("/api/pos/shift-closure/history/wien") > historyLoads; }, QStringLiteral("the history again"));
-        waitForRuns();
+        b->waitForRuns();
         QVERIFY(b->printer.jobs().empty());
     }
 
@@ -266,7 +262,7 @@ private Q_SLOTS:
         b->waitForToast(QStringLiteral("Zwischenabschluss erstellt"));
         QCOMPARE(b->count("/api/pos/staff/wien"), reads + 2);
         QCOMPARE(b->count("/api/pos/shift-closure/create"), 1);
-        waitForRuns();
+        b->waitForRuns();
     }
 
     // The member signed in on the till is no longer in the branch's list.
@@ -303,7 +299,7 @@ private Q_SLOTS:
         QVERIFY(doc.texts().contains(QStringLiteral("MITARBEITER")));
         QVERIFY(!doc.texts().contains(QStringLiteral("STEUER")));
         QVERIFY(!doc.texts().contains(QStringLiteral("ARTIKELGRUPPEN")));
-        waitForRuns();
+        b->waitForRuns();
         QCOMPARE(b->toast(), QStringLiteral("Zwischenabschluss erstellt"));
     }
 
@@ -315,7 +311,7 @@ private Q_SLOTS:
         openScreen();
         createWith("staffChoiceWithPrint");
         b->waitForToast(QStringLiteral("Zwischenabschluss erstellt. Der Bon kann unter „Bisherige Abschlüsse“ gedruckt werden."));
-        waitForRuns();
+        b->waitForRuns();
         QVERIFY(b->printer.jobs().empty());
     }
 
@@ -326,7 +322,7 @@ private Q_SLOTS:
         ShiftClosureScreen* screen = openScreen();
         createWith("staffChoiceWithPrint");
         b->waitForToast(QStringLiteral("Fehler beim Erstellen: Keine neuen Rechnungen der gewählten Mitarbeiter"));
-        waitForRuns();
+        b->waitForRuns();
         QVERIFY(screen->createButton()->isEnabled());
     }
 
@@ -345,7 +341,7 @@ private Q_SLOTS:
         b->f->router()->pop();
         ShiftClosureScreen* again = openScreen();
         QVERIFY(!again->createButton()->isEnabled());
-        waitForRuns();
+        b->waitForRuns();
         QCOMPARE(b->count("/api/pos/shift-closure/create"), 1);
         QVERIFY(again->createButton()->isEnabled());
     }
@@ -361,7 +357,7 @@ private Q_SLOTS:
         ShiftClosureScreen* screen = openScreen();
         QTest::mouseClick(screen->historyCards()[0], Qt::LeftButton, {}, QPoint(20, 20));
         b->waitForToast(QStringLiteral("Druck fehlgeschlagen: Die Antwort des Servers konnte nicht gelesen werden."));
-        waitForRuns();
+        b->waitForRuns();
         QVERIFY(b->printer.jobs().empty());
 
         // A closure that failed to load is loaded again on the next tap.
@@ -371,14 +367,14 @@ private Q_SLOTS:
         const printout::PrintedDocument doc = printout::decodeEscPos(b->printer.jobs()[0]);
         QCOMPARE(doc.texts().value(0), QStringLiteral("ZWISCHENABSCHLUSS"));
         QVERIFY(!doc.lineStartingWith(QStringLiteral("Trinkgeld:")));
-        waitForRuns();
+        b->waitForRuns();
 
         // No printer anywhere.
         b->branchDetails = Json{{"name", "Gasthaus Wien"}};
         b->f->container().invalidate(branchDetailsProvider(QStringLiteral("wien")));
         QTest::mouseClick(screen->historyCards()[0], Qt::LeftButton, {}, QPoint(20, 20));
         b->waitForToast(QStringLiteral("Kein Drucker verfügbar"));
-        waitForRuns();
+        b->waitForRuns();
     }
 
     // The page goes while each of its requests is on its way.
@@ -424,14 +420,8 @@ private Q_SLOTS:
             }
         }
         waitFor([&] { return b->count(pending) >= 1; }, QStringLiteral("the request to ") + pending);
-        const qsizetype linesBefore = b->f->logLines().size();
         const int jobsBefore = int(b->printer.jobs().size());
-        delete b->f->page();
-        QTest::qWait(500);
-        waitForRuns();
-        b->f->harness().settle(50);
-        for (const QString& line : b->f->logLines().mid(linesBefore))
-            QVERIFY2(!line.contains(QStringLiteral("❌")), qPrintable(line));
+        QCOMPARE(b->failuresAfterThePageGoes(), QStringList());
         QVERIFY(!b->dialog());   // the choice closes with its page
         if (pending.endsWith(QLatin1String("create")) || pending.endsWith(QLatin1String("/4")))
             QCOMPARE(int(b->printer.jobs().size()), jobsBefore + 1);   // what was asked for still prints

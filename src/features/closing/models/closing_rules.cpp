@@ -219,7 +219,9 @@ ClosingTotals shiftClosureTotals(const ShiftClosureSummary& s)
             .cancelledAmount = s.canceledValue};
 }
 
-ClosingReportData dailyClosingPrint(const ClosingData& d, std::optional<QString> branchName)
+namespace {
+template <class Closing>
+ClosingReportData printOf(const Closing& d, const char* title, ClosingTotals totals, std::optional<QString> branchName)
 {
     return {.branchName = std::move(branchName),
             .categorySummaries = d.categorySummary,
@@ -228,23 +230,20 @@ ClosingReportData dailyClosingPrint(const ClosingData& d, std::optional<QString>
             .paymentSummaries = d.paymentSummary,
             .staffSummaries = d.staffSummary,
             .taxSummaries = d.taxSummary,
-            .title = QString::fromLatin1(kDailyTitle),
+            .title = QString::fromLatin1(title),
             .toDate = d.toDate,
-            .totals = dailyClosingTotals(d.summary)};
+            .totals = totals};
+}
+}  // namespace
+
+ClosingReportData dailyClosingPrint(const ClosingData& d, std::optional<QString> branchName)
+{
+    return printOf(d, kDailyTitle, dailyClosingTotals(d.summary), std::move(branchName));
 }
 
 ClosingReportData shiftClosurePrint(const ShiftClosureData& d, std::optional<QString> branchName)
 {
-    return {.branchName = std::move(branchName),
-            .categorySummaries = d.categorySummary,
-            .closingDate = d.date,
-            .fromDate = d.fromDate,
-            .paymentSummaries = d.paymentSummary,
-            .staffSummaries = d.staffSummary,
-            .taxSummaries = d.taxSummary,
-            .title = QString::fromLatin1(kShiftTitle),
-            .toDate = d.toDate,
-            .totals = shiftClosureTotals(d.summary)};
+    return printOf(d, kShiftTitle, shiftClosureTotals(d.summary), std::move(branchName));
 }
 
 // --- report -----------------------------------------------------------------------------

@@ -65,14 +65,6 @@ QColor toneColor(Tone tone)
     return theme::color(ColorRole::Text);
 }
 
-QFont pixelFont(const QFont& base, int px, QFont::Weight weight)
-{
-    QFont f = base;
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
-
 }  // namespace
 
 // --- ReportSectionCard ---------------------------------------------------------------------
@@ -165,11 +157,7 @@ ClosingReportView::ClosingReportView(QWidget* parent) : QScrollArea(parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* holder = new QWidget;
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(16, 16, 16, 24);
     auto* column = new QWidget;
-    column->setMaximumWidth(760);
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
@@ -184,9 +172,7 @@ ClosingReportView::ClosingReportView(QWidget* parent) : QScrollArea(parent)
         v->addWidget(m_sections.back().block);
     }
     v->addStretch(1);
-    row->addStretch(0);
-    row->addWidget(column, 1);
-    row->addStretch(0);
+    QWidget* holder = centred(column, 760, QMargins(16, 16, 16, 24));
     setWidget(holder);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);

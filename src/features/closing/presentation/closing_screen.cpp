@@ -45,23 +45,21 @@ constexpr auto kNoticeTime = std::chrono::milliseconds(4000);
 // The answers of the creation dialog.
 enum CreateChoice { kCancel = 0, kWithoutPrint = 10, kWithPrint = 11 };
 
-// Loads a stored closing afresh (the server's current figures) and prints it.
+// A stored closing as the server has it now, as its printout.
+QCoro::Task<ClosingReportData> loadTurnoverPrint(std::shared_ptr<ClosingService> service, QString turnoverId)
+{
+    co_return closing::dailyClosingPrint(co_await service->getTurnover(turnoverId), std::nullopt);
+}
+
+// Loads a stored closing afresh and prints it.
 QCoro::Task<> printTurnoverRun(std::shared_ptr<ClosingService> service, QPointer<state::ProviderContainer> container,
                                QString branchId, QString turnoverId, ScreenLink<ClosingScreen> screen)
 {
-    ClosingData data;
-    try {
-        data = co_await service->getTurnover(turnoverId);
-    } catch (const std::exception&) {
-        const std::exception_ptr error = std::current_exception();
-        lcClosing(QStringLiteral("❌ Error loading closing ") + turnoverId + QStringLiteral(": ") + errorText(error));
-        screen.notify({QStringLiteral("Fehler beim Laden des Abschlusses: ") + ErrorHandler::userMessage(error),
-                       NoticeKind::error, std::chrono::milliseconds(2000)});
-        co_return;
-    }
-    if (const std::optional<Notice> notice =
-            co_await printClosingReportNotice(container, branchId, closing::dailyClosingPrint(data, std::nullopt)))
-        screen.notify(*notice);
+    // Named first: GCC 12 destroys a temporary passed straight into a coroutine twice.
+    QCoro::Task<ClosingReportData> load = loadTurnoverPrint(service, turnoverId);
+    std::function<void(const Notice&)> tell = [screen](const Notice& notice) { screen.notify(notice); };
+    co_await loadAndPrintClosing(std::move(load), QStringLiteral("Fehler beim Laden des Abschlusses: "), container, branchId,
+                                 std::move(tell), lcClosing);
 }
 
 // Creates the day's closing and, when asked, prints it. Runs to its end when
@@ -150,14 +148,6 @@ constexpr int kCardPad = 16;
 constexpr int kTitleRow = 44;
 constexpr int kFigures = 44;
 constexpr int kStaffRow = 22;
-
-QFont pixelFont(const QFont& base, int px, QFont::Weight weight = QFont::Normal)
-{
-    QFont f = base;
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
 }  // namespace
 
 TurnoverHistoryCard::TurnoverHistoryCard(QWidget* parent) : TapCard(parent)
@@ -305,21 +295,8 @@ std::vector<std::pair<QString, bool>> ClosingScreen::paymentChips() const
 
 QWidget* ClosingScreen::buildMainPage()
 {
-    auto* page = new QWidget;
+    QWidget* page = closingPage(buildHeaderCard(), buildHistory(), "closingHistoryHeading");
     page->setObjectName(QStringLiteral("closingMain"));
-    auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* column = new QWidget;
-    column->setMaximumWidth(820);
-    auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(16, 16, 16, 0);
-    v->setSpacing(12);
-    v->addWidget(buildHeaderCard());
-    v->addWidget(sectionHeading(QStringLiteral("Bisherige Abschlüsse"), "closingHistoryHeading"));
-    v->addWidget(buildHistory(), 1);
-    row->addStretch(0);
-    row->addWidget(column, 1);
-    row->addStretch(0);
     return page;
 }
 
@@ -430,20 +407,9 @@ QWidget* ClosingScreen::buildHistory()
     // The list's own margin is the page's: the cards line up with the header card.
     m_historyList->widget()->layout()->setContentsMargins(0, 0, 0, 16);
 
-    m_historyView = new AsyncView(m_historyList);
+    m_historyView = failableView(m_historyList, "closingHistoryError",
+                                 [] { state::container().invalidateFamily(turnoverHistoryProvider); }, lcClosing);
     m_historyView->setObjectName(QStringLiteral("closingHistoryView"));
-    m_historyView->setErrorFace(
-        [this] {
-            auto* face = new ErrorFace("closingHistoryError", true);
-            connect(face->retryButton(), &QAbstractButton::clicked, this,
-                    [] { state::container().invalidateFamily(turnoverHistoryProvider); });
-            return face;
-        },
-        [this](const std::exception_ptr& error) {
-            lcClosing(QStringLiteral("❌ History: ") + errorText(error));
-            if (auto* face = m_historyView->findChild<ErrorFace*>(QStringLiteral("closingHistoryError")))
-                face->setError(error);
-        });
     return m_historyView;
 }
 
@@ -454,14 +420,8 @@ QWidget* ClosingScreen::buildReportPage()
         if (m_selectedTurnoverId)
             printTurnover(*m_selectedTurnoverId);
     });
-    m_reportView = new AsyncView(m_report);
+    m_reportView = failableView(m_report, "closingReportError", {}, lcClosing);
     m_reportView->setObjectName(QStringLiteral("closingReportView"));
-    m_reportView->setErrorFace([] { return new ErrorFace("closingReportError", false); },
-                               [this](const std::exception_ptr& error) {
-                                   lcClosing(QStringLiteral("❌ Closing report: ") + errorText(error));
-                                   if (auto* face = m_reportView->findChild<ErrorFace*>(QStringLiteral("closingReportError")))
-                                       face->setError(error);
-                               });
     return m_reportView;
 }
 
@@ -544,14 +504,12 @@ void ClosingScreen::renderHistory(const std::vector<TurnoverHistoryEntry>& entri
             auto* card = new TurnoverHistoryCard;
             // The card's place in the list says which entry it shows now.
             connect(card, &TapCard::tapped, this, [this, card] {
-                const auto it = std::find(m_historyCards.begin(), m_historyCards.end(), card);
-                if (it != m_historyCards.end() && size_t(it - m_historyCards.begin()) < m_history.size())
-                    openEntry(m_history[size_t(it - m_historyCards.begin())]);
+                if (const TurnoverHistoryEntry* entry = itemOf(m_historyCards, m_history, card))
+                    openEntry(*entry);
             });
             connect(card, &TurnoverHistoryCard::printRequested, this, [this, card] {
-                const auto it = std::find(m_historyCards.begin(), m_historyCards.end(), card);
-                if (it != m_historyCards.end() && size_t(it - m_historyCards.begin()) < m_history.size())
-                    printTurnover(m_history[size_t(it - m_historyCards.begin())].id);
+                if (const TurnoverHistoryEntry* entry = itemOf(m_historyCards, m_history, card))
+                    printTurnover(entry->id);
             });
             return card;
         },
@@ -575,13 +533,7 @@ void ClosingScreen::goBack()
         renderChrome();
         return;
     }
-    AppRouter* router = AppRouter::of(this);
-    if (!router)
-        return;
-    if (router->canPop())
-        router->pop();
-    else
-        router->go(routes::map(m_branchId));
+    leavePage(this, m_branchId);
 }
 
 void ClosingScreen::refresh()

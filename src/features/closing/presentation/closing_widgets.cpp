@@ -1,10 +1,15 @@
 #include "features/closing/presentation/closing_widgets.h"
 
+#include "core/error/exceptions.h"
+#include "core/routing/routes.h"
+#include "shared/routing/app_router.h"
+#include "shared/screen/async_view.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 #include "shared/widgets/error_widget.h"
 #include "shared/widgets/material_button.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,6 +34,14 @@ QColor accentColor(Accent accent)
         break;
     }
     return theme::color(ColorRole::TextMuted);
+}
+
+QFont pixelFont(const QFont& base, int px, QFont::Weight weight)
+{
+    QFont f = base;
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    return f;
 }
 
 QLabel* textLabel(const QString& text, int px, QFont::Weight weight, ColorRole role, const char* objectName)
@@ -190,5 +203,59 @@ void ErrorFace::setError(const std::exception_ptr& error)
 }
 
 QString ErrorFace::message() const { return m_message->text(); }
+
+QWidget* centred(QWidget* column, int maxWidth, const QMargins& margins)
+{
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(margins);
+    column->setMaximumWidth(maxWidth);
+    row->addStretch(0);
+    row->addWidget(column, 1);
+    row->addStretch(0);
+    return holder;
+}
+
+QWidget* closingPage(QWidget* header, QWidget* history, const char* headingName)
+{
+    auto* column = new QWidget;
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(16, 16, 16, 0);
+    v->setSpacing(12);
+    v->addWidget(header);
+    v->addWidget(sectionHeading(QStringLiteral("Bisherige Abschlüsse"), headingName));
+    v->addWidget(history, 1);
+    return centred(column, 820, QMargins());
+}
+
+AsyncView* failableView(QWidget* content, const char* errorName, std::function<void()> retry, const LogCategory& log)
+{
+    auto* view = new AsyncView(content);
+    const QString name = QString::fromLatin1(errorName);
+    view->setErrorFace(
+        [errorName, retry, view] {
+            auto* face = new ErrorFace(errorName, bool(retry));
+            if (retry)
+                QObject::connect(face->retryButton(), &QAbstractButton::clicked, view, retry);
+            return face;
+        },
+        [view, name, log](const std::exception_ptr& error) {
+            log(QStringLiteral("❌ ") + errorText(error));
+            if (auto* face = view->findChild<ErrorFace*>(name))
+                face->setError(error);
+        });
+    return view;
+}
+
+void leavePage(QWidget* page, const QString& branchId)
+{
+    AppRouter* router = AppRouter::of(page);
+    if (!router)
+        return;
+    if (router->canPop())
+        router->pop();
+    else
+        router->go(routes::map(branchId));
+}
 
 }  // namespace vpos::closing_ui

@@ -38,28 +38,25 @@ namespace {
 constexpr LogCategory lcShift("ShiftClosureScreen");
 constexpr auto kNoticeTime = std::chrono::milliseconds(4000);
 
-// Loads a closure's figures and prints them. A load that failed before is
-// tried again: a closure does not stay unprintable until the till restarts.
+// A closure's figures as its printout. A load that failed before is tried
+// again: a closure does not stay unprintable until the till restarts.
+QCoro::Task<ClosingReportData> loadShiftClosurePrint(QPointer<state::ProviderContainer> container, QString closureId)
+{
+    if (!container)
+        throw state::ProviderError(QStringLiteral("the application's providers are gone"));
+    if (container->read(shiftClosureDetailProvider(closureId)).hasError())
+        container->invalidate(shiftClosureDetailProvider(closureId));
+    co_return closing::shiftClosurePrint(co_await container->future(shiftClosureDetailProvider(closureId)), std::nullopt);
+}
+
 QCoro::Task<> printShiftClosureRun(QPointer<state::ProviderContainer> container, QString branchId, QString closureId,
                                    ScreenLink<ShiftClosureScreen> screen)
 {
-    ShiftClosureData data;
-    try {
-        if (!container)
-            co_return;
-        if (container->read(shiftClosureDetailProvider(closureId)).hasError())
-            container->invalidate(shiftClosureDetailProvider(closureId));
-        data = co_await container->future(shiftClosureDetailProvider(closureId));
-    } catch (const std::exception&) {
-        const std::exception_ptr error = std::current_exception();
-        lcShift(QStringLiteral("❌ Error loading shift closure ") + closureId + QStringLiteral(": ") + errorText(error));
-        screen.notify({QStringLiteral("Druck fehlgeschlagen: ") + ErrorHandler::userMessage(error), NoticeKind::error,
-                       std::chrono::milliseconds(2000)});
-        co_return;
-    }
-    if (const std::optional<Notice> notice =
-            co_await printClosingReportNotice(container, branchId, closing::shiftClosurePrint(data, std::nullopt)))
-        screen.notify(*notice);
+    // Named first: GCC 12 destroys a temporary passed straight into a coroutine twice.
+    QCoro::Task<ClosingReportData> load = loadShiftClosurePrint(container, closureId);
+    std::function<void(const Notice&)> tell = [screen](const Notice& notice) { screen.notify(notice); };
+    co_await loadAndPrintClosing(std::move(load), QStringLiteral("Druck fehlgeschlagen: "), container, branchId, std::move(tell),
+                                 lcShift);
 }
 
 QCoro::Task<> createShiftClosureRun(std::shared_ptr<ClosingService> service, QPointer<state::ProviderContainer> container,
@@ -86,15 +83,6 @@ QCoro::Task<> createShiftClosureRun(std::shared_ptr<ClosingService> service, QPo
     if (print)
         co_await printShiftClosureRun(container, branchId, *closureId, screen);
 }
-
-QFont pixelFont(const QFont& base, int px, QFont::Weight weight = QFont::Normal)
-{
-    QFont f = base;
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
-
 }  // namespace
 
 // --- ShiftClosureCard ---------------------------------------------------------------------
@@ -172,21 +160,7 @@ ShiftClosureScreen::ShiftClosureScreen(const QString& branchId, QWidget* parent)
     connect(refresh, &QToolButton::clicked, this, [] { state::container().invalidateFamily(shiftClosureHistoryProvider); });
     outer->addWidget(m_appBar);
 
-    auto* page = new QWidget;
-    auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* column = new QWidget;
-    column->setMaximumWidth(820);
-    auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(16, 16, 16, 0);
-    v->setSpacing(12);
-    v->addWidget(buildHeader());
-    v->addWidget(sectionHeading(QStringLiteral("Bisherige Abschlüsse"), "shiftClosureHistoryHeading"));
-    v->addWidget(buildHistory(), 1);
-    row->addStretch(0);
-    row->addWidget(column, 1);
-    row->addStretch(0);
-    outer->addWidget(page, 1);
+    outer->addWidget(closingPage(buildHeader(), buildHistory(), "shiftClosureHistoryHeading"), 1);
 
     connect(m_runs.get(), &AppRuns::runningChanged, this, [this](const QString& key, bool) {
         if (key == runKey())
@@ -236,20 +210,9 @@ QWidget* ShiftClosureScreen::buildHistory()
     m_historyList->setObjectName(QStringLiteral("shiftClosureHistory"));
     m_historyList->setEmptyFace(makeEmptyFace("history", QStringLiteral("Noch keine Zwischenabschlüsse"), "shiftClosureEmpty"));
     m_historyList->widget()->layout()->setContentsMargins(0, 0, 0, 16);
-    m_historyView = new AsyncView(m_historyList);
+    m_historyView = failableView(m_historyList, "shiftClosureHistoryError",
+                                 [] { state::container().invalidateFamily(shiftClosureHistoryProvider); }, lcShift);
     m_historyView->setObjectName(QStringLiteral("shiftClosureHistoryView"));
-    m_historyView->setErrorFace(
-        [this] {
-            auto* face = new ErrorFace("shiftClosureHistoryError", true);
-            connect(face->retryButton(), &QAbstractButton::clicked, this,
-                    [] { state::container().invalidateFamily(shiftClosureHistoryProvider); });
-            return face;
-        },
-        [this](const std::exception_ptr& error) {
-            lcShift(QStringLiteral("❌ History: ") + errorText(error));
-            if (auto* face = m_historyView->findChild<ErrorFace*>(QStringLiteral("shiftClosureHistoryError")))
-                face->setError(error);
-        });
     return m_historyView;
 }
 
@@ -264,9 +227,8 @@ void ShiftClosureScreen::renderHistory(const std::vector<ShiftClosureHistoryEntr
         [this] {
             auto* card = new ShiftClosureCard;
             connect(card, &TapCard::tapped, this, [this, card] {
-                const auto it = std::find(m_cards.begin(), m_cards.end(), card);
-                if (it != m_cards.end() && size_t(it - m_cards.begin()) < m_history.size())
-                    printShiftClosure(m_history[size_t(it - m_cards.begin())].id);
+                if (const ShiftClosureHistoryEntry* entry = closing_ui::itemOf(m_cards, m_history, card))
+                    printShiftClosure(entry->id);
             });
             return card;
         },
@@ -283,16 +245,7 @@ void ShiftClosureScreen::renderCreateButton()
     m_createButton->setLoading(creating);
 }
 
-void ShiftClosureScreen::goBack()
-{
-    AppRouter* router = AppRouter::of(this);
-    if (!router)
-        return;
-    if (router->canPop())
-        router->pop();
-    else
-        router->go(routes::map(m_branchId));
-}
+void ShiftClosureScreen::goBack() { leavePage(this, m_branchId); }
 
 ScreenTask ShiftClosureScreen::showCreateDialog()
 {

@@ -151,9 +151,8 @@ void StaffChoiceDialog::render(const std::vector<StaffMember>& staff)
             auto* layout = static_cast<QVBoxLayout*>(m_rowsHolder->layout());
             layout->insertWidget(int(m_rows.size()), row);
             connect(row, &StaffCheckRow::toggled, this, [this, row] {
-                const auto it = std::find(m_rows.begin(), m_rows.end(), row);
-                if (it != m_rows.end())
-                    toggle(m_staff[size_t(it - m_rows.begin())].id);
+                if (const StaffMember* member = closing_ui::itemOf(m_rows, m_staff, row))
+                    toggle(member->id);
             });
             return row;
         },

@@ -115,4 +115,21 @@ QCoro::Task<std::optional<Notice>> printClosingReportNotice(QPointer<state::Prov
     }
 }
 
+QCoro::Task<> loadAndPrintClosing(QCoro::Task<ClosingReportData> load, QString loadFailurePrefix,
+                                  QPointer<state::ProviderContainer> container, QString branchId,
+                                  std::function<void(const Notice&)> tell, LogCategory log)
+{
+    ClosingReportData report;
+    try {
+        report = co_await std::move(load);
+    } catch (const std::exception&) {
+        const std::exception_ptr error = std::current_exception();
+        log(QStringLiteral("❌ Error loading the closing to print: ") + errorText(error));
+        tell({loadFailurePrefix + ErrorHandler::userMessage(error), NoticeKind::error, std::chrono::milliseconds(2000)});
+        co_return;
+    }
+    if (const std::optional<Notice> notice = co_await printClosingReportNotice(container, branchId, std::move(report)))
+        tell(*notice);
+}
+
 }  // namespace vpos

@@ -14,12 +14,14 @@
 #include "core/services/printing/layouts.h"
 #include "core/state/provider.h"
 #include "core/utils/app_runs.h"
+#include "core/utils/log.h"
 
 #include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace vpos {
@@ -36,5 +38,12 @@ QCoro::Task<ClosingPrintResult> printClosingReport(QPointer<state::ProviderConta
 // with the German text of a failure around the printers. Never throws.
 QCoro::Task<std::optional<Notice>> printClosingReportNotice(QPointer<state::ProviderContainer> container, QString branchId,
                                                             ClosingReportData report);
+
+// Awaits the report that `load` loads and prints it; tells the cashier what
+// went wrong: a failed load behind `loadFailurePrefix`, then what
+// printClosingReportNotice says. Never throws.
+QCoro::Task<> loadAndPrintClosing(QCoro::Task<ClosingReportData> load, QString loadFailurePrefix,
+                                  QPointer<state::ProviderContainer> container, QString branchId,
+                                  std::function<void(const Notice&)> tell, LogCategory log);
 
 }  // namespace vpos
