@@ -349,36 +349,50 @@ QWidget* ClosingScreen::buildHeaderCard()
     connect(m_createButton, &QAbstractButton::clicked, this, [this] { showCreateTurnoverDialog(); });
     v->addWidget(m_createButton);
 
-    m_headerView = new AsyncView(content);
-    m_headerView->setObjectName(QStringLiteral("closingHeaderView"));
-    m_headerView->setLoadingFace([] {
-        auto* face = new QWidget;
-        face->setMinimumHeight(120);
-        auto* l = new QVBoxLayout(face);
-        l->addWidget(new LoadingIndicator(face), 0, Qt::AlignCenter);
-        return face;
-    });
-    m_headerView->setErrorFace(
-        [] {
-            auto* face = new QWidget;
-            face->setObjectName(QStringLiteral("closingHeaderError"));
-            face->setMinimumHeight(96);
-            auto* l = new QHBoxLayout(face);
-            l->setContentsMargins(20, 16, 20, 16);
-            auto* icon = new QLabel(icons::glyph("error_outline"));
-            icon->setFont(icons::font(24));
-            theme::setTextRole(icon, ColorRole::Danger);
-            l->addWidget(icon);
-            l->addWidget(textLabel(QStringLiteral("Daten konnten nicht geladen werden"), 16, QFont::DemiBold, ColorRole::Text,
-                                   "closingHeaderErrorText"),
-                         1);
-            return face;
-        },
-        [](const std::exception_ptr& error) { lcClosing(QStringLiteral("❌ Open figures: ") + errorText(error)); });
+    // Loading, failure and figures as faces of their own heights: the card
+    // is as tall as the face it shows.
+    m_headerLoading = new QWidget;
+    m_headerLoading->setObjectName(QStringLiteral("closingHeaderLoading"));
+    m_headerLoading->setMinimumHeight(120);
+    auto* spinner = new QVBoxLayout(m_headerLoading);
+    spinner->addWidget(new LoadingIndicator(m_headerLoading), 0, Qt::AlignCenter);
+
+    m_headerError = new QWidget;
+    m_headerError->setObjectName(QStringLiteral("closingHeaderError"));
+    auto* errorRow = new QHBoxLayout(m_headerError);
+    errorRow->setContentsMargins(20, 24, 20, 24);
+    errorRow->setSpacing(10);
+    auto* icon = new QLabel(icons::glyph("error_outline"));
+    icon->setFont(icons::font(24));
+    theme::setTextRole(icon, ColorRole::Danger);
+    errorRow->addWidget(icon);
+    errorRow->addWidget(textLabel(QStringLiteral("Daten konnten nicht geladen werden"), 16, QFont::DemiBold, ColorRole::Text,
+                                  "closingHeaderErrorText"),
+                        1);
+
+    m_headerContent = content;
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_headerView);
+    for (QWidget* face : {m_headerLoading, m_headerError, m_headerContent}) {
+        layout->addWidget(face);
+        face->hide();
+    }
+    m_headerLoading->show();
     return card;
+}
+
+void ClosingScreen::showOpenFigures(const state::AsyncValue<ClosingData>& figures)
+{
+    QWidget* face = m_headerLoading;
+    if (figures.hasError() && !figures.isLoading()) {
+        lcClosing(QStringLiteral("❌ Open figures: ") + errorText(figures.error()));
+        face = m_headerError;
+    } else if (const ClosingData* data = figures.valueOrNull()) {
+        renderOpenFigures(*data);   // a reload keeps the figures on screen
+        face = m_headerContent;
+    }
+    for (QWidget* w : {m_headerLoading, m_headerError, m_headerContent})
+        w->setVisible(w == face);
 }
 
 QWidget* ClosingScreen::buildHistory()
@@ -428,8 +442,8 @@ QWidget* ClosingScreen::buildReportPage()
 void ClosingScreen::watchOpenFigures()
 {
     m_headerWatch.close();
-    m_headerWatch = m_headerView->watch(closingDataProvider(ClosingDateKey{m_branchId, formattedDate()}),
-                                        [this](const ClosingData& data) { renderOpenFigures(data); });
+    m_headerWatch = state::container().watch(closingDataProvider(ClosingDateKey{m_branchId, formattedDate()}), this,
+                                             [this](const state::AsyncValue<ClosingData>& figures) { showOpenFigures(figures); });
 }
 
 void ClosingScreen::watchReport()

@@ -108,6 +108,7 @@ private:
 
     void watchOpenFigures();
     void watchReport();
+    void showOpenFigures(const state::AsyncValue<ClosingData>& figures);
     void renderOpenFigures(const ClosingData& data);
     void renderHistory(const std::vector<TurnoverHistoryEntry>& entries);
     void renderChrome();
@@ -132,7 +133,9 @@ private:
     QStackedWidget* m_pages = nullptr;
     QWidget* m_mainPage = nullptr;
 
-    AsyncView* m_headerView = nullptr;
+    QWidget* m_headerLoading = nullptr;
+    QWidget* m_headerError = nullptr;
+    QWidget* m_headerContent = nullptr;
     state::Subscription m_headerWatch;
     QLabel* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;
