@@ -168,6 +168,7 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
     installMonitor();
     installPreOrders();
     installOrders();
+    installClosings();
     seedCarts();
     seedBookingHistory();
     if (options.seedInvoiceHistory)

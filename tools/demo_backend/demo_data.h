@@ -82,6 +82,9 @@ struct DemoData {
     std::vector<DemoCart> carts;
     Json invoices = Json::array();          // paid bills, in the form of the orders list (none at start
                                             // unless the invoice history is seeded)
+    Json expenses = Json::array();          // expenses as the till records them ("/api/expenses/add")
+    Json turnovers = Json::array();         // stored daily closings, oldest first, with the ids they took
+    Json shiftClosures = Json::array();     // stored shift closures, oldest first
 };
 
 // The seed, with times relative to `now` (pre-orders due soon, carts opened a

@@ -73,6 +73,8 @@ struct DemoBackend::State {
     Json timeEntries = Json::array();
     int nextTimeEntry = 1;
     int nextCustomer = 2001;
+    int nextTurnover = 1;
+    int nextShiftClosure = 1;
 
     // Invoice id -> the cart lines it paid: a restore puts them back on the table.
     Json invoiceLines = Json::object();
@@ -129,6 +131,7 @@ struct DemoBackend::State {
     void seedInvoiceHistory();
     // An invoice by id ("/invoice/1001" or "1001"); 404 when unknown.
     Json& requireInvoice(const QString& idOrNumber);
+    void installClosings();    // daily closings and shift closures with their history (demo_closings.cpp)
 };
 
 // Paid cart lines as the invoice lists them: one item per line (unit price

@@ -1,31 +1,58 @@
 #pragma once
-// The app bar of a page: 64 px in the surface colour, a row of buttons
-// around a title, and a hairline below it. Colours come from app_style.qss
-// by the object names the page gives.
+// The bar at the top of a back-office page: a back button, the title and
+// the page's actions as round icon buttons, on the surface colour over a
+// hairline.
 //
-//     const AppBar bar = makeAppBar(QStringLiteral("Rechnungen"), "ordersAppBar", "ordersTitle", "ordersDivider");
-//     bar.row->insertWidget(0, appBarButton("arrow_back", QStringLiteral("Zurück"), "ordersBack"));
+// Pages that lay out their own bar use makeAppBar: the bar, its row of
+// buttons around the title and the hairline, coloured by app_style.qss
+// through the object names the page gives.
+//
+//     const AppBarParts bar = makeAppBar(QStringLiteral("Rechnungen"), "ordersAppBar", "ordersTitle", "ordersDivider");
 //     bar.row->addWidget(appBarButton("refresh", QStringLiteral("Aktualisieren"), "ordersRefresh"));
-//     layout->addWidget(bar.column);
+//
+// The class:
+//
+//     auto* bar = new AppBar(QStringLiteral("Tagesabschluss"));
+//     connect(bar->backButton(), &QToolButton::clicked, this, [this] { goBack(); });
+//     auto* refresh = bar->addAction("refresh", QStringLiteral("Aktualisieren"), "closingRefresh");
 #include <QString>
+#include <QWidget>
 
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
-class QWidget;
 
 namespace vpos {
 
-struct AppBar {
+// A round icon button of an app bar (touch-sized, the tip also its accessible name).
+QToolButton* appBarButton(const char* icon, const QString& tip, const char* objectName);
+
+struct AppBarParts {
     QWidget* column;   // the bar and the hairline, for the page's layout
     QHBoxLayout* row;  // holds the title; buttons go before and after it
     QLabel* title;
 };
 
-AppBar makeAppBar(const QString& title, const char* barName, const char* titleName, const char* dividerName);
+AppBarParts makeAppBar(const QString& title, const char* barName, const char* titleName, const char* dividerName);
 
-// An icon button of an app bar: 48 x 48, round when pressed, named by its
-// tool tip for the screen reader.
-QToolButton* appBarButton(const char* icon, const QString& tip, const char* name);
+class AppBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppBar(const QString& title, QWidget* parent = nullptr);
+
+    QToolButton* backButton() const { return m_back; }
+    QLabel* titleLabel() const { return m_title; }
+    void setTitle(const QString& title);
+    // An action at the right end, after those added before.
+    QToolButton* addAction(const char* icon, const QString& tip, const char* objectName);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QHBoxLayout* m_row;
+    QToolButton* m_back;
+    QLabel* m_title;
+};
 
 }  // namespace vpos

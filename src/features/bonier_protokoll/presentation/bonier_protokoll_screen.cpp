@@ -101,7 +101,7 @@ BonierProtokollScreen::BonierProtokollScreen(const QString& seatId, const QStrin
 
 QWidget* BonierProtokollScreen::buildAppBar()
 {
-    const AppBar bar = makeAppBar(QStringLiteral("Protokoll - ") + m_seatName, "bonierAppBar", "bonierTitle", "bonierDivider");
+    const AppBarParts bar = makeAppBar(QStringLiteral("Protokoll - ") + m_seatName, "bonierAppBar", "bonierTitle", "bonierDivider");
     auto* back = appBarButton("arrow_back", QStringLiteral("Zurück"), "bonierBack");
     connect(back, &QToolButton::clicked, this, [this] { goBack(); });
     bar.row->insertWidget(0, back);

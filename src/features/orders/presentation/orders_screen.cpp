@@ -119,7 +119,7 @@ OrdersScreen::~OrdersScreen() = default;
 
 QWidget* OrdersScreen::buildAppBar()
 {
-    const AppBar bar = makeAppBar(QStringLiteral("Rechnungen"), "ordersAppBar", "ordersTitle", "ordersDivider");
+    const AppBarParts bar = makeAppBar(QStringLiteral("Rechnungen"), "ordersAppBar", "ordersTitle", "ordersDivider");
     auto* back = appBarButton("arrow_back", QStringLiteral("Zurück"), "ordersBack");
     connect(back, &QToolButton::clicked, this, [this] { goBack(); });
     bar.row->insertWidget(0, back);
