@@ -27,11 +27,11 @@ CartItem line(const char* product, int quantity, std::optional<int> accepted, do
 }
 
 // "3:2:7;1:-:20": quantity, accepted ("-" for none) and tax of each line.
-std::vector<CartItem> lines(const QString& spec)
+std::vector<CartItem> lines(const QString& text)
 {
     std::vector<CartItem> out;
     int n = 0;
-    for (const QString& part : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList f = part.split(QLatin1Char(':'));
         const std::optional<int> accepted = f[1] == QLatin1String("-") ? std::nullopt : std::optional<int>(f[1].toInt());
         out.push_back(line(QByteArray("p").append(QByteArray::number(++n)).constData(), f[0].toInt(), accepted, f[2].toDouble()));
