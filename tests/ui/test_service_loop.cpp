@@ -255,7 +255,7 @@ private Q_SLOTS:
     void cleanup()
     {
         if (m_secondTill) {
-            QPointer<OrderScreenController> till = m_secondTill;
+            QPointer<SeatSession> till = m_secondTill;
             m_secondTill->release();
             if (!QTest::qWaitFor([&] { return till.isNull(); }, 5000))
                 qWarning("the second till's writes still ran at the end");
@@ -419,13 +419,13 @@ private:
         await(m_secondContainer->future(currentStaffProvider));
         m_secondPresence = std::make_shared<SeatPresenceService>(std::make_shared<ApiClient>(), QStringLiteral("kasse-2"));
         auto services = std::make_shared<ServiceCartBackend>(std::make_shared<CartService>(m_demo->baseUrl()), m_secondPresence);
-        m_secondTill = new OrderScreenController(kBranch, seatKey, *m_secondContainer, services);
+        m_secondTill = new SeatSession(kBranch, seatKey, *m_secondContainer, services);
         m_secondTill->start();
         waitFor([&] { return m_secondTill->canEdit(); }, QStringLiteral("the second till's cart"), kStepMs);
     }
     void leaveSecondTill()
     {
-        QPointer<OrderScreenController> till = m_secondTill;
+        QPointer<SeatSession> till = m_secondTill;
         m_secondTill->release();
         waitFor([&] { return till.isNull(); }, QStringLiteral("the second till's writes"), kStepMs);
         waitFor([&] { return m_secondPresence->leavesOnTheirWay() == 0; }, QStringLiteral("the second till leaving the seat"),
@@ -442,7 +442,7 @@ private:
     std::unique_ptr<DemoTill> m_till;
     std::unique_ptr<state::ProviderContainer> m_secondContainer;
     std::shared_ptr<SeatPresenceService> m_secondPresence;
-    QPointer<OrderScreenController> m_secondTill;
+    QPointer<SeatSession> m_secondTill;
 };
 
 VPOS_TEST_MAIN(ServiceLoopTest)

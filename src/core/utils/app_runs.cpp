@@ -15,7 +15,7 @@ void AppRuns::start(QCoro::Task<> work, const char* component)
     spawn(run(shared_from_this(), std::move(work), QString(), component), component);
 }
 
-bool AppRuns::start(const QString& key, QCoro::Task<> work, const char* component)
+bool AppRuns::start(const QString& key, const std::function<QCoro::Task<>()>& make, const char* component)
 {
     if (m_keys.contains(key)) {
         log(component, QStringLiteral("⚠️ %1 is still running, not started again").arg(key));
@@ -24,7 +24,11 @@ bool AppRuns::start(const QString& key, QCoro::Task<> work, const char* componen
     m_keys.insert(key);
     ++m_running;
     Q_EMIT runningChanged(key, true);
-    spawn(run(shared_from_this(), std::move(work), key, component), component);
+    // Made inside the run, so that a failure while making it is caught and
+    // told like one of the work.
+    spawn(run(shared_from_this(), [](std::function<QCoro::Task<>()> make) -> QCoro::Task<> { co_await make(); }(make), key,
+              component),
+          component);
     return true;
 }
 

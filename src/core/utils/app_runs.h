@@ -11,7 +11,8 @@
 // has gone; never only the log.
 //
 //     auto runs = container.read(appRunsProvider);
-//     runs->start(QStringLiteral("closing:") + branchId, createAndPrint(api, request, link), "ClosingScreen");
+//     runs->start(QStringLiteral("closing:") + branchId,
+//                 [=] { return createAndPrint(api, request, link); }, "ClosingScreen");
 //
 // A run with a key runs at most once at a time: a second start with the key
 // of a running one is refused (one tap, one request, also across a screen
@@ -24,6 +25,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace vpos {
@@ -48,9 +50,11 @@ public:
     // escapes it is logged as "[component] ❌ <technical text>" and posted
     // as an error notice (German text of the error mapping).
     void start(QCoro::Task<> work, const char* component);
-    // The same, at most once at a time per key: false (and `work` is
-    // dropped unstarted) while a run with this key is still running.
-    bool start(const QString& key, QCoro::Task<> work, const char* component);
+    // The same, at most once at a time per key: `make` makes the work only
+    // when no run with this key is running; false (nothing made, nothing
+    // started) while one is. (A QCoro task starts when it is made: the work
+    // must not exist before the key is known to be free.)
+    bool start(const QString& key, const std::function<QCoro::Task<>()>& make, const char* component);
 
     bool isRunning(const QString& key) const { return m_keys.contains(key); }
     // Runs that have not ended yet (tests wait for 0).

@@ -8,8 +8,9 @@
 #include "core/providers/staff_provider.h"
 #include "core/state/provider.h"
 #include "core/utils/log.h"
-#include "features/order/presentation/order_screen_controller.h"
+#include "features/order/services/seat_session.h"
 #include "features/order/services/order_cart_backend.h"
+#include "features/order/services/seat_sessions.h"
 
 #include "fake_backend.h"
 #include "gated_cart_backend.h"
@@ -58,10 +59,10 @@ struct Till {
     std::shared_ptr<FixedAuthNotifier> auth;
     std::shared_ptr<GatedCartBackend> gate;
     std::shared_ptr<SeatPresenceService> presence;  // behind the gate
-    QPointer<OrderScreenController> controller;
+    QPointer<SeatSession> controller;
     std::vector<OrderNotice> notices;
 
-    OrderScreenController& c() const { return *controller; }
+    SeatSession& c() const { return *controller; }
     QStringList noticeTexts() const
     {
         QStringList texts;
@@ -133,10 +134,11 @@ public:
         auto services = std::make_shared<ServiceCartBackend>(std::make_shared<CartService>(backend.baseUrl()), till.presence);
         till.gate = std::make_shared<GatedCartBackend>(services);
         till.gate->setHolding(hold);
-        till.controller = new OrderScreenController(QStringLiteral("b1"), seatId, *till.container, till.gate);
+        // Through the till's registry, as a screen opens the seat.
+        till.controller = till.container->read(seatSessionsProvider)->open(QStringLiteral("b1"), seatId, *till.container, till.gate);
         tills.push_back(std::move(till));
         Till& added = tills.back();
-        QObject::connect(added.controller, &OrderScreenController::notice, added.controller,
+        QObject::connect(added.controller, &SeatSession::notice, added.controller,
                          [&added](const OrderNotice& n) { added.notices.push_back(n); });
         return added;
     }

@@ -63,7 +63,7 @@ inline void closeOrderScreen(UiFixture& f)
 {
     if (!f.router())
         return;
-    QPointer<OrderScreenController> state = orderScreenOf(f) ? &orderScreenOf(f)->controller() : nullptr;
+    QPointer<SeatSession> state = orderScreenOf(f) ? &orderScreenOf(f)->controller() : nullptr;
     f.router()->go(routes::map(QStringLiteral("wien")));
     waitFor([&] { return state.isNull(); }, "the order screen's state to go");
     const auto presence = f.container().read(seatPresenceServiceProvider);

@@ -341,7 +341,7 @@ private Q_SLOTS:
         openSeat();
         waitForCatalogue();
         auto* other = new OrderScreen(QStringLiteral("wien"), QStringLiteral("12"), f->harness().widget());
-        QPointer<OrderScreenController> state = &other->controller();
+        QPointer<SeatSession> state = &other->controller();
         other->resize(1280, 800);
         other->show();
         auto* veil = other->findChild<QWidget*>(QStringLiteral("orderCartLoading"));

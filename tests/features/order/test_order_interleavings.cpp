@@ -36,7 +36,7 @@ struct Screen {
     QString name;
     std::shared_ptr<GatedCartBackend> gate;
     std::shared_ptr<SeatPresenceService> presence;  // behind the gate
-    QPointer<OrderScreenController> controller;
+    QPointer<SeatSession> controller;
     bool started = false;
     int typed = 0;
     QSet<QString> lastSeen;      // the products shown after the last change
@@ -44,7 +44,7 @@ struct Screen {
     QSet<QString> shownLost;     // taken away by a change that told the user
     bool deliberate = false;     // the test is pressing "-" right now
 
-    OrderScreenController& c() const { return *controller; }
+    SeatSession& c() const { return *controller; }
 };
 
 class Interleaving {
@@ -62,13 +62,13 @@ public:
             auto services = std::make_shared<ServiceCartBackend>(std::make_shared<CartService>(bed.backend.baseUrl()), s.presence);
             s.gate = std::make_shared<GatedCartBackend>(services);
             s.gate->setHolding(true);
-            s.controller = new OrderScreenController(QStringLiteral("b1"), seat, *containers[i], s.gate);
-            QObject::connect(s.controller, &OrderScreenController::changed, s.controller, [&s] {
+            s.controller = new SeatSession(QStringLiteral("b1"), seat, *containers[i], s.gate);
+            QObject::connect(s.controller, &SeatSession::changed, s.controller, [&s] {
                 const QSet<QString> now = productSet(s.c().cartItems());
                 s.justVanished = s.deliberate ? QSet<QString>() : s.lastSeen - now;
                 s.lastSeen = now;
             });
-            QObject::connect(s.controller, &OrderScreenController::notice, s.controller, [&s](const OrderNotice& n) {
+            QObject::connect(s.controller, &SeatSession::notice, s.controller, [&s](const OrderNotice& n) {
                 if (n.text == kConflictText)
                     s.shownLost += s.justVanished;
             });
@@ -122,7 +122,7 @@ public:
             if (s.c().hasUnsavedChanges())
                 return fail(s.name + QStringLiteral(": lines still unsaved"));
         }
-        m_bed.clock().advance(OrderScreenController::kQuietAfterSave + 500ms);
+        m_bed.clock().advance(SeatSession::kQuietAfterSave + 500ms);
         if (!drain())
             return false;
         for (Screen& s : m_screens) {
@@ -250,7 +250,7 @@ private:
             m_bed.clock().advance(std::chrono::milliseconds(ms));
             return true;
         }
-        if (roll < 42 && s.c().cartLoad() == OrderScreenController::CartLoad::failed) {
+        if (roll < 42 && s.c().cartLoad() == SeatSession::CartLoad::failed) {
             step(s.name + QStringLiteral(" retries the load"));
             s.c().retryLoad();
             return true;

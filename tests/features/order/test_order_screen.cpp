@@ -43,7 +43,7 @@ class OrderScreenTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<UiFixture> f;
-    std::vector<QPointer<OrderScreenController>> m_closed;
+    std::vector<QPointer<SeatSession>> m_closed;
 
     OrderScreen* screen() const { return qobject_cast<OrderScreen*>(f->page()); }
     QString textOf(const char* name) const
@@ -85,7 +85,7 @@ private Q_SLOTS:
     {
         if (f)
             closeOrderScreen(*f);
-        for (const QPointer<OrderScreenController>& state : m_closed)
+        for (const QPointer<SeatSession>& state : m_closed)
             waitFor([&] { return state.isNull(); }, "a closed order screen's state to go");
         m_closed.clear();
         f.reset();

@@ -60,7 +60,7 @@ class TableMovesTest : public QObject {
     std::unique_ptr<UiFixture> f;
 
     OrderScreen* screen() const { return qobject_cast<OrderScreen*>(f->page()); }
-    OrderScreenController& controller() const { return screen()->controller(); }
+    SeatSession& controller() const { return screen()->controller(); }
     TableMovesFlow* moves() const { return screen()->tableMoves(); }
     QWidget* window() const { return f->page()->window(); }
     template <class T>

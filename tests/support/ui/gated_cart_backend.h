@@ -7,7 +7,7 @@
 // straight through. A handed-over answer reaches the screen through the
 // event loop.
 #include "core/error/exceptions.h"
-#include "features/order/presentation/order_screen_controller.h"
+#include "features/order/services/seat_session.h"
 #include "features/order/services/order_cart_backend.h"
 
 #include <QAbstractEventDispatcher>

@@ -126,15 +126,24 @@ private Q_SLOTS:
                 [&](const QString& key, bool running) { changes << qMakePair(key, running); });
         auto first = std::make_shared<Gate>();
         auto second = std::make_shared<Gate>();
-        QVERIFY(runs->start(QStringLiteral("closing:wien"), first->wait(), "Test"));
+        int made = 0;
+        const auto making = [&made](std::shared_ptr<Gate> gate) {
+            return [&made, gate] {
+                ++made;
+                return gate->wait();
+            };
+        };
+        QVERIFY(runs->start(QStringLiteral("closing:wien"), making(first), "Test"));
         QVERIFY(runs->isRunning(QStringLiteral("closing:wien")));
-        QVERIFY(!runs->start(QStringLiteral("closing:wien"), second->wait(), "Test"));   // a second tap
-        QVERIFY(runs->start(QStringLiteral("closing:graz"), second->wait(), "Test"));    // another key runs
+        // A second tap: refused before its work is made, so nothing of it has begun.
+        QVERIFY(!runs->start(QStringLiteral("closing:wien"), making(second), "Test"));
+        QCOMPARE(made, 1);
+        QVERIFY(runs->start(QStringLiteral("closing:graz"), making(second), "Test"));    // another key runs
         first->open();
         second->open();
         QTRY_COMPARE(runs->running(), 0);
         QVERIFY(!runs->isRunning(QStringLiteral("closing:wien")));
-        QVERIFY(runs->start(QStringLiteral("closing:wien"), first->wait(), "Test"));     // free again
+        QVERIFY(runs->start(QStringLiteral("closing:wien"), making(first), "Test"));     // free again
         QTRY_COMPARE(runs->running(), 0);
         QCOMPARE(changes.count(qMakePair(QStringLiteral("closing:wien"), true)), 2);
         QCOMPARE(changes.count(qMakePair(QStringLiteral("closing:wien"), false)), 2);

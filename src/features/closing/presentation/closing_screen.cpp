@@ -621,8 +621,11 @@ void ClosingScreen::createTurnover(bool print)
     }
     json::Object body = closing::turnoverCreateBody(formattedDate(), m_branchId, *auth->user);
     m_runs->start(runKey(),
-                  createTurnoverRun(container.read(closingServiceProvider), QPointer<state::ProviderContainer>(&container),
-                                    m_branchId, std::move(body), print, ScreenLink<ClosingScreen>(this, m_runs)),
+                  [&] {
+                      return createTurnoverRun(container.read(closingServiceProvider),
+                                               QPointer<state::ProviderContainer>(&container), m_branchId, std::move(body),
+                                               print, ScreenLink<ClosingScreen>(this, m_runs));
+                  },
                   "ClosingScreen");
 }
 
@@ -630,8 +633,11 @@ void ClosingScreen::printTurnover(const QString& turnoverId)
 {
     auto& container = state::container();
     m_runs->start(QStringLiteral("closing-print:") + turnoverId,
-                  printTurnoverRun(container.read(closingServiceProvider), QPointer<state::ProviderContainer>(&container),
-                                   m_branchId, turnoverId, ScreenLink<ClosingScreen>(this, m_runs)),
+                  [&] {
+                      return printTurnoverRun(container.read(closingServiceProvider),
+                                              QPointer<state::ProviderContainer>(&container), m_branchId, turnoverId,
+                                              ScreenLink<ClosingScreen>(this, m_runs));
+                  },
                   "ClosingScreen");
 }
 

@@ -320,8 +320,11 @@ void ShiftClosureScreen::createShiftClosure(bool print, const QStringList& staff
     json::Object body = closing::shiftClosureCreateBody(today, m_branchId, staffIds, closing::staffNamesFor(staff, staffIds),
                                                          *auth->user);
     m_runs->start(runKey(),
-                  createShiftClosureRun(container.read(closingServiceProvider), QPointer<state::ProviderContainer>(&container),
-                                        m_branchId, std::move(body), print, ScreenLink<ShiftClosureScreen>(this, m_runs)),
+                  [&] {
+                      return createShiftClosureRun(container.read(closingServiceProvider),
+                                                   QPointer<state::ProviderContainer>(&container), m_branchId,
+                                                   std::move(body), print, ScreenLink<ShiftClosureScreen>(this, m_runs));
+                  },
                   "ShiftClosureScreen");
 }
 
@@ -329,8 +332,10 @@ void ShiftClosureScreen::printShiftClosure(const QString& closureId)
 {
     auto& container = state::container();
     m_runs->start(QStringLiteral("shift-closure-print:") + closureId,
-                  printShiftClosureRun(QPointer<state::ProviderContainer>(&container), m_branchId, closureId,
-                                       ScreenLink<ShiftClosureScreen>(this, m_runs)),
+                  [&] {
+                      return printShiftClosureRun(QPointer<state::ProviderContainer>(&container), m_branchId, closureId,
+                                                  ScreenLink<ShiftClosureScreen>(this, m_runs));
+                  },
                   "ShiftClosureScreen");
 }
 

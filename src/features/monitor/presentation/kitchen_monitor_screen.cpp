@@ -679,10 +679,12 @@ void KitchenMonitorScreen::handleCompleteOrder(const QString& cartId)
     auto service = state::container().read(monitorServiceProvider);
     const bool started = m_runs->start(
         completionKey(cartId),
-        completeOrder(
-            service, m_branchId, cartId, ScreenLink<KitchenMonitorScreen>(this, m_runs),
-            [](KitchenMonitorScreen& s, const QString& id) { s.completionSucceeded(id); },
-            [](KitchenMonitorScreen& s, const QString& id) { s.completionFailed(id); }),
+        [&] {
+            return completeOrder(
+                service, m_branchId, cartId, ScreenLink<KitchenMonitorScreen>(this, m_runs),
+                [](KitchenMonitorScreen& s, const QString& id) { s.completionSucceeded(id); },
+                [](KitchenMonitorScreen& s, const QString& id) { s.completionFailed(id); });
+        },
         "Monitor");
     // The card leaves the grid and every count at once (also when an earlier
     // visit's completion of the cart still runs).

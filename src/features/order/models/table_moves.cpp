@@ -3,6 +3,9 @@
 #include "core/json/json_writer.h"
 #include "features/order/models/seat_kind.h"
 
+#include <QHash>
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -199,6 +202,65 @@ OrderLines linesAfterSplit(const OrderLines& lines, const SplitSelection& select
         out.push_back(lines[i].copyWith(stays, std::min(stays, lines[i].printed())));
     }
     return out;
+}
+
+namespace {
+
+QString goodsKey(const OrderScreenCartItem& line)
+{
+    QStringList sides;
+    for (const Side& side : line.selectedSides)
+        sides << side.id;
+    sides.sort();
+    return line.productId + QLatin1Char('|') + line.name + QLatin1Char('|') + QString::number(line.price, 'f', 4) +
+           QLatin1Char('|') + sides.join(QLatin1Char(',')) + QLatin1Char('|') + line.notes.value_or(QString());
+}
+
+QHash<QString, int> unitsByGoods(const OrderLines& lines)
+{
+    QHash<QString, int> units;
+    for (const OrderScreenCartItem& line : lines)
+        units[goodsKey(line)] += line.quantity;
+    return units;
+}
+
+}  // namespace
+
+OrderLines keepChangesSince(const OrderLines& before, const OrderLines& now, OrderLines after)
+{
+    const QHash<QString, int> was = unitsByGoods(before);
+    QHash<QString, int> delta = unitsByGoods(now);
+    for (auto it = was.begin(); it != was.end(); ++it)
+        delta[it.key()] -= it.value();
+    // Taken away: from the last line of the goods, unprinted units first.
+    for (auto line = after.rbegin(); line != after.rend(); ++line) {
+        int& change = delta[goodsKey(*line)];
+        if (change >= 0)
+            continue;
+        const int taken = std::min(-change, line->quantity);
+        change += taken;
+        line->quantity -= taken;
+        if (line->printedQuantity)
+            line->printedQuantity = std::min(*line->printedQuantity, line->quantity);
+    }
+    after.erase(std::remove_if(after.begin(), after.end(), [](const OrderScreenCartItem& l) { return l.quantity < 1; }),
+                after.end());
+    // Added: onto the line of the same goods, else as the line typed.
+    for (const OrderScreenCartItem& typed : now) {
+        int& change = delta[goodsKey(typed)];
+        if (change <= 0)
+            continue;
+        const auto same = std::find_if(after.begin(), after.end(),
+                                       [&](const OrderScreenCartItem& l) { return goodsKey(l) == goodsKey(typed); });
+        if (same != after.end()) {
+            same->quantity += change;
+            same->addedAt = typed.addedAt;
+        } else {
+            after.push_back(typed.copyWith(change, 0, 0));
+        }
+        change = 0;
+    }
+    return after;
 }
 
 // --- the hand-over to the checkout ---------------------------------------------------------

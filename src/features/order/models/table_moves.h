@@ -95,6 +95,14 @@ std::vector<CartItem> splitItems(const OrderLines& lines, const SplitSelection& 
 // without units is dropped.
 OrderLines linesAfterSplit(const OrderLines& lines, const SplitSelection& selection);
 
+// The lines after a move whose answer came while the waiter went on typing:
+// `after` (the lines the move left, from `before`, the lines it was sent
+// with) with what changed since `before` in `now` made on them as well:
+// units added go onto the same line (product, name, price, sides, note) or
+// come as a new, unprinted line at the end; units taken away leave the same
+// line, its unprinted units first.
+OrderLines keepChangesSince(const OrderLines& before, const OrderLines& now, OrderLines after);
+
 // --- the hand-over to the checkout ---------------------------------------------------------
 
 // The seat key of the hand-over and the checkout path: the last

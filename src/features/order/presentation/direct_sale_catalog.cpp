@@ -208,7 +208,7 @@ private:
     std::vector<WarehouseTile*> m_tiles;
 };
 
-DirectSaleCatalog::DirectSaleCatalog(QString branchId, OrderScreenController& cart, QWidget* parent)
+DirectSaleCatalog::DirectSaleCatalog(QString branchId, SeatSession& cart, QWidget* parent)
     : QWidget(parent), m_branchId(std::move(branchId)), m_cart(&cart)
 {
     setObjectName(QStringLiteral("directSaleCatalog"));
@@ -302,7 +302,7 @@ DirectSaleCatalog::DirectSaleCatalog(QString branchId, OrderScreenController& ca
 
     state::container().watch(warehouseCatalogProvider(m_branchId), this,
                              [this](const state::AsyncValue<WarehouseCatalog>& value) { onCatalog(value); });
-    connect(&cart, &OrderScreenController::changed, this, &DirectSaleCatalog::render);
+    connect(&cart, &SeatSession::changed, this, &DirectSaleCatalog::render);
     // A tap anywhere else on the screen gives the focus back to the field.
     qApp->installEventFilter(this);
     render();
@@ -523,7 +523,7 @@ void DirectSaleBody::resizeEvent(QResizeEvent* event)
     m_cartBox->setMaximumSize(wide ? QSize(350, QWIDGETSIZE_MAX) : QSize(QWIDGETSIZE_MAX, 300));
 }
 
-ScreenTask addScannedWarehouseArticle(QWidget* context, OrderScreenController* cart, QString branchId)
+ScreenTask addScannedWarehouseArticle(QWidget* context, SeatSession* cart, QString branchId)
 {
     const std::optional<WarehouseLookupItem> article = co_await showWarehouseScanSheet(context, branchId);
     if (!article || !cart)

@@ -9,7 +9,7 @@
 // The warehouse scanner of the order screen's header uses
 // addScannedWarehouseArticle() on every seat of a branch with the ERP switch on.
 #include "core/models/warehouse_lookup_item.h"
-#include "features/order/presentation/order_screen_controller.h"
+#include "features/order/services/seat_session.h"
 #include "shared/screen/screen_task.h"
 
 #include <QPointer>
@@ -37,7 +37,7 @@ class Timer;
 class DirectSaleCatalog : public QWidget {
     Q_OBJECT
 public:
-    DirectSaleCatalog(QString branchId, OrderScreenController& cart, QWidget* parent = nullptr);
+    DirectSaleCatalog(QString branchId, SeatSession& cart, QWidget* parent = nullptr);
     ~DirectSaleCatalog() override;
 
     MaterialTextField* searchField() const { return m_search; }
@@ -64,7 +64,7 @@ private:
     void warn(const QString& text);
 
     QString m_branchId;
-    QPointer<OrderScreenController> m_cart;
+    QPointer<SeatSession> m_cart;
     std::optional<WarehouseCatalog> m_catalog;
     QString m_query;
     std::optional<QString> m_categoryId;
@@ -105,6 +105,6 @@ private:
 
 // The header scanner's pick added to the seat's cart: an available article
 // is added, any other refused with an orange message; nothing without a pick.
-ScreenTask addScannedWarehouseArticle(QWidget* context, OrderScreenController* cart, QString branchId);
+ScreenTask addScannedWarehouseArticle(QWidget* context, SeatSession* cart, QString branchId);
 
 }  // namespace vpos

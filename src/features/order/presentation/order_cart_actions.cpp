@@ -9,9 +9,8 @@
 
 namespace vpos {
 
-OrderCartActions::OrderCartActions(QWidget* screen, OrderScreenController& controller,
-                                   std::function<void(const OrderNotice&)> notify, std::function<void()> leave)
-    : QObject(screen), m_screen(screen), m_controller(&controller), m_notify(std::move(notify)), m_leave(std::move(leave))
+OrderCartActions::OrderCartActions(QWidget* screen, SeatSession& controller, std::function<void()> leave)
+    : QObject(screen), m_screen(screen), m_controller(&controller), m_leave(std::move(leave))
 {
 }
 
@@ -43,7 +42,7 @@ ScreenTask OrderCartActions::sendToKitchen()
 {
     if (!m_controller)
         co_return;
-    const OrderOutput out = OrderOutput::of(*m_controller, state::container(), m_notify);
+    const OrderOutput out = OrderOutput::of(*m_controller, state::container());
     const OrderActionEnd end = co_await vpos::sendToKitchen(out);
     if (end == OrderActionEnd::leave) {
         if (m_leave)
@@ -64,7 +63,7 @@ ScreenTask OrderCartActions::pay()
 {
     if (!m_controller)
         co_return;
-    const OrderOutput out = OrderOutput::of(*m_controller, state::container(), m_notify);
+    const OrderOutput out = OrderOutput::of(*m_controller, state::container());
     const PayEnd end = co_await payCart(out);
     if (!m_screen)
         co_return;

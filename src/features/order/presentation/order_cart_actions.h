@@ -4,7 +4,7 @@
 // pushed on top, "+" and "-" of the cards. Clearing, splitting and moving
 // the table are the screen's own dialogs: they are passed on as signals.
 #include "features/order/models/cart_panel_rules.h"
-#include "features/order/presentation/order_screen_controller.h"
+#include "features/order/services/seat_session.h"
 #include "shared/screen/screen_task.h"
 
 #include <QObject>
@@ -21,10 +21,10 @@ class CartView;
 class OrderCartActions : public QObject {
     Q_OBJECT
 public:
-    // `screen`: the order screen (router and snack bars); `leave`: its way
-    // back to the table map (saving a changed cart first).
-    OrderCartActions(QWidget* screen, OrderScreenController& controller, std::function<void(const OrderNotice&)> notify,
-                     std::function<void()> leave);
+    // `screen`: the order screen (its router); `leave`: its way back to the
+    // table map (saving a changed cart first). The work runs in the seat's
+    // session; messages come through the session.
+    OrderCartActions(QWidget* screen, SeatSession& controller, std::function<void()> leave);
 
     // The panel's and the bar's taps.
     void connectView(CartView* view);
@@ -44,8 +44,7 @@ private:
     void onAction(order::CartAction action);
 
     QPointer<QWidget> m_screen;
-    QPointer<OrderScreenController> m_controller;
-    std::function<void(const OrderNotice&)> m_notify;
+    QPointer<SeatSession> m_controller;
     std::function<void()> m_leave;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // An order-entry message as a snack bar in the colour of its kind (green,
 // red, orange, blue).
-#include "features/order/presentation/order_screen_controller.h"
+#include "features/order/services/seat_session.h"
 
 class QWidget;
 

@@ -21,6 +21,7 @@
 #include "features/order/widgets/product_tile_view.h"
 #include "features/order/presentation/order_cart_actions.h"
 #include "features/order/services/order_kitchen_output.h"
+#include "features/order/services/seat_sessions.h"
 #include "features/order/presentation/table_moves_flow.h"
 #include "features/order/widgets/cart_panel.h"
 #include "features/order/presentation/direct_sale_catalog.h"
@@ -207,7 +208,7 @@ QWidget* makeOrderBuildErrorView(const std::exception& error)
 
 OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget* parent)
     : QWidget(parent), m_branchId(branchId), m_seatId(seatId),
-      m_controller(new OrderScreenController(branchId, seatId, state::container())),
+      m_controller(state::container().read(seatSessionsProvider)->open(branchId, seatId, state::container())),
       m_leaving([this](bool busy) { m_back->setLoading(busy); })
 {
     setObjectName(QStringLiteral("OrderScreen"));
@@ -246,8 +247,7 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
     body->addLayout(panes, 1);
     m_actionBar = new CartActionBar(*m_controller, container);
     body->addWidget(m_actionBar);
-    m_cartActions = new OrderCartActions(
-        this, *m_controller, [this](const OrderNotice& notice) { showNotice(notice); }, [this] { navigateBackToMap(); });
+    m_cartActions = new OrderCartActions(this, *m_controller, [this] { navigateBackToMap(); });
     m_cartActions->connectView(m_cartPanel);
     m_cartActions->connectView(m_actionBar);
     connect(m_cartActions, &OrderCartActions::sendFailed, this, [this] { m_failedSend = m_controller->cartItems(); });
@@ -275,8 +275,9 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
     }
 
     // 2. subscribe
-    connect(m_controller, &OrderScreenController::changed, this, &OrderScreen::render);
-    connect(m_controller, &OrderScreenController::notice, this, &OrderScreen::showNotice);
+    connect(m_controller, &SeatSession::changed, this, &OrderScreen::render);
+    connect(m_controller, &SeatSession::notice, this, &OrderScreen::showNotice);
+    connect(m_controller, &SeatSession::seatMoved, this, &OrderScreen::leaveMovedSeat);
     auto& c = state::container();
     c.watch(catalogDataProvider, this, [this](const state::AsyncValue<CatalogData>& catalog) {
         if (catalog.hasValue()) {
@@ -608,7 +609,7 @@ void OrderScreen::renderCatalog()
 
 void OrderScreen::render()
 {
-    const OrderScreenController& c = *m_controller;
+    const SeatSession& c = *m_controller;
     if (c.isDirectSale())
         m_title->setText(QStringLiteral("Direktverkauf"));
     else
@@ -628,15 +629,15 @@ void OrderScreen::render()
         names << client.staffName;
     m_presence->setToolTip(names.join(QStringLiteral(", ")));
 
-    m_veil->setVisible(c.cartLoad() == OrderScreenController::CartLoad::loading);
-    m_loadFailure->setVisible(c.cartLoad() == OrderScreenController::CartLoad::failed);
+    m_veil->setVisible(c.cartLoad() == SeatSession::CartLoad::loading);
+    m_loadFailure->setVisible(c.cartLoad() == SeatSession::CartLoad::failed);
     layoutVeils();
     m_catalog->setUnits(order::unitsByProduct(c.cartItems()));
 }
 
 bool OrderScreen::sendsOnLeaving() const
 {
-    const OrderScreenController& c = *m_controller;
+    const SeatSession& c = *m_controller;
     if (c.cartItems().empty() || c.isSending() || !c.hasCartChanged())
         return false;
     // The waiter has seen this very cart fail to go out: a second way out leaves
@@ -841,36 +842,19 @@ ScreenTask OrderScreen::navigateBackToMap()
     const BusyHold busy = m_leaving.hold();
     if (!busy)
         co_return;
-    const OrderLines& lines = m_controller->cartItems();
-    const bool hasUnprinted =
-        std::any_of(lines.begin(), lines.end(), [](const OrderScreenCartItem& l) { return l.printed() < l.quantity; });
-    const bool needsSave = m_controller->hasCartChanged() || !m_controller->pendingCancellations().empty();
-    const bool printNew = needsSave && hasUnprinted && !lines.empty();
-    if (needsSave) {
-        try {
-            co_await m_controller->saveCart();
-        } catch (const CartConflictException&) {
-            lcOrder(QStringLiteral("🔒 Navigation abgebrochen wegen Cart-Conflict"));
-            co_return;  // the server's cart is shown, with its message
-        } catch (const std::exception& e) {
-            lcOrder(QStringLiteral("❌ Save schlug fehl, Navigation abgebrochen: ") + errorText(e));
-            showNotice({QStringLiteral("Speichern fehlgeschlagen — bitte erneut versuchen."), OrderNoticeKind::error,
-                        std::chrono::milliseconds(4000)});
-            co_return;
-        }
-    }
-    if (printNew || !m_controller->pendingCancellations().empty()) {
-        if (printNew)
-            lcOrder(QStringLiteral("Auto-printing AFTER successful save..."));
-        else
-            lcOrder(QStringLiteral("Auto-printing cancellations in background..."));
-        // Cancelled units get their storno ticket before the table is left; one
-        // that did not print stays queued, and the waiter stays to try again.
-        if (!co_await printPendingCancellations())
-            co_return;
-        if (printNew)
-            printNewUnitsOnLeaving(output());
-    }
+    const bool save = m_controller->hasCartChanged() || !m_controller->pendingCancellations().empty();
+    // (named: a temporary in an awaited call is destroyed twice by GCC 12)
+    const OrderOutput out = output();
+    if (!co_await leaveTable(out, save))
+        co_return;  // with its message: the waiter stays
+    state::container().invalidate(mapDataProvider(m_branchId));
+    if (auto* router = AppRouter::of(this))
+        router->go(routes::map(m_branchId));
+}
+
+void OrderScreen::leaveMovedSeat()
+{
+    // (the session has told the waiter)
     state::container().invalidate(mapDataProvider(m_branchId));
     if (auto* router = AppRouter::of(this))
         router->go(routes::map(m_branchId));
@@ -878,7 +862,7 @@ ScreenTask OrderScreen::navigateBackToMap()
 
 OrderOutput OrderScreen::output()
 {
-    return OrderOutput::of(*m_controller, state::container(), [this](const OrderNotice& notice) { showNotice(notice); });
+    return OrderOutput::of(*m_controller, state::container());
 }
 
 QCoro::Task<bool> OrderScreen::printPendingCancellations()
@@ -908,33 +892,9 @@ ScreenTask OrderScreen::doStornieren()
     if (!busy)
         co_return;
     lcClear(QStringLiteral("Stornieren seat=") + m_seatId);
-    const OrderLines lines = m_controller->cartItems();
-    const bool anyPrinted =
-        std::any_of(lines.begin(), lines.end(), [](const OrderScreenCartItem& l) { return l.printed() > 0; });
-    if (anyPrinted || !m_controller->pendingCancellations().empty()) {
-        // Units taken away earlier first, then everything printed of what is left.
-        if (!co_await printPendingCancellations())
-            co_return;
-        // (named: a temporary in an awaited call is destroyed twice by GCC 12)
-        const OrderOutput out = output();
-        if (!co_await printFullCancellationReceipt(out, lines))
-            co_return;  // with its message
-    }
-    // The lines go at once: a write still queued then empties the cart
-    // instead of bringing its lines back after the seat was cleared.
-    m_controller->setCartItems({});
-    try {
-        const std::shared_ptr<CartService> carts = state::container().read(cartServiceProvider);
-        co_await carts->clearSeat(m_seatId);
-        lcClear(QStringLiteral("Seat cleared. Navigating to map."));
-        state::container().invalidate(mapDataProvider(m_branchId));
-    } catch (const std::exception& e) {
-        lcClear(QStringLiteral("ERROR: ") + errorText(e));
-        // The seat keeps its lines on the server: the waiter must know that
-        // the table is not empty, whatever the storno tickets said.
-        showNotice({QStringLiteral("Tisch konnte nicht geleert werden: ") + ErrorHandler::userMessage(std::current_exception()),
-                    OrderNoticeKind::error, std::chrono::milliseconds(4000)});
-    }
+    const OrderOutput out = output();
+    if (!co_await clearTable(out))
+        co_return;  // a storno ticket did not print: with its message
     if (auto* router = AppRouter::of(this))
         router->go(routes::map(m_branchId));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The order screen of one seat. Its state and its dealings with the back end
-// live in OrderScreenController; this widget shows them: the header (menu in
+// live in SeatSession; this widget shows them: the header (menu in
 // kiosk mode, booking log, warehouse scanner, units, total, search, other
 // devices at the seat, the seat's name, back), the catalogue pane beside the
 // cart panel (800 px and wider) or above the action bar with its cart sheet
@@ -14,7 +14,7 @@
 // failed they leave with the same lines unsent, so a printer that is away
 // never holds the waiter at the table.
 #include "features/order/models/cart_additions.h"
-#include "features/order/presentation/order_screen_controller.h"
+#include "features/order/services/seat_session.h"
 #include "features/order/services/order_kitchen_output.h"
 #include "shared/screen/screen_task.h"
 
@@ -50,7 +50,7 @@ public:
 
     const QString& branchId() const { return m_branchId; }
     const QString& seatId() const { return m_seatId; }
-    OrderScreenController& controller() const { return *m_controller; }
+    SeatSession& controller() const { return *m_controller; }
     CatalogPane* catalogPane() const { return m_catalog; }
 
     // From this width on, header and body are the wide ones.
@@ -89,6 +89,8 @@ public:
     // seat on the server and goes to the table map.
     void showClearCartDialog();
     ScreenTask doStornieren();
+    // Another till moved this seat's cart away: told, and back to the map.
+    void leaveMovedSeat();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -120,7 +122,7 @@ private:
 
     QString m_branchId;
     QString m_seatId;
-    OrderScreenController* m_controller;
+    SeatSession* m_controller;
     TableMovesFlow* m_tableMoves = nullptr;
     bool m_firstFrameDone = false;
     BusyFlag m_leaving;

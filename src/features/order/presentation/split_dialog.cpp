@@ -2,7 +2,7 @@
 
 #include "core/utils/currency_format.h"
 #include "features/map/presentation/list_cards.h"
-#include "features/order/presentation/order_screen_controller.h"
+#include "features/order/services/seat_session.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
@@ -246,7 +246,7 @@ CardColumn* cardList(const char* name, const QString& empty)
 
 }  // namespace
 
-SplitDialog::SplitDialog(QWidget* context, OrderScreenController* controller) : OverlayDialog(context), m_controller(controller)
+SplitDialog::SplitDialog(QWidget* context, SeatSession* controller) : OverlayDialog(context), m_controller(controller)
 {
     setObjectName(QStringLiteral("splitDialog"));
     setCardRadius(16);
@@ -258,7 +258,7 @@ SplitDialog::SplitDialog(QWidget* context, OrderScreenController* controller) : 
     body()->addWidget(m_faces);
     if (m_controller) {
         m_shownLines = m_controller->cartItems();
-        connect(m_controller, &OrderScreenController::changed, this, [this] { render(); });
+        connect(m_controller, &SeatSession::changed, this, [this] { render(); });
     }
     render();
 }

@@ -23,7 +23,7 @@ namespace vpos {
 
 class CardColumn;
 class MaterialButton;
-class OrderScreenController;
+class SeatSession;
 class SplitCard;
 
 class SplitDialog : public OverlayDialog {
@@ -32,7 +32,7 @@ public:
     static constexpr int kNarrowBelow = 600;
     enum Choice { Cancelled = Rejected, Pay = 10, Move = 11 };
 
-    SplitDialog(QWidget* context, OrderScreenController* controller);
+    SplitDialog(QWidget* context, SeatSession* controller);
     ~SplitDialog() override;
 
     const order::SplitSelection& selection() const { return m_selection; }
@@ -62,7 +62,7 @@ private:
     void render();
     void finish(int choice);
 
-    QPointer<OrderScreenController> m_controller;
+    QPointer<SeatSession> m_controller;
     order::SplitSelection m_selection;
     OrderLines m_shownLines;
     bool m_tableChanged = false;

@@ -11,8 +11,9 @@
 #include "core/state/provider.h"
 #include "core/utils/log.h"
 #include "features/map/presentation/transfer_dialog.h"
-#include "features/order/presentation/order_screen_controller.h"
+#include "features/order/services/seat_session.h"
 #include "features/order/presentation/split_dialog.h"
+#include "features/order/services/table_moves_work.h"
 #include "shared/routing/app_router.h"
 #include "shared/theme/material_colors.h"
 #include "shared/widgets/error_widget.h"
@@ -27,8 +28,6 @@ namespace {
 constexpr LogCategory lcTransfer("Transfer");
 constexpr LogCategory lcOrder("OrderScreen");
 
-QString withPrefix(const QString& id, const QString& prefix) { return id.startsWith(prefix) ? id : prefix + id; }
-
 // The picker's groups: the offered seats by their section's name.
 TransferTargets targetsOf(const std::vector<Seat>& offered, const MapData& map)
 {
@@ -38,16 +37,9 @@ TransferTargets targetsOf(const std::vector<Seat>& offered, const MapData& map)
     return groupTransferTargets(offered, std::move(occupied), map);
 }
 
-// A refusal of a move whose key the back end has seen with another cart.
-bool isReusedKey(const std::exception& error)
-{
-    const auto* api = dynamic_cast<const ApiError*>(&error);
-    return api && api->statusCode() == 409;
-}
-
 }  // namespace
 
-TableMovesFlow::TableMovesFlow(OrderScreenController* controller, QWidget* screen)
+TableMovesFlow::TableMovesFlow(SeatSession* controller, QWidget* screen)
     : QObject(screen), m_controller(controller), m_screen(screen)
 {
 }
@@ -98,32 +90,14 @@ ScreenTask TableMovesFlow::executeTransfer(QString targetId, QString targetName)
 {
     if (!m_controller || m_controller->isMovingItems())
         co_return;
-    OrderScreenController* controller = m_controller;
-    controller->setMovingItems(true);
-    try {
-        const int units = controller->cartItemCount();
-        if (!controller->cartItems().empty())
-            co_await controller->saveCart();
-        TransferTableRequest request;
-        request.branchId = withPrefix(controller->branchId(), QStringLiteral("/branch/"));
-        request.sourceCartId = controller->currentCartId();
-        request.sourceCartUpdatedAt = controller->cartUpdatedAt();
-        request.sourceSeatId = controller->backendSeatId();
-        request.staffId = staffId();
-        request.targetSeatId = targetId;
-        CartOperationsService operations(state::container().read(apiClientProvider));
-        co_await operations.transferTable(std::move(request));
-        platform::preferences().remove(QStringLiteral("cart_") + controller->branchId() + QLatin1Char('_') + controller->seatId());
-        // The cart is at the other table now: nothing of it is left to write here.
-        controller->adoptMovedLines({}, std::nullopt);
-        notify(QString::number(units) + QStringLiteral(" Artikel zu ") + targetName + QStringLiteral(" umgebucht"), material::green());
+    // The move is a piece of the seat's work: it runs at its turn, on the
+    // lines as the work before it left them, also when this screen goes.
+    QPointer<SeatSession> session = m_controller;
+    const bool moved = co_await transferTable(session, state::container().read(apiClientProvider), staffId(),
+                                              std::move(targetId), std::move(targetName));
+    if (moved && session)
         if (auto* router = AppRouter::of(m_screen))
-            router->go(routes::map(controller->branchId()));
-    } catch (const std::exception&) {
-        lcTransfer(QStringLiteral("Error executing transfer: ") + errorText(std::current_exception()));
-        controller->setMovingItems(false);
-        notify(QStringLiteral("Fehler beim Umbuchen: ") + userMessage(std::current_exception()), material::red());
-    }
+            router->go(routes::map(session->branchId()));
 }
 
 // --- a part of it --------------------------------------------------------------------------
@@ -160,7 +134,7 @@ ScreenTask TableMovesFlow::checkoutSplitAmount(order::SplitSelection selection)
 {
     if (!m_controller)
         co_return;
-    OrderScreenController* controller = m_controller;
+    SeatSession* controller = m_controller;
     try {
         const AuthState* auth = state::container().read(authStateProvider).valueOrNull();
         const QString user = (auth && auth->user ? auth->user->id : QStringLiteral("unknown")).section(QLatin1Char('/'), -1);
@@ -195,49 +169,9 @@ ScreenTask TableMovesFlow::executeSplit(order::SplitSelection selection, QString
 {
     if (!m_controller || m_controller->isMovingItems())
         co_return;
-    OrderScreenController* controller = m_controller;
-    controller->setMovingItems(true);
-    try {
-        if (!controller->cartItems().empty())
-            co_await controller->saveCart();
-        // The lines as they stand after the save; choices whose line is gone move nothing.
-        const OrderLines lines = controller->cartItems();
-        std::vector<CartItem> items = order::splitItems(lines, selection);
-        if (items.empty())
-            throw ServiceException(QStringLiteral("Die gewählten Artikel sind nicht mehr am Tisch."));
-        int units = 0;
-        for (const CartItem& item : items)
-            units += item.quantity;
-        SplitToSeatRequest request;
-        request.branchId = withPrefix(controller->branchId(), QStringLiteral("/branch/"));
-        request.sourceCartId = controller->currentCartId();
-        request.sourceCartUpdatedAt = controller->cartUpdatedAt();
-        request.sourceSeatId = controller->backendSeatId();
-        request.splitItems = std::move(items);
-        request.staffId = staffId();
-        request.targetSeatId = targetId;
-        CartOperationsService operations(state::container().read(apiClientProvider));
-        const std::optional<QString> version = co_await operations.splitToSeat(std::move(request));
-        controller->adoptMovedLines(order::linesAfterSplit(lines, selection), version);
-        if (!version) {
-            // Without the cart's new version the next move would carry this
-            // move's key again: read the cart before another move is offered.
-            co_await controller->loadExistingCart();
-        }
-        controller->setMovingItems(false);
-        notify(QString::number(units) + QStringLiteral(" Artikel zu ") + targetName + QStringLiteral(" verschoben"), material::green());
-    } catch (const std::exception& error) {
-        lcOrder(QStringLiteral("Error splitting bill: ") + errorText(std::current_exception()));
-        if (isReusedKey(error)) {
-            // The back end has seen this version's move already: show its cart as it is now.
-            controller->loadExistingCart();
-            controller->setMovingItems(false);
-            notify(QStringLiteral("Der Tisch wurde inzwischen geändert. Der aktuelle Stand wurde geladen."), material::orange());
-            co_return;
-        }
-        controller->setMovingItems(false);
-        notify(QStringLiteral("Fehler beim Splitten: ") + userMessage(std::current_exception()), material::red());
-    }
+    QPointer<SeatSession> session = m_controller;
+    co_await splitToSeat(session, state::container().read(apiClientProvider), staffId(), std::move(selection),
+                         std::move(targetId), std::move(targetName));
 }
 
 }  // namespace vpos

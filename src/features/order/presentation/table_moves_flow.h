@@ -21,13 +21,13 @@ class QWidget;
 
 namespace vpos {
 
-class OrderScreenController;
+class SeatSession;
 
 class TableMovesFlow : public QObject {
     Q_OBJECT
 public:
     // `screen` shows the dialogs and the messages; both outlive this object.
-    TableMovesFlow(OrderScreenController* controller, QWidget* screen);
+    TableMovesFlow(SeatSession* controller, QWidget* screen);
 
     ScreenTask showTransferDialog();
     ScreenTask executeTransfer(QString targetId, QString targetName);
@@ -40,7 +40,7 @@ private:
     void notify(const QString& text, const QColor& color);
     QString staffId() const;
 
-    QPointer<OrderScreenController> m_controller;
+    QPointer<SeatSession> m_controller;
     QPointer<QWidget> m_screen;
 };
 

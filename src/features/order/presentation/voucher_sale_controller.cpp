@@ -25,7 +25,7 @@ constexpr LogCategory lcOrder("OrderScreen");
 
 }  // namespace
 
-VoucherSaleController::VoucherSaleController(QString branchId, OrderScreenController& cart,
+VoucherSaleController::VoucherSaleController(QString branchId, SeatSession& cart,
                                              state::ProviderContainer& container, QObject* parent)
     : QObject(parent), m_branchId(std::move(branchId)), m_cart(&cart), m_container(container)
 {

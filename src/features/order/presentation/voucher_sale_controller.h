@@ -9,7 +9,7 @@
 //   sale->loadPaymentMethods();
 #include "core/services/payment/payment_method.h"
 #include "features/order/models/voucher_sale.h"
-#include "features/order/presentation/order_screen_controller.h"
+#include "features/order/services/seat_session.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,11 +44,11 @@ class VoucherSaleController : public QObject {
     Q_OBJECT
 public:
     // `cart`: the order screen's controller of the voucher seat.
-    VoucherSaleController(QString branchId, OrderScreenController& cart, state::ProviderContainer& container,
+    VoucherSaleController(QString branchId, SeatSession& cart, state::ProviderContainer& container,
                           QObject* parent = nullptr);
 
     const VoucherSaleState& state() const { return m_state; }
-    const OrderScreenController& cart() const { return *m_cart; }
+    const SeatSession& cart() const { return *m_cart; }
 
     QCoro::Task<> loadPaymentMethods();
     void setType(const QString& type);
@@ -71,7 +71,7 @@ private:
     void tell(const QString& text, OrderNoticeKind kind);
 
     QString m_branchId;
-    QPointer<OrderScreenController> m_cart;
+    QPointer<SeatSession> m_cart;
     state::ProviderContainer& m_container;
     VoucherSaleState m_state;
 };

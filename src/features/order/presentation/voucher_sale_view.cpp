@@ -72,7 +72,7 @@ MaterialTextField* field(const char* name, const QString& hint, QWidget* parent)
 
 }  // namespace
 
-VoucherSaleView::VoucherSaleView(QString branchId, OrderScreenController& cart, QWidget* parent)
+VoucherSaleView::VoucherSaleView(QString branchId, SeatSession& cart, QWidget* parent)
     : QWidget(parent), m_branchId(std::move(branchId)), m_cart(cart)
 {
     setObjectName(QStringLiteral("voucherSale"));
@@ -248,7 +248,7 @@ VoucherSaleView::VoucherSaleView(QString branchId, OrderScreenController& cart, 
 
     connect(m_sale, &VoucherSaleController::changed, this, &VoucherSaleView::render);
     connect(m_sale, &VoucherSaleController::notice, this, &VoucherSaleView::showNotice);
-    connect(&m_cart, &OrderScreenController::changed, this, &VoucherSaleView::render);
+    connect(&m_cart, &SeatSession::changed, this, &VoucherSaleView::render);
     render();
     spawn(m_sale->loadPaymentMethods(), "VoucherSale");
 }

@@ -22,7 +22,7 @@ class MaterialTextField;
 class VoucherSaleView : public QWidget {
     Q_OBJECT
 public:
-    VoucherSaleView(QString branchId, OrderScreenController& cart, QWidget* parent = nullptr);
+    VoucherSaleView(QString branchId, SeatSession& cart, QWidget* parent = nullptr);
 
     VoucherSaleController& sale() const { return *m_sale; }
 
@@ -34,7 +34,7 @@ private:
     void showNotice(const OrderNotice& notice);
 
     QString m_branchId;
-    OrderScreenController& m_cart;
+    SeatSession& m_cart;
     VoucherSaleController* m_sale;
 
     QWidget* m_warning = nullptr;

@@ -7,6 +7,7 @@
 #include "core/network/api_client.h"
 #include "core/platform/platform.h"
 #include "core/utils/async.h"
+#include "core/providers/app_runs_provider.h"
 #include "core/providers/cart_provider.h"
 #include "core/providers/catalog_provider.h"
 #include "core/providers/device_settings_provider.h"
@@ -23,17 +24,22 @@
 #include "features/order/models/cart_panel_rules.h"
 #include "features/order/models/seat_kind.h"
 
+#include <QHash>
+
 namespace vpos {
 
 namespace {
 
 constexpr LogCategory lcOrder("OrderScreen");
+constexpr LogCategory lcClear("ClearCart");
 
 const QString kKitchenTitle = QStringLiteral("KÜCHE");
 const QString kBarTitle = QStringLiteral("THEKE");
 const QString kStornoKitchenTitle = QStringLiteral("*** STORNO KÜCHE ***");
 const QString kStornoBarTitle = QStringLiteral("*** STORNO THEKE ***");
 const QString kFallbackStaff = QStringLiteral("POS User");
+// A write of the lines as they are.
+const LineChange kUnchanged = [](const OrderLines& lines) { return lines; };
 const QString kSaveFailedText = QStringLiteral("Speichern fehlgeschlagen — bitte erneut versuchen.");
 const QString kStornoFailedText =
     QStringLiteral("Stornobon konnte nicht gedruckt werden — bitte Drucker prüfen und erneut versuchen.");
@@ -174,8 +180,7 @@ QString sendFailureText(const std::exception_ptr& error)
 
 // --- the output context --------------------------------------------------------
 
-OrderOutput OrderOutput::of(OrderScreenController& controller, state::ProviderContainer& container,
-                            std::function<void(const OrderNotice&)> notify)
+OrderOutput OrderOutput::of(SeatSession& controller, state::ProviderContainer& container)
 {
     OrderOutput out;
     out.controller = &controller;
@@ -184,7 +189,6 @@ OrderOutput OrderOutput::of(OrderScreenController& controller, state::ProviderCo
     out.seatId = controller.seatId();
     out.seat = controller.seat();
     out.kioskMode = controller.isKioskMode();
-    out.notify = std::move(notify);
     return out;
 }
 
@@ -197,8 +201,11 @@ QString OrderOutput::tableName() const
 
 void OrderOutput::tell(QString text, OrderNoticeKind kind, int milliseconds) const
 {
-    if (notify)
-        notify(OrderNotice{std::move(text), kind, std::chrono::milliseconds(milliseconds)});
+    const OrderNotice notice{std::move(text), kind, std::chrono::milliseconds(milliseconds)};
+    if (controller)
+        controller->tell(notice);
+    else if (container)
+        container->read(appRunsProvider)->post(windowNotice(notice));
 }
 
 KitchenHandOver KitchenHandOver::toMonitor(const OrderLines& lines, const CatalogData* catalog)
@@ -285,19 +292,85 @@ LineChange handedOverChange(KitchenHandOver handOver)
     };
 }
 
-QCoro::Task<> markHandedOver(OrderOutput out, KitchenHandOver handOver)
+LineChange givenBackChange(KitchenHandOver handOver)
 {
-    if (!out.controller || !out.controller->currentCartId())
-        co_return;
-    try {
-        const std::optional<QString> status = QStringLiteral("checkout");
-        co_await out.controller->saveChangedCart(handedOverChange(std::move(handOver)), status);
-        lcOrder(QStringLiteral("✅ Items als gedruckt markiert"));
-    } catch (const CartConflictException&) {
-        // the server's cart is on the screen, with its notice
-    } catch (const std::exception& e) {
-        lcOrder(QStringLiteral("❌ Fehler beim Markieren als gedruckt: ") + errorText(e));
+    // The units each product (with its sides) gets back, taken from the
+    // printed units of its lines, the last lines first.
+    QHash<QString, int> back;
+    if (!handOver.kitchenDone && !handOver.barDone) {
+        for (const CartItem& planned : handOver.planned)
+            back[handOverKey(planned)] += std::max(planned.quantity, 0);
+    } else {
+        for (const PlannedTicketLine& line : handOver.plan.lines)
+            if (line.lineIndex < handOver.planned.size() &&
+                !plannedLineHandedOver(line, handOver.kitchenDone, handOver.barDone))
+                back[handOverKey(handOver.planned[line.lineIndex])] += line.units;
     }
+    return [back = std::move(back)](const OrderLines& current) {
+        QHash<QString, int> left = back;  // the change may be made again on a fresh cart
+        OrderLines lines = current;
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+            int& units = left[handOverKey(line->toCartItem())];
+            const int taken = std::min(units, line->printed());
+            if (taken <= 0)
+                continue;
+            units -= taken;
+            line->printedQuantity = line->printed() - taken;
+        }
+        return lines;
+    };
+}
+
+QCoro::Task<NewUnitsHandOver> handOverNewUnitsInTurn(OrderOutput out, POSSettings settings, QString staffName,
+                                                     std::optional<QString> status, bool withStorno)
+{
+    NewUnitsHandOver result;
+    if (!out.controller)
+        co_return result;
+    // The claim: every new unit counted as printed in the write that sets the
+    // status. Made again on the server's cart when refused, so that only what
+    // is still unclaimed there is claimed (and printed) here.
+    auto claimed = std::make_shared<OrderLines>();
+    const LineChange claim = [claimed](const OrderLines& lines) {
+        *claimed = newParts(lines);
+        OrderLines all = lines;
+        for (OrderScreenCartItem& line : all)
+            if (line.printed() < line.quantity)
+                line.printedQuantity = line.quantity;
+        return all;
+    };
+    co_await out.controller->writeInTurn(claim, status, /*reapply*/ true);
+    result.anything = !claimed->empty();
+    if (withStorno)
+        result.stornoPrinted = co_await printPendingCancellationsInTurn(out);
+    if (!result.anything)
+        co_return result;
+
+    if (settings.isMonitorOnly()) {
+        lcOrder(QStringLiteral("✅ Items als gedruckt markiert"));
+        co_return result;  // the monitor shows the claimed units
+    }
+    KitchenHandOver handOver = co_await printKitchenReceipts(out, settings, staffName, *claimed);
+    result.printed = handOver.ok;
+    bool allHandedOver = handOver.kitchenDone || handOver.barDone;
+    for (const PlannedTicketLine& line : handOver.plan.lines)
+        allHandedOver = allHandedOver && plannedLineHandedOver(line, handOver.kitchenDone, handOver.barDone);
+    if (allHandedOver) {
+        lcOrder(QStringLiteral("✅ Items als gedruckt markiert"));
+        co_return result;
+    }
+    // What did not print is new again: the next send, leaving or the
+    // checkout prints it.
+    if (!out.controller)
+        co_return result;
+    try {
+        const std::optional<QString> ordinary;
+        const LineChange giveBack = givenBackChange(std::move(handOver));
+        co_await out.controller->writeInTurn(giveBack, ordinary, /*reapply*/ true);
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("❌ Nicht gedruckte Artikel konnten nicht zurückgegeben werden: ") + errorText(e));
+    }
+    co_return result;
 }
 
 // --- storno tickets ------------------------------------------------------------
@@ -341,6 +414,12 @@ QCoro::Task<std::optional<std::vector<bool>>> printCombinedCancellationReceipt(O
 }
 
 QCoro::Task<bool> printPendingCancellations(OrderOutput out)
+{
+    std::function<QCoro::Task<bool>()> work = [out]() { return printPendingCancellationsInTurn(out); };
+    co_return co_await inSessionQueue(out.controller, std::move(work), false);
+}
+
+QCoro::Task<bool> printPendingCancellationsInTurn(OrderOutput out)
 {
     if (!out.controller || out.controller->pendingCancellations().empty())
         co_return true;
@@ -405,126 +484,185 @@ QCoro::Task<bool> printFullCancellationReceipt(OrderOutput out, OrderLines lines
     }
 }
 
+QCoro::Task<bool> clearTable(OrderOutput out)
+{
+    std::function<QCoro::Task<bool>()> work = [out]() -> QCoro::Task<bool> {
+        if (!out.controller || !out.container)
+            co_return false;
+        const OrderLines lines = out.controller->cartItems();
+        const bool anyPrinted =
+            std::any_of(lines.begin(), lines.end(), [](const OrderScreenCartItem& l) { return l.printed() > 0; });
+        if (anyPrinted || !out.controller->pendingCancellations().empty()) {
+            // Units taken away earlier first, then everything printed of what is left.
+            if (!co_await printPendingCancellationsInTurn(out))
+                co_return false;
+            if (!co_await printFullCancellationReceipt(out, lines))
+                co_return false;  // with its message
+        }
+        if (!out.controller || !out.container)
+            co_return false;
+        // The lines go at once: a write queued behind this one then finds an
+        // empty cart instead of bringing its lines back.
+        out.controller->adoptClearedSeat();
+        try {
+            const std::shared_ptr<CartService> carts = out.container->read(cartServiceProvider);
+            co_await carts->clearSeat(out.seatId);
+            lcClear(QStringLiteral("Seat cleared. Navigating to map."));
+            if (out.container)
+                out.container->invalidate(mapDataProvider(out.branchId));
+        } catch (const std::exception& e) {
+            lcClear(QStringLiteral("ERROR: ") + errorText(e));
+            // The seat keeps its lines on the server: the waiter must know
+            // that the table is not empty, whatever the storno tickets said.
+            if (out.controller)
+                spawn(out.controller->loadExistingCart(), "OrderScreen");
+            out.tell(QStringLiteral("Tisch konnte nicht geleert werden: ") + ErrorHandler::userMessage(std::current_exception()),
+                     OrderNoticeKind::error, 4000);
+        }
+        co_return true;
+    };
+    co_return co_await inSessionQueue(out.controller, std::move(work), false);
+}
+
 // --- leaving the table -----------------------------------------------------------
 
-void printNewUnitsOnLeaving(OrderOutput out)
+namespace {
+
+// The branch's settings and the name on the tickets, for a hand-over.
+struct HandOverContext {
+    POSSettings settings;
+    QString staffName;
+};
+
+QCoro::Task<HandOverContext> handOverContext(OrderOutput out, QString fallbackName)
+{
+    QCoro::Task<POSSettings> settingsLoad = fetchSettings(out.container, out.branchId);
+    const std::optional<StaffMember> staff = co_await staffOf(out.container);
+    HandOverContext context;
+    context.settings = co_await std::move(settingsLoad);
+    context.staffName = staff ? joined(staff->firstName, staff->lastName) : std::move(fallbackName);
+    co_return context;
+}
+
+}  // namespace
+
+QCoro::Task<bool> leaveTable(OrderOutput out, bool save)
 {
     if (!out.controller)
-        return;
-    // Runs when its turn in the save chain comes: the tickets of what is new
-    // then, and the units on them counted as printed in the same step.
-    const std::function<QCoro::Task<LineChange>()> print = [out]() -> QCoro::Task<LineChange> {
-        const LineChange unchanged = [](const OrderLines& lines) { return lines; };
-        if (!out.controller || !order::hasUnprintedUnits(out.controller->cartItems()))
-            co_return unchanged;
-        POSSettings settings;
+        co_return true;
+    auto proceed = std::make_shared<bool>(false);
+    std::function<QCoro::Task<bool>()> first = [out, save, proceed]() -> QCoro::Task<bool> {
+        if (save && out.controller) {
+            try {
+                const std::optional<QString> ordinary;
+                co_await out.controller->writeInTurn(kUnchanged, ordinary);
+            } catch (const CartConflictException&) {
+                lcOrder(QStringLiteral("🔒 Navigation abgebrochen wegen Cart-Conflict"));
+                co_return false;  // the server's cart is shown, with its message
+            } catch (const std::exception& e) {
+                lcOrder(QStringLiteral("❌ Save schlug fehl, Navigation abgebrochen: ") + errorText(e));
+                out.tell(kSaveFailedText, OrderNoticeKind::error, 4000);
+                co_return false;
+            }
+        }
+        // Cancelled units get their storno ticket before the table is left;
+        // one that did not print stays queued, and the waiter stays.
+        if (!co_await printPendingCancellationsInTurn(out))
+            co_return false;
+        *proceed = true;
+        co_return true;
+    };
+    // Queued at once, so that nothing comes between the two steps.
+    std::function<QCoro::Task<>()> second = [out, proceed]() -> QCoro::Task<> {
+        if (!*proceed || !out.controller || !order::hasUnprintedUnits(out.controller->cartItems()))
+            co_return;
         try {
-            settings = co_await fetchSettings(out.container, out.branchId);
+            lcOrder(QStringLiteral("Auto-printing AFTER successful save..."));
+            const HandOverContext context = co_await handOverContext(out, kFallbackStaff);
+            if (context.settings.isMonitorOnly()) {
+                lcOrder(QStringLiteral("Monitor mode: skipping auto-print on navigate back"));
+                co_return;
+            }
+            const std::optional<QString> ordinary;
+            const NewUnitsHandOver handOver =
+                co_await handOverNewUnitsInTurn(out, context.settings, context.staffName, ordinary, false);
+            if (!handOver.printed)
+                lcOrder(QStringLiteral("⚠️ Background kitchen print error: nicht alle Bons gedruckt"));
         } catch (const std::exception& e) {
             lcOrder(QStringLiteral("⚠️ Background kitchen print error: ") + errorText(e));
-            co_return unchanged;
         }
-        if (settings.isMonitorOnly()) {
-            lcOrder(QStringLiteral("Monitor mode: skipping auto-print on navigate back"));
-            co_return unchanged;
-        }
-        const std::optional<StaffMember> staff = co_await staffOf(out.container);
-        if (!out.controller)
-            co_return unchanged;
-        const OrderLines lines = out.controller->cartItems();
-        const QString staffName = staff ? staff->fullName() : kFallbackStaff;
-        KitchenHandOver handOver = co_await printKitchenReceipts(out, settings, staffName, lines);
-        if (!handOver.ok)
-            lcOrder(QStringLiteral("⚠️ Background kitchen print error: nicht alle Bons gedruckt"));
-        co_return handedOverChange(std::move(handOver));
     };
+    QCoro::Task<bool> firstDone = inSessionQueue(out.controller, std::move(first), false);
     spawn(
-        [](OrderOutput out, std::function<QCoro::Task<LineChange>()> print) -> QCoro::Task<> {
+        [](QPointer<SeatSession> session, std::function<QCoro::Task<>()> work) -> QCoro::Task<> {
             try {
-                const std::optional<QString> status;  // an ordinary write
-                if (out.controller)
-                    co_await out.controller->saveChangedCart(std::move(print), status);
+                if (session)
+                    co_await session->runInSaveChain(std::move(work));
             } catch (const std::exception& e) {
                 lcOrder(QStringLiteral("⚠️ Background kitchen print error: ") + errorText(e));
             }
-        }(out, print),
+        }(out.controller, std::move(second)),
         "OrderScreen");
+    co_return co_await std::move(firstDone);
 }
 
 // --- "Absenden" ----------------------------------------------------------------
 
 QCoro::Task<OrderActionEnd> sendToKitchen(OrderOutput out)
 {
-    OrderScreenController* c = out.controller;
+    SeatSession* c = out.controller;
     if (!c || !out.container || out.kioskMode || c->cartItems().empty() || c->isSending())
         co_return OrderActionEnd::nothing;
-    c->setSending(true);
-    const auto ended = [&out](OrderActionEnd end) {
-        if (out.controller)
-            out.controller->setSending(false);
-        return end;
-    };
-
     const std::optional<AuthState> auth = authOf(*out.container);
     if (!auth || !auth->user) {
         out.tell(QStringLiteral("Bitte erneut anmelden"), OrderNoticeKind::error, 4000);
-        co_return ended(OrderActionEnd::stay);
+        co_return OrderActionEnd::stay;
     }
-    if (!order::hasUnprintedUnits(c->cartItems()) && c->pendingCancellations().empty())
-        co_return ended(OrderActionEnd::leave);
-
-    try {
-        const OrderLines parts = newParts(c->cartItems());
-        const std::optional<QString> status = QStringLiteral("checkout");
-        co_await c->saveCart(status);
-
-        QCoro::Task<POSSettings> settingsLoad = fetchSettings(out.container, out.branchId);
-        const std::optional<StaffMember> staff = co_await staffOf(out.container);
-        const POSSettings settings = co_await std::move(settingsLoad);
-        const QString staffName = staff ? joined(staff->firstName, staff->lastName)
-                                        : joined(auth->user->firstName, auth->user->lastName);
-
-        // The storno of cancelled units must reach kitchen and bar before the
-        // table is left: one that did not print stays queued (with its message)
-        // and the waiter stays, after the new units went out.
-        const bool stornoPrinted = co_await printPendingCancellations(out);
-
-        const QString mode = settings.resolvedOutputMode();
-        const bool monitorOnly = POSSettings::outputModeIsMonitorOnly(mode);
-        if (monitorOnly) {
-            const CatalogData* catalog = nullptr;
-            std::optional<CatalogData> loaded;
-            try {
-                loaded = co_await catalogOf(out.container);
-                catalog = &*loaded;
-            } catch (const std::exception& e) {
-                lcOrder(QStringLiteral("Catalog not available for marking: ") + errorText(e));
-            }
-            KitchenHandOver handOver = KitchenHandOver::toMonitor(parts, catalog);
-            co_await markHandedOver(out, std::move(handOver));
-        } else {
-            KitchenHandOver handOver = co_await printKitchenReceipts(out, settings, staffName, parts);
-            const bool printed = handOver.ok;
-            // What one station printed counts as printed even when the other failed.
-            if (handOver.kitchenDone || handOver.barDone || printed)
-                co_await markHandedOver(out, std::move(handOver));
-            if (!printed) {
+    c->setSending(true);
+    const QString userName = joined(auth->user->firstName, auth->user->lastName);
+    std::function<QCoro::Task<OrderActionEnd>()> work = [out, userName]() -> QCoro::Task<OrderActionEnd> {
+        // Read at its turn: a send, a leaving or a pay before it may have
+        // handed everything over already.
+        if (!out.controller || (!order::hasUnprintedUnits(out.controller->cartItems()) &&
+                                out.controller->pendingCancellations().empty()))
+            co_return OrderActionEnd::leave;
+        try {
+            const HandOverContext context = co_await handOverContext(out, userName);
+            const bool monitorOnly = context.settings.isMonitorOnly();
+            // The storno of cancelled units must reach kitchen and bar before
+            // the table is left: one that did not print stays queued (with its
+            // message) and the waiter stays, after the new units went out.
+            const std::optional<QString> status = QStringLiteral("checkout");
+            const NewUnitsHandOver handOver =
+                co_await handOverNewUnitsInTurn(out, context.settings, context.staffName, status, /*withStorno*/ true);
+            const bool stornoPrinted = handOver.stornoPrinted;
+            if (!handOver.printed) {
                 out.tell(QStringLiteral("Druck fehlgeschlagen – bitte erneut senden"), OrderNoticeKind::error, 4000);
-                co_return ended(OrderActionEnd::stay);
+                co_return OrderActionEnd::stay;
             }
+            if (!stornoPrinted)
+                co_return OrderActionEnd::stay;
+            out.tell(monitorOnly ? QStringLiteral("Bestellung an Küche gesendet")
+                                 : QStringLiteral("Küchen-/Thekenbon wird gedruckt..."),
+                     OrderNoticeKind::success, 1000);
+            co_return OrderActionEnd::redirect;
+        } catch (const std::exception&) {
+            const std::exception_ptr error = std::current_exception();
+            lcOrder(QStringLiteral("❌ Fehler beim Senden: ") + errorText(error));
+            out.tell(sendFailureText(error), OrderNoticeKind::error, 4000);
+            co_return OrderActionEnd::stay;
         }
-        if (!stornoPrinted)
-            co_return ended(OrderActionEnd::stay);
-        out.tell(monitorOnly ? QStringLiteral("Bestellung an Küche gesendet")
-                             : QStringLiteral("Küchen-/Thekenbon wird gedruckt..."),
-                 OrderNoticeKind::success, 1000);
-        co_return OrderActionEnd::redirect;
-    } catch (const std::exception&) {
-        const std::exception_ptr error = std::current_exception();
-        lcOrder(QStringLiteral("❌ Fehler beim Senden: ") + errorText(error));
-        out.tell(sendFailureText(error), OrderNoticeKind::error, 4000);
-        co_return ended(OrderActionEnd::stay);
+    };
+    OrderActionEnd end = OrderActionEnd::stay;
+    try {
+        end = co_await inSessionQueue(out.controller, std::move(work), OrderActionEnd::nothing);
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("❌ Fehler beim Senden: ") + errorText(e));
     }
+    // The send stays marked while the screen leaves after it.
+    if (end != OrderActionEnd::redirect && out.controller)
+        out.controller->setSending(false);
+    co_return end;
 }
 
 QCoro::Task<std::optional<QString>> redirectAfterOrder(OrderOutput out)
@@ -550,85 +688,89 @@ QCoro::Task<std::optional<QString>> redirectAfterOrder(OrderOutput out)
 
 QCoro::Task<PayEnd> payCart(OrderOutput out)
 {
-    OrderScreenController* c = out.controller;
+    SeatSession* c = out.controller;
     if (!c || !out.container || c->isCheckingOut())
         co_return PayEnd{};
     c->setCheckingOut(true);
-    const auto ended = [&out](OrderActionEnd end, QString route = {}) {
-        if (out.controller)
-            out.controller->setCheckingOut(false);
-        return PayEnd{end, std::move(route)};
-    };
-    if (c->isSpecialBooking()) {
-        const OrderActionEnd end = co_await submitSpecialBooking(out);
-        co_return ended(end);
-    }
-    try {
-        const std::optional<StaffMember> staff = co_await staffOf(out.container);
-        // A storno that did not print stays queued for the next one (its
-        // message is shown); the checkout goes on.
-        co_await printPendingCancellations(out);
-        if (!out.controller)
-            co_return PayEnd{};
-        c = out.controller;
-
-        if (!order::isDirectSaleSeat(out.seatId) && !c->cartItems().empty() && order::hasUnprintedUnits(c->cartItems())) {
-            // The same reading of the output mode as "Absenden"; settings that
-            // cannot be read print nothing here and leave the units new for
-            // the checkout's own kitchen step.
-            try {
-                const POSSettings settings = co_await fetchSettings(out.container, out.branchId);
-                if (!settings.isMonitorOnly() && out.controller) {
-                    const OrderLines lines = out.controller->cartItems();
-                    // Named arguments: temporaries in an awaited call are
-                    // destroyed twice by GCC 12's coroutines.
-                    const QString staffName = staff ? staff->fullName() : kFallbackStaff;
-                    KitchenHandOver handOver = co_await printKitchenReceipts(out, settings, staffName, lines);
-                    if (handOver.kitchenDone || handOver.barDone || handOver.ok)
-                        co_await markHandedOver(out, std::move(handOver));
-                }
-            } catch (const std::exception& e) {
-                lcOrder(QStringLiteral("Kitchen tickets before checkout not printed: ") + errorText(e));
-            }
-        }
-        if (!out.controller)
-            co_return PayEnd{};
-        c = out.controller;
-
-        if (c->cartTotal() < 0 && !c->isDepositReturn()) {
-            out.tell(QStringLiteral("Negative Pfandretoure bitte über Kassenausgang/Retoure buchen."),
-                     OrderNoticeKind::warning, 4000);
-            co_return ended(OrderActionEnd::stay);
-        }
-        const std::optional<QString> status = QStringLiteral("checkout");
-        co_await c->saveCart(status);
+    std::function<QCoro::Task<PayEnd>()> work = [out]() -> QCoro::Task<PayEnd> {
         if (!out.controller || !out.container)
             co_return PayEnd{};
-        c = out.controller;
+        if (out.controller->isSpecialBooking())
+            co_return PayEnd{co_await submitSpecialBookingInTurn(out), {}};
+        try {
+            const std::optional<StaffMember> staff = co_await staffOf(out.container);
+            // A storno that did not print stays queued for the next one (its
+            // message is shown); the checkout goes on.
+            co_await printPendingCancellationsInTurn(out);
+            if (!out.controller)
+                co_return PayEnd{};
 
-        const std::optional<AuthState> auth = authOf(*out.container);
-        const std::optional<QString> userId = auth && auth->user ? std::optional<QString>(auth->user->id) : std::nullopt;
-        const order::CheckoutRouteKeys keys = order::checkoutRouteKeys(userId, c->seat(), out.seatId, out.kioskMode);
-        co_return ended(OrderActionEnd::checkout, routes::checkout(out.branchId, keys.user, keys.section, keys.seat));
-    } catch (const CartConflictException& e) {
-        // the server's cart is on the screen, with its notice
-        lcOrder(QStringLiteral("❌ Checkout abgebrochen: ") + errorText(e));
-        co_return ended(OrderActionEnd::stay);
+            if (!order::isDirectSaleSeat(out.seatId) && order::hasUnprintedUnits(out.controller->cartItems())) {
+                // The same reading of the output mode as "Absenden"; settings
+                // that cannot be read print nothing here and leave the units
+                // new for the checkout's own kitchen step.
+                try {
+                    const POSSettings settings = co_await fetchSettings(out.container, out.branchId);
+                    if (!settings.isMonitorOnly() && out.controller) {
+                        const QString staffName = staff ? staff->fullName() : kFallbackStaff;
+                        const std::optional<QString> status = QStringLiteral("checkout");
+                        co_await handOverNewUnitsInTurn(out, settings, staffName, status);
+                    }
+                } catch (const CartConflictException&) {
+                    throw;
+                } catch (const OrderCartException&) {
+                    throw;
+                } catch (const std::exception& e) {
+                    lcOrder(QStringLiteral("Kitchen tickets before checkout not printed: ") + errorText(e));
+                }
+            }
+            if (!out.controller || !out.container)
+                co_return PayEnd{};
+            SeatSession* c = out.controller;
+            if (c->cartTotal() < 0 && !c->isDepositReturn()) {
+                out.tell(QStringLiteral("Negative Pfandretoure bitte über Kassenausgang/Retoure buchen."),
+                         OrderNoticeKind::warning, 4000);
+                co_return PayEnd{OrderActionEnd::stay, {}};
+            }
+            const std::optional<QString> status = QStringLiteral("checkout");
+            co_await c->writeInTurn(kUnchanged, status);
+            if (!out.controller || !out.container)
+                co_return PayEnd{};
+            c = out.controller;
+            const std::optional<AuthState> auth = authOf(*out.container);
+            const std::optional<QString> userId =
+                auth && auth->user ? std::optional<QString>(auth->user->id) : std::nullopt;
+            const order::CheckoutRouteKeys keys = order::checkoutRouteKeys(userId, c->seat(), out.seatId, out.kioskMode);
+            co_return PayEnd{OrderActionEnd::checkout, routes::checkout(out.branchId, keys.user, keys.section, keys.seat)};
+        } catch (const CartConflictException& e) {
+            // the server's cart is on the screen, with its notice
+            lcOrder(QStringLiteral("❌ Checkout abgebrochen: ") + errorText(e));
+            co_return PayEnd{OrderActionEnd::stay, {}};
+        } catch (const std::exception& e) {
+            // The cart did not reach the server: the checkout would bill
+            // another cart than the one on the screen. The waiter is told
+            // instead of a pay button that does nothing.
+            lcOrder(QStringLiteral("❌ Checkout abgebrochen: ") + errorText(e));
+            out.tell(kSaveFailedText, OrderNoticeKind::error, 4000);
+            co_return PayEnd{OrderActionEnd::stay, {}};
+        }
+    };
+    PayEnd end;
+    try {
+        end = co_await inSessionQueue(out.controller, std::move(work), PayEnd{});
     } catch (const std::exception& e) {
-        // The cart did not reach the server: the checkout would bill another
-        // cart than the one on the screen. The waiter is told instead of a
-        // pay button that does nothing.
         lcOrder(QStringLiteral("❌ Checkout abgebrochen: ") + errorText(e));
-        out.tell(kSaveFailedText, OrderNoticeKind::error, 4000);
-        co_return ended(OrderActionEnd::stay);
     }
+    if (out.controller)
+        out.controller->setCheckingOut(false);
+    co_return end;
 }
 
 // --- special bookings --------------------------------------------------------------
 
-QCoro::Task<OrderActionEnd> submitSpecialBooking(OrderOutput out)
+QCoro::Task<OrderActionEnd> submitSpecialBookingInTurn(OrderOutput out)
 {
-    OrderScreenController* c = out.controller;
+    SeatSession* c = out.controller;
     if (!c || !out.container)
         co_return OrderActionEnd::nothing;
     if (c->cartItems().empty()) {
@@ -642,6 +784,8 @@ QCoro::Task<OrderActionEnd> submitSpecialBooking(OrderOutput out)
         // since is booked, then the clearing is retried.
         const std::optional<OrderLines> bookedBefore = c->specialBookingBooked();
         const OrderLines toBook = bookedBefore ? unbookedLines(c->cartItems(), *bookedBefore) : c->cartItems();
+        OrderLines allBooked = bookedBefore.value_or(OrderLines{});
+        allBooked.insert(allBooked.end(), toBook.begin(), toBook.end());
         if (!toBook.empty()) {
             const std::optional<QString> type = order::specialBookingType(out.seatId);
             const std::optional<StaffMember> staff = co_await staffOf(out.container);
@@ -722,7 +866,8 @@ QCoro::Task<OrderActionEnd> submitSpecialBooking(OrderOutput out)
             co_return OrderActionEnd::stay;
         }
         out.controller->setSpecialBookingBooked(std::nullopt);
-        out.controller->clearAfterSpecialBooking();
+        // Lines typed while the booking was on its way were not booked: they stay.
+        out.controller->clearAfterSpecialBooking(unbookedLines(out.controller->cartItems(), allBooked));
         out.tell(QStringLiteral("Sonderbuchung erfolgreich abgesendet"), OrderNoticeKind::success, 2000);
         co_return OrderActionEnd::toMap;
     } catch (const std::exception& e) {

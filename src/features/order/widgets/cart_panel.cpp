@@ -4,7 +4,7 @@
 #include "core/providers/pos_settings_provider.h"
 #include "core/state/provider.h"
 #include "core/utils/currency_format.h"
-#include "features/order/presentation/order_screen_controller.h"
+#include "features/order/services/seat_session.h"
 #include "shared/screen/reused_tiles.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
@@ -98,7 +98,7 @@ bool CartCardData::operator==(const CartCardData& other) const
     return true;
 }
 
-std::vector<CartCardData> cartCards(const OrderScreenController& controller, const CatalogData* catalog, bool monitorMode,
+std::vector<CartCardData> cartCards(const SeatSession& controller, const CatalogData* catalog, bool monitorMode,
                                     bool panelNames)
 {
     std::vector<CartCardData> cards;
@@ -427,10 +427,10 @@ void CartLinesView::setCards(const std::vector<CartCardData>& cards)
 
 // --- the shared part of panel and bar ---------------------------------------------
 
-CartView::CartView(OrderScreenController& controller, state::ProviderContainer& container, QWidget* parent)
+CartView::CartView(SeatSession& controller, state::ProviderContainer& container, QWidget* parent)
     : QFrame(parent), m_controller(&controller), m_container(container)
 {
-    connect(&controller, &OrderScreenController::changed, this, [this] { render(); });
+    connect(&controller, &SeatSession::changed, this, [this] { render(); });
     // The names on the cards and the "neu" badges follow the catalogue and the settings.
     container.watch(catalogDataProvider, this, [this](const auto&) { render(); }, false);
     container.watch(posSettingsProvider, this, [this](const auto&) { render(); }, false);
@@ -454,7 +454,7 @@ order::CartActionState CartView::actionState() const
     order::CartActionState s;
     if (!m_controller)
         return s;
-    const OrderScreenController& c = *m_controller;
+    const SeatSession& c = *m_controller;
     s.hasLines = !c.cartItems().empty();
     s.hasUnprinted = order::hasUnprintedUnits(c.cartItems());
     s.isSending = c.isSending();
@@ -496,7 +496,7 @@ void CartView::renderActions(bool inBar)
 
 // --- the panel ----------------------------------------------------------------------
 
-CartPanel::CartPanel(OrderScreenController& controller, state::ProviderContainer& container, QWidget* parent)
+CartPanel::CartPanel(SeatSession& controller, state::ProviderContainer& container, QWidget* parent)
     : CartView(controller, container, parent)
 {
     setObjectName(QStringLiteral("orderCartPanel"));
@@ -554,7 +554,7 @@ void CartPanel::render()
 
 // --- the bar ------------------------------------------------------------------------
 
-CartActionBar::CartActionBar(OrderScreenController& controller, state::ProviderContainer& container, QWidget* parent)
+CartActionBar::CartActionBar(SeatSession& controller, state::ProviderContainer& container, QWidget* parent)
     : CartView(controller, container, parent)
 {
     setObjectName(QStringLiteral("orderActionBar"));
@@ -666,7 +666,7 @@ void CartActionBar::showCartSheet()
 
     // The sheet shows the cart as of its last "+" or "-" (and stays open
     // when the last line goes).
-    QPointer<OrderScreenController> controller = m_controller;
+    QPointer<SeatSession> controller = m_controller;
     const auto refresh = [this, controller, lines, total] {
         if (!controller)
             return;

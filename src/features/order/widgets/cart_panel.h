@@ -20,7 +20,7 @@ class QVBoxLayout;
 
 namespace vpos {
 
-class OrderScreenController;
+class SeatSession;
 namespace state {
 class ProviderContainer;
 }
@@ -39,7 +39,7 @@ struct CartCardData {
 
 // The cards of the controller's lines. `panelNames`: the panel's names (the
 // catalogue's short labels), else each line's own name.
-std::vector<CartCardData> cartCards(const OrderScreenController& controller, const CatalogData* catalog, bool monitorMode,
+std::vector<CartCardData> cartCards(const SeatSession& controller, const CatalogData* catalog, bool monitorMode,
                                     bool panelNames);
 
 // Whether the current branch works with the kitchen monitor, from the values
@@ -94,7 +94,7 @@ private:
 class CartView : public QFrame {
     Q_OBJECT
 public:
-    CartView(OrderScreenController& controller, state::ProviderContainer& container, QWidget* parent = nullptr);
+    CartView(SeatSession& controller, state::ProviderContainer& container, QWidget* parent = nullptr);
 
 Q_SIGNALS:
     void actionRequested(vpos::order::CartAction action);
@@ -110,7 +110,7 @@ protected:
     CartActionButton* addAction(order::CartAction action, bool compact);
     void renderActions(bool inBar);
 
-    QPointer<OrderScreenController> m_controller;
+    QPointer<SeatSession> m_controller;
     state::ProviderContainer& m_container;
     std::vector<std::pair<order::CartAction, CartActionButton*>> m_actions;
 };
@@ -119,7 +119,7 @@ protected:
 class CartPanel : public CartView {
     Q_OBJECT
 public:
-    CartPanel(OrderScreenController& controller, state::ProviderContainer& container, QWidget* parent = nullptr);
+    CartPanel(SeatSession& controller, state::ProviderContainer& container, QWidget* parent = nullptr);
 
 protected:
     void render() override;
@@ -134,7 +134,7 @@ private:
 class CartActionBar : public CartView {
     Q_OBJECT
 public:
-    CartActionBar(OrderScreenController& controller, state::ProviderContainer& container, QWidget* parent = nullptr);
+    CartActionBar(SeatSession& controller, state::ProviderContainer& container, QWidget* parent = nullptr);
     // While the search field has the focus the bar takes no space.
     void setSearchFocused(bool focused);
     // Whether the screen's layout has the bar at all (the narrow one).

@@ -419,7 +419,7 @@ void OrdersScreen::showChangePaymentDialog(const Order& order)
     auto* dialog = new ChangePaymentDialog(this, order, *methods.valueOrNull(), m_runs, key);
     const orders::ChangeContext context{container.read(apiClientProvider), &container, m_branchId};
     connect(dialog, &OrderRunDialog::confirmed, this, [this, context, key, id = order.id](const QString& method) {
-        m_runs->start(key, orders::changePaymentRun(context, id, method, ScreenLink<OrdersScreen>(this, m_runs)),
+        m_runs->start(key, [&] { return orders::changePaymentRun(context, id, method, ScreenLink<OrdersScreen>(this, m_runs)); },
                       lcOrders.component());
     });
     openWith(this, dialog);
@@ -434,7 +434,7 @@ void OrdersScreen::showCancelDialog(const Order& order)
     auto* dialog = new CancelOrderDialog(this, order, m_runs, key);
     const orders::ChangeContext context{container.read(apiClientProvider), &container, m_branchId};
     connect(dialog, &OrderRunDialog::confirmed, this, [this, context, key, id = order.id](const QString& reason) {
-        m_runs->start(key, orders::cancelRun(context, id, reason, ScreenLink<OrdersScreen>(this, m_runs)),
+        m_runs->start(key, [&] { return orders::cancelRun(context, id, reason, ScreenLink<OrdersScreen>(this, m_runs)); },
                       lcOrders.component());
     });
     openWith(this, dialog);
@@ -450,7 +450,8 @@ void OrdersScreen::showRestoreDialog(const Order& order)
     auto* dialog = new RestoreOrderDialog(this, order, m_runs, key);
     const orders::ChangeContext context{container.read(apiClientProvider), &container, m_branchId};
     connect(dialog, &OrderRunDialog::confirmed, this, [this, context, key, id = order.id](const QString&) {
-        m_runs->start(key, orders::restoreRun(context, id, ScreenLink<OrdersScreen>(this, m_runs)), lcOrders.component());
+        m_runs->start(
+            key, [&] { return orders::restoreRun(context, id, ScreenLink<OrdersScreen>(this, m_runs)); }, lcOrders.component());
     });
     openWith(this, dialog);
 }
@@ -459,8 +460,10 @@ void OrdersScreen::printReceipt(const Order& order)
 {
     auto& container = state::container();
     m_runs->start(orders::runKey(orders::OrderAction::reprint, order.id),
-                  orders::reprintRun(container.read(apiClientProvider), container.read(checkoutDevicesProvider), order.id,
-                                     ScreenLink<OrdersScreen>(this, m_runs)),
+                  [&] {
+                      return orders::reprintRun(container.read(apiClientProvider), container.read(checkoutDevicesProvider),
+                                                order.id, ScreenLink<OrdersScreen>(this, m_runs));
+                  },
                   lcOrders.component());
 }
 
@@ -468,8 +471,10 @@ void OrdersScreen::printInvoicePdf(const Order& order)
 {
     auto& container = state::container();
     m_runs->start(orders::runKey(orders::OrderAction::printA4, order.id),
-                  orders::printA4Run(container.read(apiClientProvider), container.read(pdfPrintDialogProvider),
-                                     order.invoiceNumber, ScreenLink<OrdersScreen>(this, m_runs)),
+                  [&] {
+                      return orders::printA4Run(container.read(apiClientProvider), container.read(pdfPrintDialogProvider),
+                                                order.invoiceNumber, ScreenLink<OrdersScreen>(this, m_runs));
+                  },
                   lcOrders.component());
 }
 

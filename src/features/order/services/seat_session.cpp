@@ -1,10 +1,12 @@
-#include "features/order/presentation/order_screen_controller.h"
+#include "features/order/services/seat_session.h"
 
 #include "features/order/models/cart_additions.h"
+#include "features/order/models/table_moves.h"
 
 #include "core/auth/auth_provider.h"
 #include "core/error/exceptions.h"
 #include "core/platform/platform.h"
+#include "core/providers/app_runs_provider.h"
 #include "core/providers/catalog_provider.h"
 #include "core/providers/map_provider.h"
 #include "core/providers/pos_settings_provider.h"
@@ -13,6 +15,7 @@
 #include "core/utils/async.h"
 #include "core/utils/log.h"
 #include "features/order/services/order_cart_backend.h"
+#include "features/order/services/order_kitchen_output.h"
 
 #include <QCoreApplication>
 
@@ -38,6 +41,9 @@ const QString kNotLoadedText =
     QStringLiteral("Der Warenkorb konnte nicht geladen werden – Änderungen werden erst nach dem Laden gespeichert.");
 const QString kStillLoadingText = QStringLiteral("Der Warenkorb wird noch geladen – bitte einen Moment warten.");
 const QString kClosedText = QStringLiteral("Der Tisch wurde geschlossen – der Warenkorb wurde nicht gespeichert.");
+const QString kSeatMovedNotice = QStringLiteral("Der Tisch wurde an einer anderen Kasse verschoben.");
+const QString kSeatMovedText =
+    QStringLiteral("Der Tisch wurde an einer anderen Kasse verschoben – hier wurde nichts mehr gespeichert.");
 
 QString joinedName(const QString& first, const QString& last)
 {
@@ -76,14 +82,14 @@ void detail::SaveTicket::finish(std::exception_ptr failure)
     finished->wake();
 }
 
-OrderScreenController::OrderScreenController(QString branchId, QString seatId, state::ProviderContainer& container,
+SeatSession::SeatSession(QString branchId, QString seatId, state::ProviderContainer& container,
                                              std::shared_ptr<OrderCartBackend> backend, QObject* parent)
     : QObject(parent), m_branchId(std::move(branchId)), m_seatId(std::move(seatId)), m_container(&container),
       m_backend(backend ? std::move(backend) : ServiceCartBackend::fromContainer(container))
 {
 }
 
-OrderScreenController::~OrderScreenController()
+SeatSession::~SeatSession()
 {
     *m_life = false;
     m_mounted = false;
@@ -100,7 +106,7 @@ OrderScreenController::~OrderScreenController()
 
 // --- opening and closing ---------------------------------------------------
 
-void OrderScreenController::start()
+void SeatSession::start()
 {
     if (m_started)
         return;
@@ -112,7 +118,7 @@ void OrderScreenController::start()
     startPresenceTimer();
 }
 
-void OrderScreenController::afterFirstFrame()
+void SeatSession::afterFirstFrame()
 {
     if (!m_mounted || !m_container)
         return;
@@ -120,112 +126,173 @@ void OrderScreenController::afterFirstFrame()
     m_container->read(preOrderAutoPrintControllerProvider(m_branchId))->start();
 }
 
-void OrderScreenController::release()
+void SeatSession::release()
 {
     if (m_released)
         return;
+    if (--m_holders > 0)
+        return;  // another screen still shows the seat
     m_released = true;
     stopPresence(!isKioskMode());
+    // Storno tickets still queued print before the session ends: the screen
+    // went without leaving the table (the kitchen must not cook them).
+    if (!m_pendingCancellations.empty() && m_container) {
+        lcOrder(QStringLiteral("Storno-Bons vor dem Schließen drucken"));
+        spawn(printPendingCancellations(OrderOutput::of(*this, *m_container)), "OrderScreen");
+    }
     if (m_loadRetryTimer)
         m_loadRetryTimer->stop();
     m_mounted = false;
     if (!parent())
         setParent(QCoreApplication::instance());
-    if (!isSaveChainBusy())
+    const auto drop = [this] {
+        m_dropping = true;
         deleteLater();
+    };
+    if (!isSaveChainBusy())
+        drop();
     else
-        connect(this, &OrderScreenController::saveChainIdle, this, &QObject::deleteLater, Qt::SingleShotConnection);
+        m_dropWhenIdle = connect(this, &SeatSession::saveChainIdle, this, drop, Qt::SingleShotConnection);
+}
+
+void SeatSession::attach()
+{
+    Q_ASSERT(canAttach());
+    if (!m_released) {
+        ++m_holders;
+        return;
+    }
+    // Released, but work of it still runs: the new screen takes it over.
+    disconnect(m_dropWhenIdle);
+    m_released = false;
+    m_mounted = true;
+    m_holders = 1;
+    // The busy marks were the closed screen's: the new one may post again
+    // (its work queues behind what still runs).
+    m_isSending = false;
+    m_isCheckingOut = false;
+    startPresenceTimer();
+    if (m_cartLoad == CartLoad::failed)
+        retryLoad();
+    emitChanged();
+}
+
+Notice windowNotice(const OrderNotice& notice)
+{
+    static constexpr NoticeKind kinds[] = {NoticeKind::success, NoticeKind::error, NoticeKind::warning, NoticeKind::info};
+    return Notice{notice.text, kinds[int(notice.kind)], notice.duration};
+}
+
+void SeatSession::tell(const OrderNotice& notice)
+{
+    if (m_mounted) {
+        Q_EMIT this->notice(notice);
+        return;
+    }
+    if (!m_container)
+        return;
+    m_container->read(appRunsProvider)->post(windowNotice(notice));
 }
 
 // --- state helpers -----------------------------------------------------------
 
-void OrderScreenController::emitChanged()
+void SeatSession::emitChanged()
 {
     if (m_mounted)
         Q_EMIT changed();
 }
 
-void OrderScreenController::emitNotice(QString text, OrderNoticeKind kind, std::chrono::milliseconds duration)
+void SeatSession::emitNotice(QString text, OrderNoticeKind kind, std::chrono::milliseconds duration)
 {
     if (m_mounted)
         Q_EMIT notice(OrderNotice{std::move(text), kind, duration});
 }
 
-void OrderScreenController::setSaving(bool saving)
+void SeatSession::setSaving(bool saving)
 {
     m_isSaving = saving;
     emitChanged();
 }
 
-void OrderScreenController::setSending(bool sending)
+void SeatSession::setSending(bool sending)
 {
     m_isSending = sending;
     emitChanged();
 }
 
-void OrderScreenController::setCheckingOut(bool checkingOut)
+void SeatSession::setCheckingOut(bool checkingOut)
 {
     m_isCheckingOut = checkingOut;
     emitChanged();
 }
 
-void OrderScreenController::setMovingItems(bool moving)
+void SeatSession::setMovingItems(bool moving)
 {
     m_isMovingItems = moving;
     emitChanged();
 }
 
-void OrderScreenController::setPendingCancellations(std::vector<PendingCancellation> entries)
+void SeatSession::setPendingCancellations(std::vector<PendingCancellation> entries)
 {
     m_pendingCancellations = std::move(entries);
+    trimUnwrittenCancellations();
     emitChanged();
 }
 
-void OrderScreenController::clearPendingCancellations()
+void SeatSession::clearPendingCancellations()
 {
     m_pendingCancellations.clear();
+    m_unwrittenCancellations.clear();
     emitChanged();
 }
 
-void OrderScreenController::removePendingCancellations(const std::vector<PendingCancellation>& printed)
+void SeatSession::trimUnwrittenCancellations()
+{
+    while (m_unwrittenCancellations.size() > m_pendingCancellations.size())
+        m_unwrittenCancellations.pop_front();
+}
+
+void SeatSession::removePendingCancellations(const std::vector<PendingCancellation>& printed)
 {
     for (const PendingCancellation& entry : printed) {
         const auto found = std::find(m_pendingCancellations.begin(), m_pendingCancellations.end(), entry);
         if (found != m_pendingCancellations.end())
             m_pendingCancellations.erase(found);
     }
+    trimUnwrittenCancellations();
     emitChanged();
 }
 
-void OrderScreenController::clearAfterSpecialBooking()
+void SeatSession::clearAfterSpecialBooking(OrderLines kept)
 {
-    if (!m_mounted)
-        return;
-    m_cartItems.clear();
+    m_cartItems = std::move(kept);
     m_cartSnapshot.clear();
     m_currentCartId.reset();
+    m_cartUpdatedAt.reset();
     markSynced();
+    if (!m_cartItems.empty())
+        ++m_localRevision;  // still to be written
     emitChanged();
 }
 
-void OrderScreenController::markSynced()
+void SeatSession::markSynced()
 {
     ++m_localRevision;
     m_syncedRevision = m_localRevision;
     ++m_syncEpoch;
 }
 
-bool OrderScreenController::isSaveChainBusy() const
+bool SeatSession::isSaveChainBusy() const
 {
     return m_chain->running || !m_chain->queue.empty();
 }
 
-bool OrderScreenController::isPolling() const
+bool SeatSession::isPolling() const
 {
     return m_cartPollTimer && m_cartPollTimer->isActive();
 }
 
-bool OrderScreenController::recentlySaved(qint64* elapsedMs) const
+bool SeatSession::recentlySaved(qint64* elapsedMs) const
 {
     if (!m_lastLocalSaveAt)
         return false;
@@ -235,19 +302,19 @@ bool OrderScreenController::recentlySaved(qint64* elapsedMs) const
     return elapsed < kQuietAfterSave.count();
 }
 
-bool OrderScreenController::canAdoptServerCart() const
+bool SeatSession::canAdoptServerCart() const
 {
     return m_cartLoad == CartLoad::loaded && !isSaveChainBusy() && !hasUnsavedChanges() && !m_isMovingItems;
 }
 
-const CatalogData* OrderScreenController::currentCatalog() const
+const CatalogData* SeatSession::currentCatalog() const
 {
     if (!m_container || !m_container->exists(catalogDataProvider))
         return nullptr;
     return m_container->read(catalogDataProvider).valueOrNull();
 }
 
-bool OrderScreenController::hasSignedInUser() const
+bool SeatSession::hasSignedInUser() const
 {
     if (!m_container)
         return false;
@@ -255,7 +322,7 @@ bool OrderScreenController::hasSignedInUser() const
     return !auth.isLoading() && !auth.hasError() && auth.hasValue() && auth.value().user.has_value();
 }
 
-std::optional<StaffMember> OrderScreenController::currentStaff() const
+std::optional<StaffMember> SeatSession::currentStaff() const
 {
     // The value the provider holds now (the controller keeps it loaded from
     // the start); none while it loads or after it failed.
@@ -267,7 +334,7 @@ std::optional<StaffMember> OrderScreenController::currentStaff() const
     return std::nullopt;
 }
 
-OrderScreenController::Identity OrderScreenController::presenceIdentity() const
+SeatSession::Identity SeatSession::presenceIdentity() const
 {
     const std::optional<StaffMember> staff = currentStaff();
     Identity who{QStringLiteral("unknown"), QStringLiteral("Unbekannt")};
@@ -289,7 +356,7 @@ OrderScreenController::Identity OrderScreenController::presenceIdentity() const
     return who;
 }
 
-OrderScreenController::Identity OrderScreenController::cartCreatorIdentity() const
+SeatSession::Identity SeatSession::cartCreatorIdentity() const
 {
     const std::optional<StaffMember> staff = currentStaff();
     Identity who{QString(), QStringLiteral("POS User")};
@@ -308,7 +375,7 @@ OrderScreenController::Identity OrderScreenController::cartCreatorIdentity() con
     return who;
 }
 
-QString OrderScreenController::ownDisplayName() const
+QString SeatSession::ownDisplayName() const
 {
     if (!m_container)
         return QStringLiteral("Aktueller Benutzer");
@@ -322,7 +389,7 @@ QString OrderScreenController::ownDisplayName() const
 
 // --- loading -----------------------------------------------------------------
 
-QCoro::Task<> OrderScreenController::loadExistingCart()
+QCoro::Task<> SeatSession::loadExistingCart()
 {
     auto life = m_life;
     const int generation = ++m_loadGeneration;
@@ -390,7 +457,7 @@ QCoro::Task<> OrderScreenController::loadExistingCart()
     }
 }
 
-void OrderScreenController::adoptClearedSeat()
+void SeatSession::adoptClearedSeat()
 {
     m_cartItems.clear();
     m_cartSnapshot.clear();
@@ -402,13 +469,13 @@ void OrderScreenController::adoptClearedSeat()
     emitChanged();
 }
 
-void OrderScreenController::endLoad()
+void SeatSession::endLoad()
 {
     m_loadEnded->wake();
     Q_EMIT cartLoadFinished();
 }
 
-void OrderScreenController::loadTimedOut(int generation)
+void SeatSession::loadTimedOut(int generation)
 {
     if (generation != m_loadGeneration || m_cartLoad != CartLoad::loading)
         return;
@@ -420,7 +487,7 @@ void OrderScreenController::loadTimedOut(int generation)
     endLoad();
 }
 
-void OrderScreenController::scheduleLoadRetry()
+void SeatSession::scheduleLoadRetry()
 {
     if (!m_mounted)
         return;
@@ -435,7 +502,7 @@ void OrderScreenController::scheduleLoadRetry()
     m_loadRetryTimer->start(kLoadRetryDelay);
 }
 
-void OrderScreenController::retryLoad()
+void SeatSession::retryLoad()
 {
     if (!m_mounted || m_cartLoad != CartLoad::failed)
         return;
@@ -444,7 +511,7 @@ void OrderScreenController::retryLoad()
     spawn(loadExistingCart(), "OrderScreen");
 }
 
-QCoro::Task<> OrderScreenController::loadSeatInfo()
+QCoro::Task<> SeatSession::loadSeatInfo()
 {
     auto life = m_life;
     QPointer<state::ProviderContainer> container = m_container;
@@ -484,7 +551,7 @@ QCoro::Task<> OrderScreenController::loadSeatInfo()
 
 // --- editing -----------------------------------------------------------------
 
-bool OrderScreenController::setCartItems(OrderLines lines)
+bool SeatSession::setCartItems(OrderLines lines)
 {
     if (!canEdit()) {
         emitNotice(m_cartLoad == CartLoad::failed ? kNotLoadedText : kStillLoadingText, OrderNoticeKind::warning, 4000ms);
@@ -496,23 +563,40 @@ bool OrderScreenController::setCartItems(OrderLines lines)
     return true;
 }
 
-void OrderScreenController::adoptMovedLines(OrderLines lines, std::optional<QString> version)
+void SeatSession::adoptMovedLines(const OrderLines& before, OrderLines after, std::optional<QString> version, bool cartGone)
 {
-    m_cartItems = std::move(lines);
-    m_cartSnapshot = m_cartItems;
+    const bool typedMeanwhile = m_cartItems != before;
+    if (cartGone) {
+        m_currentCartId.reset();
+        m_cartUpdatedAt.reset();
+        m_isAcceptedByKitchen = false;
+        // Units taken away while the cart was on its way went with it: their
+        // storno tickets go as well.
+        trimUnwrittenCancellations();
+        m_pendingCancellations.resize(m_pendingCancellations.size() - m_unwrittenCancellations.size());
+        m_unwrittenCancellations.clear();
+    }
     if (version)
         m_cartUpdatedAt = std::move(version);
-    markSynced();
+    m_cartSnapshot = after;
+    if (!typedMeanwhile) {
+        m_cartItems = std::move(after);
+        markSynced();
+    } else {
+        m_cartItems = order::keepChangesSince(before, m_cartItems, std::move(after));
+        ++m_localRevision;  // the lines typed meanwhile still have to be written
+        ++m_syncEpoch;
+    }
     emitChanged();
 }
 
-int OrderScreenController::depositStepOf(int index) const
+int SeatSession::depositStepOf(int index) const
 {
     const Product* product = order::productOf(currentCatalog(), m_cartItems[size_t(index)].productId);
     return product ? std::max(1, order::depositUnits(*product, 1)) : 1;
 }
 
-QCoro::Task<> OrderScreenController::increaseCartItem(int index)
+QCoro::Task<> SeatSession::increaseCartItem(int index)
 {
     if (index < 0 || index >= int(m_cartItems.size()))
         co_return;
@@ -521,7 +605,7 @@ QCoro::Task<> OrderScreenController::increaseCartItem(int index)
     co_await saveCart();
 }
 
-QCoro::Task<> OrderScreenController::removeFromCart(int index)
+QCoro::Task<> SeatSession::removeFromCart(int index)
 {
     if (index < 0 || index >= int(m_cartItems.size()) || !canEdit())
         co_return;
@@ -529,18 +613,20 @@ QCoro::Task<> OrderScreenController::removeFromCart(int index)
     if (removal.cancellation)
         m_pendingCancellations.push_back(std::move(*removal.cancellation));
     setCartItems(std::move(removal.lines));
+    if (removal.cancellation)
+        m_unwrittenCancellations.push_back(m_localRevision);
     co_await saveCart();
 }
 
 // --- the save chain ----------------------------------------------------------
 
-QCoro::Task<> OrderScreenController::saveCart(std::optional<QString> status)
+QCoro::Task<> SeatSession::saveCart(std::optional<QString> status)
 {
     std::function<QCoro::Task<>()> write = [this, status]() { return saveCartUnlocked(status); };
     co_await runInSaveChain(std::move(write));
 }
 
-QCoro::Task<> OrderScreenController::applyChangeAndSave(LineChange change, std::optional<QString> status)
+QCoro::Task<> SeatSession::applyChangeAndSave(LineChange change, std::optional<QString> status)
 {
     if (m_cartLoad == CartLoad::loaded) {
         OrderLines changed = change(m_cartItems);
@@ -553,27 +639,25 @@ QCoro::Task<> OrderScreenController::applyChangeAndSave(LineChange change, std::
     return saveCartUnlocked(status);
 }
 
-QCoro::Task<> OrderScreenController::saveChangedCart(LineChange change, std::optional<QString> status)
+QCoro::Task<> SeatSession::writeInTurn(LineChange change, std::optional<QString> status, bool reapply)
 {
-    std::function<QCoro::Task<>()> write = [this, change = std::move(change), status]() {
-        return applyChangeAndSave(change, status);
-    };
-    co_await runInSaveChain(std::move(write));
-}
-
-QCoro::Task<> OrderScreenController::saveChangedCart(std::function<QCoro::Task<LineChange>()> prepare,
-                                                     std::optional<QString> status)
-{
-    std::function<QCoro::Task<>()> write = [this, prepare = std::move(prepare), status]() -> QCoro::Task<> {
-        auto life = m_life;
-        const LineChange change = co_await prepare();
-        if (*life)
+    auto life = m_life;
+    constexpr int kAttempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        try {
             co_await applyChangeAndSave(change, status);
-    };
-    co_await runInSaveChain(std::move(write));
+            co_return;
+        } catch (const CartConflictException&) {
+            // The server's cart has been taken over (or the seat moved):
+            // the change is made again on it.
+            if (!reapply || !*life || m_seatMoved || attempt == kAttempts)
+                throw;
+            lcOrder(QStringLiteral("🔁 Schreiben auf dem aktuellen Stand des Servers wiederholt"));
+        }
+    }
 }
 
-QCoro::Task<> OrderScreenController::runInSaveChain(std::function<QCoro::Task<>()> write)
+QCoro::Task<> SeatSession::runInSaveChain(std::function<QCoro::Task<>()> write)
 {
     auto ticket = std::make_shared<detail::SaveTicket>();
     m_chain->queue.push_back(SaveJob{std::move(write), ticket});
@@ -589,7 +673,7 @@ QCoro::Task<> OrderScreenController::runInSaveChain(std::function<QCoro::Task<>(
         std::rethrow_exception(ticket->error);
 }
 
-QCoro::Task<> OrderScreenController::runChain()
+QCoro::Task<> SeatSession::runChain()
 {
     auto life = m_life;
     auto chain = m_chain;
@@ -613,7 +697,7 @@ QCoro::Task<> OrderScreenController::runChain()
         Q_EMIT saveChainIdle();
 }
 
-QCoro::Task<> OrderScreenController::closeEmptyCart()
+QCoro::Task<> SeatSession::closeEmptyCart()
 {
     // Closes the cart only if it is still empty when the write's turn comes:
     // lines typed or taken over meanwhile must not go out as "completed".
@@ -629,15 +713,18 @@ QCoro::Task<> OrderScreenController::closeEmptyCart()
     }
 }
 
-void OrderScreenController::acceptWrite(const std::optional<QString>& version, quint64 revision)
+void SeatSession::acceptWrite(const std::optional<QString>& version, quint64 revision)
 {
+    // The server holds the lines without the units these were queued for.
+    while (!m_unwrittenCancellations.empty() && m_unwrittenCancellations.front() <= revision)
+        m_unwrittenCancellations.pop_front();
     m_cartUpdatedAt = version ? *version : utcNowIso();
     m_lastLocalSaveAt = platform::clock().now();
     m_syncedRevision = std::max(m_syncedRevision, revision);
     ++m_syncEpoch;
 }
 
-QCoro::Task<> OrderScreenController::saveCartUnlocked(std::optional<QString> status)
+QCoro::Task<> SeatSession::saveCartUnlocked(std::optional<QString> status)
 {
     auto life = m_life;
     auto backend = m_backend;
@@ -650,6 +737,8 @@ QCoro::Task<> OrderScreenController::saveCartUnlocked(std::optional<QString> sta
         throw OrderCartException(kClosedText);
     if (m_cartLoad != CartLoad::loaded)
         throw OrderCartException(kNotLoadedText);
+    if (m_seatMoved)
+        throw OrderCartException(kSeatMovedText);
 
     if (!hasSignedInUser()) {
         lcOrder(QStringLiteral("ERROR: User is null, cannot save cart"));
@@ -722,14 +811,32 @@ QCoro::Task<> OrderScreenController::saveCartUnlocked(std::optional<QString> sta
     }
 }
 
-void OrderScreenController::applyServerCartFromConflict(const CartConflictException& conflict)
+void SeatSession::applyServerCartFromConflict(const CartConflictException& conflict)
 {
     ++m_syncEpoch;
-    if (conflict.currentCart() && m_mounted) {
+    // The server has the lines without the units a change queued a storno
+    // ticket for: the ticket goes with the change.
+    trimUnwrittenCancellations();
+    m_pendingCancellations.resize(m_pendingCancellations.size() - m_unwrittenCancellations.size());
+    m_unwrittenCancellations.clear();
+    if (conflict.currentCart()) {
         try {
             const json::Value& cart = *conflict.currentCart();
-            OrderLines lines = relinkDeposits(linesFromServerCartJson(cart, localNowIso()), currentCatalog());
             const json::RecordReader r(cart, "Cart");
+            const std::optional<QString> seat = r.optionalString("seatId");
+            if (seat && !seat->isEmpty() && order::backendSeatId(*seat) != backendSeatId()) {
+                // Another till moved this cart to another seat: its lines are
+                // not this seat's. Nothing of it is taken over, nothing more is
+                // written here.
+                lcOrder(QStringLiteral("🔒 Cart gehört jetzt zu ") + *seat + QStringLiteral(", nicht übernommen"));
+                m_seatMoved = true;
+                m_currentCartId.reset();
+                emitChanged();
+                tell({kSeatMovedNotice, OrderNoticeKind::warning, 5000ms});
+                Q_EMIT seatMoved();
+                return;
+            }
+            OrderLines lines = relinkDeposits(linesFromServerCartJson(cart, localNowIso()), currentCatalog());
             const std::optional<QString> version = r.optionalString("updatedAt");
             const std::optional<QString> cartId = r.optionalString("id");
             m_cartItems = std::move(lines);
@@ -753,17 +860,19 @@ void OrderScreenController::applyServerCartFromConflict(const CartConflictExcept
 
 // --- presence and the live cart ----------------------------------------------
 
-void OrderScreenController::startPresenceTimer()
+void SeatSession::startPresenceTimer()
 {
     if (isKioskMode())
         return;
     spawn(updatePresence(), "OrderScreen");
-    m_presenceTimer = platform::clock().createTimer(this);
-    connect(m_presenceTimer, &platform::Timer::timeout, this, [this] { spawn(updatePresence(), "OrderScreen"); });
+    if (!m_presenceTimer) {
+        m_presenceTimer = platform::clock().createTimer(this);
+        connect(m_presenceTimer, &platform::Timer::timeout, this, [this] { spawn(updatePresence(), "OrderScreen"); });
+    }
     m_presenceTimer->start(kPresenceInterval);
 }
 
-void OrderScreenController::stopPresence(bool withdraw)
+void SeatSession::stopPresence(bool withdraw)
 {
     if (m_cartPollTimer)
         m_cartPollTimer->stop();
@@ -775,7 +884,7 @@ void OrderScreenController::stopPresence(bool withdraw)
     m_backend->leavePresence(backendSeatId());
 }
 
-QCoro::Task<> OrderScreenController::updatePresence()
+QCoro::Task<> SeatSession::updatePresence()
 {
     if (isKioskMode() || !m_mounted)
         co_return;
@@ -794,7 +903,7 @@ QCoro::Task<> OrderScreenController::updatePresence()
     }
 }
 
-void OrderScreenController::applyPresence(const SeatPresenceResponse& answer)
+void SeatSession::applyPresence(const SeatPresenceResponse& answer)
 {
     const std::vector<SeatPresenceClient> previous = m_otherClients;
     m_shouldPoll = answer.shouldPoll;
@@ -824,7 +933,7 @@ void OrderScreenController::applyPresence(const SeatPresenceResponse& answer)
     }
 }
 
-QCoro::Task<> OrderScreenController::syncCartFromBackend()
+QCoro::Task<> SeatSession::syncCartFromBackend()
 {
     if (m_isSyncing || m_cartLoad != CartLoad::loaded || m_isMovingItems || !m_mounted)
         co_return;
@@ -854,7 +963,7 @@ QCoro::Task<> OrderScreenController::syncCartFromBackend()
         m_isSyncing = false;
 }
 
-void OrderScreenController::applyPolledCart(const Cart& cart, quint64 epoch)
+void SeatSession::applyPolledCart(const Cart& cart, quint64 epoch)
 {
     const bool sameCart = m_currentCartId == cart.id;
     if (sameCart && m_cartUpdatedAt == cart.updatedAt)

@@ -1,8 +1,20 @@
 #pragma once
-// The order screen's state and its dealings with the back end, without any
-// widget: the seat's working cart, its load, the one-at-a-time save chain
-// with the cart's version, the conflict rule, the seat's presence report and
-// the live re-read of the cart while other tills have the seat open.
+// The session of one seat: the seat's cart as this till knows it (lines,
+// version, printed units, queued storno tickets), its load, the one queue
+// that runs every piece of work on the cart (saves, sends, marking printed
+// units, storno tickets, split, transfer, leaving, the pay action's
+// pre-print, special bookings) one after the other, the conflict rule, the
+// seat's presence report and the live re-read of the cart while other tills
+// have the seat open. No widget: screens render its state (changed()) and
+// hand it their intents.
+//
+// One session per seat and till (SeatSessions, seat_sessions.h): it lives
+// while a screen shows the seat or a piece of work of it still runs, and a
+// screen opened again on the seat attaches to the running session instead of
+// loading the cart a second time beside it.
+//
+// Each piece of work reads the state as the queue leaves it, not as it was
+// when the tap happened.
 //
 // Lines typed on one till must never vanish without that till being told:
 // - nothing is changed before the seat's cart has been loaded (a failed load
@@ -16,10 +28,19 @@
 //   has nothing unwritten and no write is queued or running, and only when
 //   nothing was written or adopted while the read was on its way.
 //
-// Lifetime: the screen calls release() when it closes. Timers stop, the
-// presence report is withdrawn and no more signals are sent; writes already
-// queued still reach the server, and the object deletes itself after them.
+// - a refused write drops the storno tickets that its change queued (the
+//   server's cart has the units again), and a server cart that now belongs
+//   to another seat is never taken over: the session reports seatMoved()
+//   and refuses every further write.
+//
+// Lifetime: every screen that shows the seat holds the session (the one that
+// made it, and each that attached()) and calls release() when it closes.
+// Once the last holder has gone, timers stop, the presence report is
+// withdrawn and no more signals are sent; work already queued still runs to
+// its end, and the object deletes itself after it. A screen that attaches
+// before that takes it over as it stands.
 #include "core/error/app_exception.h"
+#include "core/utils/app_runs.h"
 #include "core/models/catalog_data.h"
 #include "core/models/seat.h"
 #include "core/services/cart_service.h"
@@ -64,6 +85,9 @@ struct OrderNotice {
     std::chrono::milliseconds duration{4000};
 };
 
+// The same message for the window-level notice (core/utils/app_runs.h).
+Notice windowNotice(const OrderNotice& notice);
+
 // A write of the cart that this screen cannot make (not signed in, cart not
 // loaded, screen closed). message() is German and shown as it is.
 class OrderCartException : public AppException {
@@ -104,7 +128,7 @@ struct SaveTicket {
 // A change of the working lines, applied to them as they are when its turn comes.
 using LineChange = std::function<OrderLines(const OrderLines&)>;
 
-class OrderScreenController : public QObject {
+class SeatSession : public QObject {
     Q_OBJECT
 public:
     enum class CartLoad { loading, failed, loaded };
@@ -119,9 +143,9 @@ public:
 
     // `backend`: the back end of the seat's cart and presence; the till's own
     // services (from `container`) when none is given.
-    OrderScreenController(QString branchId, QString seatId, state::ProviderContainer& container,
+    SeatSession(QString branchId, QString seatId, state::ProviderContainer& container,
                           std::shared_ptr<OrderCartBackend> backend = nullptr, QObject* parent = nullptr);
-    ~OrderScreenController() override;
+    ~SeatSession() override;
 
     // Opening: loads the cart and the seat, starts the presence report.
     void start();
@@ -130,7 +154,18 @@ public:
     void afterFirstFrame();
     // Closing (see the top of this file).
     void release();
+    // One more screen shows the seat (see the top of this file).
+    void attach();
     bool isMounted() const { return m_mounted; }
+    // The server's cart of this seat went to another seat (another till
+    // moved the table): nothing more is written here.
+    bool isSeatMoved() const { return m_seatMoved; }
+    // attach() may be called: neither moved away nor on its way out.
+    bool canAttach() const { return !m_seatMoved && !m_dropping; }
+
+    // Tells the cashier: on the screens of the seat while one is shown,
+    // else at window level (the work went on after its screen had gone).
+    void tell(const OrderNotice& notice);
 
     // --- the seat ---
     const QString& branchId() const { return m_branchId; }
@@ -167,9 +202,10 @@ public:
     // The next "Abschließen" books only what came since, then clears the seat.
     const std::optional<OrderLines>& specialBookingBooked() const { return m_specialBookingBooked; }
     void setSpecialBookingBooked(std::optional<OrderLines> booked) { m_specialBookingBooked = std::move(booked); }
-    // The seat's cart was closed on the server (a special booking): no lines
-    // and no cart id, in one update.
-    void clearAfterSpecialBooking();
+    // The seat's cart was closed on the server (a special booking): no cart
+    // id, and of the lines only `kept` (typed while the booking was on its
+    // way, not booked), left to be written to a new cart.
+    void clearAfterSpecialBooking(OrderLines kept = {});
 
     CartLoad cartLoad() const { return m_cartLoad; }
     bool isLoadingCart() const { return m_cartLoad == CartLoad::loading; }
@@ -185,9 +221,12 @@ public:
     // message) before the cart has been loaded.
     bool setCartItems(OrderLines lines);
     // The lines as the back end holds them after a move of the cart or of
-    // some of its units, with the cart's new version when the answer gave
-    // one: shown, and nothing of them left to write.
-    void adoptMovedLines(OrderLines lines, std::optional<QString> version);
+    // some of its units (`before`: the lines the move was sent with), with
+    // the cart's new version when the answer gave one; `cartGone`: the whole
+    // cart went (no cart of this seat is left). Nothing of them is left to
+    // write; lines typed while the move was on its way are kept on them and
+    // written next (see keepChangesSince).
+    void adoptMovedLines(const OrderLines& before, OrderLines after, std::optional<QString> version, bool cartGone = false);
     // "+" and "-" of a line, each followed by a save (see line_edits.h).
     QCoro::Task<> increaseCartItem(int index);
     QCoro::Task<> removeFromCart(int index);
@@ -201,14 +240,12 @@ public:
     // Runs another write of the cart (marking printed lines, moving lines) in
     // the same chain, so that no two writes of this screen overlap.
     QCoro::Task<> runInSaveChain(std::function<QCoro::Task<>()> write);
-    // One write of the chain that first changes the working lines as they
-    // are when its turn comes (counting units handed to the kitchen as
-    // printed), then writes the whole cart like saveCart.
-    QCoro::Task<> saveChangedCart(LineChange change, std::optional<QString> status);
-    // The same, with the change made by `prepare` when the turn comes
-    // (printing tickets first, say): the chain, and so the controller, waits
-    // for it, also after release().
-    QCoro::Task<> saveChangedCart(std::function<QCoro::Task<LineChange>()> prepare, std::optional<QString> status);
+    // Inside a piece of work of the chain only (it must not queue behind
+    // itself): changes the working lines as they are now and writes the
+    // whole cart like saveCart. With `reapply`, a refused write is made again
+    // on the server's cart it brought back (the change applied to it), up to
+    // a few times: for writes that must never be dropped (printed units).
+    QCoro::Task<> writeInTurn(LineChange change, std::optional<QString> status, bool reapply = false);
     bool isSaving() const { return m_isSaving; }
     // A write is queued or running.
     bool isSaveChainBusy() const;
@@ -244,6 +281,8 @@ Q_SIGNALS:
     void cartLoadFinished();
     // The last queued write has run.
     void saveChainIdle();
+    // The seat's cart went to another seat (see isSeatMoved()).
+    void seatMoved();
 
 private:
     struct Identity {
@@ -294,6 +333,15 @@ private:
     bool m_mounted = true;
     bool m_released = false;
     bool m_started = false;
+    bool m_seatMoved = false;
+    bool m_dropping = false;
+    int m_holders = 1;
+    QMetaObject::Connection m_dropWhenIdle;
+    // Storno tickets queued by changes that no write has taken to the server
+    // yet (the last ones of m_pendingCancellations), by the revision of the
+    // lines that left their units out. A refused write drops them.
+    std::deque<quint64> m_unwrittenCancellations;
+    void trimUnwrittenCancellations();
 
     OrderLines m_cartItems;
     OrderLines m_cartSnapshot;

@@ -56,7 +56,7 @@ bool bothPolling(OrderTestBed& bed, Till& a, Till& b)
         return false;
     if (!QTest::qWaitFor([&] { return bed.store().clientsAt(a.c().seatId()).size() == 2; }, 5000))
         return false;
-    bed.clock().advance(OrderScreenController::kPresenceInterval);
+    bed.clock().advance(SeatSession::kPresenceInterval);
     return QTest::qWaitFor([&] { return a.c().isPolling() && b.c().isPolling(); }, 5000);
 }
 
@@ -76,7 +76,7 @@ bool failsWith(const std::shared_ptr<TaskProbe<void>>& probe)
 
 }  // namespace
 
-class OrderScreenControllerTest : public QObject {
+class SeatSessionTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // --- loading ------------------------------------------------------------
@@ -146,7 +146,7 @@ private Q_SLOTS:
         Till& till = bed.addTill("7");
         till.c().start();
         QVERIFY(OrderTestBed::waitForLoad(till));
-        QCOMPARE(till.c().cartLoad(), OrderScreenController::CartLoad::failed);
+        QCOMPARE(till.c().cartLoad(), SeatSession::CartLoad::failed);
         QVERIFY(bed.logged("[OrderScreen] ❌ Error loading cart: Exception: Failed to load cart: 500"));
 
         QVERIFY(!till.c().setCartItems({newLine("beer")}));
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(requestCount(bed.backend, "POST", "/api/pos/cart"), 0);
 
         down = false;
-        bed.clock().advance(OrderScreenController::kLoadRetryDelay);  // the retry
+        bed.clock().advance(SeatSession::kLoadRetryDelay);  // the retry
         QTRY_VERIFY(till.c().canEdit());
         QCOMPARE(productsOf(till.c().cartItems()), QStringList{"wine"});
         QCOMPARE(requestCount(bed.backend, "GET", "/api/pos/cart"), 2);
@@ -174,8 +174,8 @@ private Q_SLOTS:
         till.c().start();
         QTRY_VERIFY(lastCall(*till.gate, "getCart"));
         const auto load = lastCall(*till.gate, "getCart");
-        bed.clock().advance(OrderScreenController::kLoadTimeout);
-        QCOMPARE(till.c().cartLoad(), OrderScreenController::CartLoad::failed);
+        bed.clock().advance(SeatSession::kLoadTimeout);
+        QCOMPARE(till.c().cartLoad(), SeatSession::CartLoad::failed);
 
         till.c().retryLoad();
         QVERIFY(till.c().isLoadingCart());
@@ -660,7 +660,7 @@ private Q_SLOTS:
         QVERIFY(controller->isStarted());
 
         // a second screen of the branch starts nothing new
-        auto second = std::make_unique<OrderScreenController>("b1", "14", *till.container, till.gate);
+        auto second = std::make_unique<SeatSession>("b1", "14", *till.container, till.gate);
         second->afterFirstFrame();
         QCOMPARE(till.container->read(preOrderAutoPrintControllerProvider(QStringLiteral("b1"))), controller);
     }
@@ -730,7 +730,7 @@ private Q_SLOTS:
         QVERIFY(till.c().setCartItems(plus(till.c().cartItems(), newLine("bread"))));
         auto queued = startTask(till.c().saveCart());
         QTRY_VERIFY(lastCall(*till.gate, "createCart"));
-        QSignalSpy changed(till.controller.data(), &OrderScreenController::changed);
+        QSignalSpy changed(till.controller.data(), &SeatSession::changed);
         if (released) {
             till.c().release();
             QVERIFY(till.controller);  // kept while its writes run
@@ -753,5 +753,5 @@ private Q_SLOTS:
     }
 };
 
-VPOS_TEST_MAIN(OrderScreenControllerTest)
-#include "test_order_screen_controller.moc"
+VPOS_TEST_MAIN(SeatSessionTest)
+#include "test_seat_session.moc"
