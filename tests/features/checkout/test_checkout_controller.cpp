@@ -335,6 +335,34 @@ private Q_SLOTS:
         QCOMPARE(f->checkoutBodies.size(), size_t(1));  // the bill itself was never sent again
     }
 
+    // The receipt names the voucher: it prints once the redemption is
+    // settled, redeemed on a retry or left out by the cashier.
+    void theReceiptWaitsForTheRedemption_data()
+    {
+        QTest::addColumn<bool>("redeemed");
+        QTest::newRow("redeemed on a retry") << true;
+        QTest::newRow("going on without it") << false;
+    }
+    void theReceiptWaitsForTheRedemption()
+    {
+        QFETCH(bool, redeemed);
+        f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 1, 14.9, 10, 1)}));
+        RecordingCheckout* c = f->open("wien-t1");
+        f->voucherAnswer = Response::json(Json{{"valid", true}, {"code", "HIRSCH25"}, {"redeemableAmount", 5}});
+        c->setVoucherCode(QStringLiteral("HIRSCH25"));
+        awaitTask(c->validateVoucher());
+        f->redeemFailures = 1;
+        f->runFlow(c->processPayment(QStringLiteral("print")));
+        QVERIFY(c->state().failedRedemption);
+        QVERIFY(c->outputs.isEmpty());  // not while the voucher is unsettled
+        if (redeemed)
+            f->runFlow(c->retryVoucherRedemption());
+        else
+            f->runFlow(c->continueWithoutVoucherRedemption());
+        QCOMPARE(c->outputs, QStringList{QStringLiteral("print /invoice/1001")});
+        QCOMPARE(f->navigations, QStringList{"/map/wien"});
+    }
+
     void goingOnWithoutTheVoucherIsLogged()
     {
         f->addCart("wien-t1", Json::array({line("/product/schnitzel", "Schnitzel", 1, 14.9, 10, 1)}));
@@ -346,7 +374,8 @@ private Q_SLOTS:
         f->runFlow(c->processPayment(QStringLiteral("qr")));
         QVERIFY(f->navigations.isEmpty());
         awaitTask(c->continueWithoutVoucherRedemption());
-        QCOMPARE(f->navigations, QStringList{"/checkout/qr?branchId=wien&invoice=RE-1001&hash=h4sh&amount=21.30"});
+        // Without the voucher the QR receipt shows the invoice's amount.
+        QCOMPARE(f->navigations, QStringList{"/checkout/qr?branchId=wien&invoice=RE-1001&hash=h4sh&amount=26.30"});
         QVERIFY(f->loggedStartingWith("[CheckoutScreen] ⚠️ Voucher HIRSCH25 NOT redeemed for invoice /invoice/1001"));
     }
 

@@ -107,6 +107,20 @@ private Q_SLOTS:
         QCOMPARE(doc.qrCodes[0].data, QByteArray("_R1-AT0_kasse_RE-1001"));
     }
 
+    // The cashier went on without redeeming the voucher: no voucher on the
+    // receipt (neither the invoice's nor the screen's), and the invoice's amount.
+    void aVoucherNotRedeemedIsOnNoReceipt()
+    {
+        BackendFixture f;
+        ReceiptContext withoutVoucher = context();
+        withoutVoucher.voucherNotRedeemed = true;
+        const ReceiptData r = checkoutReceipt(json::parse(kAnswer), withoutVoucher, false);
+        QCOMPARE(r.items.size(), size_t(3));
+        for (const ReceiptItem& item : r.items)
+            QVERIFY(!item.productName.startsWith(QStringLiteral("Gutschein")));
+        QCOMPARE(r.total, 3.0);
+    }
+
     void withoutLinesTheCheckoutsCartIsPrinted()
     {
         BackendFixture f;

@@ -16,15 +16,20 @@
 #include "features/order/models/line_edits.h"
 
 #include "core/network/api_client.h"
+#include "core/services/cart_operations_service.h"
 
 #include "order_output_bed.h"
+#include "task_probe.h"
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QtTest>
 #include "test_main.h"
 
 using namespace vpos;
 using namespace vpos::test;
+
+#define WAIT_FOR(condition, what) QVERIFY2(waitUntil([&] { return bool(condition); }, 5000), "waited for " what)
 
 namespace {
 
@@ -94,6 +99,12 @@ private Q_SLOTS:
             return answer;
         });
 
+        f.bed.backend.route("POST", "/api/pos/cart-operations", [&](const Request& r) {
+            Response answer = f.bed.store().cartOperation(r);
+            answer.delayMs = 150;  // the move is made, its answer still on its way
+            return answer;
+        });
+
         // Two schnitzel on a ticket already and two beers, new.
         const Json start = Json::array({stored("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 2),
                                         stored("/product/bier", "Bier", 2, 4.5, 20, std::nullopt)});
@@ -148,6 +159,8 @@ private Q_SLOTS:
         }(), api);
         if (special)
             WAIT_FOR(!bookings.empty(), "the special booking on its way");
+        else if (race.work == Work::split || race.work == Work::transfer)
+            WAIT_FOR(!f.bed.backend.requestsTo("/api/pos/cart-operations").empty(), "the move on its way");
         else
             WAIT_FOR(!till.gate->pending().empty(), "the work's write at the gate");
 
@@ -271,6 +284,68 @@ private Q_SLOTS:
             const QString server = cart ? remoteCartItemsKey(Cart::fromJson(json::Value::fromObject(*cart)).items) : QString();
             QCOMPARE(cartItemsKey(session->cartItems()), server);
         }
+    }
+
+    // Another till moves the table while this one types: the refused write
+    // brings back the cart of the other seat, which is not taken over. The
+    // waiter is told, nothing lands on the other table's bill, and nothing
+    // more is written for this seat.
+    void aCartMovedAwayIsNotTakenOver()
+    {
+        Fixture f;
+        f.bed.store().addCart(QStringLiteral("/seat/t1"), QStringLiteral("b1"),
+                              Json::array({stored("/product/schnitzel", "Schnitzel", 1, 14.9, 10, 1)}));
+        Till& till = f.bed.addTill(QStringLiteral("t1"));
+        Fixture::configure(till);
+        till.c().start();
+        QVERIFY(OrderTestBed::waitForLoad(till));
+        QSignalSpy moved(till.controller.data(), &SeatSession::seatMoved);
+
+        TransferTableRequest move;
+        move.branchId = QStringLiteral("/branch/b1");
+        move.sourceSeatId = QStringLiteral("/seat/t1");
+        move.targetSeatId = QStringLiteral("/seat/t2");
+        move.staffId = QStringLiteral("/staff/2");
+        awaitTask(CartOperationsService(till.container->read(apiClientProvider)).transferTable(std::move(move)));
+
+        QVERIFY(till.c().setCartItems(plus(till.c().cartItems(), newLine(QStringLiteral("/product/bier"), 2, 4.5))));
+        auto save = startTask(till.c().saveCart());
+        WAIT_FOR(save->done, "the refused write");
+        QVERIFY(save->error);
+        QCOMPARE(moved.count(), 1);
+        QVERIFY(till.c().isSeatMoved());
+        QVERIFY(till.noticeTexts().contains(QStringLiteral("Der Tisch wurde an einer anderen Kasse verschoben.")));
+        QCOMPARE(f.bed.serverProducts(QStringLiteral("/seat/t2")), QStringList{QStringLiteral("/product/schnitzel")});
+        QVERIFY(!f.bed.store().openCartOfSeat(QStringLiteral("/seat/t1")));
+
+        // Nothing more is written for the seat, and the registry opens it afresh.
+        auto again = startTask(till.c().saveCart());
+        WAIT_FOR(again->done, "the second write");
+        QVERIFY(again->error);
+        QCOMPARE(f.bed.serverProducts(QStringLiteral("/seat/t2")), QStringList{QStringLiteral("/product/schnitzel")});
+        QVERIFY(!till.container->read(seatSessionsProvider)->find(QStringLiteral("b1"), QStringLiteral("t1")));
+    }
+
+    // A "−" on a printed unit whose write is refused: the server's cart has
+    // the unit again, so its storno ticket does not print.
+    void aRefusedMinusQueuesNoStorno()
+    {
+        Fixture f;
+        f.bed.store().addCart(QStringLiteral("/seat/t1"), QStringLiteral("b1"),
+                              Json::array({stored("/product/schnitzel", "Schnitzel", 2, 14.9, 10, 2)}));
+        Till& till = f.bed.addTill(QStringLiteral("t1"));
+        Fixture::configure(till);
+        till.c().start();
+        QVERIFY(OrderTestBed::waitForLoad(till));
+        const Json cart = *f.bed.store().openCartOfSeat(QStringLiteral("/seat/t1"));
+        f.bed.store().writeCart(QString::fromStdString(cart["id"].get<std::string>()), cart["items"]);  // another till wrote
+        auto minus = startTask(till.c().removeFromCart(0));
+        WAIT_FOR(minus->done && !till.c().isSaveChainBusy(), "the refused write");
+        QCOMPARE(till.c().cartItems().at(0).quantity, 2);
+        QVERIFY(till.c().pendingCancellations().empty());
+        QVERIFY(awaitTask(printPendingCancellations(OrderOutput::of(till.c(), *till.container))));
+        QTest::qWait(100);
+        QCOMPARE(f.kitchen.connectionCount(), 0);
     }
 
     // Two tills on one table, their requests reaching the server and their

@@ -370,8 +370,8 @@ QCoro::Task<> CheckoutController::completeCardCheckout(QString receiptChoice)
     if (receiptChoice == QLatin1String("qr")) {
         // The guest asked for the receipt as a QR code: it is shown also
         // after a terminal payment, with the amount paid when the answer
-        // names none.
-        leaveForQrReceipt(answer, paid.amount);
+        // names none (once a failed redemption is settled).
+        co_await deliverReceipt(answer, receiptChoice, paid.amount);
         co_await finish();
         co_return;
     }
@@ -381,7 +381,9 @@ QCoro::Task<> CheckoutController::completeCardCheckout(QString receiptChoice)
     if (sumUp)
         m_state.statusText.clear();
     notify();
-    if (receiptChoice != QLatin1String("none")) {
+    if (m_state.failedRedemption) {
+        co_await deliverReceipt(answer, receiptChoice, paid.amount);  // held until the voucher is settled
+    } else if (receiptChoice != QLatin1String("none")) {
         spawn(cardReceipt(self, answer, receiptChoice, sumUp,
                           [](CheckoutController& c, json::Value a, QString choice) -> QCoro::Task<> {
                               if (choice == QLatin1String("print"))

@@ -795,40 +795,11 @@ QCoro::Task<> CheckoutController::processPayment(QString receiptChoice)
     removeLocalCart();
 
     if (receiptChoice == QLatin1String("qr")) {
-        leaveForQrReceipt(answer, 0);
+        co_await deliverReceipt(answer, receiptChoice, 0);
         co_await finish();
         co_return;
     }
-    if (receiptChoice == QLatin1String("print")) {
-        setStatus(QStringLiteral("Rechnung wird gedruckt..."));
-        try {
-            co_await printReceipt(answer, false);
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            lcCheckout(QStringLiteral("Print error: ") + errorText(error));
-            if (self)
-                toast(QStringLiteral("Druckfehler: ") + checkoutErrorText(error) + kStillCreated, CheckoutToastKind::warning,
-                      kPrintToast);
-        }
-    } else if (receiptChoice == QLatin1String("a4-print")) {
-        setStatus(QStringLiteral("A4 Rechnung wird vorbereitet..."));
-        try {
-            co_await printInvoicePdf(answer);
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            lcCheckout(QStringLiteral("A4 print error: ") + errorText(error));
-            if (self)
-                toast(QStringLiteral("A4-Druckfehler: ") + checkoutErrorText(error) + kStillCreated,
-                      CheckoutToastKind::warning, kPrintToast);
-        }
-    } else {
-        setStatus(QStringLiteral("Rechnung wird geteilt..."));
-        try {
-            co_await shareDigitalReceipt(answer, receiptChoice);
-        } catch (...) {
-            lcCheckout(QStringLiteral("Share error: ") + errorText(std::current_exception()));
-        }
-    }
+    co_await deliverReceipt(answer, receiptChoice, 0);
     if (!self)
         co_return;
 
@@ -845,11 +816,70 @@ void CheckoutController::leaveForQrReceipt(const json::Value& answer, Cents fall
 {
     m_state.processing = false;
     notify();
-    Cents amount = checkout::qrAmountFromAnswer(answer, m_state.voucherAmount);
+    Cents amount = checkout::qrAmountFromAnswer(answer, m_voucherLeftOut ? 0 : m_state.voucherAmount);
     if (amount == 0 && fallbackAmount > 0)
         amount = fallbackAmount;
     m_exit = Exit{.location = routes::checkoutQr(m_branchId, checkout::answerText(answer, "invoiceNumber"),
                                                   checkout::answerText(answer, "receiptHash"), eurosFromCents(amount))};
+}
+
+QCoro::Task<> CheckoutController::deliverReceipt(json::Value answer, QString choice, Cents fallbackAmount)
+{
+    if (m_state.failedRedemption) {
+        // The receipt names the voucher: it waits until the voucher is
+        // redeemed, or the cashier goes on without it.
+        m_heldReceipt = HeldReceipt{std::move(answer), std::move(choice), fallbackAmount};
+        co_return;
+    }
+    if (choice == QLatin1String("qr")) {
+        leaveForQrReceipt(answer, fallbackAmount);
+        co_return;
+    }
+    const QPointer self(this);
+    if (choice == QLatin1String("print")) {
+        setStatus(QStringLiteral("Rechnung wird gedruckt..."));
+        try {
+            co_await printReceipt(answer, false);
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            lcCheckout(QStringLiteral("Print error: ") + errorText(error));
+            if (self)
+                toast(QStringLiteral("Druckfehler: ") + checkoutErrorText(error) + kStillCreated, CheckoutToastKind::warning,
+                      kPrintToast);
+        }
+    } else if (choice == QLatin1String("a4-print")) {
+        setStatus(QStringLiteral("A4 Rechnung wird vorbereitet..."));
+        try {
+            co_await printInvoicePdf(answer);
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            lcCheckout(QStringLiteral("A4 print error: ") + errorText(error));
+            if (self)
+                toast(QStringLiteral("A4-Druckfehler: ") + checkoutErrorText(error) + kStillCreated,
+                      CheckoutToastKind::warning, kPrintToast);
+        }
+    } else {
+        setStatus(QStringLiteral("Rechnung wird geteilt..."));
+        try {
+            co_await shareDigitalReceipt(answer, choice);
+        } catch (...) {
+            lcCheckout(QStringLiteral("Share error: ") + errorText(std::current_exception()));
+        }
+    }
+}
+
+QCoro::Task<> CheckoutController::releaseHeldReceipt()
+{
+    if (!m_heldReceipt)
+        co_return;
+    HeldReceipt held = *std::exchange(m_heldReceipt, std::nullopt);
+    const QPointer self(this);
+    if (held.choice != QLatin1String("none"))
+        co_await deliverReceipt(std::move(held.answer), std::move(held.choice), held.fallbackAmount);
+    if (!self)
+        co_return;
+    m_state.statusText.clear();
+    notify();
 }
 
 QCoro::Task<> CheckoutController::finish()
@@ -1007,6 +1037,9 @@ QCoro::Task<> CheckoutController::retryVoucherRedemption()
     if (!self || !redeemed)
         co_return;
     toast(QStringLiteral("Gutschein eingelöst"), CheckoutToastKind::success);
+    co_await releaseHeldReceipt();
+    if (!self)
+        co_return;
     co_await runExit();
 }
 
@@ -1020,7 +1053,12 @@ QCoro::Task<> CheckoutController::continueWithoutVoucherRedemption()
                QStringLiteral(" €) - the cashier went on without it"));
     m_redemption.reset();
     m_state.failedRedemption.reset();
+    m_voucherLeftOut = true;
     notify();
+    const QPointer self(this);
+    co_await releaseHeldReceipt();
+    if (!self)
+        co_return;
     co_await runExit();
 }
 
@@ -1242,12 +1280,13 @@ QCoro::Task<> CheckoutController::printReceipt(json::Value answer, bool isDeposi
     try {
         checkout::ReceiptContext context{
             .cartLines = m_state.cart ? m_state.cart->items : std::vector<CartItem>{},
-            .voucherCode = m_state.appliedVoucherCode,
-            .voucherAmount = m_state.voucherAmount,
+            .voucherCode = m_voucherLeftOut ? std::nullopt : m_state.appliedVoucherCode,
+            .voucherAmount = m_voucherLeftOut ? 0 : m_state.voucherAmount,
             .paymentMethodName = m_state.selectedPaymentMethod ? std::optional<QString>(m_state.selectedPaymentMethod->name)
                                                                : std::nullopt,
             .kioskMode = m_state.kioskMode,
             .now = platform::clock().now(),
+            .voucherNotRedeemed = m_voucherLeftOut,
         };
         ReceiptData receipt = checkout::checkoutReceipt(answer, context, isDepositReturn);
         std::optional<PrinterInfo> printer = checkout::answerPrinter(answer);

@@ -259,6 +259,13 @@ private:
     void leaveForQrReceipt(const json::Value& answer, Cents fallbackAmount);
     // Leaves by m_exit, unless a failed redemption holds it.
     QCoro::Task<> finish();
+    // The receipt the cashier chose, printed, shared or shown as QR code (the
+    // QR code sets the way out); `fallbackAmount` when the answer names none.
+    // While a redemption is unsettled it is held: the receipt must show the
+    // voucher only once it is redeemed.
+    QCoro::Task<> deliverReceipt(json::Value answer, QString choice, Cents fallbackAmount);
+    // The held receipt, once the redemption is settled.
+    QCoro::Task<> releaseHeldReceipt();
     QCoro::Task<> runExit();
     void saveLastPaymentMethod();
     // The seat's order page, built afresh with what stayed at the table.
@@ -302,6 +309,14 @@ private:
     CheckoutState m_state;
     std::optional<Exit> m_exit;       // set once the invoice exists
     std::optional<FailedVoucherRedemption> m_redemption;  // the one redemption of this checkout
+    struct HeldReceipt {
+        json::Value answer;
+        QString choice;
+        Cents fallbackAmount = 0;
+    };
+    std::optional<HeldReceipt> m_heldReceipt;
+    // "Ohne Einlösung weiter": the voucher is on no receipt, the amount is the invoice's.
+    bool m_voucherLeftOut = false;
     std::optional<TerminalSale> m_terminalSale;
     std::weak_ptr<PaymentProviderRegistry> m_registry;   // of the last card payment
     bool m_watchingLateApprovals = false;

@@ -98,7 +98,8 @@ ReceiptData checkoutReceipt(const json::Value& answer, const ReceiptContext& con
     const std::optional<QString> voucherCode = r.optionalString("voucherCode");
     const std::optional<double> voucherDiscount = r.optionalNumber("voucherDiscount");
     const QString code = voucherCode.value_or(context.voucherCode.value_or(QString()));
-    const Cents voucher = voucherDiscount ? centsFromEuros(*voucherDiscount) : context.voucherAmount;
+    const Cents voucher =
+        context.voucherNotRedeemed ? 0 : voucherDiscount ? centsFromEuros(*voucherDiscount) : context.voucherAmount;
     if (voucher > 0) {
         receipt.items.push_back({.productName = code.isEmpty() ? QStringLiteral("Gutschein") : QStringLiteral("Gutschein ") + code,
                                  .quantity = 1,

@@ -24,6 +24,7 @@ struct ReceiptContext {
     std::optional<QString> paymentMethodName;   // chosen on the screen (none with split payments)
     bool kioskMode = false;                     // no table name on the receipt
     QDateTime now;                              // when the answer has no "createdAt"
+    bool voucherNotRedeemed = false;            // the cashier went on without redeeming it: no voucher at all
     const char* logComponent = "CheckoutScreen";  // whose log lines the reading writes
 };
 

@@ -158,22 +158,29 @@ void SeatSession::release()
 void SeatSession::attach()
 {
     Q_ASSERT(canAttach());
-    if (!m_released) {
+    if (m_released) {
+        // Released, but work of it still runs: the new screen takes it over.
+        disconnect(m_dropWhenIdle);
+        m_released = false;
+        m_mounted = true;
+        m_holders = 1;
+        // The busy marks were the closed screen's: the new one may post again
+        // (its work queues behind what still runs).
+        m_isSending = false;
+        m_isCheckingOut = false;
+        startPresenceTimer();
+    } else {
         ++m_holders;
-        return;
     }
-    // Released, but work of it still runs: the new screen takes it over.
-    disconnect(m_dropWhenIdle);
-    m_released = false;
-    m_mounted = true;
-    m_holders = 1;
-    // The busy marks were the closed screen's: the new one may post again
-    // (its work queues behind what still runs).
-    m_isSending = false;
-    m_isCheckingOut = false;
-    startPresenceTimer();
-    if (m_cartLoad == CartLoad::failed)
-        retryLoad();
+    // A screen opened on the seat shows the server's cart as it is now
+    // (another till, or the checkout of a split part, may have changed it),
+    // unless work of this till is still on its way: that work leaves the
+    // cart as it has to be.
+    if (!isSaveChainBusy() && !hasUnsavedChanges() && m_cartLoad != CartLoad::loading) {
+        if (m_loadRetryTimer)
+            m_loadRetryTimer->stop();
+        spawn(loadExistingCart(), "OrderScreen");
+    }
     emitChanged();
 }
 
