@@ -200,8 +200,11 @@ private Q_SLOTS:
         }
         case Second::screenGone: till.c().release(); break;
         case Second::otherTill: {
-            // Another till adds a soup to the seat's cart.
-            const auto open = f.bed.store().openCartOfSeat(backendSeat);
+            // Another till adds a soup to the seat's cart (or to the cart
+            // where the move has taken it already).
+            std::optional<Json> open = f.bed.store().openCartOfSeat(backendSeat);
+            if (!open)
+                open = f.bed.store().openCartOfSeat(QStringLiteral("/seat/t2"));
             QVERIFY(open);
             Json items = (*open)["items"];
             items.push_back(stored("/product/suppe", "Suppe", 1, 5.5, 7, std::nullopt));

@@ -573,8 +573,9 @@ QCoro::Task<bool> leaveTable(OrderOutput out, bool save)
         co_return true;
     };
     // Queued at once, so that nothing comes between the two steps.
-    std::function<QCoro::Task<>()> second = [out, proceed]() -> QCoro::Task<> {
-        if (!*proceed || !out.controller || !order::hasUnprintedUnits(out.controller->cartItems()))
+    std::function<QCoro::Task<>()> second = [out, proceed, save]() -> QCoro::Task<> {
+        // Only a changed cart sends its new units on leaving.
+        if (!save || !*proceed || !out.controller || !order::hasUnprintedUnits(out.controller->cartItems()))
             co_return;
         try {
             lcOrder(QStringLiteral("Auto-printing AFTER successful save..."));

@@ -107,10 +107,11 @@ QCoro::Task<NewUnitsHandOver> handOverNewUnitsInTurn(OrderOutput out, POSSetting
                                                      std::optional<QString> status, bool withStorno = false);
 
 // Leaving the table. The first step (awaited by the screen): the working
-// lines written when `save`, then the storno tickets of the queue; false
-// (with the message shown) when one of them failed: the waiter stays. The
-// second, queued right behind it and not awaited: the kitchen and bar
-// tickets of what is new, handed over as above. Nothing is printed in a
+// lines written when `save` (the cart was changed here), then the storno
+// tickets of the queue; false (with the message shown) when one of them
+// failed: the waiter stays. The second, queued right behind it and not
+// awaited, only after a change: the kitchen and bar tickets of what is new,
+// handed over as above. Nothing is printed in a
 // monitor mode; settings that cannot be read print nothing and the units
 // stay new for the next send or the checkout.
 QCoro::Task<bool> leaveTable(OrderOutput out, bool save);
