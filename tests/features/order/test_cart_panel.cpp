@@ -300,7 +300,7 @@ private Q_SLOTS:
         layout->addStretch(1);
         auto* bar = new CartActionBar(till.c(), *till.container);
         layout->addWidget(bar);
-        auto* actions = new OrderCartActions(host, till.c(), {}, {});
+        auto* actions = new OrderCartActions(host, till.c(), {});
         actions->connectView(bar);
         ScreenHarness harness(host, QSize(480, 800));
         harness.settle();
