@@ -405,7 +405,7 @@ private Q_SLOTS:
             QCoro::Task<OrderActionEnd> second = sendToKitchen(OrderOutput::of(tills[1]->c(), *tills[1]->container));
 
             // The seeded order of requests and answers.
-            QRandomGenerator random(quint32(seed));
+            QRandomGenerator random{quint32(seed)};
             for (int step = 0; step < 400 && !(first.isReady() && second.isReady()); ++step) {
                 Till* t = tills[random.bounded(2)];
                 const auto pending = t->gate->pending();
