@@ -322,21 +322,40 @@ LineChange givenBackChange(KitchenHandOver handOver)
 }
 
 QCoro::Task<NewUnitsHandOver> handOverNewUnitsInTurn(OrderOutput out, POSSettings settings, QString staffName,
-                                                     std::optional<QString> status, bool withStorno)
+                                                     std::optional<QString> status, bool withStorno,
+                                                     std::optional<OrderLines> due)
 {
     NewUnitsHandOver result;
     if (!out.controller)
         co_return result;
-    // The claim: every new unit counted as printed in the write that sets the
+    // The units each product (with its sides) may claim: those new when the
+    // piece of work began; without a limit every new unit.
+    std::optional<QHash<QString, int>> limit;
+    if (due) {
+        limit.emplace();
+        for (const OrderScreenCartItem& part : *due)
+            (*limit)[handOverKey(part.toCartItem())] += unprintedUnits(part.quantity, part.printedQuantity);
+    }
+    // The claim: the new units counted as printed in the write that sets the
     // status. Made again on the server's cart when refused, so that only what
     // is still unclaimed there is claimed (and printed) here.
     auto claimed = std::make_shared<OrderLines>();
-    const LineChange claim = [claimed](const OrderLines& lines) {
-        *claimed = newParts(lines);
+    const LineChange claim = [claimed, limit](const OrderLines& lines) {
+        std::optional<QHash<QString, int>> left = limit;  // the change may be made again on a fresh cart
+        claimed->clear();
         OrderLines all = lines;
-        for (OrderScreenCartItem& line : all)
-            if (line.printed() < line.quantity)
-                line.printedQuantity = line.quantity;
+        for (OrderScreenCartItem& line : all) {
+            int units = unprintedUnits(line.quantity, line.printedQuantity);
+            if (left) {
+                int& allowed = (*left)[handOverKey(line.toCartItem())];
+                units = std::min(units, allowed);
+                allowed -= std::max(units, 0);
+            }
+            if (units <= 0)
+                continue;
+            claimed->push_back(line.copyWith(units, 0));
+            line.printedQuantity = line.printed() + units;
+        }
         return all;
     };
     co_await out.controller->writeInTurn(claim, status, /*reapply*/ true);
@@ -577,6 +596,7 @@ QCoro::Task<bool> leaveTable(OrderOutput out, bool save)
         // Only a changed cart sends its new units on leaving.
         if (!save || !*proceed || !out.controller || !order::hasUnprintedUnits(out.controller->cartItems()))
             co_return;
+        const OrderLines due = newParts(out.controller->cartItems());
         try {
             lcOrder(QStringLiteral("Auto-printing AFTER successful save..."));
             const HandOverContext context = co_await handOverContext(out, kFallbackStaff);
@@ -586,7 +606,7 @@ QCoro::Task<bool> leaveTable(OrderOutput out, bool save)
             }
             const std::optional<QString> ordinary;
             const NewUnitsHandOver handOver =
-                co_await handOverNewUnitsInTurn(out, context.settings, context.staffName, ordinary, false);
+                co_await handOverNewUnitsInTurn(out, context.settings, context.staffName, ordinary, false, due);
             if (!handOver.printed)
                 lcOrder(QStringLiteral("⚠️ Background kitchen print error: nicht alle Bons gedruckt"));
         } catch (const std::exception& e) {
@@ -627,6 +647,9 @@ QCoro::Task<OrderActionEnd> sendToKitchen(OrderOutput out)
         if (!out.controller || (!order::hasUnprintedUnits(out.controller->cartItems()) &&
                                 out.controller->pendingCancellations().empty()))
             co_return OrderActionEnd::leave;
+        // What is new now goes out; units typed while the settings are read
+        // stay new for the next send.
+        const OrderLines due = newParts(out.controller->cartItems());
         try {
             const HandOverContext context = co_await handOverContext(out, userName);
             const bool monitorOnly = context.settings.isMonitorOnly();
@@ -635,7 +658,7 @@ QCoro::Task<OrderActionEnd> sendToKitchen(OrderOutput out)
             // message) and the waiter stays, after the new units went out.
             const std::optional<QString> status = QStringLiteral("checkout");
             const NewUnitsHandOver handOver =
-                co_await handOverNewUnitsInTurn(out, context.settings, context.staffName, status, /*withStorno*/ true);
+                co_await handOverNewUnitsInTurn(out, context.settings, context.staffName, status, /*withStorno*/ true, due);
             const bool stornoPrinted = handOver.stornoPrinted;
             if (!handOver.printed) {
                 out.tell(QStringLiteral("Druck fehlgeschlagen – bitte erneut senden"), OrderNoticeKind::error, 4000);

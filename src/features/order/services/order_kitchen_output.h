@@ -96,15 +96,18 @@ LineChange givenBackChange(KitchenHandOver handOver);
 // with `status` (also written when nothing is new), with `withStorno` the
 // storno tickets of the queue printed next, then the tickets printed (or
 // handed to the monitor in a monitor-only mode), the claim of what did not
-// print given back. Throws when the claim could not be written (nothing
-// printed then).
+// print given back. With `due` (the new parts of the lines when the piece of
+// work began) no more than those units are claimed: units typed while it
+// ran stay new. Throws when the claim could not be written (nothing printed
+// then).
 struct NewUnitsHandOver {
     bool anything = false;      // there were new units
     bool printed = true;        // every due ticket printed
     bool stornoPrinted = true;  // the storno queue is empty
 };
 QCoro::Task<NewUnitsHandOver> handOverNewUnitsInTurn(OrderOutput out, POSSettings settings, QString staffName,
-                                                     std::optional<QString> status, bool withStorno = false);
+                                                     std::optional<QString> status, bool withStorno = false,
+                                                     std::optional<OrderLines> due = std::nullopt);
 
 // Leaving the table. The first step (awaited by the screen): the working
 // lines written when `save` (the cart was changed here), then the storno
