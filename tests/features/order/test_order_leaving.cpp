@@ -2,6 +2,7 @@
 // for cancelled printed units before the table is left, kitchen tickets for
 // new units in the background and counted as printed, and the full storno on
 // clearing. Tickets are read back from fake network printers.
+#include "shared/widgets/material_button.h"
 #include "shared/widgets/overlay_dialog.h"
 #include "shared/widgets/snackbar_utils.h"
 
@@ -148,6 +149,10 @@ private Q_SLOTS:
         waitFor([&] { return notice().startsWith(QStringLiteral("Stornobon konnte nicht gedruckt werden")); }, "the message");
         QCOMPARE(f->location(), QStringLiteral("/order/wien/12"));
         QCOMPARE(serverLines().size(), size_t(2));
+        // The message is shown from inside the clearing; the screen is free
+        // again (no spinner on "Zurück") once the clearing has ended.
+        waitFor([&] { return !f->harness().widget()->findChild<MaterialButton*>(QStringLiteral("orderBack"))->isLoading(); },
+                "the clearing to end");
 
         usePrinters(true);
         confirmClearing();
