@@ -20,6 +20,8 @@ using namespace vpos::printing;
 using namespace vpos::test;
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(vpos::test::FakeNetworkPrinter::Mode)
+
 namespace {
 
 template <class T>
@@ -129,6 +131,67 @@ private Q_SLOTS:
         QVERIFY(logged("[PrinterService] ✅ Connected, sending 33554432 bytes"));
         QCOMPARE(loggedStartingWith("[PrinterService] ⏱️ Timeout after 1s: printer stopped taking data").size(), 1);
         QVERIFY(!logged("[PrinterService] ✅ Print data sent successfully via TCP"));
+    }
+
+    // A job counts as printed only once the printer has taken every byte: it
+    // answered the status request that follows the job, or (an older printer
+    // that never answers) acknowledged everything and kept the connection.
+    void tcpJobCountsOnlyWhenThePrinterTookEveryByte_data()
+    {
+        QTest::addColumn<FakeNetworkPrinter::Mode>("mode");
+        QTest::addColumn<int>("statusAnswer");   // -1: never answers
+        QTest::addColumn<int>("hangUpAfter");    // -1: reads everything
+        QTest::addColumn<int>("jobBytes");
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<QString>("logLine");
+        using M = FakeNetworkPrinter::Mode;
+        QTest::newRow("ready printer answers") << M::accept << 0x12 << -1 << 2000 << true
+                                               << "[PrinterService] ✅ Printer status: ready";
+        QTest::newRow("older printer never answers") << M::accept << -1 << -1 << 2000 << true
+                                                     << "[PrinterService] ✅ Print data sent successfully via TCP";
+        QTest::newRow("printer off line") << M::accept << 0x1A << -1 << 2000 << false
+                                          << "[PrinterService] ❌ Printer reports off line (status 0x1a): Papier, Deckel oder Fehler prüfen";
+        QTest::newRow("hangs up in the middle") << M::accept << -1 << 500 << 3000 << false
+                                                << "[PrinterService] ❌ Printer closed the connection before the job was confirmed";
+        // Small enough for this machine's buffers to take at once, too much
+        // for a printer whose buffer is full.
+        QTest::newRow("never reads") << M::stalled << -1 << -1 << 12000 << false
+                                     << "[PrinterService] ⏱️ Timeout after 1s: printer did not take ";
+    }
+    void tcpJobCountsOnlyWhenThePrinterTookEveryByte()
+    {
+        QFETCH(FakeNetworkPrinter::Mode, mode);
+        QFETCH(int, statusAnswer);
+        QFETCH(int, hangUpAfter);
+        QFETCH(int, jobBytes);
+        QFETCH(bool, printed);
+        QFETCH(QString, logLine);
+        FakeNetworkPrinter printer(mode);
+        QVERIFY(printer.isReady());
+        printer.setStatusAnswer(statusAnswer < 0 ? std::nullopt : std::optional<char>(char(statusAnswer)));
+        if (hangUpAfter >= 0)
+            printer.setHangUpAfter(hangUpAfter);
+        const QByteArray job = QByteArray("\x1B@") + QByteArray(jobBytes - 2, 'x');
+        QCOMPARE(await(sendToPrinterViaTcp(printer.address(), printer.port(), job, 1s)), printed);
+        QVERIFY2(!loggedStartingWith(logLine).isEmpty(), qPrintable(m_log.join('\n')));
+        QCOMPARE(logged("[PrinterService] ✅ Print data sent successfully via TCP"), printed);
+        if (mode == FakeNetworkPrinter::Mode::accept && hangUpAfter < 0) {
+            QVERIFY(printer.waitForJobs(1));
+            QCOMPARE(printer.lastJob(), job);   // the status request is no part of the job
+            QCOMPARE(printer.statusRequests(), 1);
+        }
+    }
+
+    // A printer that takes every byte and then goes away before it answered:
+    // the job is not confirmed.
+    void tcpPrinterThatClosesRightAfterTheJobIsNotConfirmed()
+    {
+        FakeNetworkPrinter printer;
+        printer.setStatusAnswer(std::nullopt);
+        printer.setHangUpAfter(3000 + 3);   // the job and the status request, nothing unread
+        const QByteArray job(3000, 'x');
+        QVERIFY(!await(sendToPrinterViaTcp(printer.address(), printer.port(), job, 1s)));
+        QVERIFY(logged("[PrinterService] ❌ Printer closed the connection before the job was confirmed"));
     }
 
     void tcpRejectsAnImpossiblePort()
