@@ -223,6 +223,64 @@ void environmentBlocks()
     check(threw, "a name with '=' is refused");
 }
 
+// --- the port copy: cmd copies byte for byte, whatever the path holds ---------
+
+std::string readAll(const std::filesystem::path& path)
+{
+    std::string bytes;
+    if (FILE* f = _wfopen(path.c_str(), L"rb")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+void portCopy()
+{
+    // Folder names as a profile or temp folder may have them: cmd's
+    // separators and escapes, a comma that would make "md,canary" a second
+    // command, percent signs around a variable that exists, blanks.
+    const std::vector<std::u16string> folders{u"Huber&Co", u"Huber&md,canary&Co", u"a^b (c) 100%PATH%x!y",
+                                              u"Max Huber & Co", u"K\u00fcche;=+[]"};
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / L"vaskorine port copy";
+    std::filesystem::remove_all(root);
+    const std::string bytes("\x1B\x40Gulasch\x1A\x00\r\nEnde\x1D\x56\x30", 20);
+    for (const std::u16string& folder : folders) {
+        const std::filesystem::path dir = root / std::wstring(folder.begin(), folder.end());
+        std::filesystem::create_directories(dir);
+        const std::filesystem::path job = dir / L"vaskorine_print_1.bin";
+        const std::filesystem::path port = dir / L"USB001";   // stands in for the port
+        if (FILE* f = _wfopen(job.c_str(), L"wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        const std::u16string jobText(reinterpret_cast<const char16_t*>(job.c_str()));
+        const std::u16string portText(reinterpret_cast<const char16_t*>(port.c_str()));
+        const win::CmdInvocation copy = win::binaryCopyInvocation(jobText, portText);
+        win::ChildProcess child(u"cmd", copy.arguments, copy.environment);
+        for (int i = 0; i < 1000 && !child.poll(); ++i)
+            Sleep(10);
+        if (child.exitCode() != 0 || readAll(port) != bytes)
+            std::printf("  folder %ls: exit %lu, out %s, err %s\n", reinterpret_cast<const wchar_t*>(folder.c_str()),
+                        child.exitCode(), child.standardOutput().c_str(), child.standardError().c_str());
+        check(child.exitCode() == 0, "copy ends well");
+        check(readAll(port) == bytes, "port gets every byte unchanged");
+    }
+    check(!std::filesystem::exists(L"canary") && !std::filesystem::exists(root / L"canary"),
+          "nothing in a path ran as a command");
+    std::filesystem::remove_all(root);
+
+    bool threw = false;
+    try {
+        win::binaryCopyInvocation(u"C:\\a\"b", u"USB001");
+    } catch (const std::invalid_argument&) {
+        threw = true;
+    }
+    check(threw, "a value with a double quote is refused");
+}
+
 // --- the real spooler: an unknown queue is refused, nothing crashes -------------
 
 void realSpooler()
@@ -252,6 +310,7 @@ int main()
     childProcesses();
     tempFiles();
     spoolerSteps();
+    portCopy();
     realSpooler();
     std::printf("%d passed, %d failed\n", g_passed, g_failed);
     return g_failed == 0 ? 0 : 1;
