@@ -181,6 +181,39 @@ private Q_SLOTS:
         QCOMPARE(printer.model, QStringLiteral("tm-m20ii"));
     }
 
+    // The answer's printer port reaches a socket only when it is a TCP port;
+    // anything else is a format error, as in the printer settings.
+    void thePrinterPortOfTheAnswer_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("expected");   // 0: refused
+        QTest::newRow("absent") << "" << 9100;
+        QTest::newRow("a real number") << "9100.7" << 9100;
+        QTest::newRow("highest") << "65535" << 65535;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("negative") << "-9100" << 0;
+        QTest::newRow("above 65535") << "74636" << 0;   // would be 9100 as a 16-bit port
+        QTest::newRow("beyond int") << "4294976396" << 0;
+    }
+    void thePrinterPortOfTheAnswer()
+    {
+        QFETCH(QString, port);
+        QFETCH(int, expected);
+        const QByteArray text = R"({"printer": {"ipAddress": "10.0.0.7")" + (port.isEmpty() ? QByteArray() : ", \"port\": " + port.toLatin1())
+                                + "}}";
+        const json::Value answer = json::parse(text);
+        if (expected != 0) {
+            QCOMPARE(answerPrinter(answer)->port, expected);
+            return;
+        }
+        try {
+            answerPrinter(answer);
+            QFAIL("the port was taken");
+        } catch (const json::FormatError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("kein gültiger TCP-Port")), qPrintable(e.message()));
+        }
+    }
+
     // --- links ---------------------------------------------------------------
 
     void channelLinks_data()

@@ -1,6 +1,7 @@
 #include "features/checkout/services/checkout_receipt.h"
 
 #include "core/models/date_time.h"
+#include "core/models/printer_port.h"
 #include "core/utils/address_format.h"
 #include "core/utils/log.h"
 
@@ -180,7 +181,7 @@ std::optional<PrinterInfo> answerPrinter(const json::Value& answer)
     const json::RecordReader r(*printer, "Printer");
     PrinterInfo info{.ipAddress = r.string("ipAddress", QString()).trimmed(),
                      .model = r.string("model", QString()),
-                     .port = int(r.number("port", 9100))};
+                     .port = readPrinterPort(r, "port", 9100)};
     if (info.ipAddress.isEmpty())
         return std::nullopt;
     return info;
