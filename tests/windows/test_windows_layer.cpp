@@ -3,7 +3,12 @@
 // itself, the job's temporary files, and the RAW spooler job, step by step
 // against a table of fake entry points and once against the real spooler.
 // Plain C++: prints "N passed, N failed" and exits non-zero on a failure.
+// Winsock before anything that brings windows.h.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include "core/platform/job_temp_file.h"
+#include "core/platform/socket_queue.h"
 #include "core/platform/windows_command_line.h"
 #include "core/platform/windows_process_win.h"
 #include "core/platform/windows_spooler_win.h"
@@ -281,6 +286,41 @@ void portCopy()
     check(threw, "a value with a double quote is refused");
 }
 
+// --- a printer connection's unacknowledged bytes ------------------------------
+
+void socketQueue()
+{
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) {
+        check(false, "winsock starts");
+        return;
+    }
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 1);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    check(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "loopback connection");
+    SOCKET printer = accept(listener, nullptr, nullptr);
+    const char job[100] = {0x1B, 0x40};
+    check(send(client, job, sizeof job, 0) == int(sizeof job), "job sent");
+    Sleep(100);
+    // Windows 10 counts; older systems and Wine cannot tell. Either way no
+    // more than was written is ever open.
+    const std::optional<long long> open = unacknowledgedBytes(std::intptr_t(client), sizeof job);
+    std::printf("  unacknowledged bytes: %s\n", open ? std::to_string(*open).c_str() : "unknown");
+    check(!open || (*open >= 0 && *open <= static_cast<long long>(sizeof job)), "open bytes within the job");
+    check(!unacknowledgedBytes(std::intptr_t(INVALID_SOCKET), 1), "no socket: unknown");
+    closesocket(printer);
+    closesocket(client);
+    closesocket(listener);
+    WSACleanup();
+}
+
 // --- the real spooler: an unknown queue is refused, nothing crashes -------------
 
 void realSpooler()
@@ -311,6 +351,7 @@ int main()
     tempFiles();
     spoolerSteps();
     portCopy();
+    socketQueue();
     realSpooler();
     std::printf("%d passed, %d failed\n", g_passed, g_failed);
     return g_failed == 0 ? 0 : 1;
