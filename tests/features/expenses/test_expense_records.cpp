@@ -75,7 +75,8 @@ private Q_SLOTS:
         QFETCH(QStringList, read);
         QStringList got;
         for (const ExpensePaymentMethod& m : readExpensePaymentMethods(json::parse(answer)))
-            got << m.id + ':' + m.name + ':' + (m.isDefault ? "d" : "") + (m.isCash ? "c" : "") + (m.isCard ? "k" : "");
+            got << m.id + QLatin1Char(':') + m.name + QLatin1Char(':') + QString::fromLatin1(m.isDefault ? "d" : "") +
+                       QString::fromLatin1(m.isCash ? "c" : "") + QString::fromLatin1(m.isCard ? "k" : "");
         QCOMPARE(got, read);
     }
 

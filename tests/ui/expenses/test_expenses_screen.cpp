@@ -83,22 +83,11 @@ class ExpensesScreenTest : public QObject {
         b->f->harness().settle(30);
         return screen;
     }
-    PinDialog* waitForPin()
-    {
-        PinDialog* pin = nullptr;
-        waitFor([&] { return (pin = qobject_cast<PinDialog*>(b->dialog())) != nullptr; }, QStringLiteral("the PIN dialog"));
-        return pin;
-    }
-    void type(PinDialog* pin, const char* digits)
-    {
-        for (const char* d = digits; *d; ++d)
-            pin->addDigit(QString(QLatin1Char(*d)));
-    }
     // Maria confirms with her PIN.
     void verify(ExpensesScreen* screen)
     {
         b->f->tap(QStringLiteral("expensesPinButton"));
-        type(waitForPin(), "1234");
+        ClosingBed::typePin(b->waitForPin(), "1234");
         waitFor([&] { return screen->isPinVerified(); }, QStringLiteral("the PIN verified"));
         b->f->harness().settle(30);
     }
@@ -137,7 +126,7 @@ class ExpensesScreenTest : public QObject {
             window->resize(size);
             for (const bool dark : {false, true}) {
                 b->f->setDark(dark);
-                const QString suffix = QStringLiteral("_%1x%2_%3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light");
+                const QString suffix = QStringLiteral("_%1x%2_%3").arg(size.width()).arg(size.height()).arg(QString::fromLatin1(dark ? "dark" : "light"));
                 scroll->verticalScrollBar()->setValue(0);
                 b->f->harness().settle(60);
                 b->f->harness().save(name + suffix);
@@ -217,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(body["staffName"], Json("Maria Gruber"));
         const QString photo = QString::fromStdString(body["receiptImageUrl"].get<std::string>());
         QVERIFY2(photo.startsWith(QLatin1String("data:image/png;base64,")), qPrintable(photo.left(40)));
-        QCOMPARE(QImage::fromData(QByteArray::fromBase64(photo.mid(photo.indexOf(',') + 1).toLatin1())).size(), QSize(640, 480));
+        QCOMPARE(QImage::fromData(QByteArray::fromBase64(photo.mid(photo.indexOf(QLatin1Char(',')) + 1).toLatin1())).size(), QSize(640, 480));
 
         // Saved: the next expense starts afresh, with the PIN and a method to choose.
         QCOMPARE(b->toast(), QStringLiteral("Ausgabe erfolgreich erfasst"));
@@ -259,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(body["invoiceNumber"].is_null());
         QVERIFY(body["notes"].is_null());
         QVERIFY(body["receiptImageUrl"].is_null());
-        QCOMPARE(keysOf(body).size(), 12);
+        QCOMPARE(keysOf(body).size(), qsizetype(12));
     }
 
     // Checks under the fields; nothing is sent.
@@ -345,8 +334,8 @@ private Q_SLOTS:
         ExpensesScreen* screen = openScreen();
         const int reads = b->count("/api/pos/staff/wien");
         b->f->tap(QStringLiteral("expensesPinButton"));
-        PinDialog* pin = waitForPin();
-        type(pin, "9999");
+        PinDialog* pin = b->waitForPin();
+        ClosingBed::typePin(pin, "9999");
         QCOMPARE(pin->error(), std::optional<QString>(QStringLiteral("Falsche PIN")));
         const QString before = b->toast();
         b->tapInDialog(QStringLiteral("pinCancel"));
@@ -369,7 +358,7 @@ private Q_SLOTS:
         fill("expenseDescription", QStringLiteral("Wasser"));
         fill("expenseAmount", QStringLiteral("1"));
         submitAndWait();
-        b->staff.erase(0);
+        b->staff.erase(std::size_t(0));
         b->f->tap(QStringLiteral("expensesPinButton"));
         b->waitForToast(QStringLiteral("Fehler bei PIN-Verifizierung: Mitarbeiter nicht gefunden"));
         QVERIFY(!screen->isPinVerified());
@@ -455,7 +444,7 @@ private Q_SLOTS:
         picker->answers.push_back(std::optional(platform::PickedPhoto{photoFile("jpeg", QSize(2400, 3200)), QStringLiteral("gross.jpg")}));
         b->f->tap(QStringLiteral("expenseTakePhoto"));
         b->waitForToast(QStringLiteral("Foto aufgenommen"));
-        QCOMPARE(picker->asked.back(), platform::PhotoSource::camera);
+        QVERIFY(picker->asked.back() == platform::PhotoSource::camera);
         QVERIFY(screen->receiptPhoto()->startsWith(QLatin1String("data:image/jpeg;base64,")));
         QVERIFY(b->f->shown(QStringLiteral("expenseRetakePhoto")));
         b->f->tap(QStringLiteral("expenseRemovePhoto"));
