@@ -169,6 +169,7 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
     installPreOrders();
     installOrders();
     installClosings();
+    installExpenses();
     seedCarts();
     seedBookingHistory();
     if (options.seedInvoiceHistory)

@@ -75,6 +75,7 @@ struct DemoBackend::State {
     int nextCustomer = 2001;
     int nextTurnover = 1;
     int nextShiftClosure = 1;
+    int nextExpense = 1;
 
     // Invoice id -> the cart lines it paid: a restore puts them back on the table.
     Json invoiceLines = Json::object();
@@ -132,6 +133,7 @@ struct DemoBackend::State {
     // An invoice by id ("/invoice/1001" or "1001"); 404 when unknown.
     Json& requireInvoice(const QString& idOrNumber);
     void installClosings();    // daily closings and shift closures with their history (demo_closings.cpp)
+    void installExpenses();    // expenses recorded on the till (demo_expenses.cpp)
 };
 
 // Paid cart lines as the invoice lists them: one item per line (unit price
