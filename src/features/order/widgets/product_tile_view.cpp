@@ -1,6 +1,7 @@
 #include "features/order/widgets/product_tile_view.h"
 
 #include "shared/theme/material_colors.h"
+#include "shared/theme/shown_text.h"
 #include "shared/theme/theme.h"
 
 #include <QLinearGradient>
@@ -82,26 +83,6 @@ TileLabel tileLabel(const QString& text, const QFont& font, int width, int maxLi
         break;
     }
     return label;
-}
-
-bool canShowText(const QString& text, const QFont& font)
-{
-    static QHash<QString, bool> known;
-    const QString key = font.family() + QLatin1Char('|') + text;
-    const auto it = known.constFind(key);
-    if (it != known.constEnd())
-        return *it;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    bool ok = !text.isEmpty();
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        for (quint32 glyph : run.glyphIndexes())
-            ok = ok && glyph != 0;
-    }
-    known.insert(key, ok);
-    return ok;
 }
 
 ProductTileView::ProductTileView(QWidget* parent) : QAbstractScrollArea(parent), m_longPress(new QTimer(this))

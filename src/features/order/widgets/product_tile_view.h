@@ -20,11 +20,6 @@ class QTimer;
 
 namespace vpos {
 
-// Whether every character of `text` has a glyph in `font` or one of its
-// fallbacks (a catalogue's emoji icon on a machine without an emoji font
-// would show as boxes). Remembered per text.
-bool canShowText(const QString& text, const QFont& font);
-
 // A tile's name laid out in `width`: at most `maxLines` lines, broken
 // between words only. Words too wide for the tile, or more words than the
 // lines hold, make the font smaller, down to `minPixelSize`; at that size a
