@@ -78,6 +78,9 @@ public:
     // The name's lines on the product's tile as painted now; none when the
     // product has no tile.
     TileLabel tileLabelOf(const QString& productId) const;
+    // The price as its tile shows it (smaller, or cut only where even the
+    // smallest size is too wide).
+    QString shownPriceOf(const QString& productId) const;
 
 Q_SIGNALS:
     void tapped(const QString& productId);
