@@ -62,6 +62,7 @@ struct DemoBackend::State {
     Json bookingLog = Json::array();     // every seat's entries, oldest first
     int nextLogEntry = 1;
     int nextInvoice = 1001;
+    qint64 turnoverCents = 0;            // all invoices so far: the receipt signature's counter
     int nextSpecialOrder = 1;
 
     // Vouchers with what is left on them, and every redemption (demo_vouchers.cpp).

@@ -8,6 +8,7 @@
 #include "core/utils/log.h"
 #include "shared/theme/theme.h"
 #include "shared/theme/material_icons.h"
+#include "shared/theme/shown_text.h"
 #include "shared/widgets/material_button.h"
 
 #include <QLabel>
@@ -330,7 +331,7 @@ QWidget* makeBuildErrorView(const std::exception& error)
     icon->setFont(icons::font(48));
     v->addWidget(icon);
     auto add = [v](const QString& text, int px, bool bold, const char* name) {
-        auto* l = new QLabel(text);
+        auto* l = new QLabel;
         l->setObjectName(QString::fromLatin1(name));
         l->setWordWrap(true);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -338,6 +339,7 @@ QWidget* makeBuildErrorView(const std::exception& error)
         f.setPixelSize(px);
         f.setBold(bold);
         l->setFont(f);
+        l->setText(drawableText(text, f));  // the icon above stands for a sign no font has
         v->addWidget(l);
     };
     add(QStringLiteral("❌ Widget Build Error"), 24, true, "buildErrorTitle");

@@ -1,6 +1,7 @@
 #include "features/order/widgets/product_tile_view.h"
 
 #include "shared/theme/material_colors.h"
+#include "shared/theme/shown_text.h"
 #include "shared/theme/theme.h"
 
 #include <QLinearGradient>
@@ -32,6 +33,27 @@ QColor withAlpha(QColor c, double alpha)
 {
     c.setAlphaF(float(c.alphaF() * alpha));
     return c;
+}
+
+QFont priceFontAt(const QFont& base, int pixelSize)
+{
+    QFont f = base;
+    f.setPixelSize(pixelSize);
+    f.setBold(true);
+    return f;
+}
+
+// The price at a tile's bottom right, 13 px; a text wider than the tile
+// ("Preis eingeben") takes a smaller size, down to 10 px, before it is cut.
+std::pair<QFont, QString> fittedPrice(const QFont& base, const QString& text, int width)
+{
+    for (int px = 13; px > 10; --px) {
+        const QFont f = priceFontAt(base, px);
+        if (QFontMetrics(f).horizontalAdvance(text) <= width)
+            return {f, text};
+    }
+    const QFont smallest = priceFontAt(base, 10);
+    return {smallest, QFontMetrics(smallest).elidedText(text, Qt::ElideRight, width)};
 }
 
 }  // namespace
@@ -82,26 +104,6 @@ TileLabel tileLabel(const QString& text, const QFont& font, int width, int maxLi
         break;
     }
     return label;
-}
-
-bool canShowText(const QString& text, const QFont& font)
-{
-    static QHash<QString, bool> known;
-    const QString key = font.family() + QLatin1Char('|') + text;
-    const auto it = known.constFind(key);
-    if (it != known.constEnd())
-        return *it;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    bool ok = !text.isEmpty();
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        for (quint32 glyph : run.glyphIndexes())
-            ok = ok && glyph != 0;
-    }
-    known.insert(key, ok);
-    return ok;
 }
 
 ProductTileView::ProductTileView(QWidget* parent) : QAbstractScrollArea(parent), m_longPress(new QTimer(this))
@@ -360,6 +362,17 @@ ProductTileView::PlacedLabel ProductTileView::placeLabel(const ProductTileData& 
                : beside;
 }
 
+QString ProductTileView::shownPriceOf(const QString& productId) const
+{
+    const auto it = m_tileIndex.constFind(productId);
+    if (it == m_tileIndex.constEnd())
+        return {};
+    for (const Placed& placed : m_placed)
+        if (placed.tile == *it)
+            return fittedPrice(font(), m_tiles[size_t(*it)].price, placed.rect.adjusted(10, 10, -8, -8).width()).second;
+    return {};
+}
+
 TileLabel ProductTileView::tileLabelOf(const QString& productId) const
 {
     const auto it = m_tileIndex.constFind(productId);
@@ -390,10 +403,10 @@ void ProductTileView::paintTile(QPainter& p, const ProductTileData& tile, const 
     priceFont.setBold(true);
     const QFontMetrics pm(priceFont);
     const int priceTop = inner.bottom() - pm.height();
-    p.setFont(priceFont);
+    const auto [shownFont, shownPrice] = fittedPrice(font(), tile.price, inner.width());
+    p.setFont(shownFont);
     p.setPen(own ? tile.color.darker(theme::isDark() ? 70 : 130) : theme::color(ColorRole::Primary));
-    p.drawText(QRect(inner.left(), priceTop, inner.width(), pm.height() + 1), Qt::AlignRight | Qt::AlignVCenter,
-               pm.elidedText(tile.price, Qt::ElideRight, inner.width()));
+    p.drawText(QRect(inner.left(), priceTop, inner.width(), pm.height() + 1), Qt::AlignRight | Qt::AlignVCenter, shownPrice);
 
     // badges
     p.setFont(badgeFont());

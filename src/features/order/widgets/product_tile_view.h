@@ -20,11 +20,6 @@ class QTimer;
 
 namespace vpos {
 
-// Whether every character of `text` has a glyph in `font` or one of its
-// fallbacks (a catalogue's emoji icon on a machine without an emoji font
-// would show as boxes). Remembered per text.
-bool canShowText(const QString& text, const QFont& font);
-
 // A tile's name laid out in `width`: at most `maxLines` lines, broken
 // between words only. Words too wide for the tile, or more words than the
 // lines hold, make the font smaller, down to `minPixelSize`; at that size a
@@ -83,6 +78,9 @@ public:
     // The name's lines on the product's tile as painted now; none when the
     // product has no tile.
     TileLabel tileLabelOf(const QString& productId) const;
+    // The price as its tile shows it (smaller, or cut only where even the
+    // smallest size is too wide).
+    QString shownPriceOf(const QString& productId) const;
 
 Q_SIGNALS:
     void tapped(const QString& productId);
