@@ -2,6 +2,7 @@
 
 #include "bench_server.h"
 
+#include "core/platform/heap.h"
 #include "core/platform/platform.h"
 #include "shared/theme/app_fonts.h"
 #include "shared/theme/app_theme.h"
@@ -23,6 +24,7 @@ int runWithApplication(int argc, char** argv)
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     }
+    platform::tuneHeap();  // the till's heap settings
     QApplication app(argc, argv);
     loadAppFonts();
     AppTheme::apply(app, false);
