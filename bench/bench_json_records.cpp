@@ -9,7 +9,6 @@
 #include "core/json/json_writer.h"
 #include "core/models/catalog_data.h"
 #include "core/models/map_data.h"
-#include "core/platform/heap.h"
 
 #include "bench_answers.h"
 
@@ -331,7 +330,6 @@ BENCHMARK(BM_Cart_ToJsonText)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    platform::tuneHeap();  // the till's heap settings
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -342,7 +340,7 @@ int main(int argc, char** argv)
             line[0] = 0;
         std::fclose(load);
     }
-    std::printf("Load average: %s", line);
+    std::printf("Load average before: %s", line);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -40,7 +40,6 @@
 #include "app/startup.h"
 #include "app/vaskorine_pos_app.h"
 #include "core/config/api_config.h"
-#include "core/platform/heap.h"
 #include "core/platform/platform.h"
 #include "core/providers/catalog_provider.h"
 #include "core/providers/map_provider.h"
@@ -265,7 +264,6 @@ int wholeTill(int argc, char** argv, const QString& url)
     QTemporaryDir prefsDir;
     qputenv("VASKORINE_PREFS_DIR", prefsDir.path().toLocal8Bit());
     qputenv("VASKORINE_ACCESS_TOKEN", bench::benchAccessToken().toLatin1());
-    platform::tuneHeap();
     installErrorHooks();
     TillApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vaskorine POS Bench"));
@@ -315,7 +313,6 @@ int wholeTill(int argc, char** argv, const QString& url)
 int screenAlone(int argc, char** argv, const QString& url)
 {
     useOffscreen();
-    platform::tuneHeap();
     QApplication app(argc, argv);
     loadAppFonts();
     AppTheme::apply(app, false);
@@ -457,7 +454,6 @@ int serviceLoop(int argc, char** argv, const QString& url, int printerPort)
     QTemporaryDir prefsDir;
     qputenv("VASKORINE_PREFS_DIR", prefsDir.path().toLocal8Bit());
     qputenv("VASKORINE_ACCESS_TOKEN", bench::benchAccessToken().toLatin1());
-    platform::tuneHeap();
     installErrorHooks();
     TillApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vaskorine POS Bench"));
