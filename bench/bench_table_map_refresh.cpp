@@ -1,5 +1,5 @@
 // One refresh cycle of the table map on a busy branch (400 seats in 40
-// sections with 300 open carts, and 1600 seats in 160 sections with 1273),
+// sections with 300 open carts, and 1600 seats in 160 sections with 1272),
 // as the till runs it every 5 seconds: the map data is invalidated, the
 // answer comes from a local back end (on a thread of its own), is read into
 // records on a worker thread, and the screen compares, renders the new state

@@ -111,7 +111,7 @@ json::Object cartLine(int cart, int line, const QDateTime& addedAt)
 QByteArray busyMapAnswer(const QDateTime& now, int variant, int seats)
 {
     const Shape shape = shapeFor(seats);
-    const int kTableSections = shape.tableSections;
+    const int tableSections = shape.tableSections;
     json::Object map = json::object();
     json::Object branch = json::object();
     branch["id"] = "/branch/gross";
@@ -125,9 +125,9 @@ QByteArray busyMapAnswer(const QDateTime& now, int variant, int seats)
     map["branch"] = branch;
 
     map["sections"] = json::array();
-    for (int s = 0; s < kTableSections - 1; ++s)
+    for (int s = 0; s < tableSections - 1; ++s)
         map["sections"].push_back(section("/section/" + num(s), "Bereich " + num(s + 1), s / kSectionsPerGroup));
-    map["sections"].push_back(section("/section/" + num(kTableSections - 1), "Terrasse", -1));
+    map["sections"].push_back(section("/section/" + num(tableSections - 1), "Terrasse", -1));
     map["sections"].push_back(section("/section/gross-pre-orders-bookings", "Vorbestellungen", -1));
     map["sections"].push_back(section("/section/gross-customers-bookings", "Kunden", -1));
     map["sections"].push_back(section("/section/gross-special-bookings", "Sonderbuchungen", -1));

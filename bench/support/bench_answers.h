@@ -14,7 +14,7 @@ namespace vpos::bench {
 // ages spread over two and a half hours, 20 staff members and the floor-plan
 // lines of every room group. Every table has a place on the floor plan.
 // Other sizes keep that shape (1600 seats: 157 table sections in 18 room
-// groups, 1273 open carts). `variant` changes a few carts, as a refresh after
+// groups, 1272 open carts). `variant` changes a few carts, as a refresh after
 // some orders would.
 QByteArray busyMapAnswer(const QDateTime& now, int variant = 0, int seats = 400);
 

@@ -226,6 +226,9 @@ private Q_SLOTS:
     // second, the till hands it back to the system, once for a burst of pages.
     void droppedPagesHandTheHeapBackWhenQuiet()
     {
+        // The table map's answers (read on a worker, which asks for a release
+        // of its own) stay away here: only the pages count.
+        f->backend.route("GET", "/api/pos/map-data", Response::error(503, QStringLiteral("gewartet")));
         ApiConfig::setConfiguredAddress(f->backend.baseUrl());
         state::ProviderContainer c;
         state::ScopedContainer scope(c);

@@ -1,6 +1,7 @@
 #include "core/json/json.h"
 
 #include "core/json/json_writer.h"
+#include "core/json/parse_buffers.h"
 
 #include <simdjson.h>
 

@@ -23,11 +23,8 @@
 //   json::Object body = json::object();                          // json_writer.h
 //   body["cartId"] = cartId;                                     // QString works directly
 //
-// Threads: parse() may run on any thread, several at once (the large answers are read
-// into records on worker threads, see "core/json/read_off_thread.h"); the parsers and
-// documents come from pools that keep their buffers for the next answer. A Value may be
-// read from several threads at once (its document is never changed) and handed from one
-// thread to another.
+// parse() may run on any thread, several at once (big answers are read on workers); its
+// parsers and documents come from pools that keep their buffers. Values: any thread.
 
 #include "core/error/app_exception.h"
 
@@ -218,15 +215,9 @@ private:
 
 // Parses JSON text (UTF-8). Anything that is not one complete, valid JSON value
 // (empty text included) throws FormatError with record "JSON".
-// Thread-safe; the memory it needs is reused from earlier parses.
 Value parse(const QByteArray& text);
 Value parse(std::string_view text);
 Value parse(const char* data, std::size_t size);
-
-// Lets go of the kept parse buffers of answers larger than `answerBytes` (a rare
-// large answer need not hold its memory for the rest of the run). The till calls
-// it when idle, before handing freed heap back to the system.
-void dropLargeParseBuffers(std::size_t answerBytes);
 
 // Strict reading of one record from a JSON object; see the rules at the top.
 //

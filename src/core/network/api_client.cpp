@@ -1,4 +1,5 @@
 #include "core/network/api_client.h"
+#include "core/network/api_read.h"
 
 #include "core/config/api_config.h"
 #include "core/json/json_writer.h"
@@ -105,7 +106,7 @@ ApiResponse decode(int status, const QByteArray& body, const QString& contentTyp
 
 }  // namespace
 
-json::Value ApiClient::decodeSuccess(const QByteArray& body, const QString& contentType)
+json::Value decodeSuccessBody(const QByteArray& body, const QString& contentType)
 {
     try {
         return decode(200, body, contentType, false).data;

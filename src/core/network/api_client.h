@@ -27,9 +27,7 @@ using QueryParameters = QList<QPair<QString, QString>>;
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 struct RequestOptions {
-    // Keep the body of a 2xx answer as bytes, do not decode it (the body of a
-    // failure is decoded all the same, for the error's text).
-    bool rawBytes = false;
+    bool rawBytes = false;  // keep the body as bytes, do not decode it
 };
 
 class ApiClient {
@@ -50,12 +48,6 @@ public:
     // "Content-Type", "Accept" and "Authorization" for requests of the plain
     // client and for images loaded from the back end.
     static HeaderList authHeaders();
-
-    // The body of a 2xx answer as get() decodes it: JSON for a JSON content
-    // type (an empty body is null), otherwise the text as a JSON string. Text
-    // that is not JSON throws ApiError. Thread-safe: the readers of large
-    // answers decode on a worker thread (see getRecord()).
-    static json::Value decodeSuccess(const QByteArray& body, const QString& contentType);
 
     // The base address the client works with; none before its first request.
     const std::optional<QString>& baseAddress() const { return m_baseAddress; }

@@ -12,6 +12,13 @@
 
 namespace vpos {
 
+// The body of a 2xx answer as ApiClient::get() decodes it: JSON for a JSON
+// content type (an empty body is null), otherwise the text as a JSON string.
+// Text that is not JSON throws ApiError. Thread-safe. (A request with
+// RequestOptions::rawBytes keeps a 2xx body as bytes; the body of a failure
+// is decoded all the same, for the error's text.)
+json::Value decodeSuccessBody(const QByteArray& body, const QString& contentType);
+
 template <class Read>
 QCoro::Task<std::invoke_result_t<Read, const json::Value&>> getRecord(std::shared_ptr<ApiClient> client, QString path,
                                                                      QueryParameters query, Read read)
@@ -21,7 +28,7 @@ QCoro::Task<std::invoke_result_t<Read, const json::Value&>> getRecord(std::share
     const ApiResponse response = co_await client->get(std::move(path), std::move(query), options);
     co_return co_await json::runOffThread(
         [bytes = response.bytes, contentType = response.contentType, read = std::move(read)] {
-            return read(ApiClient::decodeSuccess(bytes, contentType));
+            return read(decodeSuccessBody(bytes, contentType));
         });
 }
 

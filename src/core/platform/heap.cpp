@@ -1,6 +1,6 @@
 #include "core/platform/heap.h"
 
-#include "core/json/json.h"
+#include "core/json/parse_buffers.h"
 #include "core/platform/platform.h"
 
 #include <QCoreApplication>
@@ -35,11 +35,13 @@ void releaseFreedHeapWhenQuiet(QObject* context)
 {
     if (!context)
         context = QCoreApplication::instance();
-    if (!context)
+    // Without an application or a clock (a tool, a test of the JSON module)
+    // nobody waits for idleness.
+    if (!context || !current().clock)
         return;
     static std::atomic<quint64> latest{0};
     const quint64 mine = ++latest;
-    clock().singleShot(kHeapReleaseQuiet, context, [mine] {
+    current().clock->singleShot(kHeapReleaseQuiet, context, [mine] {
         if (mine == latest.load())
             releaseFreedHeap();
     });

@@ -10,7 +10,6 @@
 #include <QFont>
 #include <QHash>
 #include <QPixmap>
-#include <QHash>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
