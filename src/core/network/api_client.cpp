@@ -1,4 +1,5 @@
 #include "core/network/api_client.h"
+#include "core/network/api_read.h"
 
 #include "core/config/api_config.h"
 #include "core/json/json_writer.h"
@@ -105,6 +106,15 @@ ApiResponse decode(int status, const QByteArray& body, const QString& contentTyp
 
 }  // namespace
 
+json::Value decodeSuccessBody(const QByteArray& body, const QString& contentType)
+{
+    try {
+        return decode(200, body, contentType, false).data;
+    } catch (const json::FormatError& e) {
+        throw ApiError(ApiErrorKind::Unknown, e.message());
+    }
+}
+
 QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QueryParameters query, QByteArray body,
                                          RequestOptions options, QByteArray contentType)
 {
@@ -139,7 +149,8 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QueryP
     case O::Answered: {
         ApiResponse response;
         try {
-            response = decode(result.status, result.body, result.contentType, options.rawBytes);
+            const bool success = result.status >= 200 && result.status < 300;
+            response = decode(result.status, result.body, result.contentType, options.rawBytes && success);
         } catch (const json::FormatError& e) {
             if (result.status >= 200 && result.status < 300)
                 throw ApiError(ApiErrorKind::Unknown, e.message());

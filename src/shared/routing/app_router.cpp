@@ -37,23 +37,6 @@ bool slidesIn(const QString& routeName)
     return routeName == QLatin1String(routes::names::order) || routeName == QLatin1String(routes::names::directSale);
 }
 
-// A screen that goes leaves much freed heap behind (its widgets, its share of
-// the catalogue, decoded pictures). Once no page has gone for this long, the
-// till is idle and the free pages go back to the system.
-constexpr std::chrono::milliseconds kHeapReleaseQuiet{1000};
-
-// Runs one release after the last of a burst of dropped pages (a go that
-// replaces a stack, pops in a row).
-void releaseHeapWhenQuiet(QObject* context)
-{
-    static quint64 latest = 0;
-    const quint64 mine = ++latest;
-    platform::clock().singleShot(kHeapReleaseQuiet, context, [mine] {
-        if (mine == latest)
-            platform::releaseFreedHeap();
-    });
-}
-
 struct LaterDelete {
     void operator()(AppRouter* r) const
     {
@@ -295,7 +278,9 @@ void AppRouter::dropPage(Page page, bool animateOut)
     QWidget* w = page.widget;
     if (!w)
         return;
-    connect(w, &QObject::destroyed, this, [this] { releaseHeapWhenQuiet(this); });
+    // A screen that goes leaves much freed heap behind (its widgets, its share
+    // of the catalogue, decoded pictures): it goes back once the till is idle.
+    connect(w, &QObject::destroyed, this, [this] { platform::releaseFreedHeapWhenQuiet(this); });
     if (animateOut && m_view && m_view->isVisible()) {
         w->show();
         w->raise();
