@@ -619,15 +619,16 @@ private Q_SLOTS:
     void endlessChunkedAnswerIsCutOffAtTheLimit()
     {
         EndlessChunkedServer server;
-        ApiConfig::setConfiguredAddress(server.baseUrl());
-        ApiClient client;
-        std::optional<ApiError> e;
-        QVERIFY(as(failureOf(client.get("/api/pos/catalog")), e));
-        QVERIFY2(e->isAnswerTooLarge(), qPrintable(e->toText()));
-        QCOMPARE(e->message(), QStringLiteral("Die Antwort des Servers ist zu groß (mehr als 32 MB)"));
+        HttpRequest request;
+        request.url = QUrl(server.baseUrl() + QStringLiteral("/api/pos/catalog"));
+        request.maxAnswerBytes = 2 * 1024 * 1024;   // the default's rule, at a size a test reads quickly
+        const HttpResult result = await(sendHttp(request));
+        QCOMPARE(int(result.outcome), int(HttpResult::Outcome::TooLarge));
+        QCOMPARE(result.errorText, QStringLiteral("Die Antwort des Servers ist zu groß (mehr als 2 MB)"));
+        QVERIFY(result.body.isEmpty());
         // What the server got out: the limit, plus what the sockets' buffers
         // on both sides hold.
-        QVERIFY2(server.streamed() < kMaxAnswerBytes + 24 * 1024 * 1024, qPrintable(QString::number(server.streamed())));
+        QVERIFY2(server.streamed() < request.maxAnswerBytes + 24 * 1024 * 1024, qPrintable(QString::number(server.streamed())));
     }
 
     // Every request of the plain client has the back-end client's limits:
