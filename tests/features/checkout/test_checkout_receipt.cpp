@@ -126,6 +126,36 @@ private Q_SLOTS:
         QVERIFY(f.logged("[CheckoutScreen] WARNING: backend order items missing, falling back to local _cart snapshot"));
     }
 
+    // A deposit return pays out: the receipt prints the amount paid out,
+    // never € 0,00.
+    void aDepositReturnPrintsTheAmountPaidOut()
+    {
+        BackendFixture f;
+        const QByteArray answer = R"({"invoiceNumber": "RE-7", "subtotal": -3.75, "tax": -0.75, "total": -4.5,
+            "items": [{"productName": "Pfand Flasche", "quantity": 3, "unitPrice": -1.5, "taxRate": 20}]})";
+        const ReceiptData r = checkoutReceipt(json::parse(answer), context(), true);
+        QCOMPARE(r.total, -4.5);
+        QCOMPARE(r.items.at(0).totalPrice, -4.5);
+
+        FakeNetworkPrinter printer;
+        const PrinterService service(printer.address(), printer.port());
+        QVERIFY(await(service.printReceipt(r.address, r.cityLine, r.companyName, r.phone, r.vatNumber, r.subtotal,
+                                           r.taxAmount, r.total, r.receiptNumber, r.items, r.paymentMethod, r.staffName,
+                                           r.tableName, r.dateTime, r.options)));
+        QVERIFY(printer.waitForJobs(1));
+        const PrintedDocument doc = decodeEscPos(printer.lastJob());
+        QVERIFY2(doc.errors.isEmpty(), qPrintable(doc.errors.join(", ")));
+        for (const char* label : {"Retoure-Betrag:", "GESAMT:", "Auszahlung:"}) {
+            const auto line = doc.lineStartingWith(label);
+            QVERIFY2(line, label);
+            QVERIFY2(line->text.endsWith(QStringLiteral("€ 4,50")), qPrintable(line->text));
+        }
+        QVERIFY(!doc.lineStartingWith("Bezahlt:"));
+
+        // Anywhere else the amount the guest pays is never below 0.
+        QCOMPARE(checkoutReceipt(json::parse(answer), context(), false).total, 0.0);
+    }
+
     // Postcode and town of the branch and of the customer as the back end
     // sends them: a postcode given as a number still makes the city line,
     // never a failed receipt.
@@ -163,6 +193,13 @@ private Q_SLOTS:
         QTest::newRow("customer a text") << QByteArray(R"({"customer": "Huber"})") << "CheckoutResponse.customer";
         QTest::newRow("createdAt no time") << QByteArray(R"({"createdAt": "gestern"})") << "CheckoutResponse.createdAt";
         QTest::newRow("split amount a text") << QByteArray(R"({"paymentSplits": [{"amount": "7"}]})") << "PaymentSplit.amount";
+        // Out of any sane range: refused instead of overflowing a line total.
+        QTest::newRow("units beyond a million") << QByteArray(R"({"items": [{"quantity": 2147483647, "unitPrice": 1}]})")
+                                                << "ReceiptItem.quantity";
+        QTest::newRow("no units") << QByteArray(R"({"items": [{"quantity": 0}]})") << "ReceiptItem.quantity";
+        QTest::newRow("unit price beyond ten million") << QByteArray(R"({"items": [{"unitPrice": 1e16}]})")
+                                                       << "ReceiptItem.unitPrice";
+        QTest::newRow("total beyond ten million") << QByteArray(R"({"total": -2e7})") << "CheckoutResponse.total";
     }
     void fieldsOfAnotherTypeFail()
     {

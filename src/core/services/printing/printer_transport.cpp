@@ -423,6 +423,13 @@ std::unique_ptr<QNetworkAccessManager, platform::LaterDeleter> printerHttpsClien
 
 constexpr milliseconds kEposConnectTimeout{6000};
 
+void logPinMismatch(const QString& host)
+{
+    plog(QStringLiteral("❌ Der ePOS-Drucker ") + host
+         + QStringLiteral(" zeigt ein anderes Zertifikat als beim ersten Kontakt - Verbindung abgelehnt. "
+                          "Wurde der Drucker ersetzt, das gespeicherte Zertifikat in den Druckereinstellungen zurücksetzen."));
+}
+
 void decideOnCertificate(QNetworkReply* reply, const QString& host, const QList<QSslError>& errors)
 {
     const QSslCertificate certificate = reply->sslConfiguration().peerCertificate();
@@ -436,9 +443,7 @@ void decideOnCertificate(QNetworkReply* reply, const QString& host, const QList<
         reply->ignoreSslErrors(errors);
         break;
     case EposCertificatePins::Verdict::mismatch:
-        plog(QStringLiteral("❌ Der ePOS-Drucker ") + host
-             + QStringLiteral(" zeigt ein anderes Zertifikat als beim ersten Kontakt - Verbindung abgelehnt. "
-                              "Wurde der Drucker ersetzt, das gespeicherte Zertifikat in den Druckereinstellungen zurücksetzen."));
+        logPinMismatch(host);
         break;
     case EposCertificatePins::Verdict::storeFailed:
         plog(QStringLiteral("❌ Die gespeicherten Zertifikate der ePOS-Drucker sind nicht lesbar - Verbindung zu ") + host
@@ -491,7 +496,19 @@ QCoro::Task<bool> sendToPrinterViaEposPrintHttps(QString host, QByteArray bytes,
         bool connectExpired = false;
         Waiter waiter(timeout * 3);
         waiter.wakeOn(reply, &QNetworkReply::finished);
-        QObject::connect(reply, &QNetworkReply::encrypted, reply, [&secured] { secured = true; });
+        // A pin, once made, is what counts: also a certificate that chains to
+        // a trusted authority is refused at an address pinned to another one.
+        // No byte of the job has gone out when the handshake ends.
+        bool pinRefused = false;
+        QObject::connect(reply, &QNetworkReply::encrypted, reply, [&secured, &pinRefused, reply, host] {
+            if (EposCertificatePins::contradictsPin(host, reply->sslConfiguration().peerCertificate())) {
+                logPinMismatch(host);
+                pinRefused = true;
+                reply->abort();
+                return;
+            }
+            secured = true;
+        });
         QTimer connectGuard;
         connectGuard.setSingleShot(true);
         QObject::connect(&connectGuard, &QTimer::timeout, &connectGuard, [&] {
@@ -514,6 +531,10 @@ QCoro::Task<bool> sendToPrinterViaEposPrintHttps(QString host, QByteArray bytes,
         }
 
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (pinRefused) {
+            plog(QStringLiteral("ePOS-Print error: Zertifikat des Druckers abgelehnt"));
+            co_return false;
+        }
         if (!statusAttribute.isValid()) {
             // Qt's own transfer time-out cancels the reply.
             const bool isTimeout = reply->error() == QNetworkReply::TimeoutError

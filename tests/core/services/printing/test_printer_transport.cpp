@@ -12,6 +12,8 @@
 #include "test_platform.h"
 
 #include <QCoroTask>
+#include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QtTest>
 #include "test_main.h"
 
@@ -343,6 +345,38 @@ private Q_SLOTS:
         EposCertificatePins::forget(host);
         QVERIFY(await(sendToPrinterViaEposPrintHttps(host, "x", 2s)));
         QCOMPARE(EposCertificatePins::pinned(host), EposCertificatePins::fingerprint(impostor.identity().certificate));
+    }
+
+    // A pin, once made, is what counts: a certificate that chains to an
+    // authority the till trusts is refused all the same at an address pinned
+    // to another certificate.
+    void aTrustedCertificateCannotReplaceAPin()
+    {
+        const QString host = QStringLiteral("127.0.0.1");
+        {
+            FakeEposPrinter first;
+            setEposPrintPort(first.port());
+            QVERIFY(await(sendToPrinterViaEposPrintHttps(host, "x", 2s)));
+        }
+        const TlsIdentity trusted = TlsIdentity::generate(QStringLiteral("trusted-printer"), host);
+        QVERIFY(trusted.isValid());
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration withAuthority = before;
+        withAuthority.addCaCertificate(trusted.certificate);
+        QSslConfiguration::setDefaultConfiguration(withAuthority);
+        const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(before); });
+
+        FakeEposPrinter impostor(trusted);
+        setEposPrintPort(impostor.port());
+        QVERIFY(!await(sendToPrinterViaEposPrintHttps(host, "x", 2s)));
+        QVERIFY(impostor.requests().empty());   // not a byte of the job reached it
+        QCOMPARE(loggedStartingWith("[PrinterService] ❌ Der ePOS-Drucker 127.0.0.1 zeigt ein anderes Zertifikat").size(), 1);
+        QCOMPARE(loggedStartingWith("[PrinterService] ePOS-Print error: Zertifikat des Druckers abgelehnt").size(), 1);
+
+        // Without a pin the trusted certificate passes as it is.
+        EposCertificatePins::forget(host);
+        QVERIFY(await(sendToPrinterViaEposPrintHttps(host, "x", 2s)));
+        QCOMPARE(impostor.requests().size(), std::size_t(1));
     }
 
     void certificatesAreNeverTrustedForPublicHosts()
