@@ -169,6 +169,7 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
     installPreOrders();
     installOrders();
     installClosings();
+    installInvoiceRecognition();
     seedCarts();
     seedBookingHistory();
     if (options.seedInvoiceHistory)
