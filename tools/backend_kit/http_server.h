@@ -4,8 +4,6 @@
 // to the first route whose method and path pattern match; a route answers at
 // once or after a delay, or misbehaves on purpose (drops the connection,
 // sends a malformed answer).
-#include "form_data.h"
-
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -38,8 +36,6 @@ struct Request {
     QString queryValue(const QString& key) const { return query.queryItemValue(key, QUrl::FullyDecoded); }
     // The body as JSON; none when it is not valid JSON.
     std::optional<Json> json() const;
-    // The body as a multipart/form-data form; none when it is not one.
-    std::optional<std::vector<FormPart>> form() const { return formParts(header("content-type"), body); }
 };
 
 struct Response {

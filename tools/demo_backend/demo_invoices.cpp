@@ -9,6 +9,7 @@
 // The recognised content comes from two seeded supplier invoices, used in
 // turn; net totals and taxes are summed in whole cents.
 #include "demo_state.h"
+#include "form_data.h"
 
 #include <array>
 #include <cmath>
@@ -175,7 +176,7 @@ void DemoBackend::State::installInvoiceRecognition()
     };
 
     route("POST", QStringLiteral("/api/ravik/invoices/upload"), [this](const Request& r) {
-        const std::optional<std::vector<backend::FormPart>> form = r.form();
+        const std::optional<std::vector<backend::FormPart>> form = backend::formParts(r.header("content-type"), r.body);
         if (!form)
             throw HttpError(400, QStringLiteral("Erwartet wird ein Formular (multipart/form-data)"));
         QString branchId;

@@ -9,6 +9,7 @@
 #include "shared/widgets/material_button.h"
 
 #include "invoice_bed.h"
+#include "form_data.h"
 
 #include "test_main.h"
 
@@ -180,7 +181,7 @@ private Q_SLOTS:
 
         const auto uploads = b->f->backend.requestsTo(QStringLiteral("/api/ravik/invoices/upload"));
         QCOMPARE(uploads.size(), size_t(1));
-        const auto form = uploads.front().form();
+        const auto form = backend::formParts(uploads.front().header("content-type"), uploads.front().body);
         QVERIFY(form);
         QCOMPARE(form->size(), size_t(4));
         QCOMPARE((*form)[0].bytes, QByteArray("wien"));

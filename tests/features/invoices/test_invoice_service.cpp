@@ -8,6 +8,7 @@
 
 #include "await.h"
 #include "fake_backend.h"
+#include "form_data.h"
 #include "task_probe.h"
 #include "test_platform.h"
 
@@ -107,7 +108,8 @@ private Q_SLOTS:
 
         const auto requests = m_backend->requestsTo(QStringLiteral("/api/ravik/invoices/upload"));
         QCOMPARE(requests.size(), size_t(1));
-        const std::optional<std::vector<backend::FormPart>> form = requests.front().form();
+        const std::optional<std::vector<backend::FormPart>> form =
+            backend::formParts(requests.front().header("content-type"), requests.front().body);
         QVERIFY(form);
         QCOMPARE(form->size(), size_t(10));
         QCOMPARE((*form)[0].name, QByteArray("branchId"));
