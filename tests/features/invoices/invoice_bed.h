@@ -154,9 +154,11 @@ struct InvoiceBed {
     {
         waitFor([this] { return f->container().read(appRunsProvider)->running() == 0; }, QStringLiteral("the runs to end"));
     }
-    // Moves the fake clock on and lets what fell due land.
+    // Lets the last answer land (a wait then stands on the fake clock),
+    // moves the clock on and lets what fell due land.
     void advance(std::chrono::milliseconds by)
     {
+        f->harness().settle(100);
         f->platform.clock().advance(by);
         f->harness().settle(30);
     }

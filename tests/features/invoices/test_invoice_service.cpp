@@ -59,9 +59,11 @@ class InvoiceServiceTest : public QObject {
         });
     }
     size_t fetches() const { return m_backend->requestsTo(QStringLiteral("/api/ravik/invoices/abc")).size(); }
-    // Moves the fake clock on in steps, letting the requests land between them.
+    // Lets the answer of the last fetch land (the poll then waits on the
+    // fake clock), moves the clock on, and lets what fell due start.
     void advance(std::chrono::milliseconds by)
     {
+        QTest::qWait(100);
         m_platform->clock().advance(by);
         QTest::qWait(20);
     }
@@ -241,7 +243,7 @@ private Q_SLOTS:
         std::optional<InvoicePollTimeout> timeout;
         QVERIFY(as(poll->error, timeout));
         QCOMPARE(timeout->message(), QStringLiteral("invoice /invoice/abc still pending after 90s"));
-        QCOMPARE(timeout->duration(), 90s);
+        QVERIFY(timeout->duration() == 90s);
         QCOMPARE(fetches(), size_t(47));
     }
 
