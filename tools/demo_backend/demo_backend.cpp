@@ -170,6 +170,7 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
     installOrders();
     installClosings();
     installExpenses();
+    installInvoiceRecognition();
     seedCarts();
     seedBookingHistory();
     if (options.seedInvoiceHistory)

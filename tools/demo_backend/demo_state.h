@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 #include <stdexcept>
 
 namespace vpos::demo {
@@ -42,6 +43,16 @@ int intOf(const Json& object, const char* key);              // 0 when absent or
 double numberOf(const Json& object, const char* key);        // 0 when absent or not a number
 qint64 cents(double euros);                                  // rounded half away from zero
 double euros(qint64 cents);
+
+// A supplier invoice sent to the recognition service (demo_invoices.cpp):
+// the stored invoice, when its pages were (re)scanned, and the first page
+// that was no image.
+struct SupplierInvoice {
+    Json invoice;
+    QDateTime scanStartedAt;
+    int scans = 1;
+    QString notAnImage;   // "Seite 2 (lieferschein.pdf)"; empty when every page is an image
+};
 
 struct DemoBackend::State {
     State(QByteArray token, DemoOptions options);
@@ -135,6 +146,9 @@ struct DemoBackend::State {
     Json& requireInvoice(const QString& idOrNumber);
     void installClosings();    // daily closings and shift closures with their history (demo_closings.cpp)
     void installExpenses();    // expenses recorded on the till (demo_expenses.cpp)
+    std::vector<SupplierInvoice> supplierInvoices;   // sent to the recognition service
+    int nextSupplierInvoice = 1;
+    void installInvoiceRecognition();   // upload, recognition and rescan of supplier invoices (demo_invoices.cpp)
 };
 
 // Paid cart lines as the invoice lists them: one item per line (unit price

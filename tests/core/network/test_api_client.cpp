@@ -11,6 +11,7 @@
 
 #include "await.h"
 #include "fake_backend.h"
+#include "form_data.h"
 #include "event_loop.h"
 #include "task_probe.h"
 #include "test_platform.h"
@@ -125,50 +126,6 @@ private:
     std::atomic<qint64> m_streamed{0};
     std::thread m_thread;
 };
-
-// One part of a multipart/form-data body, read as a server reads it.
-struct FormPart {
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray bytes;
-};
-
-// The parts of `body` under the boundary of `contentType`; empty when the
-// body is not a well-formed form.
-std::vector<FormPart> formParts(const QByteArray& contentType, const QByteArray& body)
-{
-    const QByteArray prefix = "multipart/form-data; boundary=";
-    if (!contentType.startsWith(prefix))
-        return {};
-    const QByteArray delimiter = "--" + contentType.mid(prefix.size());
-    if (!body.startsWith(delimiter + "\r\n") || !body.endsWith("\r\n" + delimiter + "--\r\n"))
-        return {};
-    std::vector<FormPart> parts;
-    qsizetype at = delimiter.size() + 2;
-    const QByteArray separator = "\r\n" + delimiter;
-    while (true) {
-        const qsizetype end = body.indexOf(separator, at);
-        if (end < 0)
-            return {};
-        const QByteArray raw = body.mid(at, end - at);
-        const qsizetype blank = raw.indexOf("\r\n\r\n");
-        if (blank < 0)
-            return {};
-        FormPart part;
-        for (const QByteArray& line : raw.left(blank).split('\n')) {
-            const QByteArray header = line.endsWith('\r') ? line.chopped(1) : line;
-            const qsizetype colon = header.indexOf(':');
-            if (colon < 0)
-                return {};
-            part.headers.append({header.left(colon).toLower(), header.mid(colon + 1).trimmed()});
-        }
-        part.bytes = raw.mid(blank + 4);
-        parts.push_back(part);
-        at = end + separator.size();
-        if (body.mid(at, 2) == "--")
-            return parts;
-        at += 2;  // CRLF after the delimiter
-    }
-}
 
 QByteArray redirectTo(const QString& location, int status)
 {
@@ -445,7 +402,8 @@ private Q_SLOTS:
         const Request& r = m_backend->requests().front();
         QVERIFY(r.authorized);
         QCOMPARE(r.header("accept"), QByteArray("application/json"));
-        const std::vector<FormPart> parts = formParts(r.header("content-type"), r.body);
+        const std::vector<backend::FormPart> parts =
+            backend::formParts(r.header("content-type"), r.body).value_or(std::vector<backend::FormPart>{});
         QCOMPARE(parts.size(), size_t(4));
 
         using Headers = QList<QPair<QByteArray, QByteArray>>;
