@@ -25,11 +25,15 @@ QCoro::Task<std::invoke_result_t<Read, const json::Value&>> getRecord(std::share
 {
     RequestOptions options;
     options.rawBytes = true;
-    const ApiResponse response = co_await client->get(std::move(path), std::move(query), options);
-    co_return co_await json::runOffThread(
-        [bytes = response.bytes, contentType = response.contentType, read = std::move(read)] {
-            return read(decodeSuccessBody(bytes, contentType));
-        });
+    ApiResponse response = co_await client->get(std::move(path), std::move(query), options);
+    // Named steps, no temporaries inside the awaits: GCC 12 destroys a
+    // coroutine's temporaries of a co_await expression twice.
+    auto work = [bytes = std::move(response.bytes), contentType = std::move(response.contentType), read = std::move(read)] {
+        return read(decodeSuccessBody(bytes, contentType));
+    };
+    auto task = json::runOffThread(std::move(work));
+    auto record = co_await std::move(task);
+    co_return record;
 }
 
 }  // namespace vpos

@@ -18,9 +18,9 @@ QCoro::Task<CatalogData> CatalogService::getCatalog() const
         throw ServiceException(QStringLiteral("Failed to load catalog: ") + QString::number(response.statusCode));
 
     // Read into records on a worker: the UI thread gets the finished catalogue.
-    CatalogData catalog = co_await json::readOffThread(response.body, [](const json::Value& body) {
-        return CatalogData::fromJson(body);
-    });
+    // (The task is named: GCC 12 mishandles temporaries inside a co_await.)
+    auto read = json::readOffThread(response.body, [](const json::Value& body) { return CatalogData::fromJson(body); });
+    CatalogData catalog = co_await std::move(read);
     log("CatalogService", QStringLiteral("Loaded %1 categories, %2 products, %3 meta-categories, %4 sides")
                               .arg(catalog.categories.size())
                               .arg(catalog.products.size())

@@ -5,6 +5,8 @@
 
 #include <QThread>
 
+#include "await.h"
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -432,7 +434,7 @@ private Q_SLOTS:
     void answersAreReadOnAWorker()
     {
         QThread* reader = nullptr;
-        const Basket basket = QCoro::waitFor(json::readOffThread(
+        const Basket basket = test::await(json::readOffThread(
             "{\"id\":\"b\",\"lines\":[" + lineText("Suppe") + "]}", [&reader](const Value& v) {
                 reader = QThread::currentThread();
                 return Basket::fromJson(v);
@@ -440,21 +442,18 @@ private Q_SLOTS:
         QCOMPARE(basket.lines.at(0).name, QStringLiteral("Suppe"));
         QVERIFY(reader && reader != QThread::currentThread());
 
-        const QByteArray broken = "{\"id\":\"b\",\"lines\":[" + lineText("A") + ",{\"name\":7}]}";
-        try {
-            QCoro::waitFor(json::readOffThread(broken, [](const Value& v) { return Basket::fromJson(v); }));
-            QFAIL("a broken line was read");
-        } catch (const json::FormatError& e) {
-            QCOMPARE(e.record(), QStringLiteral("Line"));
-            QCOMPARE(e.key(), QStringLiteral("name"));
-            QCOMPARE(e.path(), QStringLiteral("lines[1]"));
-        }
-        try {
-            QCoro::waitFor(json::readOffThread(QByteArray("{kein json"), [](const Value& v) { return Basket::fromJson(v); }));
-            QFAIL("text that is not JSON was read");
-        } catch (const json::FormatError& e) {
-            QCOMPARE(e.record(), QStringLiteral("JSON"));
-        }
+        const auto readBasket = [](const QByteArray& text) {
+            return json::readOffThread(text, [](const Value& v) { return Basket::fromJson(v); });
+        };
+        std::optional<json::FormatError> failure;
+        QVERIFY(test::as(test::failureOf(readBasket("{\"id\":\"b\",\"lines\":[" + lineText("A") + ",{\"name\":7}]}")),
+                         failure));
+        QCOMPARE(failure->record(), QStringLiteral("Line"));
+        QCOMPARE(failure->key(), QStringLiteral("name"));
+        QCOMPARE(failure->path(), QStringLiteral("lines[1]"));
+        failure.reset();
+        QVERIFY(test::as(test::failureOf(readBasket(QByteArray("{kein json"))), failure));
+        QCOMPARE(failure->record(), QStringLiteral("JSON"));
     }
 
     void textsStayRightAcrossDocuments()
