@@ -10,6 +10,7 @@
 #include "features/expenses/models/expense_records.h"
 
 #include "await.h"
+#include "fake_backend.h"
 #include "test_main.h"
 #include "test_platform.h"
 

@@ -103,7 +103,9 @@ class ExpensesScreenTest : public QObject {
     void tapInWindow(const QString& name)
     {
         waitFor([&] { return inWindow(name) != nullptr; }, QStringLiteral("\"") + name + QStringLiteral("\" shown"));
+        b->f->harness().settle(300);   // the menu has faded in and takes taps
         QTest::mouseClick(inWindow(name), Qt::LeftButton);
+        b->f->harness().settle(30);
     }
     Json sentBody(int index = 0) const
     {
