@@ -212,14 +212,17 @@ private Q_SLOTS:
         QVERIFY(screen->scanButton()->isEnabled());
         QVERIFY(screen->statusText().isEmpty());
 
-        // Again: a new upload, and a recognition that takes too long.
+        // Again: a new upload, and a recognition that takes too long. The
+        // fetches of the first try are counted already.
         b->serveStatuses({"scanning"});
+        const int before = b->count(QStringLiteral("/api/ravik/invoices/abc"));
         b->tap(screen->scanButton());
-        waitFor([&] { return b->count(QStringLiteral("/api/ravik/invoices/abc")) >= 1; }, QStringLiteral("the first fetch"));
+        waitFor([&] { return b->count(QStringLiteral("/api/ravik/invoices/abc")) == before + 1; }, QStringLiteral("the first fetch"));
         QCOMPARE(b->count(QStringLiteral("/api/ravik/invoices/upload")), 2);
         for (int i = 0; i < 46; ++i) {
             b->advance(2s);
-            waitFor([&] { return b->count(QStringLiteral("/api/ravik/invoices/abc")) >= i + 2; }, QStringLiteral("the next fetch"));
+            waitFor([&] { return b->count(QStringLiteral("/api/ravik/invoices/abc")) == before + i + 2; },
+                    QStringLiteral("the next fetch"));
         }
         b->waitForToast(QStringLiteral("Erkennung dauert länger als erwartet — bitte später erneut prüfen"));
         QCOMPARE(screen->pages().size(), size_t(2));
