@@ -9,6 +9,7 @@
 #include "shared/widgets/material_button.h"
 
 #include "invoice_bed.h"
+#include "ui/touch_checks.h"
 #include "form_data.h"
 
 #include "test_main.h"
@@ -289,12 +290,12 @@ private Q_SLOTS:
     {
         b->start();
         auto* screen = openWithPages(3);
-        Q_UNUSED(screen);
         for (const bool dark : {false, true}) {
             b->f->setDark(dark);
             for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
                 b->f->app().resize(size);
                 b->f->harness().settle(60);
+                QCOMPARE(smallTouchTargets(screen), QStringList());
                 b->f->harness().save(QStringLiteral("invoice_capture_%1x%2_%3")
                                          .arg(size.width())
                                          .arg(size.height())

@@ -100,7 +100,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, isDown() ? 200 : 150));
         p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        p.setFont(icons::font(int(width() * 0.55)));
+        p.setFont(icons::font(int(width() * 0.5)));
         p.setPen(Qt::white);
         p.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -148,9 +148,10 @@ private:
 
 InvoicePageThumbnail::InvoicePageThumbnail(QWidget* parent) : QWidget(parent)
 {
-    m_remove = new RoundButton("close", QStringLiteral("Seite entfernen"), 36, this);
-    m_earlier = new RoundButton("chevron_left", QStringLiteral("Nach vorne"), 32, this);
-    m_later = new RoundButton("chevron_right", QStringLiteral("Nach hinten"), 32, this);
+    // As large as a finger needs: they sit on the picture, at its corners.
+    m_remove = new RoundButton("close", QStringLiteral("Seite entfernen"), theme::kTouchTarget, this);
+    m_earlier = new RoundButton("chevron_left", QStringLiteral("Nach vorne"), theme::kTouchTarget, this);
+    m_later = new RoundButton("chevron_right", QStringLiteral("Nach hinten"), theme::kTouchTarget, this);
     connect(m_remove, &QToolButton::clicked, this, [this] { Q_EMIT removeRequested(); });
     connect(m_earlier, &QToolButton::clicked, this, [this] { Q_EMIT moveRequested(-1); });
     connect(m_later, &QToolButton::clicked, this, [this] { Q_EMIT moveRequested(+1); });
