@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -125,23 +126,44 @@ public:
         return rows == 0 ? 0 : rows * tileHeight(width) + (rows - 1) * kGridGap;
     }
     QSize sizeHint() const override { return {600, heightForWidth(600)}; }
+    // A whole tile, with its buttons at the bottom, fits the visible height of `viewport`.
+    void fitTo(QWidget* viewport)
+    {
+        m_viewport = viewport;
+        viewport->installEventFilter(this);
+    }
     void relayout()
     {
         const int w = tileWidth(width());
         const int h = tileHeight(width());
+        const int left = qMax(0, (width() - 2 * w - kGridGap) / 2);
         for (size_t i = 0; i < m_tiles.size(); ++i)
-            m_tiles[i]->setGeometry(int(i % 2) * (w + kGridGap), int(i / 2) * (h + kGridGap), w, h);
+            m_tiles[i]->setGeometry(left + int(i % 2) * (w + kGridGap), int(i / 2) * (h + kGridGap), w, h);
         setMinimumHeight(heightForWidth(width()));
         updateGeometry();
     }
 
 protected:
     void resizeEvent(QResizeEvent*) override { relayout(); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_viewport && event->type() == QEvent::Resize)
+            relayout();
+        return QWidget::eventFilter(watched, event);
+    }
 
 private:
-    static int tileWidth(int width) { return qMax(1, (width - kGridGap) / 2); }
-    static int tileHeight(int width) { return int(tileWidth(width) / kTileRatio); }
+    int tileWidth(int width) const
+    {
+        int w = qMax(1, (width - kGridGap) / 2);
+        if (m_viewport)
+            w = qMin(w, int(qMax(kMinTileHeight, m_viewport->height() - 2 * kGridGap) * kTileRatio));
+        return w;
+    }
+    int tileHeight(int width) const { return int(tileWidth(width) / kTileRatio); }
+    static constexpr int kMinTileHeight = 240;
     std::vector<InvoicePageThumbnail*>& m_tiles;
+    QPointer<QWidget> m_viewport;
 };
 
 // --- InvoicePageThumbnail ----------------------------------------------------------------
@@ -320,6 +342,7 @@ QWidget* InvoiceCaptureScreen::buildGrid()
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    m_grid->fitTo(scroll->viewport());
     return scroll;
 }
 
