@@ -84,9 +84,12 @@ struct InvoiceBed {
     {
         f->setUser(Json::array({UiFixture::branch("wien", "Wien")}));
         f->setStaff("wien", Json::array({UiFixture::member("/staff/1", "Maria", "Gruber")}));
+        // One room with one table: a map without them is a kiosk's, and the
+        // table map would go on to the kiosk's order screen, in place of
+        // whatever screen the test has opened meanwhile.
         f->data.mapData["wien"] = Json{{"branch", {{"id", "/branch/wien"}, {"name", "Wien"}}},
-                                      {"sections", Json::array()},
-                                      {"seats", Json::array()},
+                                      {"sections", Json::array({{{"id", "/section/stube"}, {"name", "Stube"}}})},
+                                      {"seats", Json::array({{{"id", "/seat/t1"}, {"name", "T1"}, {"section", "/section/stube"}}})},
                                       {"carts", Json::array()}};
         f->data.posSettings["wien"] = Json{{"id", "/pos-settings/wien"}, {"branchId", "/branch/wien"}, {"monitorEnabled", false}};
         f->overrides.push_back(invoiceImagePickerProvider.overrideWithValue(

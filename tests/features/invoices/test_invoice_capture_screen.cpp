@@ -9,6 +9,7 @@
 #include "shared/widgets/material_button.h"
 
 #include "invoice_bed.h"
+#include "ui/touch_checks.h"
 #include "form_data.h"
 
 #include "test_main.h"
@@ -212,14 +213,17 @@ private Q_SLOTS:
         QVERIFY(screen->scanButton()->isEnabled());
         QVERIFY(screen->statusText().isEmpty());
 
-        // Again: a new upload, and a recognition that takes too long.
+        // Again: a new upload, and a recognition that takes too long. The
+        // fetches of the first try are counted already.
         b->serveStatuses({"scanning"});
+        const int before = b->count(QStringLiteral("/api/ravik/invoices/abc"));
         b->tap(screen->scanButton());
-        waitFor([&] { return b->count(QStringLiteral("/api/ravik/invoices/abc")) >= 1; }, QStringLiteral("the first fetch"));
+        waitFor([&] { return b->count(QStringLiteral("/api/ravik/invoices/abc")) == before + 1; }, QStringLiteral("the first fetch"));
         QCOMPARE(b->count(QStringLiteral("/api/ravik/invoices/upload")), 2);
         for (int i = 0; i < 46; ++i) {
             b->advance(2s);
-            waitFor([&] { return b->count(QStringLiteral("/api/ravik/invoices/abc")) >= i + 2; }, QStringLiteral("the next fetch"));
+            waitFor([&] { return b->count(QStringLiteral("/api/ravik/invoices/abc")) == before + i + 2; },
+                    QStringLiteral("the next fetch"));
         }
         b->waitForToast(QStringLiteral("Erkennung dauert länger als erwartet — bitte später erneut prüfen"));
         QCOMPARE(screen->pages().size(), size_t(2));
@@ -286,12 +290,12 @@ private Q_SLOTS:
     {
         b->start();
         auto* screen = openWithPages(3);
-        Q_UNUSED(screen);
         for (const bool dark : {false, true}) {
             b->f->setDark(dark);
             for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
                 b->f->app().resize(size);
                 b->f->harness().settle(60);
+                QCOMPARE(smallTouchTargets(screen), QStringList());
                 b->f->harness().save(QStringLiteral("invoice_capture_%1x%2_%3")
                                          .arg(size.width())
                                          .arg(size.height())

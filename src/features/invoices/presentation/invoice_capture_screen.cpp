@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -100,7 +101,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, isDown() ? 200 : 150));
         p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        p.setFont(icons::font(int(width() * 0.55)));
+        p.setFont(icons::font(int(width() * 0.5)));
         p.setPen(Qt::white);
         p.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -125,32 +126,54 @@ public:
         return rows == 0 ? 0 : rows * tileHeight(width) + (rows - 1) * kGridGap;
     }
     QSize sizeHint() const override { return {600, heightForWidth(600)}; }
+    // A whole tile, with its buttons at the bottom, fits the visible height of `viewport`.
+    void fitTo(QWidget* viewport)
+    {
+        m_viewport = viewport;
+        viewport->installEventFilter(this);
+    }
     void relayout()
     {
         const int w = tileWidth(width());
         const int h = tileHeight(width());
+        const int left = qMax(0, (width() - 2 * w - kGridGap) / 2);
         for (size_t i = 0; i < m_tiles.size(); ++i)
-            m_tiles[i]->setGeometry(int(i % 2) * (w + kGridGap), int(i / 2) * (h + kGridGap), w, h);
+            m_tiles[i]->setGeometry(left + int(i % 2) * (w + kGridGap), int(i / 2) * (h + kGridGap), w, h);
         setMinimumHeight(heightForWidth(width()));
         updateGeometry();
     }
 
 protected:
     void resizeEvent(QResizeEvent*) override { relayout(); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_viewport && event->type() == QEvent::Resize)
+            relayout();
+        return QWidget::eventFilter(watched, event);
+    }
 
 private:
-    static int tileWidth(int width) { return qMax(1, (width - kGridGap) / 2); }
-    static int tileHeight(int width) { return int(tileWidth(width) / kTileRatio); }
+    int tileWidth(int width) const
+    {
+        int w = qMax(1, (width - kGridGap) / 2);
+        if (m_viewport)
+            w = qMin(w, int(qMax(kMinTileHeight, m_viewport->height() - 2 * kGridGap) * kTileRatio));
+        return w;
+    }
+    int tileHeight(int width) const { return int(tileWidth(width) / kTileRatio); }
+    static constexpr int kMinTileHeight = 240;
     std::vector<InvoicePageThumbnail*>& m_tiles;
+    QPointer<QWidget> m_viewport;
 };
 
 // --- InvoicePageThumbnail ----------------------------------------------------------------
 
 InvoicePageThumbnail::InvoicePageThumbnail(QWidget* parent) : QWidget(parent)
 {
-    m_remove = new RoundButton("close", QStringLiteral("Seite entfernen"), 36, this);
-    m_earlier = new RoundButton("chevron_left", QStringLiteral("Nach vorne"), 32, this);
-    m_later = new RoundButton("chevron_right", QStringLiteral("Nach hinten"), 32, this);
+    // As large as a finger needs: they sit on the picture, at its corners.
+    m_remove = new RoundButton("close", QStringLiteral("Seite entfernen"), theme::kTouchTarget, this);
+    m_earlier = new RoundButton("chevron_left", QStringLiteral("Nach vorne"), theme::kTouchTarget, this);
+    m_later = new RoundButton("chevron_right", QStringLiteral("Nach hinten"), theme::kTouchTarget, this);
     connect(m_remove, &QToolButton::clicked, this, [this] { Q_EMIT removeRequested(); });
     connect(m_earlier, &QToolButton::clicked, this, [this] { Q_EMIT moveRequested(-1); });
     connect(m_later, &QToolButton::clicked, this, [this] { Q_EMIT moveRequested(+1); });
@@ -319,6 +342,7 @@ QWidget* InvoiceCaptureScreen::buildGrid()
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    m_grid->fitTo(scroll->viewport());
     return scroll;
 }
 

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -642,6 +643,11 @@ void InvoiceReviewScreen::renderInvoice(const Invoice& invoice)
     m_diagDuration->set(invoice.scanDurationMs ? std::optional<QString>(texts::scanDuration(*invoice.scanDurationMs))
                                                : std::nullopt);
     m_diagRejected->set(invoice.rejectedReason);
+
+    // Cards and rows that come or go change the column's height; the scroll
+    // area sizes its page anew once the column's layout has settled.
+    if (auto* scroll = m_view->findChild<QScrollArea*>(QStringLiteral("invoiceReviewScroll")))
+        QTimer::singleShot(0, scroll, [scroll] { scroll->setWidgetResizable(true); });
 }
 
 QString InvoiceReviewScreen::rescanKey() const { return QStringLiteral("invoice-rescan:") + invoiceShortId(m_invoiceId); }
