@@ -194,6 +194,10 @@ void addCatalogue(DemoData& d)
     const Json teesorteGroup{{"id", "/side-group/teesorte"}, {"name", "Teesorte"}, {"required", true},
                              {"minSelect", 1}, {"maxSelect", 1}, {"sides", sideIds({"teesorte"})}, {"position", 0}};
 
+    // The salad's dressings are sub-options: it is offered through a group, whose picker shows them.
+    const Json salatGroup{{"id", "/side-group/salat"}, {"name", "Salat dazu"}, {"required", false},
+                          {"minSelect", 0}, {"maxSelect", 1}, {"sides", sideIds({"salat"})}, {"position", 1}};
+
     const std::vector<ProductSpec> products = {
         {.key = "frittatensuppe", .name = "Frittatensuppe", .price = 4.90, .tax = 10, .category = "vorspeisen",
          .color = "#FFB74D", .shortLabel = "Frittaten"},
@@ -211,7 +215,8 @@ void addCatalogue(DemoData& d)
         {.key = "tafelspitz", .name = "Tafelspitz mit Apfelkren", .price = 21.50, .tax = 10, .category = "hauptspeisen",
          .color = "#EF5350", .shortLabel = "Tafelspitz", .sides = {"roesterdaepfel", "cremespinat", "schnittlauchsauce"}},
         {.key = "kaesespaetzle", .name = "Käsespätzle mit Röstzwiebeln", .price = 13.90, .tax = 10,
-         .category = "hauptspeisen", .color = "#E57373", .shortLabel = "Käsespätzle", .sides = {"salat"}},
+         .category = "hauptspeisen", .color = "#E57373", .shortLabel = "Käsespätzle",
+         .sideGroups = Json::array({salatGroup})},
         {.key = "gulasch", .name = "Rindsgulasch", .price = 14.90, .tax = 10, .category = "hauptspeisen",
          .color = "#D84315", .sideGroups = Json::array({gulaschBeilage})},
         {.key = "zwiebelrostbraten", .name = "Zwiebelrostbraten", .price = 24.50, .tax = 10, .category = "hauptspeisen",

@@ -241,7 +241,8 @@ private Q_SLOTS:
 
     // The direct sale and the scan sheet at the sizes a till runs in, light
     // and dark: no tap smaller than a finger, and every article's name on its
-    // tile broken between words only ("Marillenmarmelade" is one word).
+    // tile broken between words only ("Marillenmarmelade" is one word). The
+    // catalogue lists only articles on sale, so the sold-out honey has no tile.
     void directSaleFits_data()
     {
         QTest::addColumn<QSize>("size");
@@ -262,8 +263,9 @@ private Q_SLOTS:
         waitFor([&] { return unitsOf("kernoel") == 1; }, "a line in the cart");
         f->harness().settle(50);
         const QString tag = QStringLiteral("%1x%2_%3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light");
-        for (const char* key : {"kernoel", "marmelade", "honig"}) {
+        for (const char* key : {"kernoel", "marmelade", "zirbe"}) {
             QWidget* tile = f->find(QStringLiteral("warehouse-/warehouse/") + QLatin1String(key));
+            QVERIFY2(tile, key);
             const QString name = tile->accessibleName();
             const QStringList lines = tile->property("nameLines").toStringList();
             QVERIFY2(!lines.isEmpty() && brokenBetweenWords(name, lines),

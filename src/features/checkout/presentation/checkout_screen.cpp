@@ -79,7 +79,7 @@ QWidget* row(QWidget* left, QWidget* right, QWidget* parent = nullptr)
 // layout has given it its place (a box that appears under pinned buttons).
 void revealInPanel(QWidget* widget)
 {
-    QTimer::singleShot(0, widget, [widget] {
+    const auto reveal = [widget] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
             if (auto* area = qobject_cast<QScrollArea*>(w)) {
@@ -87,7 +87,11 @@ void revealInPanel(QWidget* widget)
                 return;
             }
         }
-    });
+    };
+    // Once at once, and again after the layouts the showing set off (nested
+    // panels settle over more than one pass) have moved the box.
+    QTimer::singleShot(0, widget, reveal);
+    QTimer::singleShot(120, widget, reveal);
 }
 
 // A hairline (or a thicker rule) between the parts of a card.
@@ -888,6 +892,9 @@ void CheckoutScreen::renderVoucher(const CheckoutState& s)
                        .arg(*s.voucherType == QLatin1String("percentage") ? QStringLiteral("Prozent") : QStringLiteral("Wert"));
     details << QStringLiteral("<b>Restbetrag: %1</b>").arg(checkout::moneyText(m_checkout->amountDue()));
     m_voucherAppliedDetails->setText(details.join(QStringLiteral("<br>")));
+    // Its lines never squeeze: the panel scrolls instead of cutting "Restbetrag".
+    m_voucherAppliedDetails->ensurePolished();
+    m_voucherAppliedDetails->setMinimumHeight(m_voucherAppliedDetails->sizeHint().height());
     if (appearing)
         revealInPanel(m_voucherApplied);
 }
