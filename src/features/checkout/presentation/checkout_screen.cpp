@@ -612,8 +612,11 @@ QWidget* CheckoutScreen::buildVoucherSection()
     applied->setContentsMargins(12, 12, 12, 12);
     applied->setSpacing(6);
     m_voucherAppliedCode = label(QString(), "voucherAppliedCode", m_voucherApplied);
+    // On a narrow panel the code wraps; the button keeps its whole label.
+    m_voucherAppliedCode->setWordWrap(true);
     auto* remove = button(QStringLiteral("Entfernen"), "voucherRemove", MaterialButton::Variant::Text);
     remove->setVerticalPadding(6);
+    remove->setSizePolicy(QSizePolicy::Fixed, remove->sizePolicy().verticalPolicy());
     connect(remove, &QAbstractButton::clicked, m_checkout, &CheckoutController::clearVoucher);
     applied->addWidget(row(m_voucherAppliedCode, remove, m_voucherApplied));
     m_voucherAppliedDetails = label(QString(), "voucherAppliedDetails", m_voucherApplied);
