@@ -72,11 +72,9 @@ QCoro::Task<bool> TillCheckoutDevices::openCashDrawer(CashDrawerSettings setting
     co_return opened;
 }
 
-QCoro::Task<ReceiptPrint> TillCheckoutDevices::printCustomerReceipt(ReceiptData receipt, std::optional<PrinterInfo> backendPrinter,
-                                                                   WhenQueueRefuses whenRefused)
+QCoro::Task<ReceiptPrint> TillCheckoutDevices::printCustomerReceipt(ReceiptData receipt, std::optional<PrinterInfo> backendPrinter)
 {
     const std::shared_ptr<PrinterSelectionService> selection = container().read(printerSelectionServiceProvider);
-    bool queueRefused = false;
     if (const std::shared_ptr<SunmiPrinterService> sunmi = co_await selection->getSunmiIfSelected())
         co_return ReceiptPrint{ReceiptPrinterKind::sunmi, co_await sunmi->printReceipt(std::move(receipt))};
     if (const std::shared_ptr<UsbPrinterService> usb = co_await selection->getUsbIfSelected()) {
@@ -91,13 +89,10 @@ QCoro::Task<ReceiptPrint> TillCheckoutDevices::printCustomerReceipt(ReceiptData 
             receipt.address, receipt.cityLine, receipt.companyName, receipt.phone, receipt.vatNumber, receipt.subtotal,
             receipt.taxAmount, receipt.total, receipt.receiptNumber, receipt.items, receipt.paymentMethod, model,
             receipt.options.qrCodeData, receipt.staffName, receipt.tableName, receipt.dateTime, receipt.options);
-        if (printed || whenRefused == WhenQueueRefuses::report)
-            co_return ReceiptPrint{ReceiptPrinterKind::usb, printed};
-        lcCheckout(QStringLiteral("Windows queue refused the receipt, trying the network printer"));
-        queueRefused = true;
-    } else if (const std::shared_ptr<BluetoothPrinterService> bluetooth = co_await selection->getBluetoothIfSelected()) {
-        co_return ReceiptPrint{ReceiptPrinterKind::bluetooth, co_await bluetooth->printTest()};
+        co_return ReceiptPrint{ReceiptPrinterKind::usb, printed};
     }
+    if (const std::shared_ptr<BluetoothPrinterService> bluetooth = co_await selection->getBluetoothIfSelected())
+        co_return ReceiptPrint{ReceiptPrinterKind::bluetooth, co_await bluetooth->printTest()};
 
     // Named first: GCC 12 destroys a conditional's value passed straight
     // into a coroutine twice.
@@ -111,8 +106,8 @@ QCoro::Task<ReceiptPrint> TillCheckoutDevices::printCustomerReceipt(ReceiptData 
     }
     const std::optional<SelectedNetworkPrinter> printer =
         co_await selection->getNetworkPrinter(std::move(backendIp), std::move(backendModel), backendPort);
-    if (!printer)   // after a refusing queue, its failure is the news
-        co_return queueRefused ? ReceiptPrint{ReceiptPrinterKind::usb, false} : ReceiptPrint{};
+    if (!printer)
+        co_return ReceiptPrint{};
     lcCheckout(QStringLiteral("Printing receipt on ") + printer->ipAddress + QLatin1Char(':') + QString::number(printer->port));
     receipt.options.logoUrl = ApiConfig::baseUrl() + QStringLiteral("/api/pos/company-logo");
     const PrinterService service(printer->ipAddress, printer->port, printer->model);

@@ -37,10 +37,6 @@ struct CashDrawerSettings {
 // Where a guest's receipt went.
 enum class ReceiptPrinterKind { none, sunmi, usb, bluetooth, network };
 
-// What a receipt does when the Windows queue refuses it: the checkout reports
-// the queue's failure; the voucher sale goes on to the network printer.
-enum class WhenQueueRefuses { report, tryNetworkPrinter };
-
 struct ReceiptPrint {
     ReceiptPrinterKind printer = ReceiptPrinterKind::none;  // none: no printer set up anywhere
     bool printed = false;
@@ -61,8 +57,7 @@ public:
     // Prints the guest's receipt: on the Windows queue when it is the chosen
     // printer, else on the back end's printer of the invoice, else on this
     // till's network printer. Never throws.
-    virtual QCoro::Task<ReceiptPrint> printCustomerReceipt(ReceiptData receipt, std::optional<PrinterInfo> backendPrinter,
-                                                           WhenQueueRefuses whenRefused = WhenQueueRefuses::report) = 0;
+    virtual QCoro::Task<ReceiptPrint> printCustomerReceipt(ReceiptData receipt, std::optional<PrinterInfo> backendPrinter) = 0;
 };
 
 // The till's printers, as the printer choice and the stored settings name them.
@@ -73,8 +68,7 @@ public:
     QCoro::Task<bool> printKitchenTicket(KitchenTicket ticket) override;
     QCoro::Task<CashDrawerSettings> drawerSettings() override;
     QCoro::Task<bool> openCashDrawer(CashDrawerSettings settings) override;
-    QCoro::Task<ReceiptPrint> printCustomerReceipt(ReceiptData receipt, std::optional<PrinterInfo> backendPrinter,
-                                                   WhenQueueRefuses whenRefused = WhenQueueRefuses::report) override;
+    QCoro::Task<ReceiptPrint> printCustomerReceipt(ReceiptData receipt, std::optional<PrinterInfo> backendPrinter) override;
 
 private:
     state::ProviderContainer& container() const;

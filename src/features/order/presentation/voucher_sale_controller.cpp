@@ -187,9 +187,7 @@ QCoro::Task<> VoucherSaleController::printReceipt(json::Value answer, QString ty
         if (branch)
             branchPrinter = checkout::answerPrinter(*branch);
         const std::shared_ptr<CheckoutDevices> devices = m_container.read(checkoutDevicesProvider);
-        // A Windows queue that refuses the receipt passes it on to the network printer.
-        const ReceiptPrint print =
-            co_await devices->printCustomerReceipt(receipt, branchPrinter, WhenQueueRefuses::tryNetworkPrinter);
+        const ReceiptPrint print = co_await devices->printCustomerReceipt(receipt, branchPrinter);
         if (!self)
             co_return;
         if (print.printer == ReceiptPrinterKind::none) {
