@@ -308,6 +308,8 @@ void DemoBackend::State::installCheckout()
                 kept["customer"] = answer.at("customer");
             if (answer.contains("paymentSplits"))
                 kept["paymentSplits"] = answer.at("paymentSplits");
+            if (answer.contains("qrCodeData"))
+                kept["qrCodeData"] = answer.at("qrCodeData");   // a reprint carries the signature
             invoiceLines[answer.at("id").get<std::string>()] = paid;
         }
 

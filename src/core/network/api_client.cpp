@@ -149,8 +149,7 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QueryP
     case O::Answered: {
         ApiResponse response;
         try {
-            const bool success = result.status >= 200 && result.status < 300;
-            response = decode(result.status, result.body, result.contentType, options.rawBytes && success);
+            response = decode(result.status, result.body, result.contentType, options.rawBytes);
         } catch (const json::FormatError& e) {
             if (result.status >= 200 && result.status < 300)
                 throw ApiError(ApiErrorKind::Unknown, e.message());

@@ -112,12 +112,13 @@ ReceiptData checkoutReceipt(const json::Value& answer, const ReceiptContext& con
     }
 
     // 3. Totals; what the guest pays is the total less the voucher, never
-    // below 0. A deposit return pays out: its negative total is what the
-    // receipt prints as the amount paid out.
+    // below 0. A deposit return that pays out prints its negative total as
+    // the amount paid out; no voucher changes what is paid out.
     receipt.subtotal = json::amount(r, "subtotal", 0);
     receipt.taxAmount = json::amount(r, "tax", 0);
-    const Cents due = centsFromEuros(json::amount(r, "total", 0)) - voucher;
-    receipt.total = eurosFromCents(isDepositReturn ? due : std::max<Cents>(due, 0));
+    const Cents invoiceTotal = centsFromEuros(json::amount(r, "total", 0));
+    receipt.total = eurosFromCents(isDepositReturn && invoiceTotal < 0 ? invoiceTotal
+                                                                       : std::max<Cents>(invoiceTotal - voucher, 0));
 
     // 4. How it was paid.
     const std::optional<json::Value> splits = r.optionalArray("paymentSplits");
