@@ -80,7 +80,8 @@ private Q_SLOTS:
         openCheckout(QStringLiteral("wien-t1"));
         waitFor([this] { return stage() == QLatin1String("checkoutChoosing"); }, QStringLiteral("the choices"));
         QVERIFY(screen()->isWide());
-        QCOMPARE(text("checkoutSeatName"), QStringLiteral("T1"));
+        // The seat's name comes with the map, read on a worker: it may land after the cart.
+        waitFor([this] { return text("checkoutSeatName") == QLatin1String("T1"); }, QStringLiteral("the seat's name"));
         QCOMPARE(text("checkoutTotal"), QStringLiteral("€30,50"));
         QCOMPARE(text("checkoutSubtotal"), QStringLiteral("€26,69"));  // 30.50 less 1.54 (10 %) and 2.27 (20 %)
         QCOMPARE(text("checkoutTaxAmount"), QStringLiteral("€1,54"));
