@@ -244,14 +244,7 @@ private Q_SLOTS:
     // tile broken between words only ("Marillenmarmelade" is one word). The
     // catalogue lists only articles on sale, so the sold-out honey has no tile.
     void directSaleFits_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("dark");
-        for (const QSize size : {QSize(1280, 800), QSize(800, 600), QSize(780, 600)})
-            for (const bool dark : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light")))
-                    << size << dark;
-    }
+    { addTillSizeRows(); }
     void directSaleFits()
     {
         QFETCH(QSize, size);

@@ -279,14 +279,7 @@ private Q_SLOTS:
     // light and dark: no tap smaller than a finger, the price of a product
     // priced at the till in full, the tea's kinds offered in its picker.
     void everyTapIsTouchSized_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("dark");
-        for (const QSize size : {QSize(1280, 800), QSize(800, 600), QSize(780, 600)})
-            for (const bool dark : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light")))
-                    << size << dark;
-    }
+    { addTillSizeRows(); }
     void everyTapIsTouchSized()
     {
         QFETCH(QSize, size);

@@ -275,14 +275,7 @@ private Q_SLOTS:
     // its last line ("Restbetrag") included: the panel scrolls to it, its
     // text is never squeezed, at the sizes a till runs in, light and dark.
     void theVoucherBoxShowsWhole_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("dark");
-        for (const QSize size : {QSize(1280, 800), QSize(800, 600), QSize(780, 600)})
-            for (const bool dark : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light")))
-                    << size << dark;
-    }
+    { addTillSizeRows(); }
     void theVoucherBoxShowsWhole()
     {
         QFETCH(QSize, size);

@@ -16,6 +16,7 @@
 #include "shared/routing/app_router.h"
 #include "shared/screen/async_view.h"
 #include "shared/widgets/error_widget.h"
+#include "touch_checks.h"
 #include "features/map/presentation/widgets/seat_press.h"
 #include "shared/widgets/material_text_field.h"
 #include "shared/widgets/overlay_dialog.h"
@@ -217,14 +218,7 @@ private Q_SLOTS:
     // tile's badge and bold name never push the column past the bar (the
     // name is cut instead), at the sizes a till runs in, light and dark.
     void sidebarKeepsItsWidth_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("dark");
-        for (const QSize size : {QSize(1280, 800), QSize(800, 600), QSize(780, 600)})
-            for (const bool dark : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light")))
-                    << size << dark;
-    }
+    { addTillSizeRows(); }
     void sidebarKeepsItsWidth()
     {
         QFETCH(QSize, size);
