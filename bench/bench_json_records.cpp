@@ -1,7 +1,9 @@
 // Reading the two big answers of the back end, from bytes to records: the map data of a
-// busy branch (re-read every 5 seconds on the UI thread by the table map) and a large
-// catalogue. The goal for the map data: about 1 MB in well under 3 ms on one core, so a
-// refresh never costs a frame.
+// busy branch (re-read every 5 seconds by the table map, on a worker thread) and large
+// catalogues. The reference is bare: simdjson's DOM parse of the same bytes with one
+// parser kept for all runs. The goals: records within 4 times the bare parse for the map
+// data, within 5 times for the catalogue, and the catalogue's time growing linearly with
+// its size. The program runs with the till's heap settings.
 
 #include "core/json/json.h"
 #include "core/json/json_writer.h"
@@ -12,11 +14,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDateTime>
 #include <QString>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <random>
+
+#include <simdjson.h>
 
 using namespace vpos;
 
@@ -201,33 +207,77 @@ void BM_MapData_BytesToRecords(benchmark::State& state)
 }
 BENCHMARK(BM_MapData_BytesToRecords)->Unit(benchmark::kMillisecond);
 
-// Reading the map data into records against a bare parse of the same bytes,
-// measured side by side in one run: each iteration times one bare parse and
-// one read into records. The goal: records_per_parse at most 4. The fastest
-// of each is compared, so that a busy machine's pauses count for neither.
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// One bare parse of `text`: simdjson's DOM parser, kept for every run.
+void bareParse(simdjson::dom::parser& parser, const QByteArray& text)
+{
+    simdjson::dom::element root;
+    if (parser.parse(text.constData(), std::size_t(text.size())).get(root) != simdjson::SUCCESS)
+        std::abort();
+    benchmark::DoNotOptimize(root);
+}
+
+// Records against the bare parse of the same bytes, measured side by side in one run:
+// each iteration times one bare parse and one read into records. The fastest of each is
+// compared, so that a busy machine's pauses count for neither; the medians beside them.
+template <class Read>
+void recordsPerParse(benchmark::State& state, const QByteArray& text, Read read)
+{
+    simdjson::dom::parser parser;
+    std::vector<double> parses, records;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        bareParse(parser, text);
+        parses.push_back(msSince(t));
+        t = Clock::now();
+        read(text);
+        records.push_back(msSince(t));
+    }
+    std::sort(parses.begin(), parses.end());
+    std::sort(records.begin(), records.end());
+    state.counters["bare_parse_ms"] = parses.front();
+    state.counters["records_ms"] = records.front();
+    state.counters["ratio"] = records.front() / parses.front();
+    state.counters["ratio_median"] = records[records.size() / 2] / parses[parses.size() / 2];
+    state.counters["answer_kB"] = double(text.size()) / 1024.0;
+}
+
+// The map data, goal: ratio at most 4.
 void BM_MapData_RecordsPerParse(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
-    const QByteArray& text = mapData();
-    double bestParse = 1e18;
-    double bestRecords = 1e18;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(json::parse(text));
-        const auto t1 = Clock::now();
-        {
-            const MapData map = MapData::fromJson(json::parse(text));
-            benchmark::DoNotOptimize(map.carts.size());
-        }
-        const auto t2 = Clock::now();
-        bestParse = std::min(bestParse, std::chrono::duration<double, std::milli>(t1 - t0).count());
-        bestRecords = std::min(bestRecords, std::chrono::duration<double, std::milli>(t2 - t1).count());
-    }
-    state.counters["parse_ms"] = bestParse;
-    state.counters["records_ms"] = bestRecords;
-    state.counters["records_per_parse"] = bestRecords / bestParse;
+    recordsPerParse(state, mapData(), [](const QByteArray& text) {
+        const MapData map = MapData::fromJson(json::parse(text));
+        benchmark::DoNotOptimize(map.carts.size());
+    });
 }
 BENCHMARK(BM_MapData_RecordsPerParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The busy branch of the screen benchmarks, at 400 and 1600 seats.
+void BM_BusyMap_RecordsPerParse(benchmark::State& state)
+{
+    const QByteArray text = bench::busyMapAnswer(QDateTime::currentDateTimeUtc(), 0, int(state.range(0)));
+    recordsPerParse(state, text, [](const QByteArray& t) {
+        const MapData map = MapData::fromJson(json::parse(t));
+        benchmark::DoNotOptimize(map.carts.size());
+    });
+}
+BENCHMARK(BM_BusyMap_RecordsPerParse)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The catalogue at 300, 3000 and 30000 products, goal: ratio at most 5 and the time per
+// product ("records_us_per_product") the same at every size.
+void BM_Catalog_RecordsPerParse(benchmark::State& state)
+{
+    const QByteArray text = bench::largeCatalogueAnswer(int(state.range(0)));
+    recordsPerParse(state, text, [](const QByteArray& t) {
+        const CatalogData data = CatalogData::fromJson(json::parse(t));
+        benchmark::DoNotOptimize(data.products.size());
+    });
+    state.counters["records_us_per_product"] = state.counters["records_ms"] * 1000.0 / double(state.range(0));
+}
+BENCHMARK(BM_Catalog_RecordsPerParse)->Arg(300)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_MapData_BytesToRecords_KeysReversed(benchmark::State& state)
 {
@@ -278,4 +328,20 @@ BENCHMARK(BM_Cart_ToJsonText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::FILE* load = std::fopen("/proc/loadavg", "r");
+    char line[128] = "?";
+    if (load) {
+        if (!std::fgets(line, sizeof line, load))
+            line[0] = 0;
+        std::fclose(load);
+    }
+    std::printf("Load average before: %s", line);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,8 +2,11 @@
 // 400 buttons, in the same run (the machine is shared, so the ratios are what
 // counts):
 //
-//   - start to first painted window: the plain window, and the whole till
-//     with a stored session (it opens on the table map of a busy branch);
+//   - start to first painted window: the plain window (a program of its own,
+//     vaskorine_plain_window, that links Qt Widgets only), and the whole till
+//     with a stored session (it opens on the table map of a busy branch, the
+//     serving member's name in the header); the two are started in turn, so
+//     that the machine's other work falls on both alike;
 //   - resident memory (and its peak) with that table map (400 seats in 40
 //     sections, 300 open carts) on screen after five refreshes and a
 //     catalogue of 3000 products loaded: the whole till, and the table map
@@ -15,12 +18,11 @@
 //     the virtual printer.
 //
 // Each figure is taken in a process of its own (this program started again
-// with a role, so every process maps the same libraries); the back end runs
-// in another process, so that its answers do not count.
+// with a role, with the till's heap settings); the back end runs in another
+// process, so that its answers do not count.
 //
-//     bench_startup_memory                  the figures (best of three runs each)
+//     bench_startup_memory                  the figures (median and best of five runs each)
 //     bench_startup_memory --serve          the back end: prints its address
-//     bench_startup_memory --plain          the plain window
 //     bench_startup_memory --app <url>      the whole till
 //     bench_startup_memory --screen <url>   the table map screen alone
 //     bench_startup_memory --serve-demo     the large demo with printer and terminal: prints "<url> <printer port>"
@@ -38,7 +40,6 @@
 #include "app/startup.h"
 #include "app/vaskorine_pos_app.h"
 #include "core/config/api_config.h"
-#include "core/platform/heap.h"
 #include "core/platform/platform.h"
 #include "core/providers/catalog_provider.h"
 #include "core/providers/map_provider.h"
@@ -57,6 +58,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/models/catalog_data.h"
 #include "core/providers/printer_provider.h"
+#include "core/providers/staff_provider.h"
 #include "core/routing/routes.h"
 #include "features/order/presentation/order_screen.h"
 
@@ -254,24 +256,6 @@ int serve(int argc, char** argv)
     return app.exec();  // until the parent ends it
 }
 
-int plain(int argc, char** argv)
-{
-    useOffscreen();
-    QApplication app(argc, argv);
-    FirstPaint firstPaint;
-    QWidget window;
-    auto* grid = new QGridLayout(&window);
-    for (int i = 0; i < 400; ++i)
-        grid->addWidget(new QPushButton(QStringLiteral("Tisch %1").arg(i + 1)), i / 20, i % 20);
-    window.resize(1280, 800);
-    window.show();
-    if (!spinUntil([&] { return firstPaint.done(); }))
-        return 1;
-    spin(1000);
-    reportMemory();
-    return 0;
-}
-
 // As main() starts the till, with preferences in a folder of their own that
 // hold a session of the bench server.
 int wholeTill(int argc, char** argv, const QString& url)
@@ -280,7 +264,6 @@ int wholeTill(int argc, char** argv, const QString& url)
     QTemporaryDir prefsDir;
     qputenv("VASKORINE_PREFS_DIR", prefsDir.path().toLocal8Bit());
     qputenv("VASKORINE_ACCESS_TOKEN", bench::benchAccessToken().toLatin1());
-    platform::tuneHeap();
     installErrorHooks();
     TillApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vaskorine POS Bench"));
@@ -309,6 +292,13 @@ int wholeTill(int argc, char** argv, const QString& url)
         return 1;
     }
     report("map");
+    // The first frame must be the one a waiter sees: the serving member in
+    // the header, not the error of a staff list the till refused.
+    const auto staff = startup.container->read(currentStaffProvider);
+    if (!staff.hasValue() || !staff.value() || staff.value()->id != QLatin1String("/staff/1")) {
+        std::fprintf(stderr, "the till did not accept the staff list of the bench server\n");
+        return 1;
+    }
     if (!loadCatalogue(*startup.container, &app) || !refreshMap(*startup.container, *screen)) {
         std::fprintf(stderr, "the catalogue or a refresh never arrived\n");
         return 1;
@@ -464,7 +454,6 @@ int serviceLoop(int argc, char** argv, const QString& url, int printerPort)
     QTemporaryDir prefsDir;
     qputenv("VASKORINE_PREFS_DIR", prefsDir.path().toLocal8Bit());
     qputenv("VASKORINE_ACCESS_TOKEN", bench::benchAccessToken().toLatin1());
-    platform::tuneHeap();
     installErrorHooks();
     TillApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vaskorine POS Bench"));
@@ -539,11 +528,11 @@ struct Run {
     bool ok = false;
 };
 
-// Runs this program with a role; times the lines it prints from its start.
-Run runRole(const QStringList& arguments)
+// Runs `program` with `arguments`; times the lines it prints from its start.
+Run runProgram(const QString& program, const QStringList& arguments)
 {
     QProcess process;
-    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setProgram(program);
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
@@ -576,27 +565,49 @@ Run runRole(const QStringList& arguments)
     return run;
 }
 
-// The best of `times` runs: the smallest times and memory, which the machine's other work disturbs least.
-Run best(const QStringList& arguments, int times)
-{
-    Run out;
-    for (int i = 0; i < times; ++i) {
-        const Run r = runRole(arguments);
-        if (!r.ok)
-            return r;
-        auto lower = [](double a, double b) { return a < 0 ? b : std::min(a, b); };
-        out.paintedMs = lower(out.paintedMs, r.paintedMs);
-        out.mapMs = lower(out.mapMs, r.mapMs);
-        out.rssMb = out.ok ? std::min(out.rssMb, r.rssMb) : r.rssMb;
-        out.peakMb = out.ok ? std::min(out.peakMb, r.peakMb) : r.peakMb;
-        out.ok = true;
+// Runs this program with a role.
+Run runRole(const QStringList& arguments) { return runProgram(QCoreApplication::applicationFilePath(), arguments); }
+
+// The figures of several runs of one program.
+struct Series {
+    std::vector<double> painted, map, rss, peak, trimmed;
+    bool ok = true;
+
+    void add(const Run& r)
+    {
+        ok = ok && r.ok;
+        painted.push_back(r.paintedMs);
+        map.push_back(r.mapMs);
+        rss.push_back(r.rssMb);
+        peak.push_back(r.peakMb);
+        trimmed.push_back(r.trimmedMb);
     }
-    return out;
+    static double median(std::vector<double> v)
+    {
+        if (v.empty())
+            return -1;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    static double lowest(const std::vector<double>& v) { return v.empty() ? -1 : *std::min_element(v.begin(), v.end()); }
+};
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 int figures(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const QString plainProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vaskorine_plain_window"));
+    if (!QFile::exists(plainProgram)) {
+        std::fprintf(stderr, "the plain reference window is missing: %s\n", qPrintable(plainProgram));
+        return 1;
+    }
     QProcess server;
     server.setProgram(QCoreApplication::applicationFilePath());
     server.setArguments({QStringLiteral("--serve")});
@@ -609,15 +620,23 @@ int figures(int argc, char** argv)
         std::fprintf(stderr, "the back end did not start\n");
         return 1;
     }
-    const Run plainRun = best({QStringLiteral("--plain")}, 3);
-    const Run tillRun = best({QStringLiteral("--app"), url}, 3);
-    const Run screenRun = best({QStringLiteral("--screen"), url}, 3);
+    const QString loadBefore = loadAverage();
+    // In turn: plain window, till, table map screen alone; five rounds.
+    constexpr int kRounds = 5;
+    Series plainRuns, tillRuns, screenRuns;
+    for (int round = 0; round < kRounds; ++round) {
+        plainRuns.add(runProgram(plainProgram, {}));
+        tillRuns.add(runRole({QStringLiteral("--app"), url}));
+        screenRuns.add(runRole({QStringLiteral("--screen"), url}));
+        if (!plainRuns.ok || !tillRuns.ok || !screenRuns.ok)
+            break;
+    }
     server.kill();
     server.waitForFinished(5000);
 
     // A fresh large demo for every service: its tables and vouchers are used up by one.
-    Run loopRun;
-    for (int i = 0; i < 3; ++i) {
+    Series loopRuns;
+    for (int i = 0; i < 3 && loopRuns.ok; ++i) {
         QProcess demoServer;
         demoServer.setProgram(QCoreApplication::applicationFilePath());
         demoServer.setArguments({QStringLiteral("--serve-demo")});
@@ -626,36 +645,39 @@ int figures(int argc, char** argv)
         QStringList address;
         if (demoServer.waitForStarted(10000) && demoServer.waitForReadyRead(60000))
             address = QString::fromUtf8(demoServer.readLine()).trimmed().split(QLatin1Char(' '));
-        const Run r = address.size() == 2 ? runRole({QStringLiteral("--loop"), address[0], address[1]}) : Run{};
+        // Twenty rounds of the two tables, as a service goes on (VASKORINE_BENCH_ROUNDS chooses others).
+        if (qEnvironmentVariableIsEmpty("VASKORINE_BENCH_ROUNDS"))
+            qputenv("VASKORINE_BENCH_ROUNDS", "20");
+        loopRuns.add(address.size() == 2 ? runRole({QStringLiteral("--loop"), address[0], address[1]}) : Run{});
         demoServer.kill();
         demoServer.waitForFinished(5000);
-        if (!r.ok) {
-            loopRun = r;
-            break;
-        }
-        loopRun.rssMb = loopRun.ok ? std::min(loopRun.rssMb, r.rssMb) : r.rssMb;
-        loopRun.peakMb = loopRun.ok ? std::min(loopRun.peakMb, r.peakMb) : r.peakMb;
-        loopRun.trimmedMb = loopRun.ok ? std::min(loopRun.trimmedMb, r.trimmedMb) : r.trimmedMb;
-        loopRun.ok = true;
     }
-    if (!plainRun.ok || !tillRun.ok || !screenRun.ok || !loopRun.ok) {
+    if (!plainRuns.ok || !tillRuns.ok || !screenRuns.ok || !loopRuns.ok) {
         std::fprintf(stderr, "a measurement failed\n");
         return 1;
     }
-    std::printf("Start to first painted window (ms, best of 3)\n");
-    std::printf("  plain Qt window, 400 buttons:           %7.0f\n", plainRun.paintedMs);
-    std::printf("  till with a stored session:             %7.0f   ratio %.2f\n", tillRun.paintedMs,
-                tillRun.paintedMs / plainRun.paintedMs);
-    std::printf("  ... until the table map is on screen:   %7.0f   ratio %.2f\n", tillRun.mapMs,
-                tillRun.mapMs / plainRun.paintedMs);
-    std::printf("Resident memory (MB, best of 3): now / peak\n");
-    std::printf("  plain Qt window, 400 buttons:           %7.1f / %.1f\n", plainRun.rssMb, plainRun.peakMb);
-    std::printf("  till on the map, 400 seats, 3000 products: %4.1f / %.1f   ratio %.2f   under 60 MB: %s\n",
-                tillRun.rssMb, tillRun.peakMb, tillRun.rssMb / plainRun.rssMb, tillRun.peakMb < 60 ? "yes" : "no");
-    std::printf("  table map screen alone, same data:      %7.1f / %.1f\n", screenRun.rssMb, screenRun.peakMb);
-    std::printf("  till after the service loop, same size: %7.1f / %.1f   under 60 MB: %s\n", loopRun.rssMb,
-                loopRun.peakMb, loopRun.rssMb < 60 ? "yes" : "no");
-    std::printf("  ... once the freed heap is given back:  %7.1f\n", loopRun.trimmedMb);
+    using S = Series;
+    const double plainPainted = S::median(plainRuns.painted), plainRss = S::median(plainRuns.rss);
+    const double tillPainted = S::median(tillRuns.painted), tillMap = S::median(tillRuns.map);
+    const double tillRss = S::median(tillRuns.rss), tillPeak = S::median(tillRuns.peak);
+    const double loopRss = S::median(loopRuns.rss), loopPeak = S::median(loopRuns.peak);
+    std::printf("Load average before: %s, after: %s (the machine is shared)\n", qPrintable(loadBefore),
+                qPrintable(loadAverage()));
+    std::printf("Start to first painted window (ms, median of %d, best in brackets; runs in turn)\n", kRounds);
+    std::printf("  plain Qt window, 400 buttons (Qt only):  %7.0f (%.0f)\n", plainPainted, S::lowest(plainRuns.painted));
+    std::printf("  till with a stored session:              %7.0f (%.0f)   ratio %.2f (goal 1.2)\n", tillPainted,
+                S::lowest(tillRuns.painted), tillPainted / plainPainted);
+    std::printf("  ... until the table map is on screen:    %7.0f (%.0f)   ratio %.2f\n", tillMap, S::lowest(tillRuns.map),
+                tillMap / plainPainted);
+    std::printf("Resident memory (MB, median): now / peak\n");
+    std::printf("  plain Qt window, 400 buttons (Qt only):  %7.1f / %.1f\n", plainRss, S::median(plainRuns.peak));
+    std::printf("  till on the map, 400 seats, 3000 products: %5.1f / %.1f   ratio %.2f (goal 1.5)   under 60 MB: %s\n",
+                tillRss, tillPeak, tillRss / plainRss, tillPeak < 60 ? "yes" : "no");
+    std::printf("  table map screen alone, same data:       %7.1f / %.1f\n", S::median(screenRuns.rss),
+                S::median(screenRuns.peak));
+    std::printf("  till after %s rounds of the service loop: %6.1f / %.1f   ratio %.2f (goal 1.5)   peak under 60 MB: %s\n",
+                qgetenv("VASKORINE_BENCH_ROUNDS").constData(), loopRss, loopPeak, loopRss / plainRss, loopPeak < 60 ? "yes" : "no");
+    std::printf("  ... once the freed heap is given back:   %7.1f\n", S::median(loopRuns.trimmed));
     return 0;
 }
 
@@ -666,8 +688,6 @@ int main(int argc, char** argv)
     const QString role = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (role == QLatin1String("--serve"))
         return serve(argc, argv);
-    if (role == QLatin1String("--plain"))
-        return plain(argc, argv);
     if (role == QLatin1String("--app") && argc > 2)
         return wholeTill(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (role == QLatin1String("--screen") && argc > 2)

@@ -1,11 +1,13 @@
 // One refresh cycle of the table map on a busy branch (400 seats in 40
-// sections, 300 open carts), as the till runs it every 5 seconds: the map
-// data is invalidated, the answer comes from a local back end (on a thread of
-// its own), is read into records on the UI thread, and the screen renders the
-// new state and repaints what changed. Measured per cycle: the time from the
+// sections with 300 open carts, and 1600 seats in 160 sections with 1272),
+// as the till runs it every 5 seconds: the map data is invalidated, the
+// answer comes from a local back end (on a thread of its own), is read into
+// records on a worker thread, and the screen compares, renders the new state
+// and repaints what changed. Measured per cycle: the time from the
 // invalidation to the repainted screen, and the longest stretch the UI
-// thread's event loop was busy without a break (a stall: the goal is none
-// over one frame, 16 ms).
+// thread's event loop was busy without a break ("longest_pass_ms", over all
+// cycles; the goal is none over one frame, 16 ms, at 1600 seats too) and how
+// many cycles had a pass over 16 ms ("cycles_over_16ms").
 
 #include "core/config/api_config.h"
 #include "core/platform/platform.h"
@@ -57,7 +59,7 @@ private:
 
 void refresh(benchmark::State& state, const QString& viewMode)
 {
-    bench::BenchServer server;
+    bench::BenchServer server(int(state.range(0)));
     // The server configuration reads the stored address at start-up.
     platform::preferences().setString(QStringLiteral("server_url"), server.baseUrl());
     ApiConfig::setConfiguredAddress(server.baseUrl());
@@ -81,6 +83,7 @@ void refresh(benchmark::State& state, const QString& viewMode)
     meter.spinUntil([&] { return settle.elapsed() > 300; });
 
     double worstStallMs = 0;
+    int cyclesOver = 0;
     QElapsedTimer cycle;
     for (auto _ : state) {
         const int renders = screen.renderCount();
@@ -94,16 +97,19 @@ void refresh(benchmark::State& state, const QString& viewMode)
         meter.spinUntil([&] { return ++passes > 3; });
         state.SetIterationTime(double(cycle.nsecsElapsed()) / 1e9);
         worstStallMs = std::max(worstStallMs, meter.longestMs());
+        cyclesOver += meter.longestMs() > 16 ? 1 : 0;
     }
-    state.counters["worst_stall_ms"] = worstStallMs;
+    state.counters["longest_pass_ms"] = worstStallMs;
+    state.counters["cycles_over_16ms"] = cyclesOver;
+    state.counters["seats"] = double(state.range(0));
     ApiConfig::setConfiguredAddress(std::nullopt);
 }
 
 void BM_TableMap_RefreshCycle_Grid(benchmark::State& state) { refresh(state, QStringLiteral("grid")); }
-BENCHMARK(BM_TableMap_RefreshCycle_Grid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_TableMap_RefreshCycle_Grid)->Arg(400)->Arg(1600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_TableMap_RefreshCycle_Plan(benchmark::State& state) { refresh(state, QStringLiteral("plan")); }
-BENCHMARK(BM_TableMap_RefreshCycle_Plan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_TableMap_RefreshCycle_Plan)->Arg(400)->Arg(1600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "core/json/json_writer.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vpos::bench {
@@ -11,12 +12,30 @@ namespace {
 std::string iso(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs).toStdString(); }
 std::string num(int n) { return std::to_string(n); }
 
-constexpr int kRoomGroups = 4;
 constexpr int kSectionsPerGroup = 9;
 constexpr int kTablesPerSection = 10;
-constexpr int kTableSections = kRoomGroups * kSectionsPerGroup + 1;  // and one without a room group
-constexpr int kOpenCarts = 300;
+constexpr int kPseudoSeats = 30;  // special bookings, customers and pre-orders
 constexpr int kStaff = 20;
+
+// The branch's shape for a number of seats: table sections of ten tables,
+// nine to a room group, the last section without one; three open carts in
+// four tables (300 at 400 seats).
+struct Shape {
+    int tableSections;
+    int roomGroups;
+    int tables;
+    int openCarts;
+};
+
+Shape shapeFor(int seats)
+{
+    Shape s{};
+    s.tableSections = std::max(2, (seats - kPseudoSeats) / kTablesPerSection);
+    s.roomGroups = (s.tableSections - 1 + kSectionsPerGroup - 1) / kSectionsPerGroup;
+    s.tables = s.tableSections * kTablesPerSection;
+    s.openCarts = s.tables * 300 / 370;
+    return s;
+}
 
 json::Object section(const std::string& id, const std::string& name, int group)
 {
@@ -89,8 +108,10 @@ json::Object cartLine(int cart, int line, const QDateTime& addedAt)
 
 }  // namespace
 
-QByteArray busyMapAnswer(const QDateTime& now, int variant)
+QByteArray busyMapAnswer(const QDateTime& now, int variant, int seats)
 {
+    const Shape shape = shapeFor(seats);
+    const int tableSections = shape.tableSections;
     json::Object map = json::object();
     json::Object branch = json::object();
     branch["id"] = "/branch/gross";
@@ -104,15 +125,15 @@ QByteArray busyMapAnswer(const QDateTime& now, int variant)
     map["branch"] = branch;
 
     map["sections"] = json::array();
-    for (int s = 0; s < kTableSections - 1; ++s)
+    for (int s = 0; s < tableSections - 1; ++s)
         map["sections"].push_back(section("/section/" + num(s), "Bereich " + num(s + 1), s / kSectionsPerGroup));
-    map["sections"].push_back(section("/section/" + num(kTableSections - 1), "Terrasse", -1));
+    map["sections"].push_back(section("/section/" + num(tableSections - 1), "Terrasse", -1));
     map["sections"].push_back(section("/section/gross-pre-orders-bookings", "Vorbestellungen", -1));
     map["sections"].push_back(section("/section/gross-customers-bookings", "Kunden", -1));
     map["sections"].push_back(section("/section/gross-special-bookings", "Sonderbuchungen", -1));
 
     map["seats"] = json::array();
-    const int tables = kTableSections * kTablesPerSection;
+    const int tables = shape.tables;
     for (int t = 0; t < tables; ++t)
         map["seats"].push_back(table(t));
     const char* kinds[] = {"eigenverbrauch", "personal", "bruch", "probe", "geschenk", "deposit-return", "voucher"};
@@ -146,7 +167,7 @@ QByteArray busyMapAnswer(const QDateTime& now, int variant)
     }
 
     map["carts"] = json::array();
-    for (int c = 0; c < kOpenCarts; ++c) {
+    for (int c = 0; c < shape.openCarts; ++c) {
         // Spread over the tables so that most sections have free and taken ones.
         const int t = (c * 7) % tables;
         const int ageMinutes = (c * 37) % 150;
@@ -173,11 +194,12 @@ QByteArray busyMapAnswer(const QDateTime& now, int variant)
         staff["id"] = "/staff/" + num(s);
         staff["firstName"] = first[s % 5];
         staff["lastName"] = last[s % 4];
+        staff["emailAddress"] = "personal" + num(s) + "@gross.at";
         map["staff"].push_back(staff);
     }
 
     map["floorPlanLines"] = json::array();
-    for (int g = 0; g < kRoomGroups; ++g) {
+    for (int g = 0; g < shape.roomGroups; ++g) {
         for (int l = 0; l < 10; ++l) {
             json::Object line = json::object();
             line["id"] = "/line/" + num(g * 10 + l);
@@ -197,7 +219,7 @@ QByteArray busyMapAnswer(const QDateTime& now, int variant)
     return json::dump(map);
 }
 
-QByteArray largeCatalogueAnswer()
+QByteArray largeCatalogueAnswer(int products)
 {
     json::Object catalog = json::object();
     catalog["categories"] = json::array();
@@ -212,7 +234,7 @@ QByteArray largeCatalogueAnswer()
         catalog["categories"].push_back(category);
     }
     catalog["products"] = json::array();
-    for (int p = 0; p < 3000; ++p) {
+    for (int p = 0; p < products; ++p) {
         json::Object product = json::object();
         product["id"] = "/product/" + num(p);
         product["name"] = "Produkt mit einem längeren Namen " + num(p);

@@ -10,8 +10,24 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+
+#include <cstdio>
 
 namespace vpos::bench {
+
+namespace {
+
+// The machine is shared: every figure stands beside the load it was taken under.
+void printLoadAverage(const char* when)
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("?");
+    std::printf("Load average %s: %s\n", when, load.constData());
+    std::fflush(stdout);
+}
+
+}  // namespace
 
 int runWithApplication(int argc, char** argv)
 {
@@ -31,7 +47,9 @@ int runWithApplication(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    printLoadAverage("before");
     benchmark::RunSpecifiedBenchmarks();
+    printLoadAverage("after");
     benchmark::Shutdown();
     return 0;
 }

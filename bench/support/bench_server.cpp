@@ -27,7 +27,10 @@ namespace {
 
 class ServerThread : public QThread {
 public:
-    ServerThread(std::shared_ptr<std::atomic<int>> mapRequests) : m_mapRequests(std::move(mapRequests)) {}
+    ServerThread(std::shared_ptr<std::atomic<int>> mapRequests, int seats)
+        : m_mapRequests(std::move(mapRequests)), m_seats(seats)
+    {
+    }
 
     quint16 waitForPort()
     {
@@ -41,7 +44,7 @@ protected:
         const QDateTime now = QDateTime::currentDateTimeUtc();
         std::vector<QByteArray> maps;
         for (int variant = 0; variant < 8; ++variant)
-            maps.push_back(busyMapAnswer(now, variant));
+            maps.push_back(busyMapAnswer(now, variant, m_seats));
         const QByteArray catalogue = largeCatalogueAnswer();
 
         backend::HttpServer server(benchAccessToken().toLatin1());
@@ -55,6 +58,8 @@ protected:
                                     {"branches", backend::Json::array({{{"id", "/branch/gross"}, {"name", "Gross"}}})}};
         server.route("GET", QStringLiteral("/api/pos/me"), backend::Response::json({{"user", user}}));
         server.route("POST", QStringLiteral("/api/pos/login"), backend::Response::json({{"user", user}}));
+        // The staff list: the map data's members carry every key the till's
+        // staff list needs, so the header shows the serving member.
         const backend::Json staff = backend::Json::parse(maps.front().toStdString())["staff"];
         server.route("GET", QStringLiteral("/api/pos/staff/*"), backend::Response::json({{"staff", staff}}));
         auto requests = m_mapRequests;
@@ -76,15 +81,16 @@ protected:
 
 private:
     std::shared_ptr<std::atomic<int>> m_mapRequests;
+    int m_seats;
     QSemaphore m_ready;
     quint16 m_port = 0;
 };
 
 }  // namespace
 
-BenchServer::BenchServer()
+BenchServer::BenchServer(int seats)
 {
-    auto* thread = new ServerThread(m_mapRequests);
+    auto* thread = new ServerThread(m_mapRequests, seats);
     m_thread.reset(thread);
     thread->start();
     m_port = thread->waitForPort();

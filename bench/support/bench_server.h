@@ -18,8 +18,9 @@ namespace vpos::bench {
 
 class BenchServer {
 public:
-    // Starts the server and waits until it listens.
-    BenchServer();
+    // Starts the server and waits until it listens. `seats`: the size of the
+    // busy branch's map (bench_answers.h).
+    explicit BenchServer(int seats = 400);
     ~BenchServer();
 
     QString baseUrl() const;

@@ -9,17 +9,19 @@
 
 namespace vpos::test {
 
-TlsIdentity TlsIdentity::generate(const QString& commonName)
+TlsIdentity TlsIdentity::generate(const QString& commonName, const QString& ipAddress)
 {
     QTemporaryDir dir;
     const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
     const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
     QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath, QStringLiteral("-days"),
-                   QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=") + commonName});
+    QStringList arguments{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                          QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                          QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath, QStringLiteral("-days"),
+                          QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=") + commonName};
+    if (!ipAddress.isEmpty())
+        arguments << QStringLiteral("-addext") << QStringLiteral("subjectAltName=IP:") + ipAddress;
+    openssl.start(QStringLiteral("openssl"), arguments);
     if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0)
         return TlsIdentity();
     QFile certFile(certPath);

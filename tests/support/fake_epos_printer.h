@@ -21,8 +21,10 @@ struct TlsIdentity {
     bool isValid() const { return !certificate.isNull() && !key.isNull(); }
 
     // A fresh self-signed certificate (EC P-256, one day). Each call makes a
-    // different one.
-    static TlsIdentity generate(const QString& commonName = QStringLiteral("epos-printer"));
+    // different one. With `ipAddress` it names that address, so that it
+    // passes the ordinary verification once it is trusted as an authority.
+    static TlsIdentity generate(const QString& commonName = QStringLiteral("epos-printer"),
+                                const QString& ipAddress = QString());
 };
 
 struct EposRequest {

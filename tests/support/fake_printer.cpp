@@ -95,18 +95,51 @@ FakeNetworkPrinter::~FakeNetworkPrinter()
         ::close(m_rawListener);
 }
 
+namespace {
+
+const QByteArray kStatusRequest("\x10\x04\x01", 3);
+
+}  // namespace
+
 void FakeNetworkPrinter::onNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         ++m_connections;
         auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, this, [socket, buffer] { buffer->append(socket->readAll()); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket, buffer] {
-            if (socket->isOpen())
-                buffer->append(socket->readAll());
-            m_jobs.push_back(*buffer);
+        if (m_hangUpAfter)
+            socket->setReadBufferSize(std::max<qsizetype>(1, *m_hangUpAfter));   // the rest stays in the kernel
+        const auto finish = [this, socket, buffer] {
+            QByteArray job = *buffer;
+            if (job.endsWith(kStatusRequest))
+                job.chop(kStatusRequest.size());
+            m_jobs.push_back(job);
             socket->deleteLater();
             Q_EMIT jobReceived(int(m_jobs.size() - 1));
+        };
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, finish] {
+            if (m_hangUpAfter) {
+                const qsizetype room = *m_hangUpAfter - buffer->size();
+                if (room > 0)
+                    buffer->append(socket->read(room));
+                if (buffer->size() >= *m_hangUpAfter) {
+                    // Unread bytes left behind make the kernel answer with a reset.
+                    socket->disconnect(this);
+                    socket->abort();
+                    finish();
+                }
+                return;
+            }
+            buffer->append(socket->readAll());
+            if (buffer->endsWith(kStatusRequest)) {
+                ++m_statusRequests;
+                if (m_statusAnswer)
+                    socket->write(QByteArray(1, *m_statusAnswer));
+            }
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [socket, buffer, finish] {
+            if (socket->isOpen())
+                buffer->append(socket->readAll());
+            finish();
         });
     }
 }

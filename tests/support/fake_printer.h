@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTcpServer;
@@ -37,6 +38,15 @@ public:
     QString address() const { return m_address; }
     quint16 port() const { return m_port; }
 
+    // Accept mode: the byte answered to the real-time status request DLE EOT 1
+    // (a ready printer by default); none for an older printer that never
+    // answers. The request itself is not part of the recorded job.
+    void setStatusAnswer(std::optional<char> answer) { m_statusAnswer = answer; }
+    // Accept mode: after `bytes` bytes of a job the printer hangs up, leaving
+    // the rest unread (a reset reaches the till).
+    void setHangUpAfter(std::optional<qsizetype> bytes) { m_hangUpAfter = bytes; }
+    int statusRequests() const { return m_statusRequests; }
+
     // One entry per connection, complete once the till closed it.
     const std::vector<QByteArray>& jobs() const { return m_jobs; }
     int connectionCount() const { return m_connections; }
@@ -58,6 +68,9 @@ private:
     int m_rawFiller = -1;        // unresponsive: the connection that fills the queue
     std::vector<QByteArray> m_jobs;
     int m_connections = 0;
+    std::optional<char> m_statusAnswer = char(0x12);
+    std::optional<qsizetype> m_hangUpAfter;
+    int m_statusRequests = 0;
 };
 
 }  // namespace vpos::test

@@ -289,6 +289,33 @@ private Q_SLOTS:
         QVERIFY(SumUpSettings::fromJson(getJson("/api/sumup/settings")).isActive);
     }
 
+    // What the demo offers is what the till bills: a side with sub-options
+    // is offered through a side group (the simple picker shows none of them),
+    // no group names a price per extra side, and each payment method has a
+    // name of its own beside the checkout's own "Gutschein" chip.
+    void offersMatchWhatTheTillBills()
+    {
+        const CatalogData catalog = CatalogData::fromJson(getJson("/api/pos/catalog"));
+        QSet<QString> withSubOptions;
+        for (const Side& side : catalog.sides)
+            if (side.hasSubOptions())
+                withSubOptions << side.id;
+        QVERIFY(withSubOptions.contains(QStringLiteral("/side/teesorte")));
+        for (const Product& product : catalog.products) {
+            for (const QString& id : product.sides.value_or(QStringList()))
+                QVERIFY2(!withSubOptions.contains(id), qPrintable(product.name + QStringLiteral(": ") + id));
+            for (const SideGroup& group : product.sideGroups.value_or(std::vector<SideGroup>()))
+                QVERIFY2(!group.pricePerExtra, qPrintable(product.name + QStringLiteral(": ") + group.name));
+        }
+
+        QStringList names{QStringLiteral("Gutschein")};
+        for (const json::Value& entry : getJson("/api/pos/payments")["payments"].items()) {
+            const QString name = PaymentMethod::fromJson(entry).name;
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names << name;
+        }
+    }
+
     void aTerminalAndPrinterCanBeNamed()
     {
         demo::DemoOptions options;

@@ -202,6 +202,34 @@ private Q_SLOTS:
         QCOMPARE(invoice["subtotal"].toDouble(), 3.14);
     }
 
+    // An invoice carries the receipt-signature text its receipt prints as a
+    // QR code: its number, the gross amounts in the slots of their rates and a
+    // counter that moves on with every invoice; a special booking has none.
+    void theInvoiceCarriesTheReceiptSignature()
+    {
+        const CartItem soup{.productId = "/product/frittatensuppe", .productName = "Frittatensuppe", .quantity = 2,
+                            .price = 4.9, .tax = 10};
+        const CartItem beer{.productId = "/product/maerzen", .productName = "Märzen", .quantity = 1, .price = 4.9, .tax = 20};
+        openCart("wien-t1", {soup, beer});
+        const json::Value first = await(OrderService(m_demo->baseUrl()).checkout({.payment = "/payment/bar", .seat = "wien-t1"}));
+        const QStringList fields = first["qrCodeData"].toString().split(QLatin1Char('_'));
+        QCOMPARE(fields.size(), 14);
+        QCOMPARE(fields.mid(0, 4), (QStringList{"", "R1-AT0", "DEMO-KASSE-1", "RE-" + first["invoiceNumber"].toString()}));
+        QCOMPARE(fields.mid(5, 5), (QStringList{"4,90", "9,80", "0,00", "0,00", "0,00"}));
+
+        openCart("wien-t1", {soup});
+        const json::Value second = await(OrderService(m_demo->baseUrl()).checkout({.payment = "/payment/bar", .seat = "wien-t1"}));
+        const QStringList next = second["qrCodeData"].toString().split(QLatin1Char('_'));
+        QCOMPARE(next.size(), 14);
+        QCOMPARE(next.mid(5, 5), (QStringList{"0,00", "9,80", "0,00", "0,00", "0,00"}));
+        QVERIFY(next[10] != fields[10]);  // the counter
+        QVERIFY(next[13] != fields[13]);  // the signature
+
+        const json::Value special = await(OrderService(m_demo->baseUrl()).checkout({.payment = "/payment/bar", .seat = "special-probe-wien"}));
+        QVERIFY(special["isSpecialOrder"].toBool());
+        QVERIFY(!special.contains("qrCodeData"));
+    }
+
     // The invoice names the branch's receipt printer; Graz has none, so its
     // bills name none and the till prints on its own printer.
     void theInvoiceNamesTheBranchPrinterIfAny()

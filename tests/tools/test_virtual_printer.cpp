@@ -6,6 +6,7 @@
 #include "core/services/printing/layouts.h"
 #include "core/services/printing/logo.h"
 #include "core/services/printing/printer_transport.h"
+#include "core/utils/log.h"
 
 #include "await.h"
 #include "escpos_decoder.h"
@@ -38,9 +39,9 @@ namespace {
 // The program with its output folder; ended when the test ends.
 class PrinterProgram {
 public:
-    explicit PrinterProgram(const QString& outDir) : port(freePort())
+    explicit PrinterProgram(const QString& outDir, const QStringList& options = {}) : port(freePort())
     {
-        process.start(VASKORINE_VIRTUAL_PRINTER_EXE, {"--port", QString::number(port), "--out", outDir});
+        process.start(VASKORINE_VIRTUAL_PRINTER_EXE, QStringList{"--port", QString::number(port), "--out", outDir} + options);
     }
     ~PrinterProgram()
     {
@@ -218,14 +219,21 @@ class VirtualPrinterTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestPlatform> m_platform;
+    QStringList m_log;
 
 private Q_SLOTS:
     void init()
     {
         m_platform = std::make_unique<TestPlatform>();
         printing::PrinterAvailability::clear();
+        m_log.clear();
+        setLogSink([this](const QString& line) { m_log << line; });
     }
-    void cleanup() { m_platform.reset(); }
+    void cleanup()
+    {
+        setLogSink(nullptr);
+        m_platform.reset();
+    }
 
     // The till prints a kitchen ticket and a receipt with logo and QR code:
     // two jobs, two pairs of files, each line where and how it prints, the
@@ -246,6 +254,9 @@ private Q_SLOTS:
                                            receipt.receiptNumber, receipt.items, receipt.paymentMethod, receipt.staffName,
                                            receipt.tableName, receipt.dateTime, receipt.options)));
         QVERIFY(program.waitForJob(2));
+        // Each job was confirmed by the printer's answer to the status request
+        // that follows it, which prints nothing.
+        QCOMPARE(m_log.count(QStringLiteral("[PrinterService] ✅ Printer status: ready")), 2);
 
         const QStringList files = filesIn(out.path());
         QCOMPARE(files.size(), 4);
@@ -352,6 +363,23 @@ private Q_SLOTS:
         socket.waitForReadyRead(300);
         QCOMPARE(socket.readAll().toHex(' '), QByteArray());
         socket.disconnectFromHost();
+    }
+
+    // Started with --offline the printer answers the status request as one
+    // whose cover is open: the till counts the job as not printed (and so
+    // keeps a kitchen ticket's units new), while the paper is still written.
+    void anOfflinePrinterConfirmsNoJob()
+    {
+        QTemporaryDir out;
+        PrinterProgram program(out.path(), {"--offline"});
+        QVERIFY(program.started());
+        QVERIFY(program.waitForOutput("Meldet sich offline"));
+        const PrinterService printer(QStringLiteral("127.0.0.1"), program.port);
+        QVERIFY(!await(printer.printKitchenReceipt(ticketItems(), QStringLiteral("Jürgen"), QStringLiteral("12"), kEvening,
+                                                   QStringLiteral("KÜCHE"))));
+        QVERIFY(m_log.contains(
+            QStringLiteral("[PrinterService] ❌ Printer reports off line (status 0x1a): Papier, Deckel oder Fehler prüfen")));
+        QVERIFY(program.waitForJob(1));
     }
 
     // A connection that only asks for the status leaves no files; the next

@@ -113,6 +113,14 @@ private Q_SLOTS:
         // the till's abort breaks the payment off on the terminal
         QTRY_COMPARE(said.last(), QStringLiteral("Zahlung auf Wunsch der Kasse abgebrochen"));
         QTRY_VERIFY(m_fx->logged(QStringLiteral("[ZvtTerminal] The sale that timed out ended on the terminal: Zahlung am Terminal abgebrochen")));
+
+        // Approved, then the connection drops before the completion: the
+        // approval stands.
+        VirtualCardTerminal dropping(VirtualCardTerminal::Mode::dropAfterApproval);
+        QVERIFY(dropping.listen());
+        useTerminalAt(dropping.port());
+        awaitTask(m_service->loadSettingsSnapshot(true));
+        QVERIFY(awaitTask(m_service->startSale(request(5))).isSuccess());
     }
 
     void theProgramTakesAPayment()

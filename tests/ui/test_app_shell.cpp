@@ -16,6 +16,7 @@
 #include "features/map/presentation/widgets/seat_tile_grid.h"
 #include "features/order/presentation/order_screen.h"
 #include "shared/screen/async_view.h"
+#include "shared/widgets/app_icon.h"
 
 #include "await.h"
 #include "ui/ui_fixture.h"
@@ -225,6 +226,9 @@ private Q_SLOTS:
     // second, the till hands it back to the system, once for a burst of pages.
     void droppedPagesHandTheHeapBackWhenQuiet()
     {
+        // The table map's answers (read on a worker, which asks for a release
+        // of its own) stay away here: only the pages count.
+        f->backend.route("GET", "/api/pos/map-data", Response::error(503, QStringLiteral("gewartet")));
         ApiConfig::setConfiguredAddress(f->backend.baseUrl());
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
@@ -251,6 +255,23 @@ private Q_SLOTS:
         QCOMPARE(platform::heapReleases(), before + 1);
         f->platform.clock().advance(std::chrono::seconds(5));
         QCOMPARE(platform::heapReleases(), before + 1);
+    }
+
+    // The window icon comes in the sizes window systems ask for, each a
+    // picture of its own (scaled at build time): none is scaled up or down
+    // from the large picture while the till starts.
+    void theWindowIconHasEverySizeReadyMade()
+    {
+        const QIcon icon = AppIcon::windowIcon();
+        for (int side : {16, 24, 32, 48, 64, 128, 256}) {
+            QVERIFY2(icon.availableSizes().contains(QSize(side, side)), qPrintable(QString::number(side)));
+            const QImage image(QStringLiteral(":/window-icon/vaskorine-icon-%1.png").arg(side));
+            QCOMPARE(image.size(), QSize(side, side));
+            QCOMPARE(icon.pixmap(QSize(side, side)).size(), QSize(side, side));
+        }
+        // The picture is the icon's: not blank in the middle.
+        const QImage mid(QStringLiteral(":/window-icon/vaskorine-icon-64.png"));
+        QVERIFY(qAlpha(mid.pixel(32, 32)) > 0);
     }
 
     // Every route of the table has exactly one page, from one feature.

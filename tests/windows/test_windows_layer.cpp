@@ -3,7 +3,12 @@
 // itself, the job's temporary files, and the RAW spooler job, step by step
 // against a table of fake entry points and once against the real spooler.
 // Plain C++: prints "N passed, N failed" and exits non-zero on a failure.
+// Winsock before anything that brings windows.h.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include "core/platform/job_temp_file.h"
+#include "core/platform/socket_queue.h"
 #include "core/platform/windows_command_line.h"
 #include "core/platform/windows_process_win.h"
 #include "core/platform/windows_spooler_win.h"
@@ -223,6 +228,99 @@ void environmentBlocks()
     check(threw, "a name with '=' is refused");
 }
 
+// --- the port copy: cmd copies byte for byte, whatever the path holds ---------
+
+std::string readAll(const std::filesystem::path& path)
+{
+    std::string bytes;
+    if (FILE* f = _wfopen(path.c_str(), L"rb")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+void portCopy()
+{
+    // Folder names as a profile or temp folder may have them: cmd's
+    // separators and escapes, a comma that would make "md,canary" a second
+    // command, percent signs around a variable that exists, blanks.
+    const std::vector<std::u16string> folders{u"Huber&Co", u"Huber&md,canary&Co", u"a^b (c) 100%PATH%x!y",
+                                              u"Max Huber & Co", u"K\u00fcche;=+[]"};
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / L"vaskorine port copy";
+    std::filesystem::remove_all(root);
+    const std::string bytes("\x1B\x40Gulasch\x1A\x00\r\nEnde\x1D\x56\x30", 20);
+    for (const std::u16string& folder : folders) {
+        const std::filesystem::path dir = root / std::wstring(folder.begin(), folder.end());
+        std::filesystem::create_directories(dir);
+        const std::filesystem::path job = dir / L"vaskorine_print_1.bin";
+        const std::filesystem::path port = dir / L"USB001";   // stands in for the port
+        if (FILE* f = _wfopen(job.c_str(), L"wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        const std::u16string jobText(reinterpret_cast<const char16_t*>(job.c_str()));
+        const std::u16string portText(reinterpret_cast<const char16_t*>(port.c_str()));
+        const win::CmdInvocation copy = win::binaryCopyInvocation(jobText, portText);
+        win::ChildProcess child(u"cmd", copy.arguments, copy.environment);
+        for (int i = 0; i < 1000 && !child.poll(); ++i)
+            Sleep(10);
+        if (child.exitCode() != 0 || readAll(port) != bytes)
+            std::printf("  folder %ls: exit %lu, out %s, err %s\n", reinterpret_cast<const wchar_t*>(folder.c_str()),
+                        child.exitCode(), child.standardOutput().c_str(), child.standardError().c_str());
+        check(child.exitCode() == 0, "copy ends well");
+        check(readAll(port) == bytes, "port gets every byte unchanged");
+    }
+    check(!std::filesystem::exists(L"canary") && !std::filesystem::exists(root / L"canary"),
+          "nothing in a path ran as a command");
+    std::filesystem::remove_all(root);
+
+    bool threw = false;
+    try {
+        win::binaryCopyInvocation(u"C:\\a\"b", u"USB001");
+    } catch (const std::invalid_argument&) {
+        threw = true;
+    }
+    check(threw, "a value with a double quote is refused");
+}
+
+// --- a printer connection's unacknowledged bytes ------------------------------
+
+void socketQueue()
+{
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) {
+        check(false, "winsock starts");
+        return;
+    }
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 1);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    check(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "loopback connection");
+    SOCKET printer = accept(listener, nullptr, nullptr);
+    const char job[100] = {0x1B, 0x40};
+    check(send(client, job, sizeof job, 0) == int(sizeof job), "job sent");
+    Sleep(100);
+    // Windows 10 counts; older systems and Wine cannot tell. Either way no
+    // more than was written is ever open.
+    const std::optional<long long> open = unacknowledgedBytes(std::intptr_t(client), sizeof job);
+    std::printf("  unacknowledged bytes: %s\n", open ? std::to_string(*open).c_str() : "unknown");
+    check(!open || (*open >= 0 && *open <= static_cast<long long>(sizeof job)), "open bytes within the job");
+    check(!unacknowledgedBytes(std::intptr_t(INVALID_SOCKET), 1), "no socket: unknown");
+    closesocket(printer);
+    closesocket(client);
+    closesocket(listener);
+    WSACleanup();
+}
+
 // --- the real spooler: an unknown queue is refused, nothing crashes -------------
 
 void realSpooler()
@@ -252,6 +350,8 @@ int main()
     childProcesses();
     tempFiles();
     spoolerSteps();
+    portCopy();
+    socketQueue();
     realSpooler();
     std::printf("%d passed, %d failed\n", g_passed, g_failed);
     return g_failed == 0 ? 0 : 1;

@@ -39,6 +39,21 @@ Response Response::text(const QByteArray& text, int status, QByteArray contentTy
     return r;
 }
 
+Response Response::trickling(const QByteArray& body, int msPerByte)
+{
+    Response r = text(body, 200, "application/json");
+    r.trickleMs = msPerByte;
+    return r;
+}
+
+Response Response::endless(std::shared_ptr<qint64> streamed)
+{
+    Response r;
+    r.endlessChunked = true;
+    r.streamed = std::move(streamed);
+    return r;
+}
+
 Response Response::error(int status, const QString& message)
 {
     return json(Json{{"error", message.toStdString()}}, status);
@@ -149,6 +164,41 @@ bool closesAfterAnswer(const Request& r, const QTcpSocket* socket)
     return http10 && !hasToken(connection, "keep-alive");
 }
 
+// Writes `body` one byte per `ms`, for as long as the client listens.
+void trickle(QTcpSocket* socket, const QByteArray& body, int ms, bool close)
+{
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent, close] {
+        if (*sent >= body.size()) {
+            timer->stop();
+            if (close)
+                socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.mid((*sent)++, 1));
+    });
+    timer->start(ms);
+}
+
+// Keeps about a megabyte of chunks in the socket's buffer, as fast as the
+// client reads them, until the client goes.
+void streamEndlessly(QTcpSocket* socket, std::shared_ptr<qint64> streamed)
+{
+    static const QByteArray chunk = [] {
+        const QByteArray spaces(64 * 1024, ' ');
+        return QByteArray::number(spaces.size(), 16) + "\r\n" + spaces + "\r\n";
+    }();
+    auto fill = [socket, streamed] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024) {
+            socket->write(chunk);
+            *streamed += chunk.size();
+        }
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, fill);
+    fill();
+}
+
 // Writes the answer by hand: the responder of this Qt version knows only its
 // own list of status codes, and tests need any code.
 void writeAnswer(QTcpSocket* socket, const Response& r, bool close)
@@ -168,8 +218,19 @@ void writeAnswer(QTcpSocket* socket, const Response& r, bool close)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
     if (!r.contentType.isEmpty())
         head += "Content-Type: " + r.contentType + "\r\n";
+    if (r.endlessChunked) {
+        head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        socket->write(head);
+        streamEndlessly(socket, r.streamed ? r.streamed : std::make_shared<qint64>(0));
+        return;
+    }
     head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
     head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    if (r.trickleMs > 0) {
+        socket->write(head);
+        trickle(socket, r.body, r.trickleMs, close);
+        return;
+    }
     socket->write(head + r.body);
     if (close)
         socket->disconnectFromHost();   // once everything written is out

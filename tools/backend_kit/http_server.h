@@ -46,11 +46,19 @@ struct Response {
     bool dropConnection = false;     // close the connection without an answer
     bool never = false;              // keep the connection open and never answer
     QByteArray rawAnswer;            // when set: written to the socket as it is, then closed
+    int trickleMs = 0;               // send the answer one byte at a time, this far apart
+    // A chunked answer of JSON spaces that never ends; the bytes written so
+    // far are counted in `streamed` when it is set.
+    bool endlessChunked = false;
+    std::shared_ptr<qint64> streamed;
 
     static Response json(const Json& value, int status = 200);
     static Response text(const QByteArray& text, int status = 200, QByteArray contentType = "text/plain");
     static Response error(int status, const QString& message);   // {"error": message}
     static Response empty(int status = 204);
+    // A server that is slow on purpose.
+    static Response trickling(const QByteArray& body, int msPerByte);
+    static Response endless(std::shared_ptr<qint64> streamed = nullptr);
 };
 
 using Handler = std::function<Response(const Request&)>;

@@ -169,6 +169,8 @@ DemoBackend::State::State(QByteArray token, DemoOptions o)
     installPreOrders();
     installOrders();
     installClosings();
+    installExpenses();
+    installInvoiceRecognition();
     seedCarts();
     seedBookingHistory();
     if (options.seedInvoiceHistory)

@@ -37,6 +37,32 @@ QString splitIdentifier(const Json& line)
 }
 
 
+// The receipt-signature text that the receipt prints as a QR code: cash
+// register, receipt number, local time, the gross amounts by rate (normal,
+// reduced 1 and 2, zero, special), the turnover counter and a signature. The
+// demo signs with a digest of its own, so that a technician sees how the code
+// prints; no authority could verify it.
+std::string receiptSignature(const std::string& receiptNumber, const QDateTime& at, const Json& taxes, qint64 turnoverCents)
+{
+    qint64 byRate[5] = {0, 0, 0, 0, 0};
+    for (const Json& t : taxes) {
+        const double rate = numberOf(t, "rate");
+        const int slot = rate == 20 ? 0 : rate == 10 ? 1 : rate == 13 ? 2 : rate == 0 ? 3 : 4;
+        byRate[slot] += cents(numberOf(t, "gross"));
+    }
+    QStringList fields{QStringLiteral("_R1-AT0"), QStringLiteral("DEMO-KASSE-1"), QString::fromStdString(receiptNumber),
+                       at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))};
+    for (qint64 amount : byRate)
+        fields << QString::number(double(amount) / 100.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    const QByteArray counter = QByteArray::number(turnoverCents);
+    fields << QString::fromLatin1(QCryptographicHash::hash(counter, QCryptographicHash::Sha256).left(8).toBase64());
+    fields << QStringLiteral("DEMO-ZERTIFIKAT");
+    const QByteArray signedPart = fields.join(QLatin1Char('_')).toUtf8();
+    fields << QString::fromLatin1(QCryptographicHash::hash(signedPart, QCryptographicHash::Sha256).left(8).toBase64());
+    fields << QString::fromLatin1(QCryptographicHash::hash(signedPart + counter, QCryptographicHash::Sha256).toBase64());
+    return fields.join(QLatin1Char('_')).toStdString();
+}
+
 // The special-booking kind of a seat key ("special-personal-wien" -> "personal").
 std::optional<QString> specialKind(const QString& key)
 {
@@ -237,6 +263,12 @@ void DemoBackend::State::installCheckout()
                 .toHex()
                 .left(16)
                 .toStdString();
+        if (!kind) {
+            turnoverCents += gross;
+            answer["qrCodeData"] = receiptSignature(answer.at("invoicePrefix").get<std::string>() +
+                                                        answer.at("invoiceNumber").get<std::string>(),
+                                                    at, bill.taxes, turnoverCents);
+        }
         answer["companySettings"] = Json{{"website", data.companySettings.value("website", "")},
                                          {"receiptFooterText", data.companySettings.value("receiptFooterText", "")}};
         answer["isPaid"] = true;
@@ -276,6 +308,8 @@ void DemoBackend::State::installCheckout()
                 kept["customer"] = answer.at("customer");
             if (answer.contains("paymentSplits"))
                 kept["paymentSplits"] = answer.at("paymentSplits");
+            if (answer.contains("qrCodeData"))
+                kept["qrCodeData"] = answer.at("qrCodeData");   // a reprint carries the signature
             invoiceLines[answer.at("id").get<std::string>()] = paid;
         }
 

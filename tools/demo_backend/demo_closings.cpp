@@ -270,7 +270,7 @@ void seedClosings(Json& turnovers, Json& shiftClosures, const QDateTime& now)
         {Json{{"paymentMethod", "Bar"}, {"count", 23}, {"amount", 1184.6}, {"isCash", true}, {"isCard", false}, {"icon", "cash"}},
          Json{{"paymentMethod", "Bankomat"}, {"count", 14}, {"amount", 892.3}, {"isCash", false}, {"isCard", true}, {"icon", "credit_card"}},
          Json{{"paymentMethod", "Kreditkarte"}, {"count", 4}, {"amount", 311.5}, {"isCash", false}, {"isCard", true}, {"icon", "credit_card"}},
-         Json{{"paymentMethod", "Gutschein"}, {"count", 1}, {"amount", 30.0}, {"isCash", false}, {"isCard", false}, {"icon", "wallet"}}});
+         Json{{"paymentMethod", "Gutscheinzahlung"}, {"count", 1}, {"amount", 30.0}, {"isCash", false}, {"isCard", false}, {"icon", "wallet"}}});
     Json paymentSummary = Json::array();
     for (const Json& p : payments)
         paymentSummary.push_back(Json{{"paymentMethodName", p.at("paymentMethod")}, {"orderCount", p.at("count")},

@@ -183,13 +183,20 @@ void addCatalogue(DemoData& d)
                       {"maxSelect", 99}, {"sides", sideIds({"preiselbeeren", "salat", "sauce-tartare"})},
                       {"position", 2}};
     const Json gulaschBeilage{{"id", "/side-group/gulasch-beilage"}, {"name", "Beilage"}, {"required", true},
-                              {"minSelect", 1}, {"maxSelect", 2}, {"freeQuantity", 1}, {"pricePerExtra", 1.50},
+                              {"minSelect", 1}, {"maxSelect", 2}, {"freeQuantity", 1},
                               {"sides", sideIds({"semmel", "semmelknoedel", "nockerl"})}, {"position", 1}};
     const Json brotGroup{{"id", "/side-group/brot"}, {"name", "Brot"}, {"required", true}, {"minSelect", 2},
                          {"maxSelect", 2}, {"freeQuantity", 1},
                          {"sides", sideIds({"semmel", "schwarzbrot", "kornspitz"})}, {"position", 1}};
     const Json garstufeGroup{{"id", "/side-group/garstufe"}, {"name", "Garstufe"}, {"required", true},
                              {"minSelect", 1}, {"maxSelect", 1}, {"sides", sideIds({"garstufe"})}, {"position", 0}};
+    // The tea's kinds are sub-options of its one side: the group's picker offers them.
+    const Json teesorteGroup{{"id", "/side-group/teesorte"}, {"name", "Teesorte"}, {"required", true},
+                             {"minSelect", 1}, {"maxSelect", 1}, {"sides", sideIds({"teesorte"})}, {"position", 0}};
+
+    // The salad's dressings are sub-options: it is offered through a group, whose picker shows them.
+    const Json salatGroup{{"id", "/side-group/salat"}, {"name", "Salat dazu"}, {"required", false},
+                          {"minSelect", 0}, {"maxSelect", 1}, {"sides", sideIds({"salat"})}, {"position", 1}};
 
     const std::vector<ProductSpec> products = {
         {.key = "frittatensuppe", .name = "Frittatensuppe", .price = 4.90, .tax = 10, .category = "vorspeisen",
@@ -208,7 +215,8 @@ void addCatalogue(DemoData& d)
         {.key = "tafelspitz", .name = "Tafelspitz mit Apfelkren", .price = 21.50, .tax = 10, .category = "hauptspeisen",
          .color = "#EF5350", .shortLabel = "Tafelspitz", .sides = {"roesterdaepfel", "cremespinat", "schnittlauchsauce"}},
         {.key = "kaesespaetzle", .name = "Käsespätzle mit Röstzwiebeln", .price = 13.90, .tax = 10,
-         .category = "hauptspeisen", .color = "#E57373", .shortLabel = "Käsespätzle", .sides = {"salat"}},
+         .category = "hauptspeisen", .color = "#E57373", .shortLabel = "Käsespätzle",
+         .sideGroups = Json::array({salatGroup})},
         {.key = "gulasch", .name = "Rindsgulasch", .price = 14.90, .tax = 10, .category = "hauptspeisen",
          .color = "#D84315", .sideGroups = Json::array({gulaschBeilage})},
         {.key = "zwiebelrostbraten", .name = "Zwiebelrostbraten", .price = 24.50, .tax = 10, .category = "hauptspeisen",
@@ -263,7 +271,7 @@ void addCatalogue(DemoData& d)
          .color = "#8D6E63", .sides = {"hafermilch"}},
         {.key = "einspaenner", .name = "Einspänner", .price = 4.50, .tax = 20, .category = "kaffee", .color = "#795548"},
         {.key = "tee", .name = "Tee", .price = 3.40, .tax = 20, .category = "kaffee", .color = "#BCAAA4",
-         .sides = {"teesorte"}},
+         .sideGroups = Json::array({teesorteGroup})},
     };
     d.products = Json::array();
     for (const ProductSpec& p : products)
@@ -573,7 +581,7 @@ void addPayments(DemoData& d, const DemoOptions& o)
     sumup["isCard"] = true;
     sumup["isSumUp"] = true;
     sumup["isDisabled"] = true;
-    d.paymentMethods = Json::array({bar, bankomat, kreditkarte, paymentMethod("gutschein", "Gutschein", "wallet"),
+    d.paymentMethods = Json::array({bar, bankomat, kreditkarte, paymentMethod("gutschein", "Gutscheinzahlung", "wallet"),
                                     paymentMethod("rechnung", "Auf Rechnung", "receipt"), sumup});
 
     d.zvtSettings[""] = Json{{"isActive", !o.zvtHost.isEmpty()}, {"vendor", "generic"}, {"host", s(o.zvtHost)},

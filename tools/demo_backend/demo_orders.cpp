@@ -91,7 +91,7 @@ void DemoBackend::State::installOrders()
         Json answer = Json::object();
         for (const char* key : {"id", "invoiceNumber", "invoicePrefix", "items", "subtotal", "tax", "total", "tip",
                                 "paymentMethod", "paymentSplits", "voucherCode", "voucherDiscount", "customer",
-                                "staffName", "createdAt", "isPaid", "isCanceled", "cancelReason"})
+                                "staffName", "createdAt", "isPaid", "isCanceled", "cancelReason", "qrCodeData"})
             if (invoice.contains(key))
                 answer[key] = invoice.at(key);
         if (const Json* branch = this->branch(text(invoice, "branchId"))) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 #include <stdexcept>
 
 namespace vpos::demo {
@@ -43,6 +44,16 @@ double numberOf(const Json& object, const char* key);        // 0 when absent or
 qint64 cents(double euros);                                  // rounded half away from zero
 double euros(qint64 cents);
 
+// A supplier invoice sent to the recognition service (demo_invoices.cpp):
+// the stored invoice, when its pages were (re)scanned, and the first page
+// that was no image.
+struct SupplierInvoice {
+    Json invoice;
+    QDateTime scanStartedAt;
+    int scans = 1;
+    QString notAnImage;   // "Seite 2 (lieferschein.pdf)"; empty when every page is an image
+};
+
 struct DemoBackend::State {
     State(QByteArray token, DemoOptions options);
 
@@ -62,6 +73,7 @@ struct DemoBackend::State {
     Json bookingLog = Json::array();     // every seat's entries, oldest first
     int nextLogEntry = 1;
     int nextInvoice = 1001;
+    qint64 turnoverCents = 0;            // all invoices so far: the receipt signature's counter
     int nextSpecialOrder = 1;
 
     // Vouchers with what is left on them, and every redemption (demo_vouchers.cpp).
@@ -75,6 +87,7 @@ struct DemoBackend::State {
     int nextCustomer = 2001;
     int nextTurnover = 1;
     int nextShiftClosure = 1;
+    int nextExpense = 1;
 
     // Invoice id -> the cart lines it paid: a restore puts them back on the table.
     Json invoiceLines = Json::object();
@@ -132,6 +145,10 @@ struct DemoBackend::State {
     // An invoice by id ("/invoice/1001" or "1001"); 404 when unknown.
     Json& requireInvoice(const QString& idOrNumber);
     void installClosings();    // daily closings and shift closures with their history (demo_closings.cpp)
+    void installExpenses();    // expenses recorded on the till (demo_expenses.cpp)
+    std::vector<SupplierInvoice> supplierInvoices;   // sent to the recognition service
+    int nextSupplierInvoice = 1;
+    void installInvoiceRecognition();   // upload, recognition and rescan of supplier invoices (demo_invoices.cpp)
 };
 
 // Paid cart lines as the invoice lists them: one item per line (unit price

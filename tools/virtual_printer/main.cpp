@@ -47,7 +47,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption columnsOption(QStringLiteral("columns"),
                                            QStringLiteral("Zeichen je Zeile des Papiers (Standard 48)"),
                                            QStringLiteral("n"), QStringLiteral("48"));
-    parser.addOptions({portOption, outOption, columnsOption});
+    const QCommandLineOption offlineOption(
+        QStringLiteral("offline"),
+        QStringLiteral("Meldet sich offline (Deckel offen): die Kasse zählt keinen Auftrag als gedruckt"));
+    parser.addOptions({portOption, outOption, columnsOption, offlineOption});
     parser.process(app);
 
     bool portOk = false;
@@ -62,7 +65,8 @@ int main(int argc, char* argv[])
     if (!QDir().mkpath(out))
         return fail(QStringLiteral("Ordner nicht anlegbar: ") + out);
 
-    vpos::printout::VirtualPrinter printer({.outputDir = out, .columns = columns});
+    vpos::printout::VirtualPrinter printer(
+        {.outputDir = out, .columns = columns, .offline = parser.isSet(offlineOption)});
     QObject::connect(&printer, &vpos::printout::VirtualPrinter::jobWritten, &app,
                      [](int number, const QString& base, const QString& summary) {
                          say(QStringLiteral("Auftrag %1 (%2): %3.txt, .png").arg(number).arg(summary, base));
@@ -73,5 +77,7 @@ int main(int argc, char* argv[])
     if (!printer.listen(quint16(port)))
         return fail(QStringLiteral("Port %1 auf 127.0.0.1 ist belegt").arg(port));
     say(QStringLiteral("Virtueller Bondrucker läuft auf 127.0.0.1:%1, Belege in %2").arg(port).arg(out));
+    if (parser.isSet(offlineOption))
+        say(QStringLiteral("Meldet sich offline: die Kasse zählt keinen Auftrag als gedruckt"));
     return app.exec();
 }

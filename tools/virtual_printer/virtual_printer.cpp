@@ -56,8 +56,15 @@ QString summaryOf(const PrintedDocument& doc, qsizetype bytes)
 
 }  // namespace
 
-std::optional<char> statusReply(const PrintedElement& request)
+std::optional<char> statusReply(const PrintedElement& request, bool offline)
 {
+    if (request.kind == PrintedElement::Kind::statusRequest && offline) {
+        // Off line (bit 3) with its cause, the cover open (bit 2 of DLE EOT 2).
+        if (request.value == 1)
+            return char(0x1A);
+        if (request.value == 2)
+            return char(0x16);
+    }
     if (request.kind == PrintedElement::Kind::statusRequest) {
         // DLE EOT 1 printer, 2 off-line cause, 3 error cause, 4 roll paper:
         // the two fixed bits (1 and 4) and nothing else: on-line, no cause,
@@ -105,7 +112,7 @@ public:
     // Answers the status requests that have arrived since the last answer.
     // The decoder stops at an incomplete command, so requests are answered
     // once all their bytes are there and never from inside image data.
-    void answer()
+    void answer(bool offline)
     {
         if (!lastChunkMayAsk && !inCommand)
             return;
@@ -117,7 +124,7 @@ public:
             if (!isStatusRequest(e))
                 continue;
             if (seen++ >= answered) {
-                if (const std::optional<char> reply = statusReply(e))
+                if (const std::optional<char> reply = statusReply(e, offline))
                     replies += *reply;
             }
         }
@@ -184,7 +191,7 @@ void VirtualPrinter::read(Connection* c)
         return;
     c->idle.start(m_options.idleTimeout);
     const bool withinLimit = c->take(m_options.maxJobBytes);
-    c->answer();
+    c->answer(m_options.offline);
     if (!withinLimit)
         finish(c);
 }

@@ -34,11 +34,15 @@ struct VirtualPrinterOptions {
     int columns = 48;
     qsizetype maxJobBytes = 4 * 1024 * 1024;
     std::chrono::milliseconds idleTimeout{15000};
+    // Answers the status request as a printer whose cover is open: the till
+    // counts no job as printed (the files are written all the same).
+    bool offline = false;
 };
 
 // The byte a ready printer with paper, closed drawer and no error answers to a
-// status request; none for requests a printer leaves unanswered.
-std::optional<char> statusReply(const PrintedElement& request);
+// status request (`offline`: one whose cover is open); none for requests a
+// printer leaves unanswered.
+std::optional<char> statusReply(const PrintedElement& request, bool offline = false);
 
 class VirtualPrinter : public QObject {
     Q_OBJECT

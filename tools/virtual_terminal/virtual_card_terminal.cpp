@@ -57,6 +57,12 @@ Script VirtualCardTerminal::authorisation(const ZvtFrame& command)
     case Mode::approve:
         script << ZvtTerminalSimulator::statusInformation(0x00, cents, number);
         break;
+    case Mode::dropAfterApproval:
+        // The approval goes out, then the line breaks before the completion.
+        script << ZvtTerminalSimulator::statusInformation(0x00, cents, number) << ZvtTerminalSimulator::resetConnection();
+        Q_EMIT said(QStringLiteral("Zahlung über %1 EUR genehmigt (Beleg %2), dann Verbindung getrennt")
+                        .arg(euroText(cents), QString::number(number).rightJustified(4, QLatin1Char('0'))));
+        return script;
     }
     const bool approved = m_mode == Mode::approve;
     if (m_tillPrints) {

@@ -1,7 +1,8 @@
 #pragma once
 // The demo's card terminal: a ZVT terminal on 127.0.0.1 that approves every
 // payment, or declines it, or keeps it waiting until the till gives up (and
-// then breaks it off when the till asks). Receipt numbers count up from 1;
+// then breaks it off when the till asks), or approves it and then drops the
+// connection before its completion. Receipt numbers count up from 1;
 // when the till registered to print the card slips, the terminal sends a
 // merchant and a customer slip with every payment.
 #include "zvt_terminal_simulator.h"
@@ -14,7 +15,8 @@ namespace vpos {
 class VirtualCardTerminal : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { approve, decline, timeout };
+    // dropAfterApproval: approves, then breaks the connection before its completion.
+    enum class Mode { approve, decline, timeout, dropAfterApproval };
 
     explicit VirtualCardTerminal(Mode mode = Mode::approve, QObject* parent = nullptr);
 

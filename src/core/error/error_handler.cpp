@@ -7,6 +7,7 @@
 #include "core/platform/bluetooth.h"
 #include "core/platform/preferences.h"
 #include "core/services/payment/zvt/zvt_socket.h"
+#include "core/utils/image_data_url.h"
 
 #include <optional>
 
@@ -115,7 +116,8 @@ QString unmappedForUser(const AppException& error)
     if (dynamic_cast<const zvt::ZvtStateError*>(&error))
         return QStringLiteral("Das Terminal ist nicht verbunden.");
     // Written in German for the screen (and never holding a password).
-    if (dynamic_cast<const zvt::ZvtFormatError*>(&error) || dynamic_cast<const platform::PlatformUnavailableError*>(&error))
+    if (dynamic_cast<const zvt::ZvtFormatError*>(&error) || dynamic_cast<const platform::PlatformUnavailableError*>(&error) ||
+        dynamic_cast<const ImageFileError*>(&error))
         return error.message();
     return unexpectedForUser();
 }

@@ -1,6 +1,7 @@
 #include "core/json/json.h"
 
 #include "core/json/json_writer.h"
+#include "core/json/parse_buffers.h"
 
 #include <simdjson.h>
 
@@ -12,6 +13,8 @@
 #include <mutex>
 #include <atomic>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace vpos::json {
 
@@ -244,72 +247,91 @@ QString kindName(Kind kind)
 
 namespace {
 
-// Documents of parsed answers are recycled: allocating the buffers of a large document
-// anew for every refresh costs more than parsing it. A document goes back to the pool
-// when its last Value is gone; only a few of moderate size are kept.
-class DocumentPool {
+// The memory of parsing is owned here and reused: the parsers (their index of
+// the answer, about four bytes per byte) and the documents (the parsed values)
+// keep their buffers at the size the till's answers need, so that a refresh
+// parses into memory that is already there instead of freshly mapped pages.
+// Parsing may run on several threads at once (answers are read on workers):
+// each parse takes a parser and a document from these pools and gives them
+// back. A document goes back when its last Value is gone.
+template <class T>
+class Pool {
 public:
-    std::unique_ptr<detail::Document> take()
+    std::unique_ptr<T> take()
     {
         const std::lock_guard lock(m_mutex);
         if (m_spare.empty())
-            return std::make_unique<detail::Document>();
-        auto document = std::move(m_spare.back());
+            return std::make_unique<T>();
+        auto item = std::move(m_spare.back());
         m_spare.pop_back();
-        return document;
+        return item;
     }
-    void giveBack(detail::Document* document)
+    void giveBack(std::unique_ptr<T> item)
     {
-        std::unique_ptr<detail::Document> owned(document);
-        if (document->doc.capacity() > kMaxPooledCapacity)
-            return;
         const std::lock_guard lock(m_mutex);
         if (m_spare.size() < kMaxSpare)
-            m_spare.push_back(std::move(owned));
+            m_spare.push_back(std::move(item));
+    }
+    // Drops the spare items whose buffers are larger than `capacity` bytes of answer.
+    template <class Capacity>
+    void dropLarger(std::size_t capacity, Capacity capacityOf)
+    {
+        std::vector<std::unique_ptr<T>> dropped;
+        {
+            const std::lock_guard lock(m_mutex);
+            const auto large = std::stable_partition(m_spare.begin(), m_spare.end(),
+                                                     [&](const std::unique_ptr<T>& item) { return capacityOf(*item) <= capacity; });
+            std::move(large, m_spare.end(), std::back_inserter(dropped));
+            m_spare.erase(large, m_spare.end());
+        }
     }
 
 private:
+    // The UI thread and a worker may parse at the same time; a map refresh's
+    // document is in use while the next one parses.
     static constexpr std::size_t kMaxSpare = 2;
-    // Documents of the answers that come again and again (a map refresh) are
-    // reused; one of a rare large answer (the catalogue) would hold several
-    // megabytes for the rest of the run.
-    static constexpr std::size_t kMaxPooledCapacity = 1024 * 1024;
     std::mutex m_mutex;
-    std::vector<std::unique_ptr<detail::Document>> m_spare;
+    std::vector<std::unique_ptr<T>> m_spare;
 };
 
-DocumentPool& documentPool()
+// Never destroyed: Values may outlive static destruction.
+Pool<detail::Document>& documentPool()
 {
-    // Never destroyed: Values may outlive static destruction.
-    static DocumentPool* pool = new DocumentPool;
+    static auto* pool = new Pool<detail::Document>;
+    return *pool;
+}
+Pool<dom::parser>& parserPool()
+{
+    static auto* pool = new Pool<dom::parser>;
     return *pool;
 }
 
 }  // namespace
 
-// The largest answer whose parser buffers (about five bytes per byte) stay for the next one.
-constexpr std::size_t kMaxKeptParserCapacity = 1024 * 1024;
+void dropLargeParseBuffers(std::size_t answerBytes)
+{
+    parserPool().dropLarger(answerBytes, [](const dom::parser& p) { return p.capacity(); });
+    documentPool().dropLarger(answerBytes, [](const detail::Document& d) { return d.doc.capacity(); });
+}
 
 Value parse(const char* data, std::size_t size)
 {
-    // One parser per thread: its buffers grow to the largest answer and are reused. Each
-    // answer gets its own document, shared by the Values that point into it.
-    thread_local dom::parser parser;
-    std::shared_ptr<detail::Document> document(documentPool().take().release(),
-                                                [](detail::Document* d) { documentPool().giveBack(d); });
+    // Each answer gets its own document, shared by the Values that point into it.
+    std::shared_ptr<detail::Document> document(documentPool().take().release(), [](detail::Document* d) {
+        documentPool().giveBack(std::unique_ptr<detail::Document>(d));
+    });
     static std::atomic<std::uint64_t> generations{0};
     document->generation = ++generations;
+    std::unique_ptr<dom::parser> parser = parserPool().take();
     dom::element root;
-    const simdjson::error_code error = parser.parse_into_document(document->doc, data, size).get(root);
+    const simdjson::error_code error = parser->parse_into_document(document->doc, data, size).get(root);
+    parserPool().giveBack(std::move(parser));
     if (error != simdjson::SUCCESS) {
         const QString problem = error == simdjson::EMPTY
                                     ? QStringLiteral("leere Antwort statt JSON")
                                     : QStringLiteral("kein gültiges JSON (%1)").arg(QString::fromUtf8(simdjson::error_message(error)));
         throw FormatError(QStringLiteral("JSON"), QString(), problem);
     }
-    // A parser grown for a rare large answer gives its buffers back.
-    if (parser.capacity() > kMaxKeptParserCapacity)
-        parser = dom::parser();
     return Value(std::move(document), toRaw(root));
 }
 

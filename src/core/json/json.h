@@ -23,8 +23,8 @@
 //   json::Object body = json::object();                          // json_writer.h
 //   body["cartId"] = cartId;                                     // QString works directly
 //
-// Everything here is for the one UI thread; a Value may be read from several threads
-// at once (the document is never changed), but parsing uses a per-thread parser.
+// parse() may run on any thread, several at once (big answers are read on workers); its
+// parsers and documents come from pools that keep their buffers. Values: any thread.
 
 #include "core/error/app_exception.h"
 

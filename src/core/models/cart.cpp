@@ -1,4 +1,5 @@
 #include "core/models/cart.h"
+#include "core/json/bounded_numbers.h"
 
 #include "core/json/json_writer.h"
 
@@ -10,7 +11,7 @@ CartItemSideSubOption CartItemSideSubOption::fromJson(const json::Value& value)
     return {
         .id = r.requiredString("id"),
         .name = r.requiredString("name"),
-        .price = r.requiredNumber("price"),
+        .price = json::requiredAmount(r, "price"),
     };
 }
 
@@ -29,7 +30,7 @@ CartItemSide CartItemSide::fromJson(const json::Value& value)
     return {
         .id = r.requiredString("id"),
         .name = r.requiredString("name"),
-        .price = r.requiredNumber("price"),
+        .price = json::requiredAmount(r, "price"),
         .groupId = r.optionalString("groupId"),
         .groupName = r.optionalString("groupName"),
         .subOptions = r.optionalRecords<CartItemSideSubOption>("subOptions"),
@@ -55,7 +56,7 @@ CartItemModifier CartItemModifier::fromJson(const json::Value& value)
     return {
         .id = r.requiredString("id"),
         .name = r.requiredString("name"),
-        .price = r.requiredNumber("price"),
+        .price = json::requiredAmount(r, "price"),
         .type = r.requiredString("type"),
     };
 }
@@ -76,15 +77,15 @@ CartItem CartItem::fromJson(const json::Value& value)
     return {
         .productId = r.requiredString("productId"),
         .productName = r.requiredString("productName"),
-        .quantity = r.requiredInt("quantity"),
-        .price = r.requiredNumber("price"),
+        .quantity = json::requiredQuantity(r, "quantity"),
+        .price = json::requiredAmount(r, "price"),
         .tax = r.requiredNumber("tax"),
         .notes = r.optionalString("notes"),
         .modifiers = r.optionalRecords<CartItemModifier>("modifiers"),
         .sides = r.optionalRecords<CartItemSide>("sides"),
         .orderedViaQR = r.optionalBool("orderedViaQR"),
-        .acceptedQuantity = r.optionalInt("acceptedQuantity"),
-        .printedQuantity = r.optionalInt("printedQuantity"),
+        .acceptedQuantity = json::optionalUnitCount(r, "acceptedQuantity"),
+        .printedQuantity = json::optionalUnitCount(r, "printedQuantity"),
         .addedAt = r.optionalString("addedAt"),
         .addedByStaffId = r.optionalString("addedByStaffId"),
         .isAutoAddedDeposit = r.optionalBool("isAutoAddedDeposit"),

@@ -1,4 +1,5 @@
 #include "core/models/product.h"
+#include "core/json/bounded_numbers.h"
 
 #include "core/json/json_writer.h"
 
@@ -12,7 +13,7 @@ Product Product::fromJson(const json::Value& value)
         .name = r.requiredString("name"),
         .shortLabel = r.optionalString("shortLabel"),
         .color = r.optionalString("color"),
-        .price = r.requiredNumber("price"),
+        .price = json::requiredAmount(r, "price"),
         .tax = r.requiredNumber("tax"),
         .category = r.requiredString("category"),
         .isDepositArticle = r.boolean("isDepositArticle", false),

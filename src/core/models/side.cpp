@@ -1,4 +1,5 @@
 #include "core/models/side.h"
+#include "core/json/bounded_numbers.h"
 
 #include "core/json/json_writer.h"
 
@@ -29,7 +30,7 @@ Side Side::fromJson(const json::Value& value)
     return {
         .id = r.requiredString("id"),
         .name = r.requiredString("name"),
-        .price = r.requiredNumber("price"),
+        .price = json::requiredAmount(r, "price"),
         .tax = r.requiredNumber("tax"),
         .priceModifier = r.optionalNumber("priceModifier"),
         .subOptions = r.optionalRecords<SideSubOption>("subOptions"),

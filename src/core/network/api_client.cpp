@@ -1,4 +1,5 @@
 #include "core/network/api_client.h"
+#include "core/network/api_read.h"
 
 #include "core/config/api_config.h"
 #include "core/json/json_writer.h"
@@ -104,6 +105,15 @@ ApiResponse decode(int status, const QByteArray& body, const QString& contentTyp
 }
 
 }  // namespace
+
+json::Value decodeSuccessBody(const QByteArray& body, const QString& contentType)
+{
+    try {
+        return decode(200, body, contentType, false).data;
+    } catch (const json::FormatError& e) {
+        throw ApiError(ApiErrorKind::Unknown, e.message());
+    }
+}
 
 QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QueryParameters query, QByteArray body,
                                          RequestOptions options, QByteArray contentType)

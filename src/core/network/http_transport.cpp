@@ -67,14 +67,41 @@ public:
             if (length.isValid() && length.toLongLong() > m_maxAnswerBytes)
                 expire(HttpResult::Outcome::TooLarge);
         });
-        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64 total) {
             startReceiving();
-            if (received > m_maxAnswerBytes || total > m_maxAnswerBytes)
+            if (total > m_maxAnswerBytes)
                 expire(HttpResult::Outcome::TooLarge);
         });
+        // The body is taken as it arrives and counted here, whatever its
+        // transfer encoding: a chunked answer announces no length. With a
+        // small read buffer the network layer stops reading from the socket
+        // until the till has taken what it holds, so an endless answer never
+        // piles up in memory ahead of this count.
+        reply->setReadBufferSize(kReadChunkBytes);
+        connect(reply, &QNetworkReply::readyRead, this, [this] { drain(); });
     }
 
     std::optional<HttpResult::Outcome> expired() const { return m_expired; }
+
+    // Everything received so far, the rest of the reply included.
+    QByteArray takeBody()
+    {
+        drain();
+        return std::move(m_body);
+    }
+
+    void drain()
+    {
+        if (!m_reply || m_expired)
+            return;
+        startReceiving();
+        m_body += m_reply->readAll();
+        if (m_body.size() > m_maxAnswerBytes) {
+            m_body.clear();
+            m_body.squeeze();
+            expire(HttpResult::Outcome::TooLarge);
+        }
+    }
 
 private:
     platform::Timer* arm(platform::Clock& clock, platform::milliseconds limit, HttpResult::Outcome outcome)
@@ -104,7 +131,10 @@ private:
     }
 
     QPointer<QNetworkReply> m_reply;
+    static constexpr qint64 kReadChunkBytes = 256 * 1024;
+
     qint64 m_maxAnswerBytes;
+    QByteArray m_body;
     platform::Timer* m_connect = nullptr;
     platform::Timer* m_receive = nullptr;
     platform::milliseconds m_receiveLimit{0};
@@ -226,7 +256,7 @@ QCoro::Task<HttpResult> sendHttp(HttpRequest request)
 
     HttpResult result;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    result.body = reply->readAll();
+    result.body = watch.takeBody();
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     if (auto expired = watch.expired()) {
         result.outcome = *expired;

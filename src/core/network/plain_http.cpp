@@ -37,20 +37,34 @@ QCoro::Task<PlainResponse> PlainHttp::send(QByteArray method, QUrl url, HeaderLi
     request.url = std::move(url);
     request.headers = std::move(headers);
     request.body = std::move(body);
+    // The back-end client's limits hold for every request: a server that
+    // never answers, or trickles its answer, cannot hold a load or a save
+    // for ever. A service may set a tighter limit for the whole exchange.
+    request.connectTimeout = ApiClient::kConnectTimeout;
+    request.receiveTimeout = ApiClient::kReceiveTimeout;
     request.totalTimeout = timeout;
     const HttpResult result = co_await sendHttp(std::move(request));
 
     using O = HttpResult::Outcome;
+    const auto seconds = [](std::chrono::milliseconds limit) { return QString::number(limit.count() / 1000); };
     switch (result.outcome) {
     case O::Answered:
         co_return PlainResponse{result.status, result.body, result.contentType};
     case O::TotalTimeout:
+        throw TimeoutException(QStringLiteral("Zeitüberschreitung nach ") + seconds(timeout.value_or(std::chrono::milliseconds(0)))
+                               + QStringLiteral(" s"));
     case O::ConnectTimeout:
+        throw TimeoutException(QStringLiteral("Verbindungsaufbau dauerte länger als ") + seconds(ApiClient::kConnectTimeout)
+                               + QStringLiteral(" s"));
     case O::ReceiveTimeout:
-        throw TimeoutException(QStringLiteral("Zeitüberschreitung nach ") +
-                               QString::number(timeout ? timeout->count() / 1000 : 0) + QStringLiteral(" s"));
+        throw TimeoutException(QStringLiteral("Antwort dauerte länger als ") + seconds(ApiClient::kReceiveTimeout)
+                               + QStringLiteral(" s"));
     case O::TooLarge:
         throw ServiceException(result.errorText);
+    case O::ConnectionBroken:
+    case O::Other:
+        // The request may have reached the server: only the answer is missing.
+        throw ConnectionBrokenException(result.errorText.isEmpty() ? QStringLiteral("Verbindung abgebrochen") : result.errorText);
     default:
         throw SocketException(result.errorText.isEmpty() ? QStringLiteral("Verbindung fehlgeschlagen") : result.errorText);
     }

@@ -2,8 +2,13 @@
 // Single requests of the "plain" HTTP client: the services that use it build
 // the address from their base address, pass ApiClient::authHeaders() and check
 // the status themselves. A status never fails a request; a connection that
-// fails raises SocketException, a request slower than the service's own
-// limit TimeoutException. Without a limit there is no time-out.
+// cannot be made raises SocketException, one that breaks off after the
+// request went out ConnectionBrokenException (the server may have acted on
+// it). Every request has the back-end client's limits (connection made
+// within 30 s, the whole answer in within 30 s of sending, whatever the
+// server trickles); a service may set a tighter limit for the whole
+// exchange. A limit that runs out raises TimeoutException.
+#include "core/error/exceptions.h"
 #include "core/json/json.h"
 #include "core/network/api_client.h"
 
@@ -16,6 +21,14 @@
 #include <optional>
 
 namespace vpos {
+
+// The connection of a plain request broke off after the request went out
+// (closed or reset without a complete answer): the server may have acted on
+// it. A SocketException all the same for whoever does not care.
+class ConnectionBrokenException : public SocketException {
+public:
+    explicit ConnectionBrokenException(const QString& message) : SocketException(message) {}
+};
 
 struct PlainResponse {
     int statusCode = 0;

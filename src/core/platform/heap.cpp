@@ -1,5 +1,11 @@
 #include "core/platform/heap.h"
 
+#include "core/json/parse_buffers.h"
+#include "core/platform/platform.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include <atomic>
 
 #if defined(__GLIBC__)
@@ -10,24 +16,35 @@ namespace vpos::platform {
 
 namespace {
 std::atomic<int> releases{0};
-}  // namespace
 
-void tuneHeap()
-{
-#if defined(__GLIBC__)
-    // Setting the limit at all stops glibc from raising it (and the trim limit
-    // with it) after every large block freed.
-    constexpr int kDirectFromSystemBytes = 128 * 1024;
-    mallopt(M_MMAP_THRESHOLD, kDirectFromSystemBytes);
-#endif
-}
+// Parse buffers kept for answers up to this size stay: the map data of a large
+// branch and a catalogue of some thousand products fit, and they come again.
+constexpr std::size_t kKeptAnswerBytes = 8 * 1024 * 1024;
+}  // namespace
 
 void releaseFreedHeap()
 {
+    json::dropLargeParseBuffers(kKeptAnswerBytes);
 #if defined(__GLIBC__)
-    malloc_trim(0);
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
     ++releases;
+}
+
+void releaseFreedHeapWhenQuiet(QObject* context)
+{
+    if (!context)
+        context = QCoreApplication::instance();
+    // Without an application or a clock (a tool, a test of the JSON module)
+    // nobody waits for idleness.
+    if (!context || !current().clock)
+        return;
+    static std::atomic<quint64> latest{0};
+    const quint64 mine = ++latest;
+    current().clock->singleShot(kHeapReleaseQuiet, context, [mine] {
+        if (mine == latest.load())
+            releaseFreedHeap();
+    });
 }
 
 int heapReleases() { return releases.load(); }

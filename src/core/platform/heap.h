@@ -1,23 +1,32 @@
 #pragma once
 // The C library's heap of the process.
 //
-// With glibc, a block of 128 kB or more comes straight from the system and
-// goes back to it when freed; by default glibc raises that limit to the
-// largest block freed so far, and after one large answer or image every later
-// one lies in the main heap, where freed room stays with the process. The
-// till fixes the limit at start-up (tuneHeap) and, once a screen is gone and
-// the till is idle, hands back the free pages inside the heap
-// (releaseFreedHeap). Elsewhere (Windows) the system heap does both by
-// itself, and these do nothing.
+// The till keeps the C library's own heap settings. The memory it needs again
+// and again (the parse buffers of the large answers) it owns and reuses (see
+// "core/json/json.h"); what it frees (a screen's widgets, the records of an
+// older answer) stays in the heap for a while, and once the till is idle the
+// free pages go back to the system (releaseFreedHeapWhenQuiet). Elsewhere
+// than with glibc (Windows) the system heap hands pages back by itself, and
+// only the kept parse buffers of rare large answers are let go.
+#include <QObject>
+
+#include <chrono>
+
 namespace vpos::platform {
 
-// Fixes the size from which blocks come straight from the system. Call once,
-// early in main().
-void tuneHeap();
+// How long nothing new must have asked for a release before it runs.
+inline constexpr std::chrono::milliseconds kHeapReleaseQuiet{1000};
 
-// Hands back to the system the free pages of the heap. Takes a few
-// milliseconds on a large heap: call it when the till is idle.
+// Lets go of the parse buffers kept for rare large answers and hands back to
+// the system the free pages of the heap. The trim itself runs on a worker
+// thread (it takes a few milliseconds on a large heap).
 void releaseFreedHeap();
+
+// Runs releaseFreedHeap() once, kHeapReleaseQuiet after the last of a burst of
+// calls (pages dropped in a row, answers read one after the other): the till
+// is idle then. `context` is the object whose timer it is (the release does
+// not run when it is gone); without one, the application.
+void releaseFreedHeapWhenQuiet(QObject* context = nullptr);
 
 // How often releaseFreedHeap() has run in this process.
 int heapReleases();

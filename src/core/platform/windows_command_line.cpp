@@ -55,4 +55,17 @@ std::u16string buildCommandLine(const std::u16string& program, const std::vector
     return line;
 }
 
+CmdInvocation binaryCopyInvocation(const std::u16string& file, const std::u16string& port)
+{
+    const auto quoted = [](const std::u16string& value) {
+        if (value.empty() || value.find_first_of(std::u16string(u"\"\0", 2)) != std::u16string::npos)
+            throw std::invalid_argument("value cannot be passed to cmd literally");
+        return u"\"" + value + u"\"";
+    };
+    return CmdInvocation{
+        .arguments = {u"/d", u"/v:on", u"/c", u"copy", u"/b", u"!VASKORINE_COPY_FROM!", u"!VASKORINE_COPY_TO!"},
+        .environment = {{u"VASKORINE_COPY_FROM", quoted(file)}, {u"VASKORINE_COPY_TO", quoted(port)}},
+    };
+}
+
 }  // namespace vpos::platform::win

@@ -2,6 +2,7 @@
 
 #include "core/auth/user.h"
 #include "core/error/exceptions.h"
+#include "core/models/printer_port.h"
 #include "core/network/api_client.h"
 #include "core/platform/platform.h"
 #include "core/services/bluetooth_printer_service.h"
@@ -258,14 +259,7 @@ const BranchFutureFamily<std::optional<PrinterService>> branchPrinterServiceProv
             co_return std::nullopt;
         const json::RecordReader printer(*printerObject, "BranchPrinter");
         const std::optional<QString> ip = printer.optionalString("ipAddress");
-        int port = kDefaultPrinterPort;
-        if (const auto number = printer.optionalNumber("port")) {
-            // A real number is cut towards zero, as the back end's forms may send 9100.0.
-            const double cut = std::trunc(*number);
-            if (!(cut >= 1 && cut <= 65535))
-                printer.fail("port", QStringLiteral("kein gültiger TCP-Port"));
-            port = int(cut);
-        }
+        const int port = readPrinterPort(printer, "port", kDefaultPrinterPort);
         PrinterModel model = PrinterModel::tmM30;
         if (const auto text = printer.optionalString("model"))
             model = printerModelFromText(*text);

@@ -1,6 +1,7 @@
 #include "core/services/catalog_service.h"
 
 #include "core/error/exceptions.h"
+#include "core/json/read_off_thread.h"
 #include "core/network/api_client.h"
 #include "core/network/plain_http.h"
 #include "core/utils/log.h"
@@ -16,8 +17,10 @@ QCoro::Task<CatalogData> CatalogService::getCatalog() const
     if (response.statusCode != 200)
         throw ServiceException(QStringLiteral("Failed to load catalog: ") + QString::number(response.statusCode));
 
-    const json::Value body = response.json();
-    CatalogData catalog = CatalogData::fromJson(body);
+    // Read into records on a worker: the UI thread gets the finished catalogue.
+    // (The task is named: GCC 12 mishandles temporaries inside a co_await.)
+    auto read = json::readOffThread(response.body, [](const json::Value& body) { return CatalogData::fromJson(body); });
+    CatalogData catalog = co_await std::move(read);
     log("CatalogService", QStringLiteral("Loaded %1 categories, %2 products, %3 meta-categories, %4 sides")
                               .arg(catalog.categories.size())
                               .arg(catalog.products.size())

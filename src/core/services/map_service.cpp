@@ -1,6 +1,7 @@
 #include "core/services/map_service.h"
 
 #include "core/error/exceptions.h"
+#include "core/network/api_read.h"
 #include "core/utils/log.h"
 
 namespace vpos {
@@ -11,8 +12,9 @@ QCoro::Task<MapData> MapService::getMapData(QString branchId) const
     try {
         QueryParameters query;
         query.append({QStringLiteral("branchId"), branchId});
-        const ApiResponse response = co_await client->get(QStringLiteral("/api/pos/map-data"), std::move(query));
-        co_return MapData::fromJson(response.data);
+        // Read into records on a worker: the UI thread only compares and renders.
+        co_return co_await getRecord(client, QStringLiteral("/api/pos/map-data"), std::move(query),
+                                     [](const json::Value& answer) { return MapData::fromJson(answer); });
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         log("MapService", QStringLiteral("❌ Error fetching map data: ") + errorText(error));

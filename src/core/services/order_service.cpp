@@ -13,6 +13,9 @@ namespace {
 const QString kTimeoutMessage = QStringLiteral(
     "Keine Antwort vom Server nach 30 s. Die Zahlung wurde möglicherweise trotzdem gebucht - "
     "bitte vor einem neuen Versuch die Bestellungen prüfen.");
+const QString kBrokenMessage = QStringLiteral(
+    "Die Verbindung zum Server brach ab, bevor seine Antwort ankam. Die Zahlung wurde möglicherweise trotzdem "
+    "gebucht - bitte vor einem neuen Versuch die Bestellungen prüfen.");
 
 void note(const QString& message)
 {
@@ -97,7 +100,10 @@ QCoro::Task<json::Value> OrderService::checkout(CheckoutRequest request)
             response = co_await PlainHttp::post(url, ApiClient::authHeaders(), body, kCheckoutTimeout);
         } catch (const TimeoutException&) {
             // The request may have reached the back end and been booked there.
-            throw TimeoutException(kTimeoutMessage);
+            throw OutcomeUnknownException(kTimeoutMessage);
+        } catch (const ConnectionBrokenException&) {
+            // Sent, then the connection broke off: as unknown as a time-out.
+            throw OutcomeUnknownException(kBrokenMessage);
         }
         note(QStringLiteral("Response status: ") + QString::number(response.statusCode));
         note(QStringLiteral("Response body: ") + logExcerpt(response.body));

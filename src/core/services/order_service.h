@@ -3,6 +3,7 @@
 // and answers with the invoice. The request may take at most 30 s; it is
 // never repeated by this service, since the back end may have booked a
 // request whose answer did not arrive.
+#include "core/error/exceptions.h"
 #include "core/json/json.h"
 
 #include <QString>
@@ -14,6 +15,14 @@
 #include <vector>
 
 namespace vpos {
+
+// A checkout went out and no complete answer came back (no answer in time,
+// or the connection broke off): the back end may have booked it. It takes a
+// time-out's way; its message says in German what to check before a retry.
+class OutcomeUnknownException : public TimeoutException {
+public:
+    using TimeoutException::TimeoutException;
+};
 
 // One part of a split payment: its method and its amount in euros.
 struct CheckoutPaymentSplit {
@@ -47,8 +56,10 @@ public:
 
     const QString& baseUrl() const { return m_baseUrl; }
 
-    // POST /api/cart/checkout → the invoice (a JSON object). A time-out
-    // raises TimeoutException: the outcome on the back end is then unknown.
+    // POST /api/cart/checkout → the invoice (a JSON object). A time-out, or
+    // a connection that broke off after the request went out, raises
+    // OutcomeUnknownException (a TimeoutException): the back end may have
+    // booked it. A connection that could not be made raises SocketException.
     QCoro::Task<json::Value> checkout(CheckoutRequest request);
 
     // The body as it goes on the wire.

@@ -4,6 +4,7 @@
 #include "core/json/json.h"
 #include "core/platform/job_temp_file.h"
 #include "core/platform/platform.h"
+#include "core/platform/windows_command_line.h"
 #include "core/services/printer_service.h"
 #include "core/utils/log.h"
 
@@ -316,19 +317,24 @@ QCoro::Task<bool> UsbPrinterService::copyToPort(QString printerName, QString fil
             lcUsb(QStringLiteral("Not a USB port, skipping direct write"));
             co_return false;
         }
-        // Only a plain USB port name reaches the command interpreter, and only
-        // a file path it reads literally between quotes.
+        // Only a plain USB port name reaches the command interpreter.
         static const QRegularExpression usbPort(QStringLiteral("^USB[0-9]+$"));
         if (!usbPort.match(port.toUpper()).hasMatch()) {
             lcUsb(QStringLiteral("❌ Direct port write refused: unexpected port name ") + port);
             co_return false;
         }
-        if (filePath.contains(QLatin1Char('"')) || filePath.contains(QLatin1Char('%'))) {
-            lcUsb(QStringLiteral("❌ Direct port write refused: temporary path not usable: ") + filePath);
-            co_return false;
-        }
-        const QStringList copyArguments{QStringLiteral("/c"), QStringLiteral("copy"), QStringLiteral("/b"), filePath, port.toUpper()};
-        const platform::ProcessResult copy = co_await platform::processRunner().run(QStringLiteral("cmd"), copyArguments);
+        // The path (a profile folder may be "Huber&Co" or hold "%") and the
+        // port travel as variables that cmd expands after reading its line.
+        const platform::win::CmdInvocation invocation =
+            platform::win::binaryCopyInvocation(filePath.toStdU16String(), port.toUpper().toStdU16String());
+        QStringList copyArguments;
+        for (const std::u16string& argument : invocation.arguments)
+            copyArguments << QString::fromStdU16String(argument);
+        QHash<QString, QString> copyEnvironment;
+        for (const auto& [name, value] : invocation.environment)
+            copyEnvironment.insert(QString::fromStdU16String(name), QString::fromStdU16String(value));
+        const platform::ProcessResult copy =
+            co_await platform::processRunner().run(QStringLiteral("cmd"), copyArguments, copyEnvironment);
         if (copy.exitCode == 0) {
             lcUsb(QStringLiteral("✅ Direct copy to port successful"));
             co_return true;

@@ -8,6 +8,7 @@
 #include "core/utils/log.h"
 #include "shared/theme/theme.h"
 #include "shared/theme/material_icons.h"
+#include "shared/theme/shown_text.h"
 #include "shared/widgets/material_button.h"
 
 #include <QLabel>
@@ -34,23 +35,6 @@ struct BuildErrorViews {
 bool slidesIn(const QString& routeName)
 {
     return routeName == QLatin1String(routes::names::order) || routeName == QLatin1String(routes::names::directSale);
-}
-
-// A screen that goes leaves much freed heap behind (its widgets, its share of
-// the catalogue, decoded pictures). Once no page has gone for this long, the
-// till is idle and the free pages go back to the system.
-constexpr std::chrono::milliseconds kHeapReleaseQuiet{1000};
-
-// Runs one release after the last of a burst of dropped pages (a go that
-// replaces a stack, pops in a row).
-void releaseHeapWhenQuiet(QObject* context)
-{
-    static quint64 latest = 0;
-    const quint64 mine = ++latest;
-    platform::clock().singleShot(kHeapReleaseQuiet, context, [mine] {
-        if (mine == latest)
-            platform::releaseFreedHeap();
-    });
 }
 
 struct LaterDelete {
@@ -294,7 +278,9 @@ void AppRouter::dropPage(Page page, bool animateOut)
     QWidget* w = page.widget;
     if (!w)
         return;
-    connect(w, &QObject::destroyed, this, [this] { releaseHeapWhenQuiet(this); });
+    // A screen that goes leaves much freed heap behind (its widgets, its share
+    // of the catalogue, decoded pictures): it goes back once the till is idle.
+    connect(w, &QObject::destroyed, this, [this] { platform::releaseFreedHeapWhenQuiet(this); });
     if (animateOut && m_view && m_view->isVisible()) {
         w->show();
         w->raise();
@@ -330,7 +316,7 @@ QWidget* makeBuildErrorView(const std::exception& error)
     icon->setFont(icons::font(48));
     v->addWidget(icon);
     auto add = [v](const QString& text, int px, bool bold, const char* name) {
-        auto* l = new QLabel(text);
+        auto* l = new QLabel;
         l->setObjectName(QString::fromLatin1(name));
         l->setWordWrap(true);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -338,6 +324,7 @@ QWidget* makeBuildErrorView(const std::exception& error)
         f.setPixelSize(px);
         f.setBold(bold);
         l->setFont(f);
+        l->setText(drawableText(text, f));  // the icon above stands for a sign no font has
         v->addWidget(l);
     };
     add(QStringLiteral("❌ Widget Build Error"), 24, true, "buildErrorTitle");

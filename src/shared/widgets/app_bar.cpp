@@ -96,4 +96,6 @@ QToolButton* AppBar::addAction(const char* icon, const QString& tip, const char*
     return button;
 }
 
+void AppBar::addWidget(QWidget* widget) { m_row->addWidget(widget); }
+
 }  // namespace vpos

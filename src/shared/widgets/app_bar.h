@@ -45,6 +45,8 @@ public:
     void setTitle(const QString& title);
     // An action at the right end, after those added before.
     QToolButton* addAction(const char* icon, const QString& tip, const char* objectName);
+    // A widget of the page's own at the right end (a labelled button).
+    void addWidget(QWidget* widget);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -28,12 +28,11 @@ QPixmap AppIcon::pixmap(int size, qreal dpr)
 
 QIcon AppIcon::windowIcon()
 {
-    const QImage source(kIconPath);
+    // Scaled at build time; each file is read only when a window system asks
+    // for its size.
     QIcon icon;
-    if (source.isNull())
-        return icon;
     for (int side : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        icon.addFile(QStringLiteral(":/window-icon/vaskorine-icon-%1.png").arg(side), QSize(side, side));
     return icon;
 }
 

@@ -3,6 +3,7 @@
 #include "core/platform/platform.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
+#include "shared/theme/shown_text.h"
 #include "shared/theme/theme.h"
 
 #include <QDialog>
@@ -31,8 +32,18 @@ SnackBarWidget::SnackBarWidget(const SnackBar& bar, QWidget* parent) : QWidget(p
     if (bar.content) {
         row->addWidget(bar.content(), 1);
     } else {
-        auto* label = new QLabel(bar.text, this);
+        // A leading sign ("✅ Kassenlade geöffnet") is drawn with the icon font.
+        const LeadingSign sign = splitLeadingSign(bar.text);
+        if (sign.icon) {
+            auto* glyph = new QLabel(this);
+            glyph->setObjectName(QStringLiteral("snackBarSign"));
+            glyph->setPixmap(icons::pixmap(sign.icon, theme::color(ColorRole::OnSnackBar), 20, devicePixelRatioF()));
+            glyph->setFixedSize(20, 20);
+            row->addWidget(glyph, 0, Qt::AlignVCenter);
+        }
+        auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("snackBarText"));  // styled in app_style.qss
+        label->setText(drawableText(sign.rest, label->font()));
         label->setWordWrap(true);
         row->addWidget(label, 1);
     }
@@ -304,8 +315,10 @@ void showToast(QWidget* context, std::chrono::milliseconds duration, ToastType t
         if (readyMade) {
             layout->addWidget(readyMade(), 1);
         } else {
-            auto* text = new QLabel(message);
+            // The toast's icon tells what a leading sign of the message would.
+            auto* text = new QLabel;
             text->setObjectName(QStringLiteral("toastMessage"));
+            text->setText(drawableText(splitLeadingSign(message).rest, text->font()));
             text->setWordWrap(true);
             layout->addWidget(text, 1);
         }

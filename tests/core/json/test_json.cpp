@@ -1,5 +1,15 @@
 #include "core/json/json.h"
 #include "core/json/json_writer.h"
+#include "core/json/parse_buffers.h"
+#include "core/json/read_off_thread.h"
+
+#include <QThread>
+
+#include "await.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include <QtTest>
 #include "test_main.h"
@@ -368,6 +378,82 @@ private Q_SLOTS:
         }
         QCOMPARE(kept["name"].toString(), QStringLiteral("erste"));
         QCOMPARE(kept["n"].size(), std::size_t(3));
+    }
+
+    // Parsers and documents are pooled across threads: answers parsed on
+    // several threads at once, each read while the others parse and free
+    // theirs, must each read as their own text (a parser or document handed
+    // to two parses at once would mix them up).
+    void answersParseOnSeveralThreadsAtOnce()
+    {
+        const auto basketText = [](int thread, int round) {
+            QByteArray text = "{\"id\":\"b" + QByteArray::number(thread) + "-" + QByteArray::number(round) + "\",\"lines\":[";
+            const int lines = 1 + (thread * 37 + round * 11) % 400;  // small and large answers mixed
+            for (int i = 0; i < lines; ++i)
+                text += (i ? "," : "") + lineText("T" + QByteArray::number(thread) + "." + QByteArray::number(i));
+            return text + "]}";
+        };
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 60; ++round) {
+                    const Basket basket = Basket::fromJson(json::parse(basketText(t, round)));
+                    const std::size_t lines = std::size_t(1 + (t * 37 + round * 11) % 400);
+                    if (basket.id != QStringLiteral("b%1-%2").arg(t).arg(round) || basket.lines.size() != lines ||
+                        basket.lines.back().name != QStringLiteral("T%1.%2").arg(t).arg(lines - 1))
+                        ++wrong;
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        QCOMPARE(wrong.load(), 0);
+    }
+
+    // The kept buffers of a large answer go on request; Values still alive
+    // keep their document, and later parses work as before.
+    void droppingLargeBuffersKeepsLiveValues()
+    {
+        QByteArray large = "{\"id\":\"gross\",\"lines\":[";
+        for (int i = 0; i < 20000; ++i)
+            large += (i ? "," : "") + lineText("G" + QByteArray::number(i));
+        large += "]}";
+        const Value kept = json::parse(large);
+        { const Value gone = json::parse(large); }  // its document goes back to the pool
+        json::dropLargeParseBuffers(64 * 1024);
+        const Basket basket = Basket::fromJson(kept);
+        QCOMPARE(basket.lines.size(), std::size_t(20000));
+        QCOMPARE(basket.lines[19999].name, QStringLiteral("G19999"));
+        QCOMPARE(Line::fromJson(json::parse(lineText("klein"))).name, QStringLiteral("klein"));
+        QCOMPARE(Basket::fromJson(json::parse(large)).lines.size(), std::size_t(20000));
+    }
+
+    // Reading off the UI thread: the record is read on a worker and arrives
+    // in the awaiting thread; a failure keeps its record, key and place.
+    void answersAreReadOnAWorker()
+    {
+        QThread* reader = nullptr;
+        const Basket basket = test::await(json::readOffThread(
+            "{\"id\":\"b\",\"lines\":[" + lineText("Suppe") + "]}", [&reader](const Value& v) {
+                reader = QThread::currentThread();
+                return Basket::fromJson(v);
+            }));
+        QCOMPARE(basket.lines.at(0).name, QStringLiteral("Suppe"));
+        QVERIFY(reader && reader != QThread::currentThread());
+
+        const auto readBasket = [](const QByteArray& text) {
+            return json::readOffThread(text, [](const Value& v) { return Basket::fromJson(v); });
+        };
+        std::optional<json::FormatError> failure;
+        QVERIFY(test::as(test::failureOf(readBasket("{\"id\":\"b\",\"lines\":[" + lineText("A") + ",{\"name\":7}]}")),
+                         failure));
+        QCOMPARE(failure->record(), QStringLiteral("Line"));
+        QCOMPARE(failure->key(), QStringLiteral("name"));
+        QCOMPARE(failure->path(), QStringLiteral("lines[1]"));
+        failure.reset();
+        QVERIFY(test::as(test::failureOf(readBasket(QByteArray("{kein json"))), failure));
+        QCOMPARE(failure->record(), QStringLiteral("JSON"));
     }
 
     void textsStayRightAcrossDocuments()

@@ -131,6 +131,45 @@ private Q_SLOTS:
         QCOMPARE(failureOf<Cart>(text), failure);
     }
 
+    // Quantities and amounts outside a sane range are a fault of the server:
+    // they fail to read with a German problem, so no total, receipt, split or
+    // QR announcement can overflow on them. The bounds themselves read.
+    void absurdQuantitiesAndAmountsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("fields");
+        QTest::addColumn<QString>("failure");   // empty: reads
+        QTest::newRow("one unit") << QByteArray(R"("quantity":1,"price":1)") << "";
+        QTest::newRow("a million units at ten million euro")
+            << QByteArray(R"("quantity":1000000,"price":10000000,"printedQuantity":1000000)") << "";
+        QTest::newRow("a deposit paid out") << QByteArray(R"("quantity":2,"price":-10000000)") << "";
+        QTest::newRow("no units") << QByteArray(R"("quantity":0,"price":1)") << "CartItem.quantity";
+        QTest::newRow("negative units") << QByteArray(R"("quantity":-3,"price":1)") << "CartItem.quantity";
+        QTest::newRow("a million and one") << QByteArray(R"("quantity":1000001,"price":1)") << "CartItem.quantity";
+        QTest::newRow("largest int") << QByteArray(R"("quantity":2147483647,"price":1)") << "CartItem.quantity";
+        QTest::newRow("price above ten million") << QByteArray(R"("quantity":1,"price":10000000.01)") << "CartItem.price";
+        QTest::newRow("price far below") << QByteArray(R"("quantity":1,"price":-1e300)") << "CartItem.price";
+        QTest::newRow("printed below 0") << QByteArray(R"("quantity":1,"price":1,"printedQuantity":-1)")
+                                         << "CartItem.printedQuantity";
+        QTest::newRow("accepted above a million") << QByteArray(R"("quantity":1,"price":1,"acceptedQuantity":1000001)")
+                                                  << "CartItem.acceptedQuantity";
+        QTest::newRow("side price absurd")
+            << QByteArray(R"("quantity":1,"price":1,"sides":[{"id":"s","name":"x","price":9e15}])") << "CartItemSide.price";
+    }
+    void absurdQuantitiesAndAmountsAreRefused()
+    {
+        QFETCH(QByteArray, fields);
+        QFETCH(QString, failure);
+        const QByteArray line = R"({"productId":"p","productName":"n","tax":10,)" + fields + "}";
+        QCOMPARE(failureOf<CartItem>(line), failure);
+        if (failure.isEmpty())
+            return;
+        try {
+            CartItem::fromJson(json::parse(line));
+        } catch (const json::FormatError& e) {
+            QVERIFY2(e.problem().contains(QStringLiteral("außerhalb des erlaubten Bereichs")), qPrintable(e.problem()));
+        }
+    }
+
     void nestedFailureSaysWhere()
     {
         const QByteArray text = R"({"id":"c","seatId":"s","createdAt":"a","updatedAt":"b","items":[

@@ -4,10 +4,14 @@
 #include "core/network/api_client.h"
 #include "core/network/http_transport.h"
 #include "core/network/plain_http.h"
+#include "core/services/cart_service.h"
+#include "core/services/catalog_service.h"
+#include "core/services/payment/payment_service.h"
 #include "core/utils/log.h"
 
 #include "await.h"
 #include "fake_backend.h"
+#include "form_data.h"
 #include "event_loop.h"
 #include "task_probe.h"
 #include "test_platform.h"
@@ -16,6 +20,14 @@
 #include <QTcpSocket>
 #include <QtTest>
 #include "test_main.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace vpos;
 using namespace vpos::test;
@@ -54,49 +66,66 @@ private:
     bool m_requestIn = false;
 };
 
-// One part of a multipart/form-data body, read as a server reads it.
-struct FormPart {
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray bytes;
-};
-
-// The parts of `body` under the boundary of `contentType`; empty when the
-// body is not a well-formed form.
-std::vector<FormPart> formParts(const QByteArray& contentType, const QByteArray& body)
-{
-    const QByteArray prefix = "multipart/form-data; boundary=";
-    if (!contentType.startsWith(prefix))
-        return {};
-    const QByteArray delimiter = "--" + contentType.mid(prefix.size());
-    if (!body.startsWith(delimiter + "\r\n") || !body.endsWith("\r\n" + delimiter + "--\r\n"))
-        return {};
-    std::vector<FormPart> parts;
-    qsizetype at = delimiter.size() + 2;
-    const QByteArray separator = "\r\n" + delimiter;
-    while (true) {
-        const qsizetype end = body.indexOf(separator, at);
-        if (end < 0)
-            return {};
-        const QByteArray raw = body.mid(at, end - at);
-        const qsizetype blank = raw.indexOf("\r\n\r\n");
-        if (blank < 0)
-            return {};
-        FormPart part;
-        for (const QByteArray& line : raw.left(blank).split('\n')) {
-            const QByteArray header = line.endsWith('\r') ? line.chopped(1) : line;
-            const qsizetype colon = header.indexOf(':');
-            if (colon < 0)
-                return {};
-            part.headers.append({header.left(colon).toLower(), header.mid(colon + 1).trimmed()});
-        }
-        part.bytes = raw.mid(blank + 4);
-        parts.push_back(part);
-        at = end + separator.size();
-        if (body.mid(at, 2) == "--")
-            return parts;
-        at += 2;  // CRLF after the delimiter
+// A server on its own thread that answers every request with a chunked body
+// that never ends, as fast as the client takes it: it does not wait for the
+// till's event loop, as a real server would not.
+class EndlessChunkedServer {
+public:
+    EndlessChunkedServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
     }
-}
+    ~EndlessChunkedServer()
+    {
+        m_stop = true;
+        if (const int client = m_client; client >= 0)
+            ::shutdown(client, SHUT_RDWR);
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:") + QString::number(m_port); }
+    qint64 streamed() const { return m_streamed; }
+
+private:
+    void serve()
+    {
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        m_client = client;
+        char request[4096];
+        (void)::recv(client, request, sizeof request, 0);
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+        const QByteArray spaces(64 * 1024, ' ');
+        const QByteArray chunk = QByteArray::number(spaces.size(), 16) + "\r\n" + spaces + "\r\n";
+        bool ok = ::send(client, head.constData(), size_t(head.size()), MSG_NOSIGNAL) > 0;
+        while (ok && !m_stop) {
+            const ssize_t n = ::send(client, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+            ok = n > 0;
+            if (ok)
+                m_streamed += n;
+        }
+        m_client = -1;
+        ::close(client);
+    }
+
+    int m_listener = -1;
+    std::atomic<int> m_client{-1};
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_streamed{0};
+    std::thread m_thread;
+};
 
 QByteArray redirectTo(const QString& location, int status)
 {
@@ -373,7 +402,8 @@ private Q_SLOTS:
         const Request& r = m_backend->requests().front();
         QVERIFY(r.authorized);
         QCOMPARE(r.header("accept"), QByteArray("application/json"));
-        const std::vector<FormPart> parts = formParts(r.header("content-type"), r.body);
+        const std::vector<backend::FormPart> parts =
+            backend::formParts(r.header("content-type"), r.body).value_or(std::vector<backend::FormPart>{});
         QCOMPARE(parts.size(), size_t(4));
 
         using Headers = QList<QPair<QByteArray, QByteArray>>;
@@ -539,6 +569,71 @@ private Q_SLOTS:
         QVERIFY(as(failureOf(PlainHttp::post(backendUrl(m_backend->baseUrl(), "/api/pos/catalog"), ApiClient::authHeaders(), "{}")),
                    plain));
         QCOMPARE(plain->message(), e->message());
+    }
+
+    // The limit counts the bytes as they arrive: a chunked answer that never
+    // ends is cut off at the limit, and the till stops reading it long
+    // before it could fill its memory.
+    void endlessChunkedAnswerIsCutOffAtTheLimit()
+    {
+        EndlessChunkedServer server;
+        HttpRequest request;
+        request.url = QUrl(server.baseUrl() + QStringLiteral("/api/pos/catalog"));
+        request.maxAnswerBytes = 2 * 1024 * 1024;   // the default's rule, at a size a test reads quickly
+        const HttpResult result = await(sendHttp(request));
+        QCOMPARE(int(result.outcome), int(HttpResult::Outcome::TooLarge));
+        QCOMPARE(result.errorText, QStringLiteral("Die Antwort des Servers ist zu groß (mehr als 2 MB)"));
+        QVERIFY(result.body.isEmpty());
+        // What the server got out: the limit, plus what the sockets' buffers
+        // on both sides hold.
+        QVERIFY2(server.streamed() < request.maxAnswerBytes + 24 * 1024 * 1024, qPrintable(QString::number(server.streamed())));
+    }
+
+    // Every request of the plain client has the back-end client's limits:
+    // loading and saving the cart, the catalogue and the payment methods
+    // end against a server that never answers, or trickles its answer.
+    void plainRequestsEndAtTheWholeAnswerLimit_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("trickles");
+        for (const char* request : {"cart load", "cart save", "catalogue", "payment methods"}) {
+            QTest::addRow("%s, never answers", request) << QString::fromLatin1(request) << false;
+            QTest::addRow("%s, a byte now and then", request) << QString::fromLatin1(request) << true;
+        }
+    }
+    void plainRequestsEndAtTheWholeAnswerLimit()
+    {
+        QFETCH(QString, request);
+        QFETCH(bool, trickles);
+        Response slow = Response::trickling(QByteArray(4096, ' '), 20);
+        slow.never = !trickles;
+        for (const char* method : {"GET", "PUT", "POST"}) {
+            for (const char* path : {"/api/pos/cart", "/api/pos/catalog", "/api/pos/payments"})
+                m_backend->route(method, path, slow);
+        }
+        const QString base = m_backend->baseUrl();
+        auto run = [&]() -> QCoro::Task<> {
+            if (request == QLatin1String("cart load")) {
+                co_await CartService(base).getCart(QStringLiteral("/seat/1"));
+            } else if (request == QLatin1String("cart save")) {
+                co_await CartService(base).updateCart({.cartId = QStringLiteral("/cart/1")});
+            } else if (request == QLatin1String("catalogue")) {
+                co_await CatalogService(base).getCatalog();
+            } else {
+                co_await PaymentService(base).getPaymentMethods();
+            }
+        };
+        auto pending = startTask(run());
+        QTRY_VERIFY(!m_backend->requests().empty());
+        processEvents(100);   // bytes arrive meanwhile; none of them moves the limit
+        m_platform->clock().advance(29s);
+        processEvents(100);
+        QVERIFY(!pending->done);
+        m_platform->clock().advance(1s);
+        QTRY_VERIFY(pending->done);
+        std::optional<TimeoutException> timeout;
+        QVERIFY2(as(pending->error, timeout), qPrintable(errorText(pending->error)));
+        QCOMPARE(timeout->message(), QStringLiteral("Antwort dauerte länger als 30 s"));
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "core/error/exceptions.h"
 #include "core/network/api_error.h"
 #include "core/providers/catalog_provider.h"
+#include "core/platform/heap.h"
 #include "core/providers/map_provider.h"
 
 #include "await.h"
@@ -164,6 +165,26 @@ private Q_SLOTS:
         QCOMPARE(request.path, QStringLiteral("/api/pos/map-data"));
         QCOMPARE(request.queryValue("branchId"), branchId);
         QVERIFY(request.authorized);
+    }
+
+    // The big answers are read on a worker; once no answer has come for a
+    // second, the freed heap of the older records goes back, once for a burst.
+    void readAnswersHandTheHeapBackWhenQuiet()
+    {
+        f->data.mapData[QStringLiteral("b1")] = mapDataNamed("Zentrale");
+        f->data.catalog = catalogWith("Cola");
+        MapService service(std::make_shared<ApiClient>());
+        CatalogService catalogue(f->backend.baseUrl());
+        const int before = platform::heapReleases();
+        QCOMPARE(await(service.getMapData("b1")).branch.name, QStringLiteral("Zentrale"));
+        f->platform.clock().advance(std::chrono::milliseconds(600));
+        QCOMPARE(await(catalogue.getCatalog()).products.size(), size_t(1));
+        f->platform.clock().advance(std::chrono::milliseconds(600));
+        QCOMPARE(platform::heapReleases(), before);  // the catalogue came 600 ms ago
+        f->platform.clock().advance(std::chrono::milliseconds(500));
+        QCOMPARE(platform::heapReleases(), before + 1);
+        f->platform.clock().advance(std::chrono::seconds(5));
+        QCOMPARE(platform::heapReleases(), before + 1);
     }
 
     void mapDataCarriesTheOpenCartsOfTheBranch()

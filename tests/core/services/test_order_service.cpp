@@ -124,28 +124,57 @@ private Q_SLOTS:
         QVERIFY(m_fx->logLines.last().startsWith(QStringLiteral("[OrderService] Checkout exception: FormatException")));
     }
 
-    void aSilentServerTimesOutAfter30sAndIsNotAskedAgain()
+    // A checkout whose outcome is unknown (no answer in time, or the
+    // connection broke off after the request went out) may have been booked:
+    // both take the time-out's way and are never sent again. One that never
+    // reached the server is an ordinary network failure.
+    void checkoutsWithoutAnAnswer_data()
     {
-        Response silent;
-        silent.never = true;
-        m_fx->backend.route("POST", "/api/cart/checkout", silent);
-        auto probe = startTask(service().checkout({.cartId = "/cart/3", .payment = "p", .seat = "1"}));
-        QTRY_COMPARE(m_fx->backend.requests().size(), size_t(1));  // the request is on the server
-        m_fx->platform.clock().advance(29s);
-        processEvents(20);
-        QVERIFY(!probe->done);
-        m_fx->platform.clock().advance(1s);
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("unknown");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("silent for 30 s") << "silent" << true << "Keine Antwort vom Server nach 30 s.";
+        QTest::newRow("reset after the request arrived") << "reset" << true << "Die Verbindung zum Server brach ab";
+        QTest::newRow("nobody listening") << "closed" << false << "";
+    }
+    void checkoutsWithoutAnAnswer()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, unknown);
+        QFETCH(QString, message);
+        Response answer;
+        answer.never = server == QLatin1String("silent");
+        answer.dropConnection = server == QLatin1String("reset");
+        m_fx->backend.route("POST", "/api/cart/checkout", answer);
+        OrderService orders(server == QLatin1String("closed") ? closedPortAddress() : m_fx->backend.baseUrl());
+        auto probe = startTask(orders.checkout({.cartId = "/cart/3", .payment = "p", .seat = "1"}));
+        if (answer.never) {
+            QTRY_COMPARE(m_fx->backend.requests().size(), size_t(1));  // the request is on the server
+            m_fx->platform.clock().advance(29s);
+            processEvents(20);
+            QVERIFY(!probe->done);
+            m_fx->platform.clock().advance(1s);
+        }
         QTRY_VERIFY(probe->done);
 
-        std::optional<TimeoutException> timeout;
-        QVERIFY(as(probe->error, timeout));
-        // The back end may have booked it: the message says so and does not
-        // claim that nothing happened.
-        QVERIFY(timeout->message().contains(QStringLiteral("möglicherweise trotzdem gebucht")));
-        QVERIFY(m_fx->logLines.last().startsWith(QStringLiteral("[OrderService] Checkout exception: TimeoutException: ")));
+        std::optional<OutcomeUnknownException> outcomeUnknown;
+        std::optional<SocketException> socket;
+        if (unknown) {
+            QVERIFY2(as(probe->error, outcomeUnknown), qPrintable(errorText(probe->error)));
+            // The back end may have booked it: the message says so and does
+            // not claim that nothing happened.
+            QVERIFY(outcomeUnknown->message().startsWith(message));
+            QVERIFY(outcomeUnknown->message().contains(QStringLiteral("möglicherweise trotzdem gebucht")));
+            std::optional<TimeoutException> timeout;
+            QVERIFY(as(probe->error, timeout));
+            QVERIFY(m_fx->logLines.last().startsWith(QStringLiteral("[OrderService] Checkout exception: TimeoutException: ")));
+        } else {
+            QVERIFY(!as(probe->error, outcomeUnknown));
+            QVERIFY2(as(probe->error, socket), qPrintable(errorText(probe->error)));
+        }
         m_fx->platform.clock().advance(60s);
         processEvents(50);
-        QCOMPARE(m_fx->backend.requests().size(), size_t(1));
+        QCOMPARE(m_fx->backend.requests().size(), size_t(server == QLatin1String("closed") ? 0 : 1));
     }
 
     void orderServiceFollowsTheConfiguredServer()

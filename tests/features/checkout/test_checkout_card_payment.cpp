@@ -166,8 +166,13 @@ private Q_SLOTS:
                                   << "Zahlung vom Terminal abgelehnt (Ergebniscode 05)" << CheckoutToastKind::error;
         QTest::newRow("aborted") << FakeZvtTerminal::Script{FakeZvtTerminal::ack(), FakeZvtTerminal::abort()}
                                  << "Zahlung am Terminal abgebrochen" << CheckoutToastKind::warning;
-        QTest::newRow("terminal gone") << FakeZvtTerminal::Script{FakeZvtTerminal::ack(), FakeZvtTerminal::resetConnection()}
-                                       << "" << CheckoutToastKind::error;
+        QTest::newRow("terminal gone before the approval")
+            << FakeZvtTerminal::Script{FakeZvtTerminal::ack(), FakeZvtTerminal::resetConnection()}
+            << "Die Verbindung zum Terminal brach während der Zahlung ab. Die Zahlung wurde möglicherweise genehmigt. "
+               "Bitte vor einem neuen Versuch den Terminalbeleg prüfen."
+            << CheckoutToastKind::error;
+        QTest::newRow("terminal gone before it took the sale")
+            << FakeZvtTerminal::Script{FakeZvtTerminal::resetConnection()} << "" << CheckoutToastKind::error;
     }
     void aSaleThatDoesNotGoThroughBooksNothing()
     {
@@ -189,6 +194,21 @@ private Q_SLOTS:
         QVERIFY(!c->state().processing);
         QVERIFY(!c->state().approvedCardPayment);
         QCOMPARE(c->state().selectedPaymentMethod->id, QStringLiteral("/payment/karte"));
+    }
+
+    // The terminal approves and then drops the connection before its
+    // completion: the approval is booked as one.
+    void anApprovalIsBookedWhenTheTerminalDropsAfterIt()
+    {
+        terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::statusInformation(0x00, 900, 42),
+                                   FakeZvtTerminal::resetConnection()});
+        CheckoutController* c = openWith("/payment/karte");
+        f->runFlow(c->processPayment(QStringLiteral("none")));
+        QCOMPARE(f->checkoutBodies.size(), size_t(1));
+        QCOMPARE(f->checkoutBodies.front()["payment"], "/payment/karte");
+        QCOMPARE(f->navigations, QStringList{"/map/wien"});
+        QVERIFY(f->toasts.empty());
+        QCOMPARE(authorisations().size(), 1);
     }
 
     void anInactiveTerminalIsNotConfigured()
@@ -233,6 +253,46 @@ private Q_SLOTS:
         QCOMPARE(f->checkoutBodies.front()["payment"], "/payment/karte");
         QCOMPARE(authorisations().size(), 1);
         QCOMPARE(f->navigations, QStringList{"/map/wien"});
+    }
+
+    // The cashier took the money in cash after the terminal gave up; the
+    // terminal's late approval arrives while that booking runs: the guest
+    // has paid twice, and the cashier is told so, not asked to send an
+    // invoice for the card.
+    void aLateApprovalDuringACashBookingSaysPaidTwice()
+    {
+        terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::intermediateStatus()});
+        terminal->onCommand(0x06, 0xB0, {FakeZvtTerminal::ack(), FakeZvtTerminal::pause(300),
+                                         FakeZvtTerminal::statusInformation(0x00, 900, 42), FakeZvtTerminal::completion()});
+        CheckoutController* c = openWith("/payment/karte");
+        auto sale = startTask(c->processPayment(QStringLiteral("print")));
+        QTRY_COMPARE(terminal->scriptsFinished(), 2);
+        f->platform.clock().advance(90s);
+        WAIT_FOR(sale->done, "the sale to give up");
+
+        for (const PaymentMethod& m : c->state().paymentMethods) {
+            if (m.id == QLatin1String("/payment/bar"))
+                c->selectPaymentMethod(m);
+        }
+        f->checkoutAnswer = [this](const Json& body) {
+            Response r = f->bookAndAnswer(body, true);
+            r.delayMs = 1500;
+            return r;
+        };
+        auto cash = startTask(c->processPayment(QStringLiteral("print")));
+        WAIT_FOR(f->toastTexts().join('|').contains(QStringLiteral("nachträglich genehmigt")), "the late approval");
+        QVERIFY(c->state().processing);   // the cash booking still runs
+        const QString told = f->toastTexts().last();
+        QVERIFY2(told.contains(QStringLiteral("Die Rechnung ist bereits bezahlt - bitte die Zahlung am Terminal stornieren.")),
+                 qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("Rechnung senden")), qPrintable(told));
+        QCOMPARE(f->toasts.back().kind, CheckoutToastKind::error);
+        QVERIFY(!c->state().approvedCardPayment);
+        WAIT_FOR(f->checkoutBodies.size() == 1, "the cash booking");
+        QCOMPARE(f->checkoutBodies.front()["payment"], "/payment/bar");
+        WAIT_FOR(c->state().checkoutSuccess, "the cash booking to end");
+        QVERIFY(!c->state().approvedCardPayment);
+        QCOMPARE(authorisations().size(), 1);
     }
 
     // Approved, then the checkout request fails: the approval is kept and

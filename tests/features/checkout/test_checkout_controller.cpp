@@ -532,30 +532,64 @@ private Q_SLOTS:
         QVERIFY(!f->platform.preferences().contains("selected_staff"));
     }
 
-    // The request is sent once; a time-out says the invoice may exist, and
-    // nothing sends it again on its own.
-    void aTimedOutCheckoutIsNeverRepeated()
+    // A checkout whose outcome is unknown (no answer in time, or the
+    // connection broke off after the server took it) is sent once and takes
+    // the time-out's way: the invoice may exist, and the pay buttons stay
+    // off until the seat's cart was read again. A closed cart goes the
+    // success way; an open one lets the cashier pay again.
+    void aCheckoutWithoutAnswerIsNeverRepeated_data()
     {
+        QTest::addColumn<bool>("booked");
+        QTest::newRow("no answer in 30 s, not booked") << false;
+        QTest::newRow("booked, then the connection broke off") << true;
+    }
+    void aCheckoutWithoutAnswerIsNeverRepeated()
+    {
+        QFETCH(bool, booked);
         f->addCart("wien-t1", Json::array({line("/product/bier", "Bier", 1, 4.5, 20, 1)}));
         CheckoutController* c = f->open("wien-t1");
-        f->checkoutAnswer = [](const Json&) {
-            Response r;
-            r.never = true;
+        f->checkoutAnswer = [this, booked](const Json& body) {
+            Response r = booked ? f->bookAndAnswer(body, true) : Response();
+            r.never = !booked;
+            r.dropConnection = booked;
             return r;
         };
+        std::optional<bool> payableWhenTold;
+        connect(c, &CheckoutController::toastRequested, c, [&payableWhenTold, c](const CheckoutToast&) {
+            if (!payableWhenTold)
+                payableWhenTold = c->canPay();
+        });
         auto flow = startTask(c->processPayment(QStringLiteral("print")));
         WAIT_FOR(f->checkoutBodies.size() == 1, "the checkout request");
-        f->platform.clock().advance(30s);
-        WAIT_FOR(flow->done, "the time-out");
-        QVERIFY(c->state().invoiceMayExist);
-        QVERIFY(!c->state().processing && !c->state().checkoutSuccess);
-        QCOMPARE(f->toasts.size(), size_t(1));
-        QVERIFY2(f->toasts[0].text.contains(QStringLiteral("möglicherweise")), qPrintable(f->toasts[0].text));
-        QVERIFY(!f->toasts[0].text.contains(QStringLiteral("Exception")));
+        if (!booked)
+            f->platform.clock().advance(30s);
+        WAIT_FOR(flow->done, "the checkout to give up");
+        QCOMPARE(payableWhenTold, std::optional<bool>(false));
+        const QString told = f->toasts.at(0).text;
+        QVERIFY2(told.startsWith(QStringLiteral("Fehler beim Abschließen: ")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("möglicherweise trotzdem gebucht")), qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("Netzwerkverbindung")) && !told.contains(QStringLiteral("Exception")),
+                 qPrintable(told));
+        QCOMPARE(f->toasts.at(0).kind, CheckoutToastKind::error);
+
+        if (booked) {
+            WAIT_FOR(c->state().checkoutSuccess, "the success way");
+            QVERIFY(!c->state().invoiceMayExist);
+            QCOMPARE(f->toasts.back().text, QStringLiteral("Die Buchung ist beim Server angekommen: Die Rechnung wurde erstellt."));
+            QCOMPARE(f->toasts.back().kind, CheckoutToastKind::success);
+            QTRY_VERIFY(f->platform.clock().activeTimerCount() > 0);
+            f->platform.clock().advance(1s);
+            WAIT_FOR(!f->navigations.isEmpty(), "the way out");
+            QCOMPARE(f->navigations, QStringList{"/map/wien"});
+        } else {
+            WAIT_FOR(c->canPay(), "the pay buttons after the cart was read");
+            QVERIFY(c->state().invoiceMayExist);   // the notice stays
+            QVERIFY(!c->state().checkoutSuccess);
+            QVERIFY(f->navigations.isEmpty());
+        }
         f->platform.clock().advance(60s);
         QTest::qWait(50);
         QCOMPARE(f->checkoutBodies.size(), size_t(1));
-        QVERIFY(f->navigations.isEmpty());
     }
 
     void aRefusedCheckoutShowsTheServersReason()

@@ -138,6 +138,15 @@ private Q_SLOTS:
         QTest::newRow("voucher covering the bill") << std::vector<CartItem>{line(8.00, 1, 10)} << Cents(800)
                                                    << Cents(800) << Cents(727)
                                                    << std::vector<TaxRateTotal>{{10, 800, 73}} << Cents(0);
+        QTest::newRow("a million units at ten million euro, twice")
+            << std::vector<CartItem>{line(1e7, 1'000'000, 0), line(1e7, 1'000'000, 0)} << Cents(0)
+            << Cents(2'000'000'000'000'000) << Cents(2'000'000'000'000'000)
+            << std::vector<TaxRateTotal>{{0, 2'000'000'000'000'000, 0}} << Cents(2'000'000'000'000'000);
+        // Lines no reader lets through still never wrap into a negative total.
+        QTest::newRow("beyond any sane range the sums saturate")
+            << std::vector<CartItem>{line(9e14, 2147483647, 0), line(9e14, 2147483647, 0)} << Cents(0)
+            << Cents(90'000'000'000'000'000) << Cents(90'000'000'000'000'000)
+            << std::vector<TaxRateTotal>{{0, 90'000'000'000'000'000, 0}} << Cents(90'000'000'000'000'000);
         QTest::newRow("amount due has a floor") << std::vector<CartItem>{line(1.00, 1, 10)} << Cents(200'000'000)
                                                 << Cents(100) << Cents(91) << std::vector<TaxRateTotal>{{10, 100, 9}}
                                                 << kLowestAmountDue;

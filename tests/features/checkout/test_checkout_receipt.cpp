@@ -140,6 +140,36 @@ private Q_SLOTS:
         QVERIFY(f.logged("[CheckoutScreen] WARNING: backend order items missing, falling back to local _cart snapshot"));
     }
 
+    // A deposit return pays out: the receipt prints the amount paid out,
+    // never € 0,00.
+    void aDepositReturnPrintsTheAmountPaidOut()
+    {
+        BackendFixture f;
+        const QByteArray answer = R"({"invoiceNumber": "RE-7", "subtotal": -3.75, "tax": -0.75, "total": -4.5,
+            "items": [{"productName": "Pfand Flasche", "quantity": 3, "unitPrice": -1.5, "taxRate": 20}]})";
+        const ReceiptData r = checkoutReceipt(json::parse(answer), context(), true);
+        QCOMPARE(r.total, -4.5);
+        QCOMPARE(r.items.at(0).totalPrice, -4.5);
+
+        FakeNetworkPrinter printer;
+        const PrinterService service(printer.address(), printer.port());
+        QVERIFY(await(service.printReceipt(r.address, r.cityLine, r.companyName, r.phone, r.vatNumber, r.subtotal,
+                                           r.taxAmount, r.total, r.receiptNumber, r.items, r.paymentMethod, r.staffName,
+                                           r.tableName, r.dateTime, r.options)));
+        QVERIFY(printer.waitForJobs(1));
+        const PrintedDocument doc = decodeEscPos(printer.lastJob());
+        QVERIFY2(doc.errors.isEmpty(), qPrintable(doc.errors.join(", ")));
+        for (const char* label : {"Retoure-Betrag:", "GESAMT:", "Auszahlung:"}) {
+            const auto line = doc.lineStartingWith(label);
+            QVERIFY2(line, label);
+            QVERIFY2(line->text.endsWith(QStringLiteral("€ 4,50")), qPrintable(line->text));
+        }
+        QVERIFY(!doc.lineStartingWith("Bezahlt:"));
+
+        // Anywhere else the amount the guest pays is never below 0.
+        QCOMPARE(checkoutReceipt(json::parse(answer), context(), false).total, 0.0);
+    }
+
     // Postcode and town of the branch and of the customer as the back end
     // sends them: a postcode given as a number still makes the city line,
     // never a failed receipt.
@@ -177,6 +207,13 @@ private Q_SLOTS:
         QTest::newRow("customer a text") << QByteArray(R"({"customer": "Huber"})") << "CheckoutResponse.customer";
         QTest::newRow("createdAt no time") << QByteArray(R"({"createdAt": "gestern"})") << "CheckoutResponse.createdAt";
         QTest::newRow("split amount a text") << QByteArray(R"({"paymentSplits": [{"amount": "7"}]})") << "PaymentSplit.amount";
+        // Out of any sane range: refused instead of overflowing a line total.
+        QTest::newRow("units beyond a million") << QByteArray(R"({"items": [{"quantity": 2147483647, "unitPrice": 1}]})")
+                                                << "ReceiptItem.quantity";
+        QTest::newRow("no units") << QByteArray(R"({"items": [{"quantity": 0}]})") << "ReceiptItem.quantity";
+        QTest::newRow("unit price beyond ten million") << QByteArray(R"({"items": [{"unitPrice": 1e16}]})")
+                                                       << "ReceiptItem.unitPrice";
+        QTest::newRow("total beyond ten million") << QByteArray(R"({"total": -2e7})") << "CheckoutResponse.total";
     }
     void fieldsOfAnotherTypeFail()
     {
@@ -193,6 +230,39 @@ private Q_SLOTS:
         QCOMPARE(printer.ipAddress, QStringLiteral("10.0.0.7"));
         QCOMPARE(printer.port, 9100);
         QCOMPARE(printer.model, QStringLiteral("tm-m20ii"));
+    }
+
+    // The answer's printer port reaches a socket only when it is a TCP port;
+    // anything else is a format error, as in the printer settings.
+    void thePrinterPortOfTheAnswer_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("expected");   // 0: refused
+        QTest::newRow("absent") << "" << 9100;
+        QTest::newRow("a real number") << "9100.7" << 9100;
+        QTest::newRow("highest") << "65535" << 65535;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("negative") << "-9100" << 0;
+        QTest::newRow("above 65535") << "74636" << 0;   // would be 9100 as a 16-bit port
+        QTest::newRow("beyond int") << "4294976396" << 0;
+    }
+    void thePrinterPortOfTheAnswer()
+    {
+        QFETCH(QString, port);
+        QFETCH(int, expected);
+        const QByteArray text = R"({"printer": {"ipAddress": "10.0.0.7")" + (port.isEmpty() ? QByteArray() : ", \"port\": " + port.toLatin1())
+                                + "}}";
+        const json::Value answer = json::parse(text);
+        if (expected != 0) {
+            QCOMPARE(answerPrinter(answer)->port, expected);
+            return;
+        }
+        try {
+            answerPrinter(answer);
+            QFAIL("the port was taken");
+        } catch (const json::FormatError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("kein gültiger TCP-Port")), qPrintable(e.message()));
+        }
     }
 
     // --- links ---------------------------------------------------------------

@@ -235,18 +235,18 @@ private Q_SLOTS:
 
     void filterTexts()
     {
-        QCOMPARE(headerLine("upcoming", "open", 1), QStringLiteral("Bald fallig (1 Std.) · Offen — 1 Vorbestellung"));
+        QCOMPARE(headerLine("upcoming", "open", 1), QStringLiteral("Bald fällig (1 Std.) · Offen — 1 Vorbestellung"));
         QCOMPARE(headerLine("date:2026-03-29", "all", 3), QStringLiteral("29.03.2026 · Alle Status — 3 Vorbestellungen"));
         QCOMPARE(headerLine("all", "ready", 0), QStringLiteral("Alle · Bereit — 0 Vorbestellungen"));
         QCOMPARE(timeFilterLabel("date:kaputt"), QString());
         QCOMPARE(statusFilterLabel("odd"), QString());
         QCOMPARE(emptyText("date:kaputt"), QStringLiteral("Keine Vorbestellungen am "));
-        QCOMPARE(emptyText("upcoming"), QStringLiteral("Keine Vorbestellungen in der nachsten Stunde"));
+        QCOMPARE(emptyText("upcoming"), QStringLiteral("Keine Vorbestellungen in der nächsten Stunde"));
         QCOMPARE(emptyText("odd"), QStringLiteral("Keine Vorbestellungen vorhanden"));
-        QCOMPARE(timeMenuEntries("today")[2].label, QStringLiteral("Datum wahlen..."));
+        QCOMPARE(timeMenuEntries("today")[2].label, QStringLiteral("Datum wählen..."));
         QCOMPARE(timeMenuEntries("date:2026-03-29")[2].label, QStringLiteral("Datum: 29.03.2026"));
         QCOMPARE(statusLabel(std::nullopt), QStringLiteral("Ausstehend"));
-        QCOMPARE(statusLabel(QStringLiteral("confirmed")), QStringLiteral("Bestatigt"));
+        QCOMPARE(statusLabel(QStringLiteral("confirmed")), QStringLiteral("Bestätigt"));
         QCOMPARE(statusLabel(QStringLiteral("weird")), QStringLiteral("Ausstehend"));
     }
 

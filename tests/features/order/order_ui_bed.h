@@ -43,6 +43,38 @@ inline void useDemoCatalogue(UiFixture& f)
                           {"sides", demo.sides}};
 }
 
+// Whether `lines` show `name` broken between words only: each line starts
+// where a word starts and ends where one ends (after a space or a hyphen);
+// an elided line ends in "…" and stands for the rest of its word or words.
+inline bool brokenBetweenWords(const QString& name, const QStringList& lines)
+{
+    const QString text = name.simplified();
+    const QChar ellipsis(0x2026);
+    int at = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (at >= text.size())
+            return false;
+        const bool elided = lines[i].endsWith(ellipsis);
+        const QString shown = elided ? lines[i].chopped(1) : lines[i];
+        if (!text.mid(at).startsWith(shown))
+            return false;
+        if (elided) {
+            if (i == lines.size() - 1)
+                return true;
+            at = text.indexOf(QLatin1Char(' '), at + shown.size());  // a single word too wide
+            if (at < 0)
+                return false;
+        } else {
+            at += int(shown.size());
+            if (at < text.size() && text[at] != QLatin1Char(' ') && text[at - 1] != QLatin1Char('-'))
+                return false;
+        }
+        while (at < text.size() && text[at] == QLatin1Char(' '))
+            ++at;
+    }
+    return at == text.size();
+}
+
 inline OrderScreen* orderScreenOf(const UiFixture& f) { return qobject_cast<OrderScreen*>(f.page()); }
 
 // Starts the till, signs in and opens the seat's order screen.

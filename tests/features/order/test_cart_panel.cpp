@@ -13,6 +13,7 @@
 #include "master_data_routes.h"
 #include "order_test_bed.h"
 #include "screen_harness.h"
+#include "touch_checks.h"
 #include "shared/theme/app_theme.h"
 
 #include <QAbstractButton>
@@ -279,6 +280,62 @@ private Q_SLOTS:
             if (button->objectName().startsWith(QLatin1String("cart")) && !button->objectName().contains('-'))
                 QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
         AppTheme::apply(*qApp, false);
+    }
+
+    // A card gives its name the whole width, above the price and the
+    // touch-sized "-" and "+": a long name wraps between words and shows in
+    // full; a word too long for the card never pushes the "+" out of it.
+    void longNamesKeepTheirCard_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("panel") << 350;
+        QTest::newRow("sheet") << 480;
+    }
+    void longNamesKeepTheirCard()
+    {
+        QFETCH(int, width);
+        OrderTestBed bed;
+        backend::MasterDataRoutes master;
+        master.install(bed.backend);
+        Till& till = openTill(bed);
+        QVERIFY(OrderTestBed::waitForLoad(till));
+        std::vector<OrderScreenCartItem> lines;
+        for (const char* name : {"Schweinsbraten mit Knödel und Kraut, dazu ein Krautsalat mit Speck",
+                                 "Eierschwammerlgulaschmitsemmelknödelundpreiselbeeren", "Bier"}) {
+            OrderScreenCartItem l = line(QStringLiteral("/product/") + QString::number(lines.size()), 12, 12);  // no badge beside the name
+            l.name = QString::fromUtf8(name);
+            lines.push_back(l);
+        }
+        QVERIFY(till.c().setCartItems(lines));
+        QVERIFY(OrderTestBed::waitForSaves(till));
+
+        const std::unique_ptr<CartPanel> owner(new CartPanel(till.c(), *till.container));
+        CartPanel* panel = owner.get();
+        ScreenHarness harness(panel, QSize(width, 760));
+        harness.settle();
+        const QList<QFrame*> cards = panel->findChildren<QFrame*>(QStringLiteral("cartLineCard"));
+        QCOMPARE(cards.size(), 3);
+        for (QFrame* card : cards) {
+            auto* name = card->findChild<QLabel*>(QStringLiteral("cartLineName"));
+            QAbstractButton* plus = nullptr;
+            QAbstractButton* minus = nullptr;
+            for (QAbstractButton* b : card->findChildren<QAbstractButton*>()) {
+                if (b->objectName().startsWith(QLatin1String("cartLinePlus")))
+                    plus = b;
+                if (b->objectName().startsWith(QLatin1String("cartLineMinus")))
+                    minus = b;
+            }
+            QVERIFY(name && plus && minus);
+            const QRect nameBox(name->mapTo(card, QPoint(0, 0)), name->size());
+            const QRect plusBox(plus->mapTo(card, QPoint(0, 0)), plus->size());
+            QVERIFY2(card->rect().contains(plusBox), qPrintable(name->text()));
+            QVERIFY2(nameBox.bottom() < plusBox.top(), qPrintable(name->text()));  // its own row
+            QVERIFY2(nameBox.width() >= card->width() - 40, qPrintable(name->text()));
+            if (name->text().contains(QLatin1Char(' ')))  // words wrap and show in full
+                QVERIFY2(name->heightForWidth(name->width()) <= name->height(), qPrintable(name->text()));
+        }
+        QCOMPARE(smallTouchTargets(panel), QStringList());
+        harness.save(QStringLiteral("cart_panel_long_names_%1").arg(width));
     }
 
     void barAndSheet_data() { themes(); }

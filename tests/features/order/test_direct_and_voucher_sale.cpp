@@ -12,6 +12,7 @@
 #include "shared/widgets/snackbar_utils.h"
 
 #include "order_ui_bed.h"
+#include "touch_checks.h"
 #include "ui_fixture.h"
 
 #include <QApplication>
@@ -97,9 +98,9 @@ class DirectAndVoucherSaleTest : public QObject {
             return false;
         }, QStringLiteral("the message \"") + text + QLatin1Char('"'));
     }
-    void openSeat(const QString& seatId)
+    void openSeat(const QString& seatId, QSize size = QSize(1280, 800))
     {
-        f->start();
+        f->start(size);
         f->signInTo(QStringLiteral("/branch/wien"), QStringLiteral("/staff/1"));
         f->harness().settle(50);
         f->router()->go(routes::order(QStringLiteral("wien"), seatId));
@@ -236,6 +237,46 @@ private Q_SLOTS:
         QVERIFY(!f->shown(QStringLiteral("orderActionBar")));
         QVERIFY(f->shown(QStringLiteral("cartPay")));
         f->harness().save(QStringLiteral("direct_sale_narrow"));
+    }
+
+    // The direct sale and the scan sheet at the sizes a till runs in, light
+    // and dark: no tap smaller than a finger, and every article's name on its
+    // tile broken between words only ("Marillenmarmelade" is one word). The
+    // catalogue lists only articles on sale, so the sold-out honey has no tile.
+    void directSaleFits_data()
+    { addTillSizeRows(); }
+    void directSaleFits()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        openSeat(QStringLiteral("direct-sale"), size);
+        f->setDark(dark);
+        f->waitForShown(QStringLiteral("warehouse-/warehouse/marmelade"));
+        f->tap(QStringLiteral("warehouse-/warehouse/kernoel"));
+        waitFor([&] { return unitsOf("kernoel") == 1; }, "a line in the cart");
+        f->harness().settle(50);
+        const QString tag = QStringLiteral("%1x%2_%3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light");
+        for (const char* key : {"kernoel", "marmelade", "zirbe"}) {
+            QWidget* tile = f->find(QStringLiteral("warehouse-/warehouse/") + QLatin1String(key));
+            QVERIFY2(tile, key);
+            const QString name = tile->accessibleName();
+            const QStringList lines = tile->property("nameLines").toStringList();
+            QVERIFY2(!lines.isEmpty() && brokenBetweenWords(name, lines),
+                     qPrintable(name + QStringLiteral(" → ") + lines.join(QLatin1Char('|'))));
+        }
+        QStringList small = smallTouchTargets(f->page());
+        QVERIFY2(small.isEmpty(), qPrintable(small.join(QStringLiteral(", "))));
+        f->harness().save(QStringLiteral("direct_sale_fit_") + tag);
+
+        addScannedWarehouseArticle(screen(), &screen()->controller(), QStringLiteral("wien"));
+        waitInWindow(QStringLiteral("warehouseScanField"));
+        scan(inWindow<MaterialTextField>(QStringLiteral("warehouseScanField"))->lineEdit(), QStringLiteral("honig"), Qt::Key_Enter,
+             Qt::KeypadModifier);
+        waitInWindow(QStringLiteral("warehouseResult-/warehouse/honig"));
+        f->harness().settle(300);
+        small = smallTouchTargets(f->harness().widget()->window());  // the sheet lies above the page
+        QVERIFY2(small.isEmpty(), qPrintable(small.join(QStringLiteral(", "))));
+        f->harness().save(QStringLiteral("warehouse_scan_sheet_fit_") + tag);
     }
 
     // The header scanner's sheet: a barcode picks at once; a text lists

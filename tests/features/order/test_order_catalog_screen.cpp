@@ -14,6 +14,7 @@
 
 #include "order_test_bed.h"
 #include "order_ui_bed.h"
+#include "touch_checks.h"
 #include "ui_fixture.h"
 
 #include <QAbstractButton>
@@ -28,42 +29,6 @@
 using namespace vpos;
 using namespace vpos::test;
 using namespace std::chrono_literals;
-
-namespace {
-
-// Whether `lines` show `name` broken between words only: each line starts
-// where a word starts and ends where one ends (after a space or a hyphen);
-// an elided line ends in "…" and stands for the rest of its word or words.
-bool brokenBetweenWords(const QString& name, const QStringList& lines)
-{
-    const QString text = name.simplified();
-    const QChar ellipsis(0x2026);
-    int at = 0;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (at >= text.size())
-            return false;
-        const bool elided = lines[i].endsWith(ellipsis);
-        const QString shown = elided ? lines[i].chopped(1) : lines[i];
-        if (!text.mid(at).startsWith(shown))
-            return false;
-        if (elided) {
-            if (i == lines.size() - 1)
-                return true;
-            at = text.indexOf(QLatin1Char(' '), at + shown.size());  // a single word too wide
-            if (at < 0)
-                return false;
-        } else {
-            at += int(shown.size());
-            if (at < text.size() && text[at] != QLatin1Char(' ') && text[at - 1] != QLatin1Char('-'))
-                return false;
-        }
-        while (at < text.size() && text[at] == QLatin1Char(' '))
-            ++at;
-    }
-    return at == text.size();
-}
-
-}  // namespace
 
 class OrderCatalogScreenTest : public QObject {
     Q_OBJECT
@@ -308,6 +273,93 @@ private Q_SLOTS:
         }
         QVERIFY(checked > 20);
         f->harness().save(QStringLiteral("order_tiles_%1").arg(size.width()));
+    }
+
+    // The order screen and everything it opens at the sizes a till runs in,
+    // light and dark: no tap smaller than a finger, the price of a product
+    // priced at the till in full, the tea's kinds offered in its picker.
+    void everyTapIsTouchSized_data()
+    { addTillSizeRows(); }
+    void everyTapIsTouchSized()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        openSeat(size);
+        f->setDark(dark);
+        waitForCatalogue();
+        const QString tag = QStringLiteral("%1x%2_%3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light");
+        const auto check = [&](QWidget* root, const QString& where) {
+            f->harness().settle(30);
+            const QStringList small = smallTouchTargets(root);
+            QVERIFY2(small.isEmpty(), qPrintable(where + QStringLiteral(": ") + small.join(QStringLiteral(", "))));
+            f->harness().save(QStringLiteral("order_touch_%1_%2").arg(where, tag));
+        };
+        const CatalogData catalog = CatalogData::fromJson(json::parse(std::string_view(f->data.catalog.dump())));
+        const auto product = [&](const char* key) {
+            for (const Product& candidate : catalog.products)
+                if (candidate.id == p(key))
+                    return candidate;
+            qFatal("no product %s", key);
+        };
+
+        QCOMPARE(tiles()->shownPriceOf(p("diverses-speisen")), QStringLiteral("Preis eingeben"));
+        check(f->page(), QStringLiteral("page"));
+
+        f->tap(QStringLiteral("categoryTab-") + c("hauptspeisen"));
+        tapTile(p("schnitzel"));
+        auto* groups = qobject_cast<SideGroupSelectionDialog*>(dialog());
+        QVERIFY(groups);
+        groups->findChild<QCheckBox*>(QStringLiteral("side-/side-group/extras|/side/salat"))->click();
+        check(groups, QStringLiteral("side_group_picker"));
+        groups->done(0);
+
+        // The tea: its side holds the kinds of tea as sub-options.
+        screen()->catalogPane()->tapMetaCategory(QStringLiteral("/meta-category/getraenke"));
+        f->tap(QStringLiteral("categoryTab-") + c("kaffee"));
+        tapTile(p("tee"));
+        auto* tea = qobject_cast<SideGroupSelectionDialog*>(dialog());
+        QVERIFY(tea);
+        tea->findChild<QCheckBox*>(QStringLiteral("side-/side-group/teesorte|/side/teesorte"))->click();
+        f->harness().settle(30);
+        auto* kind = tea->findChild<QCheckBox*>(QStringLiteral("subOption-/side/teesorte|/side-option/kamille"));
+        QVERIFY(kind && kind->isVisible());
+        kind->click();
+        check(tea, QStringLiteral("tea_picker"));
+        tea->findChild<QAbstractButton*>(QStringLiteral("pickerConfirm"))->click();
+        waitFor([&] { return screen()->controller().cartItemCount() == 1; }, "the tea");
+        QCOMPARE(screen()->controller().cartItems().front().selectedSides.front().name, QStringLiteral("Teesorte (Kamille)"));
+
+        screen()->catalogPane()->tapMetaCategory(QStringLiteral("/meta-category/speisen"));
+        f->tap(QStringLiteral("categoryTab-") + c("desserts"));
+        tapTile(p("apfelstrudel"));
+        auto* sides = qobject_cast<SidesSelectionDialog*>(dialog());
+        QVERIFY(sides);
+        check(sides, QStringLiteral("sides_picker"));
+        sides->done(0);
+
+        screen()->showQuantityDialog(product("schnitzel"));
+        auto* keypad = qobject_cast<QuantityDialog*>(dialog());
+        QVERIFY(keypad);
+        check(keypad, QStringLiteral("keypad"));
+        keypad->done(0);
+
+        screen()->addToCart(product("diverses-speisen"));
+        auto* price = qobject_cast<FlexiblePriceDialog*>(dialog());
+        QVERIFY(price);
+        check(price, QStringLiteral("price"));
+        price->done(0);
+        waitFor([&] { return !OverlayDialog::topmost(f->harness().widget()->window()); }, "the dialogs to close");
+
+        // With a line in the cart: its "+" and "-" in the panel, or in the
+        // sheet that the narrow screen's bar opens.
+        check(f->page(), QStringLiteral("page_with_line"));
+        if (auto* bar = f->find(QStringLiteral("orderActionBar")); bar && bar->isVisible()) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->findChild<QWidget*>(QStringLiteral("cartSummary"))->geometry().center());
+            f->harness().settle(300);
+            QWidget* sheet = f->harness().widget()->window()->findChild<QWidget*>(QStringLiteral("cartSheet"));
+            QVERIFY(sheet);
+            check(sheet, QStringLiteral("cart_sheet"));
+        }
     }
 
     // Back, Escape and the fling: without a change straight to the map; a fling

@@ -95,6 +95,30 @@ private Q_SLOTS:
                                                    : QStringLiteral("Bestellung an Küche gesendet"));
     }
 
+    // In printer mode a station without a printer has nothing to wait for:
+    // its units count as handed over instead of staying new for ever.
+    void aStationWithoutPrinterHandsItsUnitsOver_data()
+    {
+        QTest::addColumn<bool>("withKitchen");
+        QTest::addColumn<bool>("withBar");
+        QTest::newRow("kitchen printer only") << true << false;
+        QTest::newRow("bar printer only") << false << true;
+        QTest::newRow("no printer at all") << false << false;
+    }
+    void aStationWithoutPrinterHandsItsUnitsOver()
+    {
+        QFETCH(bool, withKitchen);
+        QFETCH(bool, withBar);
+        Fixture f;
+        f.setSettings("printer-only", false, withKitchen, withBar);
+        Till& till = f.open(threeLines());
+        QCOMPARE(run(sendToKitchen(f.output(till))), OrderActionEnd::redirect);
+        WAIT_FOR(f.serverPrinted() == (QMap<QString, int>{{"Schnitzel", 4}, {"Bier", 2}, {"Pfand", 2}}),
+                 "every unit handed over");
+        QCOMPARE(f.kitchen.connectionCount() > 0, withKitchen);
+        QCOMPARE(f.bar.connectionCount() > 0, withBar);
+    }
+
     // A station whose printer fails keeps its units new; the one that
     // printed counts its units. The screen stays with the error.
     void aFailedPrinterKeepsItsUnitsNew()

@@ -4,7 +4,9 @@
 #include "shared/theme/theme.h"
 
 #include <QAbstractButton>
+#include <QSize>
 #include <QStringList>
+#include <QTest>
 
 namespace vpos::test {
 
@@ -21,6 +23,18 @@ inline QStringList smallTouchTargets(QWidget* root)
                          .arg(b->height());
     }
     return small;
+}
+
+// The rows of a test run at the sizes a till runs in, light and dark: the
+// columns "size" (QSize) and "dark" (bool).
+inline void addTillSizeRows()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("dark");
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600), QSize(780, 600)})
+        for (const bool dark : {false, true})
+            QTest::newRow(qPrintable(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light")))
+                << size << dark;
 }
 
 }  // namespace vpos::test

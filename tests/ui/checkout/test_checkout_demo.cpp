@@ -81,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(data.invoices.size(), size_t(1));
         QCOMPARE(data.invoices.at(0).value("voucherCode", ""), std::string("GUTSCHEIN50"));
         QCOMPARE(data.invoices.at(0).value("voucherDiscount", 0.0), 26.30);
-        QCOMPARE(data.invoices.at(0).value("paymentMethod", ""), std::string("Gutschein"));
+        QCOMPARE(data.invoices.at(0).value("paymentMethod", ""), std::string("Gutscheinzahlung"));
         QCOMPARE(m_platform->urlOpener().opened.size(), size_t(1));
         QVERIFY(m_platform->urlOpener().opened[0].toString(QUrl::FullyEncoded).startsWith(QLatin1String("mailto:?subject=Rechnung%201001")));
     }

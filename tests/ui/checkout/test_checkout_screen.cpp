@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QScrollArea>
 #include <QtTest>
 #include "test_main.h"
 
@@ -79,7 +80,8 @@ private Q_SLOTS:
         openCheckout(QStringLiteral("wien-t1"));
         waitFor([this] { return stage() == QLatin1String("checkoutChoosing"); }, QStringLiteral("the choices"));
         QVERIFY(screen()->isWide());
-        QCOMPARE(text("checkoutSeatName"), QStringLiteral("T1"));
+        // The seat's name comes with the map, read on a worker: it may land after the cart.
+        waitFor([this] { return text("checkoutSeatName") == QLatin1String("T1"); }, QStringLiteral("the seat's name"));
         QCOMPARE(text("checkoutTotal"), QStringLiteral("€30,50"));
         QCOMPARE(text("checkoutSubtotal"), QStringLiteral("€26,69"));  // 30.50 less 1.54 (10 %) and 2.27 (20 %)
         QCOMPARE(text("checkoutTaxAmount"), QStringLiteral("€1,54"));
@@ -267,6 +269,47 @@ private Q_SLOTS:
         f->harness().settle(30);
         f->harness().save(QStringLiteral("checkout_pay_buttons_%1_dark").arg(variant));
         f->setDark(false);
+    }
+
+    // An applied voucher's box stands whole above the pinned pay buttons,
+    // its last line ("Restbetrag") included: the panel scrolls to it, its
+    // text is never squeezed, at the sizes a till runs in, light and dark.
+    void theVoucherBoxShowsWhole_data()
+    { addTillSizeRows(); }
+    void theVoucherBoxShowsWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        f->backend.route("POST", "/api/pos/voucher/validate",
+                         Response::json(Json{{"valid", true}, {"code", "HIRSCH25"}, {"redeemableAmount", 12.5},
+                                             {"remainingValue", 7.5}, {"type", "value"}}));
+        openCheckout(QStringLiteral("wien-t1"), false, size);
+        f->setDark(dark);
+        waitFor([this] { return stage() == QLatin1String("checkoutChoosing"); }, QStringLiteral("the choices"));
+        f->tap(QStringLiteral("voucherChip"));
+        auto* code = f->find<MaterialTextField>(QStringLiteral("voucherCode"));
+        code->lineEdit()->setFocus();
+        QTest::keyClicks(code->lineEdit(), QStringLiteral("hirsch25"));
+        f->tap(QStringLiteral("voucherValidate"));
+        f->waitForShown(QStringLiteral("voucherApplied"));
+        f->harness().settle(100);
+
+        auto* details = f->find<QLabel>(QStringLiteral("voucherAppliedDetails"));
+        QVERIFY(details->text().contains(QStringLiteral("Restbetrag")));
+        QWidget* box = f->find(QStringLiteral("voucherApplied"));
+        const int needed = details->hasHeightForWidth() ? details->heightForWidth(details->width()) : details->sizeHint().height();
+        QVERIFY2(details->height() >= needed, qPrintable(QStringLiteral("%1 of %2 px").arg(details->height()).arg(needed)));
+        QVERIFY2(details->width() >= details->minimumSizeHint().width(), "the text cut at the side");
+        // Under the scrolling panel: the whole box comes into sight above the buttons.
+        QScrollArea* panel = nullptr;
+        for (QWidget* w = box->parentWidget(); w && !panel; w = w->parentWidget())
+            panel = qobject_cast<QScrollArea*>(w);
+        QVERIFY(panel);
+        waitFor([&] {
+            const QRect inView(box->mapTo(panel->viewport(), QPoint(0, 0)), box->size());
+            return panel->viewport()->rect().contains(inView);
+        }, QStringLiteral("the voucher box in sight"));
+        f->harness().save(QStringLiteral("checkout_voucher_box_%1x%2_%3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"));
     }
 
     void splitPaymentsAndTheVoucherOnScreen()

@@ -8,6 +8,7 @@
 #include "core/routing/routes.h"
 #include "shared/routing/app_router.h"
 #include "shared/widgets/overlay_dialog.h"
+#include "shared/widgets/pin_dialog.h"
 #include "shared/widgets/snackbar_utils.h"
 
 #include "await.h"
@@ -155,6 +156,17 @@ struct ClosingBed {
     }
 
     OverlayDialog* dialog() const { return OverlayDialog::topmost(&f->app()); }
+    PinDialog* waitForPin() const
+    {
+        PinDialog* pin = nullptr;
+        waitFor([&] { return (pin = qobject_cast<PinDialog*>(dialog())) != nullptr; }, QStringLiteral("the PIN dialog"));
+        return pin;
+    }
+    static void typePin(PinDialog* pin, const char* digits)
+    {
+        for (const char* d = digits; *d; ++d)
+            pin->addDigit(QString(QLatin1Char(*d)));
+    }
     void tapInDialog(const QString& name) const
     {
         waitFor([&] { return dialog() && dialog()->findChild<QAbstractButton*>(name); }, QStringLiteral("the dialog's ") + name);

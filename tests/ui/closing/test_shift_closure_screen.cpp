@@ -80,17 +80,8 @@ class ShiftClosureScreenTest : public QObject {
         QVERIFY2(row, staffId);
         QTest::mouseClick(row, Qt::LeftButton);
     }
-    PinDialog* waitForPin()
-    {
-        PinDialog* pin = nullptr;
-        waitFor([&] { return (pin = qobject_cast<PinDialog*>(b->dialog())) != nullptr; }, QStringLiteral("the PIN dialog"));
-        return pin;
-    }
-    void type(PinDialog* pin, const char* digits)
-    {
-        for (const char* d = digits; *d; ++d)
-            pin->addDigit(QString(QLatin1Char(*d)));
-    }
+    PinDialog* waitForPin() { return b->waitForPin(); }
+    void type(PinDialog* pin, const char* digits) { ClosingBed::typePin(pin, digits); }
     // Ticks as given, chooses the answer and confirms with Maria's PIN.
     void createWith(const char* answer, std::initializer_list<const char*> toggles = {})
     {

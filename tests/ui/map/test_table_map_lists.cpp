@@ -297,7 +297,7 @@ private Q_SLOTS:
         auto* list = m->f->find<PreOrderListView>(QStringLiteral("preOrderList"));
         QVERIFY(list && list->isVisible());
         QVERIFY(!m->f->shown(QStringLiteral("newCustomer")));
-        QCOMPARE(list->headerText(), QStringLiteral("Bald fallig (1 Std.) · Offen — 1 Vorbestellung"));
+        QCOMPARE(list->headerText(), QStringLiteral("Bald fällig (1 Std.) · Offen — 1 Vorbestellung"));
         QCOMPARE(smallTouchTargets(window()), QStringList());
 
         // The time menu: everything.

@@ -16,6 +16,7 @@
 #include "shared/routing/app_router.h"
 #include "shared/screen/async_view.h"
 #include "shared/widgets/error_widget.h"
+#include "touch_checks.h"
 #include "features/map/presentation/widgets/seat_press.h"
 #include "shared/widgets/material_text_field.h"
 #include "shared/widgets/overlay_dialog.h"
@@ -211,6 +212,44 @@ private Q_SLOTS:
         f->setDark(true);
         f->harness().settle(50);
         f->harness().save(QStringLiteral("table_map_wide_dark"));
+    }
+
+    // With the special bookings chosen the side bar keeps its width: a
+    // tile's badge and bold name never push the column past the bar (the
+    // name is cut instead), at the sizes a till runs in, light and dark.
+    void sidebarKeepsItsWidth_data()
+    { addTillSizeRows(); }
+    void sidebarKeepsItsWidth()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        Json& sections = f->data.mapData["wien"]["sections"];
+        sections.push_back(section("wien-special-bookings-haus", "Sonderbuchungen des Hauses"));
+        Json& seats = f->data.mapData["wien"]["seats"];
+        for (int i = 0; i < 12; ++i)
+            seats.push_back(seat(qPrintable(QStringLiteral("special-probe-%1").arg(i)), "Verkostung", "wien-special-bookings-haus"));
+        openMap(size);
+        f->setDark(dark);
+        f->tap(QStringLiteral("roomGroup-__special-bookings__"));
+        f->harness().settle(50);
+        const QString tag = QStringLiteral("%1x%2_%3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light");
+        f->harness().save(QStringLiteral("table_map_special_bookings_") + tag);
+        QWidget* bar = f->find(QStringLiteral("mapSidebar"));
+        if (size.width() < 800) {
+            QVERIFY(!bar->isVisible());
+            return;
+        }
+        QVERIFY(bar->isVisible());
+        int tiles = 0;
+        for (QWidget* tile : bar->findChildren<QWidget*>()) {
+            if (!tile->isVisible() || !(tile->objectName().startsWith(QLatin1String("roomGroup-")) ||
+                                        tile->objectName().startsWith(QLatin1String("section-"))))
+                continue;
+            const QRect box(tile->mapTo(bar, QPoint(0, 0)), tile->size());
+            QVERIFY2(box.right() < bar->width(), qPrintable(tile->objectName() + QStringLiteral(" reaches %1 of %2").arg(box.right()).arg(bar->width())));
+            ++tiles;
+        }
+        QVERIFY(tiles >= 7);  // five groups, two special sections
     }
 
     void narrowMap()

@@ -15,6 +15,7 @@
 #include "features/settings/presentation/unified_settings_screen.h"
 #include "features/settings/widgets/settings_widgets.h"
 #include "shared/routing/app_router.h"
+#include "shared/theme/shown_text.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
 #include "shared/widgets/snackbar_utils.h"
@@ -36,14 +37,15 @@ using namespace vpos::test;
 
 namespace {
 
-// The text of the toast or snack bar on screen ("" when none).
+// The text of the toast or snack bar as it reads on screen ("" when none).
 QString message(VaskorinePosApp& app)
 {
     SnackBarWidget* bar = SnackBarHost::of(&app)->current();
     if (!bar)
         return {};
-    if (auto* label = bar->findChild<QLabel*>(QStringLiteral("toastMessage")))
-        return label->text();
+    for (const char* name : {"toastMessage", "snackBarText"})
+        if (auto* label = bar->findChild<QLabel*>(QLatin1String(name)))
+            return label->text();
     return bar->text();
 }
 
@@ -134,6 +136,9 @@ class UnifiedSettingsScreenTest : public QObject {
                 return message(f->app()) == text;
             },
             QStringLiteral("the message \"%1\"").arg(text));
+        // Every character on screen has a glyph: a leading sign is the bar's icon, never a box.
+        for (QLabel* label : SnackBarHost::of(&f->app())->current()->findChildren<QLabel*>())
+            QVERIFY2(label->text().isEmpty() || canShowText(label->text(), label->font()), qPrintable(label->text()));
     }
     // A stored value as text ("" when absent).
     QString pref(const char* key)
@@ -267,8 +272,8 @@ private Q_SLOTS:
         QTest::newRow("port 0") << "10.0.0.5" << "0" << "Ungültiger Port (1-65535)" << 0;
         QTest::newRow("port 65536") << "10.0.0.5" << "65536" << "Ungültiger Port (1-65535)" << 0;
         QTest::newRow("letters") << "10.0.0.5" << "91a0" << "Ungültiger Port (1-65535)" << 0;
-        QTest::newRow("port 1") << " 10.0.0.5 " << "1" << "✅ Drucker-Konfiguration gespeichert" << 1;
-        QTest::newRow("port 65535") << "10.0.0.5" << "65535" << "✅ Drucker-Konfiguration gespeichert" << 65535;
+        QTest::newRow("port 1") << " 10.0.0.5 " << "1" << "Drucker-Konfiguration gespeichert" << 1;
+        QTest::newRow("port 65535") << "10.0.0.5" << "65535" << "Drucker-Konfiguration gespeichert" << 65535;
     }
     void savingChecksAddressAndPort()
     {
@@ -304,14 +309,14 @@ private Q_SLOTS:
         waitFor([&] { return f->find<MaterialTextField>(QStringLiteral("printerIpField"))->text() == printer.address(); },
                 "the saved address");
         f->tap(QStringLiteral("networkTestPrint"));
-        waitForMessage(QStringLiteral("✅ Test-Druck erfolgreich (Lokal)"));
+        waitForMessage(QStringLiteral("Test-Druck erfolgreich (Lokal)"));
         QVERIFY(printer.waitForJobs(1));
         const QString text = decodeEscPos(printer.lastJob()).texts().join(QLatin1Char('\n'));
         for (const char* expected : {"VASKORINE POS", "Wiener Schnitzel", "Pommes Frites", "Ketchup", "0000-TEST", "37,30", "4,03"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
 
         f->tap(QStringLiteral("drawerTest"));
-        waitForMessage(QStringLiteral("✅ Kassenlade geöffnet"));
+        waitForMessage(QStringLiteral("Kassenlade geöffnet"));
         QVERIFY(printer.waitForJobs(2));
         QCOMPARE(printer.lastJob().toHex(), QByteArray("1b700119fa"));
     }
@@ -326,9 +331,9 @@ private Q_SLOTS:
         waitFor([&] { return f->find<MaterialTextField>(QStringLiteral("printerPortField"))->text() == QString::number(printer.port()); },
                 "the saved port");
         f->tap(QStringLiteral("networkTestPrint"));
-        waitForMessage(QStringLiteral("❌ Druckfehler (Lokal) — Verbindung prüfen"));
+        waitForMessage(QStringLiteral("Druckfehler (Lokal) — Verbindung prüfen"));
         f->tap(QStringLiteral("drawerTest"));
-        waitForMessage(QStringLiteral("❌ Kassenlade konnte nicht geöffnet werden"));
+        waitForMessage(QStringLiteral("Kassenlade konnte nicht geöffnet werden"));
         // An address of only blanks: no printer, no test.
         typeInto(QStringLiteral("printerIpField"), QStringLiteral("  "));
         f->tap(QStringLiteral("networkTestPrint"));
@@ -365,7 +370,7 @@ private Q_SLOTS:
         QCOMPARE(test->text(), QStringLiteral("Drucke…"));
         QVERIFY(test->isWorking() && !test->isEnabled());
         f->harness().save(QStringLiteral("settings_printer_branch_printing_light"));
-        waitForMessage(QStringLiteral("✅ Test-Druck erfolgreich (Standort)"));
+        waitForMessage(QStringLiteral("Test-Druck erfolgreich (Standort)"));
         QVERIFY(printer.waitForJobs(1));
         QVERIFY(test->isEnabled() && !test->isWorking());
     }
@@ -378,9 +383,9 @@ private Q_SLOTS:
         QTest::addColumn<double>("port");   // 0: the fake printer's port, sent as a real number
         QTest::addColumn<QString>("shown");  // empty: the fake printer's port
         QTest::addColumn<QString>("result");
-        QTest::newRow("a whole real number") << 0.0 << QString() << "✅ Test-Druck erfolgreich (Standort)";
-        QTest::newRow("far beyond a port") << 1e12 << "1000000000000" << "❌ Druckfehler (Standort) — Verbindung prüfen";
-        QTest::newRow("far below a port") << -4294967296.0 << "-4294967296" << "❌ Druckfehler (Standort) — Verbindung prüfen";
+        QTest::newRow("a whole real number") << 0.0 << QString() << "Test-Druck erfolgreich (Standort)";
+        QTest::newRow("far beyond a port") << 1e12 << "1000000000000" << "Druckfehler (Standort) — Verbindung prüfen";
+        QTest::newRow("far below a port") << -4294967296.0 << "-4294967296" << "Druckfehler (Standort) — Verbindung prüfen";
     }
     void theBranchPrintersPortIsShownAsSent()
     {
@@ -431,7 +436,7 @@ private Q_SLOTS:
         f->harness().save(QStringLiteral("settings_printer_usb_light"));
 
         f->tap(QStringLiteral("usbTestPrint"));
-        waitForMessage(QStringLiteral("✅ USB Test-Druck erfolgreich!"));
+        waitForMessage(QStringLiteral("USB Test-Druck erfolgreich!"));
         QCOMPARE(f->platform.rawSpooler().jobs.back().printerName, std::u16string(u"Bon 'Theke'"));
 
         f->tap(QStringLiteral("usbDisconnect"));
@@ -445,7 +450,7 @@ private Q_SLOTS:
 
         // "Verbinden" saves the queue as the till's printer.
         f->tap(QStringLiteral("usbConnect"));
-        waitForMessage(QStringLiteral("✅ Verbunden mit Bon 'Theke'"));
+        waitForMessage(QStringLiteral("Verbunden mit Bon 'Theke'"));
         QCOMPARE(pref("usb_printer_device"), QStringLiteral("Bon 'Theke'"));
         QCOMPARE(pref("printer_connection_type"), QStringLiteral("usb"));
     }

@@ -64,6 +64,12 @@ std::optional<QString> EposCertificatePins::pinned(const QString& host)
     }
 }
 
+bool EposCertificatePins::contradictsPin(const QString& host, const QSslCertificate& certificate)
+{
+    const std::optional<QString> pin = pinned(host);
+    return pin && (certificate.isNull() || *pin != fingerprint(certificate));
+}
+
 void EposCertificatePins::forget(const QString& host)
 {
     Pins pins = readPins();

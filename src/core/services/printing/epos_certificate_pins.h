@@ -27,6 +27,11 @@ public:
     // Decides on a certificate that failed the ordinary verification.
     static Verdict check(const QString& host, const QSslCertificate& certificate);
 
+    // The address has a remembered certificate and this is another one.
+    // Checked for every certificate, also one the ordinary verification
+    // accepted: a pin once made is what counts.
+    static bool contradictsPin(const QString& host, const QSslCertificate& certificate);
+
     // Upper-case hexadecimal SHA-256 of the certificate (DER).
     static QString fingerprint(const QSslCertificate& certificate);
     static std::optional<QString> pinned(const QString& host);

@@ -1,16 +1,19 @@
 #include "core/services/printing/printer_transport.h"
 
 #include "core/platform/platform.h"
+#include "core/platform/socket_queue.h"
 #include "core/services/printing/epos_certificate_pins.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSslError>
 #include <QStringDecoder>
 #include <QTcpSocket>
@@ -180,6 +183,95 @@ void PrinterAvailability::clear()
 // ---------------------------------------------------------------------------
 // Raw TCP
 
+namespace {
+
+// DLE EOT 1: "transmit printer status", answered at once by printers that
+// know it, after every byte sent before it has been read.
+const QByteArray kStatusRequest("\x10\x04\x01", 3);
+
+// Fixed bits of the answer: 0xx1xx10; bit 3 is set while the printer is
+// off line (cover open, paper out, error).
+bool isPrinterStatus(char byte)
+{
+    return (quint8(byte) & 0x93) == 0x12;
+}
+bool isOffline(char byte)
+{
+    return (quint8(byte) & 0x08) != 0;
+}
+
+// How long a printer that acknowledged every byte may take to answer the
+// status request (and to hang up on a job it did not want) before the job
+// counts as printed without an answer.
+constexpr milliseconds kStatusGrace{500};
+constexpr milliseconds kQueuePoll{25};
+
+enum class Delivery { taken, failed };
+
+QCoro::Task<Delivery> confirmDelivery(QTcpSocket& socket, qint64 written, milliseconds timeout)
+{
+    std::optional<char> status;
+    std::optional<qint64> lastOpen;
+    bool failed = false;
+    const auto onError = QObject::connect(&socket, &QAbstractSocket::errorOccurred, &socket, [&failed] { failed = true; });
+    const auto cleanup = qScopeGuard([&] { QObject::disconnect(onError); });
+
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    QElapsedTimer sinceTaken;
+    for (;;) {
+        while (socket.bytesAvailable() > 0) {
+            const QByteArray answer = socket.readAll();
+            for (const char byte : answer) {
+                if (isPrinterStatus(byte))
+                    status = byte;
+            }
+        }
+        const std::optional<long long> open = platform::unacknowledgedBytes(std::intptr_t(socket.socketDescriptor()), written);
+        if (open && (!lastOpen || *open < *lastOpen))
+            sinceProgress.restart();
+        if (open)
+            lastOpen = *open;
+        const bool allTaken = open ? *open == 0 : true;   // unknown: the socket handed everything over
+        if (allTaken && !sinceTaken.isValid())
+            sinceTaken.start();
+
+        if (status && (allTaken || !open)) {
+            if (isOffline(*status)) {
+                plog(QStringLiteral("❌ Printer reports off line (status 0x") + QString::number(quint8(*status), 16)
+                     + QStringLiteral("): Papier, Deckel oder Fehler prüfen"));
+                co_return Delivery::failed;
+            }
+            plog(QStringLiteral("✅ Printer status: ready"));
+            co_return Delivery::taken;
+        }
+
+        if (failed || socket.state() != QAbstractSocket::ConnectedState) {
+            if (failed)
+                logSocketError(socket);
+            plog(QStringLiteral("❌ Printer closed the connection before the job was confirmed"));
+            co_return Delivery::failed;
+        }
+
+        if (allTaken && sinceTaken.hasExpired(kStatusGrace.count()))
+            co_return Delivery::taken;   // no status answer: an older printer
+        if (!allTaken && sinceProgress.hasExpired(timeout.count())) {
+            socket.abort();
+            logTimeout(timeout, QStringLiteral("printer did not take ") + QString::number(lastOpen.value_or(0))
+                                    + QStringLiteral(" of ") + QString::number(written) + QStringLiteral(" bytes"));
+            co_return Delivery::failed;
+        }
+
+        Waiter waiter(kQueuePoll);
+        waiter.wakeOn(&socket, &QIODevice::readyRead);
+        waiter.wakeOn(&socket, &QAbstractSocket::errorOccurred);
+        waiter.wakeOn(&socket, &QAbstractSocket::disconnected);
+        co_await waiter.next();
+    }
+}
+
+}  // namespace
+
 QCoro::Task<bool> sendToPrinterViaTcp(QString host, int port, QByteArray bytes, milliseconds timeout)
 {
     plog(QStringLiteral("📱 Native: Connecting to printer at ") + host + QLatin1Char(':') + QString::number(port));
@@ -214,16 +306,17 @@ QCoro::Task<bool> sendToPrinterViaTcp(QString host, int port, QByteArray bytes, 
             }
         }
 
-        // 2. Hand every byte over; a printer that stops taking them for a whole
-        //    time-out ends the job.
+        // 2. Hand every byte over, followed by the real-time status request; a
+        //    printer that stops taking them for a whole time-out ends the job.
         plog(QStringLiteral("✅ Connected, sending ") + QString::number(bytes.size()) + QStringLiteral(" bytes"));
+        const QByteArray wire = bytes + kStatusRequest;
         {
             Waiter waiter(timeout);
             waiter.wakeOn(socket.get(), &QAbstractSocket::bytesWritten);
             waiter.wakeOn(socket.get(), &QAbstractSocket::errorOccurred);
             waiter.wakeOn(socket.get(), &QAbstractSocket::disconnected);
             waiter.restartOn(socket.get(), &QAbstractSocket::bytesWritten, timeout);
-            if (socket->write(bytes) != bytes.size())
+            if (socket->write(wire) != wire.size())
                 failed = true;
             socket->flush();
             while (!failed && socket->bytesToWrite() > 0 && socket->state() == QAbstractSocket::ConnectedState
@@ -240,8 +333,16 @@ QCoro::Task<bool> sendToPrinterViaTcp(QString host, int port, QByteArray bytes, 
             }
         }
 
-        // 3. Give the printer a moment before the connection goes.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+        // 3. The job counts once the printer has taken every byte: it answered
+        //    the status request (which it reads after the job), or its side of
+        //    the connection acknowledged everything and the connection stayed
+        //    up for a moment (older printers never answer). A connection
+        //    closed or reset before that, or bytes still unacknowledged after
+        //    a time-out without progress, leave the job unprinted.
+        const Delivery delivery = co_await confirmDelivery(*socket, qint64(wire.size()), timeout);
+        if (delivery != Delivery::taken)
+            co_return false;
+
         socket->disconnectFromHost();
         if (socket->state() != QAbstractSocket::UnconnectedState) {
             Waiter waiter(std::chrono::milliseconds(1000));
@@ -322,6 +423,13 @@ std::unique_ptr<QNetworkAccessManager, platform::LaterDeleter> printerHttpsClien
 
 constexpr milliseconds kEposConnectTimeout{6000};
 
+void logPinMismatch(const QString& host)
+{
+    plog(QStringLiteral("❌ Der ePOS-Drucker ") + host
+         + QStringLiteral(" zeigt ein anderes Zertifikat als beim ersten Kontakt - Verbindung abgelehnt. "
+                          "Wurde der Drucker ersetzt, das gespeicherte Zertifikat in den Druckereinstellungen zurücksetzen."));
+}
+
 void decideOnCertificate(QNetworkReply* reply, const QString& host, const QList<QSslError>& errors)
 {
     const QSslCertificate certificate = reply->sslConfiguration().peerCertificate();
@@ -335,9 +443,7 @@ void decideOnCertificate(QNetworkReply* reply, const QString& host, const QList<
         reply->ignoreSslErrors(errors);
         break;
     case EposCertificatePins::Verdict::mismatch:
-        plog(QStringLiteral("❌ Der ePOS-Drucker ") + host
-             + QStringLiteral(" zeigt ein anderes Zertifikat als beim ersten Kontakt - Verbindung abgelehnt. "
-                              "Wurde der Drucker ersetzt, das gespeicherte Zertifikat in den Druckereinstellungen zurücksetzen."));
+        logPinMismatch(host);
         break;
     case EposCertificatePins::Verdict::storeFailed:
         plog(QStringLiteral("❌ Die gespeicherten Zertifikate der ePOS-Drucker sind nicht lesbar - Verbindung zu ") + host
@@ -390,7 +496,19 @@ QCoro::Task<bool> sendToPrinterViaEposPrintHttps(QString host, QByteArray bytes,
         bool connectExpired = false;
         Waiter waiter(timeout * 3);
         waiter.wakeOn(reply, &QNetworkReply::finished);
-        QObject::connect(reply, &QNetworkReply::encrypted, reply, [&secured] { secured = true; });
+        // A pin, once made, is what counts: also a certificate that chains to
+        // a trusted authority is refused at an address pinned to another one.
+        // No byte of the job has gone out when the handshake ends.
+        bool pinRefused = false;
+        QObject::connect(reply, &QNetworkReply::encrypted, reply, [&secured, &pinRefused, reply, host] {
+            if (EposCertificatePins::contradictsPin(host, reply->sslConfiguration().peerCertificate())) {
+                logPinMismatch(host);
+                pinRefused = true;
+                reply->abort();
+                return;
+            }
+            secured = true;
+        });
         QTimer connectGuard;
         connectGuard.setSingleShot(true);
         QObject::connect(&connectGuard, &QTimer::timeout, &connectGuard, [&] {
@@ -413,6 +531,10 @@ QCoro::Task<bool> sendToPrinterViaEposPrintHttps(QString host, QByteArray bytes,
         }
 
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (pinRefused) {
+            plog(QStringLiteral("ePOS-Print error: Zertifikat des Druckers abgelehnt"));
+            co_return false;
+        }
         if (!statusAttribute.isValid()) {
             // Qt's own transfer time-out cancels the reply.
             const bool isTimeout = reply->error() == QNetworkReply::TimeoutError

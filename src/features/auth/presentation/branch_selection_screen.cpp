@@ -103,12 +103,9 @@ private:
 BranchSelectionScreen::BranchSelectionScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("BranchSelectionScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_background = new SelectionBackground(this);
-    outer->addWidget(m_background);
-    m_pages = new QStackedLayout(m_background);
-    m_pages->setContentsMargins(0, 0, 0, 0);
+    const SelectionPage page = makeSelectionPage(this);
+    m_background = page.background;
+    m_pages = page.faces;
     m_signInFace = buildSignInFace();
     m_pages->addWidget(m_signInFace);
     m_cardPage = buildBranchCard();
@@ -129,20 +126,10 @@ BranchSelectionScreen::BranchSelectionScreen(QWidget* parent) : QWidget(parent)
 
 QWidget* BranchSelectionScreen::buildSignInFace()
 {
-    auto* face = new QWidget;
-    auto* v = new QVBoxLayout(face);
-    v->setContentsMargins(24, 24, 24, 24);
-    v->addStretch(1);
-    m_spinner = new LoadingIndicator;
-    m_spinner->setObjectName(QStringLiteral("branchLoading"));
-    v->addWidget(m_spinner, 0, Qt::AlignCenter);
-    m_error = makeLabel(QString(), 16, QFont::Normal, ColorRole::OnSurface);
-    m_error->setObjectName(QStringLiteral("branchError"));
-    m_error->setWordWrap(true);
-    m_error->setAlignment(Qt::AlignCenter);
-    v->addWidget(m_error, 0, Qt::AlignCenter);
-    v->addStretch(1);
-    return face;
+    const SignInFace face = makeSignInFace("branchLoading", "branchError");
+    m_spinner = face.spinner;
+    m_error = face.message;
+    return face.widget;
 }
 
 QWidget* BranchSelectionScreen::buildBranchCard()
@@ -154,21 +141,13 @@ QWidget* BranchSelectionScreen::buildBranchCard()
 
     // Title and question give way on a narrow window, so the card never
     // grows wider than the window.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(16);
-    m_appIcon = new AppIconTile(60);
-    header->addWidget(m_appIcon, 0, Qt::AlignVCenter);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
     m_title = new ElidedLabel(QStringLiteral("Standort wählen"), 26, QFont::Bold, ColorRole::Text);
     m_title->setObjectName(QStringLiteral("branchTitle"));
-    titles->addWidget(m_title);
     m_question = new ElidedLabel(QStringLiteral("Wo wird heute gearbeitet?"), 15, QFont::Normal, ColorRole::TextMuted);
-    titles->addWidget(m_question);
-    header->addLayout(titles, 1);
-    m_count = new CountBadge(QString::fromLatin1(kBranchIcon));
-    header->addWidget(m_count, 0, Qt::AlignVCenter);
-    v->addLayout(header);
+    const SelectionHeader header = makeSelectionHeader(m_title, m_question, QString::fromLatin1(kBranchIcon));
+    m_appIcon = header.icon;
+    m_count = header.count;
+    v->addLayout(header.layout);
     v->addSpacing(16);
 
     // An account without a branch has no way on but signing out: say why.
@@ -185,12 +164,7 @@ QWidget* BranchSelectionScreen::buildBranchCard()
     v->addLayout(m_tileList);
     v->addSpacing(12);
 
-    auto* logout = new MaterialButton(QStringLiteral("Abmelden"));
-    logout->setObjectName(QStringLiteral("logoutButton"));
-    logout->setVariant(MaterialButton::Variant::Outlined);
-    logout->setIconName(QStringLiteral("logout"));
-    logout->setColorRole(ColorRole::Text);
-    logout->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    MaterialButton* logout = makeLogoutButton();
     connect(logout, &QAbstractButton::clicked, this, [this] { signOut(); });
     v->addWidget(logout);
 
@@ -227,10 +201,7 @@ void BranchSelectionScreen::render()
 
     m_background->setPlain(plain);
     m_pages->setCurrentWidget(plain ? m_signInFace : m_cardPage);
-    m_spinner->setVisible(!failed);
-    m_error->setVisible(failed);
-    if (failed)
-        m_error->setText(QStringLiteral("Fehler: ") + userMessage(m_auth.error()));
+    renderSignInFace({m_signInFace, m_spinner, m_error}, failed, m_auth.error());
     m_card->setOpaque(!m_background->hasHeroImage());
 
     if (single && !m_autoChoiceScheduled) {

@@ -4,17 +4,23 @@
 #include "core/network/backend_image.h"
 #include "core/utils/log.h"
 #include "shared/widgets/app_icon.h"
+#include "shared/widgets/error_widget.h"
+#include "shared/widgets/loading_indicator.h"
+#include "shared/widgets/material_button.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 
 #include <QAbstractButton>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QStackedLayout>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 namespace vpos {
 
@@ -311,6 +317,73 @@ QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, Colo
     label->setFont(f);
     theme::setTextRole(label, role);
     return label;
+}
+
+SelectionPage makeSelectionPage(QWidget* screen)
+{
+    auto* outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    SelectionPage page;
+    page.background = new SelectionBackground(screen);
+    outer->addWidget(page.background);
+    page.faces = new QStackedLayout(page.background);
+    page.faces->setContentsMargins(0, 0, 0, 0);
+    return page;
+}
+
+SignInFace makeSignInFace(const char* spinnerName, const char* messageName)
+{
+    SignInFace face;
+    face.widget = new QWidget;
+    auto* v = new QVBoxLayout(face.widget);
+    v->setContentsMargins(24, 24, 24, 24);
+    v->addStretch(1);
+    face.spinner = new LoadingIndicator;
+    face.spinner->setObjectName(QLatin1String(spinnerName));
+    v->addWidget(face.spinner, 0, Qt::AlignCenter);
+    face.message = makeLabel(QString(), 16, QFont::Normal, ColorRole::OnSurface);
+    face.message->setObjectName(QLatin1String(messageName));
+    face.message->setWordWrap(true);
+    face.message->setAlignment(Qt::AlignCenter);
+    v->addWidget(face.message, 0, Qt::AlignCenter);
+    v->addStretch(1);
+    return face;
+}
+
+void renderSignInFace(const SignInFace& face, bool failed, const std::exception_ptr& error)
+{
+    face.spinner->setVisible(!failed);
+    face.message->setVisible(failed);
+    if (failed)
+        face.message->setText(QStringLiteral("Fehler: ") + userMessage(error));
+}
+
+SelectionHeader makeSelectionHeader(ElidedLabel* title, QWidget* question, const QString& countIcon)
+{
+    SelectionHeader header;
+    header.layout = new QHBoxLayout;
+    header.layout->setSpacing(16);
+    header.icon = new AppIconTile(60);
+    header.layout->addWidget(header.icon, 0, Qt::AlignVCenter);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(title);
+    titles->addWidget(question);
+    header.layout->addLayout(titles, 1);
+    header.count = new CountBadge(countIcon);
+    header.layout->addWidget(header.count, 0, Qt::AlignVCenter);
+    return header;
+}
+
+MaterialButton* makeLogoutButton()
+{
+    auto* logout = new MaterialButton(QStringLiteral("Abmelden"));
+    logout->setObjectName(QStringLiteral("logoutButton"));
+    logout->setVariant(MaterialButton::Variant::Outlined);
+    logout->setIconName(QStringLiteral("logout"));
+    logout->setColorRole(ColorRole::Text);
+    logout->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return logout;
 }
 
 QStringList elidedLines(const QString& text, const QFont& font, int width, int maxLines)

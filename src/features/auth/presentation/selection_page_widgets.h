@@ -1,8 +1,9 @@
 #pragma once
 // The pieces that the branch and staff selection pages share: the page
 // background (the company's hero image under a dark shade, or a quiet grey
-// gradient), the card that floats on it, the application icon tile, the
-// count badge and the tile face.
+// gradient) with its faces, the sign-in face, the card that floats on it with
+// its header and its sign-out button, the application icon tile, the count
+// badge and the tile face.
 #include "shared/screen/screen_task.h"
 #include "shared/theme/theme.h"
 
@@ -19,10 +20,15 @@
 #include <optional>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QPainter;
+class QStackedLayout;
 
 namespace vpos {
+
+class LoadingIndicator;
+class MaterialButton;
 
 class SelectionBackground : public QWidget {
     Q_OBJECT
@@ -132,6 +138,36 @@ QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, Colo
 // `text` broken into at most `maxLines` lines of `width`, the last one cut
 // with an ellipsis when the text is longer.
 QStringList elidedLines(const QString& text, const QFont& font, int width, int maxLines);
+
+// A selection page: the background fills the screen and holds the page's
+// faces (the sign-in face, the card) one above the other.
+struct SelectionPage {
+    SelectionBackground* background = nullptr;
+    QStackedLayout* faces = nullptr;
+};
+SelectionPage makeSelectionPage(QWidget* screen);
+
+// The face over the plain background while the sign-in loads (a spinner)
+// or after it failed ("Fehler: " and the failure in German).
+struct SignInFace {
+    QWidget* widget = nullptr;
+    LoadingIndicator* spinner = nullptr;
+    QLabel* message = nullptr;
+};
+SignInFace makeSignInFace(const char* spinnerName, const char* messageName);
+void renderSignInFace(const SignInFace& face, bool failed, const std::exception_ptr& error);
+
+// The card's header: the application icon, the title over the question, and
+// a badge counting what the card lists.
+struct SelectionHeader {
+    QHBoxLayout* layout = nullptr;
+    AppIconTile* icon = nullptr;
+    CountBadge* count = nullptr;
+};
+SelectionHeader makeSelectionHeader(ElidedLabel* title, QWidget* question, const QString& countIcon);
+
+// "Abmelden", outlined, as wide as the card.
+MaterialButton* makeLogoutButton();
 
 // The rounded face of a branch or staff tile with its outline; a hovered or
 // pressed tile takes a tint of `accent`.

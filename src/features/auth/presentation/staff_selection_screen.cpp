@@ -255,12 +255,9 @@ StaffSelectionScreen::StaffSelectionScreen(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("StaffSelectionScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_background = new SelectionBackground(this);
-    outer->addWidget(m_background);
-    m_pages = new QStackedLayout(m_background);
-    m_pages->setContentsMargins(0, 0, 0, 0);
+    const SelectionPage page = makeSelectionPage(this);
+    m_background = page.background;
+    m_pages = page.faces;
 
     m_signInFace = buildSignInFace();
     m_pages->addWidget(m_signInFace);
@@ -300,20 +297,10 @@ StaffSelectionScreen::StaffSelectionScreen(QWidget* parent)
 
 QWidget* StaffSelectionScreen::buildSignInFace()
 {
-    auto* face = new QWidget;
-    auto* v = new QVBoxLayout(face);
-    v->setContentsMargins(24, 24, 24, 24);
-    v->addStretch(1);
-    m_signInSpinner = new LoadingIndicator;
-    m_signInSpinner->setObjectName(QStringLiteral("signInLoading"));
-    v->addWidget(m_signInSpinner, 0, Qt::AlignCenter);
-    m_signInMessage = makeLabel(QString(), 16, QFont::Normal, ColorRole::OnSurface);
-    m_signInMessage->setObjectName(QStringLiteral("staffMessage"));
-    m_signInMessage->setWordWrap(true);
-    m_signInMessage->setAlignment(Qt::AlignCenter);
-    v->addWidget(m_signInMessage, 0, Qt::AlignCenter);
-    v->addStretch(1);
-    return face;
+    const SignInFace face = makeSignInFace("signInLoading", "staffMessage");
+    m_signInSpinner = face.spinner;
+    m_signInMessage = face.message;
+    return face.widget;
 }
 
 MaterialButton* StaffSelectionScreen::makeLeaveButton()
@@ -339,21 +326,13 @@ QWidget* StaffSelectionScreen::buildStaffCard()
     auto* v = new QVBoxLayout(m_staffCard);
     v->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(16);
-    m_appIcon = new AppIconTile(60);
-    header->addWidget(m_appIcon, 0, Qt::AlignVCenter);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
     m_companyName = new ElidedLabel(kProductName, 26, QFont::Bold, ColorRole::Text);
     m_companyName->setObjectName(QStringLiteral("companyName"));
-    titles->addWidget(m_companyName);
     m_question = makeLabel(QStringLiteral("Wer bedient heute?"), 15, QFont::Normal, ColorRole::TextMuted);
-    titles->addWidget(m_question);
-    header->addLayout(titles, 1);
-    m_count = new CountBadge(QStringLiteral("groups"));
-    header->addWidget(m_count, 0, Qt::AlignVCenter);
-    v->addLayout(header);
+    const SelectionHeader header = makeSelectionHeader(m_companyName, m_question, QStringLiteral("groups"));
+    m_appIcon = header.icon;
+    m_count = header.count;
+    v->addLayout(header.layout);
     v->addSpacing(30);
 
     m_grid = new StaffGrid;
@@ -392,12 +371,7 @@ QWidget* StaffSelectionScreen::buildNoStaffCard()
     other->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(other, &QAbstractButton::clicked, this, [this] { changeBranch(); });
     v->addWidget(other);
-    auto* logout = new MaterialButton(QStringLiteral("Abmelden"));
-    logout->setObjectName(QStringLiteral("logoutButton"));
-    logout->setVariant(MaterialButton::Variant::Outlined);
-    logout->setIconName(QStringLiteral("logout"));
-    logout->setColorRole(ColorRole::Text);
-    logout->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    MaterialButton* logout = makeLogoutButton();
     connect(logout, &QAbstractButton::clicked, this, [this] { signOut(); });
     v->addWidget(logout);
     return m_noStaffCard;
@@ -467,10 +441,7 @@ void StaffSelectionScreen::render()
     const bool plain = authFailed || authLoading || noBranch;
     m_background->setPlain(plain);
     m_pages->setCurrentWidget(plain ? m_signInFace : static_cast<QWidget*>(m_staffView));
-    m_signInSpinner->setVisible(!authFailed);
-    m_signInMessage->setVisible(authFailed);
-    if (authFailed)
-        m_signInMessage->setText(QStringLiteral("Fehler: ") + userMessage(m_auth.error()));
+    renderSignInFace({m_signInFace, m_signInSpinner, m_signInMessage}, authFailed, m_auth.error());
     if (noBranch && !m_redirectScheduled) {
         m_redirectScheduled = true;
         QTimer::singleShot(0, this, [this] {

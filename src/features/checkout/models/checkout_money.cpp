@@ -12,6 +12,13 @@ namespace {
 
 constexpr qint64 kSaturation = 90'000'000'000'000'000;  // 9e16 units
 
+// Sums and products of cents stay within ±kSaturation instead of wrapping:
+// whatever a record holds, a total can never turn into its opposite.
+Cents saturated(__int128 value)
+{
+    return Cents(std::clamp<__int128>(value, -kSaturation, kSaturation));
+}
+
 // `value` × 10^decimals, rounded half away from zero on the decimal text of
 // the double (its shortest round-trip form), so 1.005 reads as the 1.005 it
 // was written as and not as the binary 1.00499999….
@@ -60,6 +67,11 @@ qint64 divideRounded(__int128 a, __int128 b)
 
 }  // namespace
 
+Cents addCents(Cents a, Cents b)
+{
+    return saturated(__int128(a) + b);
+}
+
 Cents centsFromEuros(double euros)
 {
     return scaledDecimal(euros, 2);
@@ -89,21 +101,21 @@ Cents unitCentsWithSides(const CartItem& line)
     Cents unit = centsFromEuros(line.price);
     if (line.sides) {
         for (const CartItemSide& side : *line.sides)
-            unit += centsFromEuros(side.price);
+            unit = addCents(unit, centsFromEuros(side.price));
     }
     return unit;
 }
 
 Cents lineTotalCents(const CartItem& line)
 {
-    return unitCentsWithSides(line) * line.quantity;
+    return saturated(__int128(unitCentsWithSides(line)) * line.quantity);
 }
 
 Cents CheckoutTotals::taxTotal() const
 {
     Cents sum = 0;
     for (const TaxRateTotal& entry : taxByRate)
-        sum += entry.tax;
+        sum = addCents(sum, entry.tax);
     return sum;
 }
 
@@ -127,20 +139,20 @@ CheckoutTotals calculateTotals(const std::vector<CartItem>& lines)
             totals.taxByRate.push_back({.rate = line.tax});
             entry = totals.taxByRate.end() - 1;
         }
-        entry->gross += gross;
-        totals.gross += gross;
+        entry->gross = addCents(entry->gross, gross);
+        totals.gross = addCents(totals.gross, gross);
     }
     // The tax is taken from each rate's sum once, so the rows of a receipt
     // (net, one tax row per rate, total) add up without a stray cent.
     for (TaxRateTotal& entry : totals.taxByRate)
         entry.tax = taxContainedIn(entry.gross, entry.rate);
-    totals.net = totals.gross - totals.taxTotal();
+    totals.net = addCents(totals.gross, -totals.taxTotal());
     return totals;
 }
 
 Cents amountDue(const CheckoutTotals& totals, Cents voucherAmount)
 {
-    return std::max(totals.gross - voucherAmount, kLowestAmountDue);
+    return std::max(addCents(totals.gross, -voucherAmount), kLowestAmountDue);
 }
 
 std::optional<Cents> parseEuroInput(const QString& text)
@@ -177,13 +189,13 @@ Cents splitTotal(const std::vector<PaymentSplitEntry>& entries)
 {
     Cents sum = 0;
     for (const PaymentSplitEntry& entry : entries)
-        sum += entry.amount;
+        sum = addCents(sum, entry.amount);
     return sum;
 }
 
 Cents splitRemaining(const std::vector<PaymentSplitEntry>& entries, Cents due)
 {
-    return std::max<Cents>(due - splitTotal(entries), 0);
+    return std::max<Cents>(addCents(due, -splitTotal(entries)), 0);
 }
 
 bool splitPaymentsValid(bool splitPaymentOn, const std::vector<PaymentSplitEntry>& entries, Cents due)

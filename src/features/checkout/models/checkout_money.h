@@ -24,6 +24,8 @@ using Cents = qint64;
 // ±9e16 cents saturate.
 Cents centsFromEuros(double euros);
 double eurosFromCents(Cents cents);
+// a + b, held within the same ±9e16 cents instead of wrapping around.
+Cents addCents(Cents a, Cents b);
 
 // The tax rate in ten-thousandths of a percent (19 → 190000, 5.5 → 55000),
 // read like centsFromEuros but to four decimals.

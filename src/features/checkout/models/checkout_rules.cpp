@@ -1,4 +1,5 @@
 #include "features/checkout/models/checkout_rules.h"
+#include "core/json/bounded_numbers.h"
 
 #include <QStringList>
 
@@ -37,20 +38,18 @@ CartItem readHandOverLine(const json::Value& value)
     CartItem line{
         .productId = r.requiredString("productId"),
         .productName = r.requiredString("name"),
-        .quantity = r.requiredInt("quantity"),
-        .price = r.requiredNumber("price"),
+        .quantity = json::requiredQuantity(r, "quantity"),
+        .price = json::requiredAmount(r, "price"),
         .tax = r.number("tax", 10.0),
         .notes = r.optionalString("notes"),
     };
-    if (line.quantity < 1)
-        r.fail("quantity", QStringLiteral("muss mindestens 1 sein"));
-    if (const std::optional<int> printed = r.optionalInt("printedQuantity"))
+    if (const std::optional<int> printed = json::optionalUnitCount(r, "printedQuantity"))
         line.printedQuantity = std::clamp(*printed, 0, line.quantity);
     if (const std::optional<json::Value> sides = r.optionalArray("selectedSides")) {
         std::vector<CartItemSide> read;
         for (const json::Value& side : sides->items()) {
             const json::RecordReader s(side, "SplitCartSide");
-            read.push_back({.id = s.requiredString("id"), .name = s.requiredString("name"), .price = s.requiredNumber("price")});
+            read.push_back({.id = s.requiredString("id"), .name = s.requiredString("name"), .price = json::requiredAmount(s, "price")});
         }
         line.sides = std::move(read);
     }
@@ -162,6 +161,14 @@ SplitHandOver readSplitHandOver(const QString& text, const QString& seat, const 
         .status = QStringLiteral("checkout"),
     };
     return handOver;
+}
+
+UnansweredCheckout unansweredCheckoutFromCart(const std::optional<Cart>& current, const QString& paidCartId)
+{
+    // The back end keeps one open cart per seat; a checkout closes it.
+    if (!current || current->id != paidCartId || current->status == QLatin1String("completed"))
+        return UnansweredCheckout::booked;
+    return UnansweredCheckout::open;
 }
 
 std::chrono::milliseconds activeCartWait(int attempt)

@@ -71,6 +71,12 @@ SplitHandOver readSplitHandOver(const QString& text, const QString& seat, const 
 inline constexpr int kCartReadsWhileActive = 4;
 // The wait before the next read of a cart still "active": attempt × 150 ms.
 std::chrono::milliseconds activeCartWait(int attempt);
+
+// A checkout request got no answer (time-out, broken connection) and the
+// seat's cart was read again: `booked` when the cart that was paid is gone
+// or closed (the invoice exists), `open` when it still waits for payment.
+enum class UnansweredCheckout { booked, open };
+UnansweredCheckout unansweredCheckoutFromCart(const std::optional<Cart>& current, const QString& paidCartId);
 // The wait after a failed read: 500 ms × attempt, at most 2 500 ms.
 std::chrono::milliseconds loadRetryDelay(int attempt);
 

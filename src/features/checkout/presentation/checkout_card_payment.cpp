@@ -267,7 +267,7 @@ QCoro::Task<bool> CheckoutController::processSumUpPayment(QString receiptChoice)
 
 QCoro::Task<> CheckoutController::resendApprovedCardPayment(std::optional<QString> receiptChoice)
 {
-    if (m_state.processing || m_state.checkoutSuccess || !m_state.approvedCardPayment)
+    if (m_state.processing || m_state.checkoutSuccess || m_state.cartRecheck || !m_state.approvedCardPayment)
         co_return;
     const ApprovedCardPayment& paid = *m_state.approvedCardPayment;
     if (amountDue() != paid.amount) {
@@ -302,8 +302,9 @@ void CheckoutController::onLateApproval(const LateTerminalApproval& approval)
         return;
     const Cents amount = centsFromEuros(approval.amount);
     const QString receipt = approval.receiptNumber.value_or(QStringLiteral("-"));
-    if (m_state.checkoutSuccess || m_state.approvedCardPayment) {
-        // Paid some other way meanwhile: the guest has paid twice.
+    if (m_state.checkoutSuccess || m_state.approvedCardPayment || m_state.processing) {
+        // Paid some other way meanwhile, or a booking is on its way: the
+        // guest has paid twice.
         toast(QStringLiteral("%1: Die abgebrochene Zahlung über %2 wurde nachträglich genehmigt (Beleg %3). Die Rechnung "
                              "ist bereits bezahlt - bitte die Zahlung am Terminal stornieren.")
                   .arg(approval.displayName, checkout::moneyText(amount), receipt),

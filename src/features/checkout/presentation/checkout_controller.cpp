@@ -403,14 +403,15 @@ bool CheckoutController::splitPaymentsValid() const
 bool CheckoutController::canPay() const
 {
     // While a voucher is being checked the amount due is not known yet.
-    if (m_state.processing || m_state.checkoutSuccess || !m_state.cart || m_state.voucherValidating)
+    if (m_state.processing || m_state.checkoutSuccess || !m_state.cart || m_state.voucherValidating || m_state.cartRecheck)
         return false;
     return m_state.splitPayment ? splitPaymentsValid() : m_state.selectedPaymentMethod.has_value();
 }
 
 bool CheckoutController::canBookSpecialOrder() const
 {
-    return !m_state.processing && !m_state.checkoutSuccess && m_state.cart && !m_state.cart->items.empty();
+    return !m_state.processing && !m_state.checkoutSuccess && !m_state.cartRecheck && m_state.cart
+           && !m_state.cart->items.empty();
 }
 
 // --- choices --------------------------------------------------------------------
@@ -600,8 +601,56 @@ void CheckoutController::failRequest(const std::exception_ptr& error, const QStr
     m_state.invoiceMayExist = invoiceMayExistAfter(error);
     m_state.processing = false;
     m_state.statusText.clear();
+    // The seat's cart tells whether the back end booked it. A split part
+    // leaves the cart open either way, so it keeps the notice alone.
+    const bool recheck = m_state.invoiceMayExist && !m_state.splitItems && m_state.cart;
+    m_state.cartRecheck = recheck;
     notify();
     toast(prefix + checkoutErrorText(error) + mayExistHint(error), CheckoutToastKind::error);
+    if (recheck)
+        spawn(recheckCartAfterUnansweredCheckout(m_state.cart->id), "CheckoutScreen");
+}
+
+QCoro::Task<> CheckoutController::recheckCartAfterUnansweredCheckout(QString paidCartId)
+{
+    const QPointer self(this);
+    const QString seatId = checkout::cartSeatId(m_seat);
+    const std::shared_ptr<CartService> service = m_container.read(cartServiceProvider);
+    for (int attempt = 1;; ++attempt) {
+        std::optional<Cart> cart;
+        bool failed = false;
+        try {
+            cart = co_await service->getCart(seatId);
+        } catch (...) {
+            lcCheckout(QStringLiteral("Error reading the cart after the unanswered checkout: ") +
+                       errorText(std::current_exception()));
+            failed = true;
+        }
+        if (!self)
+            co_return;
+        if (failed) {
+            if (!co_await waitBeforeRetry(attempt, QStringLiteral("Reading the cart again in ")))
+                co_return;
+            continue;
+        }
+        m_state.cartRecheck = false;
+        if (checkout::unansweredCheckoutFromCart(cart, paidCartId) == checkout::UnansweredCheckout::open) {
+            lcCheckout(QStringLiteral("The cart is still open after the unanswered checkout; paying is possible again"));
+            m_state.cart = std::move(cart);
+            notify();
+            co_return;
+        }
+        lcCheckout(QStringLiteral("✅ The unanswered checkout was booked: the cart ") + paidCartId + QStringLiteral(" is closed"));
+        m_state.invoiceMayExist = false;
+        m_state.approvedCardPayment.reset();
+        m_state.checkoutSuccess = true;
+        removeLocalCart();
+        toast(QStringLiteral("Die Buchung ist beim Server angekommen: Die Rechnung wurde erstellt."), CheckoutToastKind::success);
+        notify();
+        m_exit = Exit{.backToOrder = m_split};
+        co_await finish();
+        co_return;
+    }
 }
 
 void CheckoutController::removeLocalCart(const char* component)
@@ -685,7 +734,7 @@ QCoro::Task<> CheckoutController::processPayment(QString receiptChoice)
 {
     // One flow at a time: a second tap never sends a second request. A
     // voucher still being checked would change the amount after the booking.
-    if (m_state.processing || m_state.checkoutSuccess || !m_state.cart || m_state.voucherValidating)
+    if (m_state.processing || m_state.checkoutSuccess || !m_state.cart || m_state.voucherValidating || m_state.cartRecheck)
         co_return;
     if (m_state.approvedCardPayment) {
         // The money is taken: the invoice is sent for it, never a new card payment.
@@ -910,7 +959,7 @@ QCoro::Task<> CheckoutController::runExit()
 
 QCoro::Task<> CheckoutController::processSpecialOrder(bool printReceiptToo)
 {
-    if (m_state.processing || m_state.checkoutSuccess || !m_state.cart || m_state.cart->items.empty())
+    if (m_state.processing || m_state.checkoutSuccess || m_state.cartRecheck || !m_state.cart || m_state.cart->items.empty())
         co_return;
     const QPointer self(this);
     m_state.processing = true;

@@ -117,6 +117,8 @@ struct CheckoutState {
     bool specialOrder = false;
     // The last checkout request got no answer in time: the invoice may exist.
     bool invoiceMayExist = false;
+    // After such a request the seat's cart is read again; paying waits for it.
+    bool cartRecheck = false;
     std::optional<FailedVoucherRedemption> failedRedemption;
     std::optional<ApprovedCardPayment> approvedCardPayment;
 };
@@ -244,6 +246,9 @@ private:
     };
 
     QCoro::Task<> loadCart();
+    // Reads the seat's cart after a checkout without answer: a closed cart
+    // goes the success way, an open one lets the cashier pay again.
+    QCoro::Task<> recheckCartAfterUnansweredCheckout(QString paidCartId);
     QCoro::Task<> loadSplitCart();
     QCoro::Task<> loadPaymentMethods();
     QCoro::Task<> loadSeatInfo();

@@ -23,6 +23,7 @@
 #include <algorithm>
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vpos {
@@ -73,6 +75,48 @@ QWidget* row(QWidget* left, QWidget* right, QWidget* parent = nullptr)
     return w;
 }
 
+// Scrolls the panel that holds `widget` until all of it is in sight, once the
+// layout has given it its place (a box that appears under pinned buttons).
+void revealInPanel(QWidget* widget)
+{
+    const auto reveal = [widget] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(widget, 0, 8);
+                return;
+            }
+        }
+    };
+    // Once at once, and again after the layouts the showing set off (nested
+    // panels settle over more than one pass) have moved the box.
+    QTimer::singleShot(0, widget, reveal);
+    QTimer::singleShot(120, widget, reveal);
+}
+
+// A hairline (or a thicker rule) between the parts of a card.
+QFrame* rule(QWidget* parent, int height = 1)
+{
+    auto* r = new QFrame(parent);
+    r->setObjectName(QStringLiteral("checkoutRule"));
+    r->setFixedHeight(height);
+    return r;
+}
+
+// A label whose text wraps between words.
+QLabel* wrapped(QLabel* label)
+{
+    label->setWordWrap(true);
+    return label;
+}
+
+// A label whose text stands in the middle.
+QLabel* centred(QLabel* label)
+{
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
 QScrollArea* scrolling(QWidget* content)
 {
     auto* area = new QScrollArea;
@@ -95,6 +139,41 @@ MaterialButton* button(const QString& text, const char* objectName, MaterialButt
     if (icon)
         b->setIconName(QString::fromLatin1(icon));
     return b;
+}
+
+// A filled button in a colour of its own that means the same in both themes, with white text.
+MaterialButton* colouredButton(const QString& text, const char* objectName, const char* icon, const QColor& color)
+{
+    MaterialButton* b = button(text, objectName, MaterialButton::Variant::Filled, icon);
+    b->setColor(color);
+    b->setForeground(Qt::white);
+    return b;
+}
+
+// A card of the choosing stage: its content scrolls; the returned layout
+// takes what stays in sight below it.
+QFrame* scrollingCard(QWidget* content, QVBoxLayout*& below)
+{
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("checkoutCard"));
+    below = new QVBoxLayout(card);
+    below->setContentsMargins(1, 1, 1, 1);
+    below->setSpacing(0);
+    below->addWidget(scrolling(content), 1);
+    return card;
+}
+
+// A strip across the screen: an icon in the warning colour beside a text.
+QWidget* warningBanner(QWidget* parent, const char* name, const char* icon, QLabel* text)
+{
+    auto* banner = new QWidget(parent);
+    banner->setObjectName(QString::fromLatin1(name));
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+    row->addWidget(iconLabel(icon, ColorRole::Warning, 22));
+    row->addWidget(wrapped(text), 1);
+    return banner;
 }
 
 // A question of the checkout as a dialog over the screen's window; no when
@@ -134,30 +213,17 @@ CheckoutScreen::CheckoutScreen(const QString& branchId, const QString& seatId, b
     column->setSpacing(0);
     column->addWidget(buildHeader());
 
-    m_mayExistBanner = new QWidget(this);
-    m_mayExistBanner->setObjectName(QStringLiteral("checkoutInvoiceMayExist"));
-    auto* banner = new QHBoxLayout(m_mayExistBanner);
-    banner->setContentsMargins(16, 10, 16, 10);
-    banner->setSpacing(12);
-    banner->addWidget(iconLabel("warning", ColorRole::Warning, 22));
-    auto* bannerText = label(QStringLiteral("Der Server hat auf die letzte Buchung nicht geantwortet. Die Rechnung wurde "
-                                            "möglicherweise trotzdem erstellt - bitte zuerst in den Bestellungen prüfen, "
-                                            "bevor Sie erneut kassieren."),
-                             "checkoutInvoiceMayExistText");
-    bannerText->setWordWrap(true);
-    banner->addWidget(bannerText, 1);
+    m_mayExistBanner = warningBanner(this, "checkoutInvoiceMayExist", "warning",
+                                     label(QStringLiteral("Der Server hat auf die letzte Buchung nicht geantwortet. Die "
+                                                          "Rechnung wurde möglicherweise trotzdem erstellt - bitte zuerst in "
+                                                          "den Bestellungen prüfen, bevor Sie erneut kassieren."),
+                                           "checkoutInvoiceMayExistText"));
     column->addWidget(m_mayExistBanner);
 
     // A card payment taken whose invoice does not exist yet.
-    m_approvalBanner = new QWidget(this);
-    m_approvalBanner->setObjectName(QStringLiteral("checkoutCardApproval"));
-    auto* approval = new QHBoxLayout(m_approvalBanner);
-    approval->setContentsMargins(16, 10, 16, 10);
-    approval->setSpacing(12);
-    approval->addWidget(iconLabel("credit_card", ColorRole::Warning, 22));
     m_approvalText = label(QString(), "checkoutCardApprovalText");
-    m_approvalText->setWordWrap(true);
-    approval->addWidget(m_approvalText, 1);
+    m_approvalBanner = warningBanner(this, "checkoutCardApproval", "credit_card", m_approvalText);
+    auto* approval = static_cast<QHBoxLayout*>(m_approvalBanner->layout());
     auto* resend = button(QStringLiteral("Rechnung erneut senden"), "checkoutCardResend", MaterialButton::Variant::Filled, "refresh");
     auto* discard = button(QStringLiteral("Verwerfen"), "checkoutCardDiscard", MaterialButton::Variant::Outlined);
     connect(resend, &QAbstractButton::clicked, this, [this] { spawn(m_checkout->resendApprovedCardPayment(), "CheckoutScreen"); });
@@ -251,18 +317,12 @@ QWidget* CheckoutScreen::buildProcessing()
     layout->setSpacing(0);
     layout->addWidget(new LoadingIndicator(card, 40), 0, Qt::AlignCenter);
     layout->addSpacing(24);
-    auto* heading = label(QStringLiteral("Zahlung wird verarbeitet"), "checkoutProcessingTitle", card);
-    heading->setAlignment(Qt::AlignCenter);
-    layout->addWidget(heading);
-    m_statusText = label(QString(), "checkoutStatusText", card);
-    m_statusText->setAlignment(Qt::AlignCenter);
-    m_statusText->setWordWrap(true);
+    layout->addWidget(centred(label(QStringLiteral("Zahlung wird verarbeitet"), "checkoutProcessingTitle", card)));
+    m_statusText = wrapped(centred(label(QString(), "checkoutStatusText", card)));
     layout->addSpacing(16);
     layout->addWidget(m_statusText);
     layout->addSpacing(16);
-    auto* wait = label(QStringLiteral("Bitte warten Sie..."), "checkoutProcessingWait", card);
-    wait->setAlignment(Qt::AlignCenter);
-    layout->addWidget(wait);
+    layout->addWidget(centred(label(QStringLiteral("Bitte warten Sie..."), "checkoutProcessingWait", card)));
     outer->addStretch();
     outer->addWidget(card, 0, Qt::AlignCenter);
     outer->addStretch();
@@ -282,8 +342,7 @@ QWidget* CheckoutScreen::buildSuccess()
     auto* box = new QVBoxLayout(m_redemption);
     box->setContentsMargins(16, 16, 16, 16);
     box->setSpacing(12);
-    m_redemptionText = label(QString(), "checkoutRedemptionText", m_redemption);
-    m_redemptionText->setWordWrap(true);
+    m_redemptionText = wrapped(label(QString(), "checkoutRedemptionText", m_redemption));
     box->addWidget(m_redemptionText);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
@@ -340,19 +399,13 @@ QWidget* CheckoutScreen::buildPreview()
     seatHeader->setSpacing(16);
     m_seatName = label(QStringLiteral("Tisch"), "checkoutSeatName", m_seatHeader);
     seatHeader->addWidget(m_seatName);
-    auto* rule = new QFrame(m_seatHeader);
-    rule->setObjectName(QStringLiteral("checkoutRule"));
-    rule->setFixedHeight(1);
-    seatHeader->addWidget(rule);
+    seatHeader->addWidget(rule(m_seatHeader));
     layout->addWidget(m_seatHeader);
     m_lineList = new QVBoxLayout;
     m_lineList->setSpacing(10);
     layout->addLayout(m_lineList);
     layout->addSpacing(12);
-    auto* rule2 = new QFrame(content);
-    rule2->setObjectName(QStringLiteral("checkoutRule"));
-    rule2->setFixedHeight(1);
-    layout->addWidget(rule2);
+    layout->addWidget(rule(content));
     layout->addSpacing(12);
     m_subtotal = label(QString(), "checkoutSubtotal", content);
     m_subtotalLabel = label(QStringLiteral("Zwischensumme:"), "checkoutSumLabel", content);
@@ -367,10 +420,7 @@ QWidget* CheckoutScreen::buildPreview()
     m_voucherRow->setObjectName(QStringLiteral("checkoutVoucherRow"));
     layout->addWidget(m_voucherRow);
     layout->addSpacing(6);
-    auto* thick = new QFrame(content);
-    thick->setObjectName(QStringLiteral("checkoutRule"));
-    thick->setFixedHeight(2);
-    layout->addWidget(thick);
+    layout->addWidget(rule(content, 2));
     layout->addSpacing(12);
     m_totalBox = new QFrame(content);
     m_totalBox->setObjectName(QStringLiteral("checkoutTotalBox"));
@@ -398,12 +448,8 @@ QWidget* CheckoutScreen::buildPreview()
     layout->addWidget(m_methodBox);
     layout->addStretch();
 
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("checkoutCard"));
-    auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(1, 1, 1, 1);
-    cardLayout->setSpacing(0);
-    cardLayout->addWidget(scrolling(content), 1);
+    QVBoxLayout* cardLayout = nullptr;
+    QFrame* card = scrollingCard(content, cardLayout);
     // Narrow, the total stays in sight under the lines.
     m_totalSlotNarrow = new QVBoxLayout;
     m_totalSlotNarrow->setContentsMargins(24, 8, 24, 16);
@@ -427,10 +473,8 @@ QWidget* CheckoutScreen::buildActions()
     banner->addWidget(iconLabel("card_giftcard", ColorRole::Text, 28, m_specialBanner));
     auto* bannerText = new QVBoxLayout;
     bannerText->addWidget(label(QStringLiteral("Sonderbuchung"), "checkoutSpecialTitle", m_specialBanner));
-    auto* note = label(QStringLiteral("Wird nicht abgerechnet — nur als Warenausgang erfasst."), "checkoutSpecialNote",
-                       m_specialBanner);
-    note->setWordWrap(true);
-    bannerText->addWidget(note);
+    bannerText->addWidget(wrapped(label(QStringLiteral("Wird nicht abgerechnet — nur als Warenausgang erfasst."),
+                                        "checkoutSpecialNote", m_specialBanner)));
     banner->addLayout(bannerText, 1);
     layout->addWidget(m_specialBanner);
 
@@ -473,10 +517,7 @@ QWidget* CheckoutScreen::buildActions()
     choice->addWidget(buildSplitSection());
     choice->addWidget(buildVoucherSection());
     choice->addSpacing(20);
-    auto* rule = new QFrame(m_paymentChoice);
-    rule->setObjectName(QStringLiteral("checkoutRule"));
-    rule->setFixedHeight(1);
-    choice->addWidget(rule);
+    choice->addWidget(rule(m_paymentChoice));
     choice->addSpacing(20);
 
     // The customer of the bill.
@@ -503,12 +544,8 @@ QWidget* CheckoutScreen::buildActions()
     layout->addStretch();
 
     // The buttons stay in sight under the choices, however long they get.
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("checkoutCard"));
-    auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(1, 1, 1, 1);
-    cardLayout->setSpacing(0);
-    cardLayout->addWidget(scrolling(content), 1);
+    QVBoxLayout* cardLayout = nullptr;
+    QFrame* card = scrollingCard(content, cardLayout);
     auto* buttons = buildButtons();
     buttons->setObjectName(QStringLiteral("checkoutButtons"));
     buttons->layout()->setContentsMargins(24, 12, 24, 24);
@@ -575,8 +612,11 @@ QWidget* CheckoutScreen::buildVoucherSection()
     applied->setContentsMargins(12, 12, 12, 12);
     applied->setSpacing(6);
     m_voucherAppliedCode = label(QString(), "voucherAppliedCode", m_voucherApplied);
+    // On a narrow panel the code wraps; the button keeps its whole label.
+    m_voucherAppliedCode->setWordWrap(true);
     auto* remove = button(QStringLiteral("Entfernen"), "voucherRemove", MaterialButton::Variant::Text);
     remove->setVerticalPadding(6);
+    remove->setSizePolicy(QSizePolicy::Fixed, remove->sizePolicy().verticalPolicy());
     connect(remove, &QAbstractButton::clicked, m_checkout, &CheckoutController::clearVoucher);
     applied->addWidget(row(m_voucherAppliedCode, remove, m_voucherApplied));
     m_voucherAppliedDetails = label(QString(), "voucherAppliedDetails", m_voucherApplied);
@@ -598,10 +638,8 @@ QWidget* CheckoutScreen::buildButtons()
     auto* pay = new QVBoxLayout(m_payButtons);
     pay->setContentsMargins(0, 0, 0, 0);
     pay->setSpacing(10);
-    m_payPrint = button(QStringLiteral("Bon drucken"), "payPrint", MaterialButton::Variant::Filled, "print");
     // Dark green in both themes: white text stays readable on it.
-    m_payPrint->setColor(kPayGreen);
-    m_payPrint->setForeground(Qt::white);
+    m_payPrint = colouredButton(QStringLiteral("Bon drucken"), "payPrint", "print", kPayGreen);
     pay->addWidget(m_payPrint);
     // The smaller ways to pay share a row while the panel is wide enough for
     // their whole labels and wrap into further rows on a narrow one.
@@ -630,9 +668,7 @@ QWidget* CheckoutScreen::buildButtons()
     auto* deposit = new QVBoxLayout(m_depositButtons);
     deposit->setContentsMargins(0, 0, 0, 0);
     deposit->setSpacing(10);
-    m_specialPrint = button(QStringLiteral("Bon drucken"), "specialPrint", MaterialButton::Variant::Filled, "print");
-    m_specialPrint->setColor(kPayGreen);
-    m_specialPrint->setForeground(Qt::white);
+    m_specialPrint = colouredButton(QStringLiteral("Bon drucken"), "specialPrint", "print", kPayGreen);
     m_specialFinish = button(QStringLiteral("Nur abschließen"), "specialFinish", MaterialButton::Variant::Outlined, "check");
     deposit->addWidget(m_specialPrint);
     deposit->addWidget(m_specialFinish);
@@ -640,9 +676,7 @@ QWidget* CheckoutScreen::buildButtons()
     connect(m_specialFinish, &QAbstractButton::clicked, this, [this] { spawn(m_checkout->processSpecialOrder(false), "CheckoutScreen"); });
     layout->addWidget(m_depositButtons);
 
-    m_specialSend = button(QStringLiteral("Absenden"), "specialSend", MaterialButton::Variant::Filled, "send");
-    m_specialSend->setColor(QColor(0x673AB7));
-    m_specialSend->setForeground(Qt::white);
+    m_specialSend = colouredButton(QStringLiteral("Absenden"), "specialSend", "send", QColor(0x673AB7));
     connect(m_specialSend, &QAbstractButton::clicked, this, [this] { spawn(m_checkout->processSpecialOrder(false), "CheckoutScreen"); });
     layout->addWidget(m_specialSend);
     return box;
@@ -849,6 +883,7 @@ void CheckoutScreen::renderVoucher(const CheckoutState& s)
     m_voucherCode->setErrorText(s.voucherError.value_or(QString()));
     m_voucherValidate->setLoading(s.voucherValidating);
     m_voucherValidate->setEnabled(!s.voucherValidating);
+    const bool appearing = s.voucherAmount > 0 && m_voucherApplied->isHidden();
     m_voucherApplied->setVisible(s.voucherAmount > 0);
     m_voucherAppliedCode->setText(s.appliedVoucherCode ? QStringLiteral("Code: ") + *s.appliedVoucherCode
                                                        : QStringLiteral("Gutschein"));
@@ -860,6 +895,11 @@ void CheckoutScreen::renderVoucher(const CheckoutState& s)
                        .arg(*s.voucherType == QLatin1String("percentage") ? QStringLiteral("Prozent") : QStringLiteral("Wert"));
     details << QStringLiteral("<b>Restbetrag: %1</b>").arg(checkout::moneyText(m_checkout->amountDue()));
     m_voucherAppliedDetails->setText(details.join(QStringLiteral("<br>")));
+    // Its lines never squeeze: the panel scrolls instead of cutting "Restbetrag".
+    m_voucherAppliedDetails->ensurePolished();
+    m_voucherAppliedDetails->setMinimumHeight(m_voucherAppliedDetails->sizeHint().height());
+    if (appearing)
+        revealInPanel(m_voucherApplied);
 }
 
 void CheckoutScreen::renderButtons(const CheckoutState& s)

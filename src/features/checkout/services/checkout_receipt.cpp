@@ -1,6 +1,8 @@
 #include "features/checkout/services/checkout_receipt.h"
+#include "core/json/bounded_numbers.h"
 
 #include "core/models/date_time.h"
+#include "core/models/printer_port.h"
 #include "core/utils/address_format.h"
 #include "core/utils/log.h"
 
@@ -34,8 +36,9 @@ QString euroText(double amount)
 ReceiptItem itemFromAnswer(const json::Value& value)
 {
     const json::RecordReader r(value, "ReceiptItem");
-    const int quantity = r.integer("quantity", 1);
-    const double unitPrice = r.number("unitPrice", 0);
+    // A deposit return may list its lines with negative counts.
+    const int quantity = json::optionalSignedQuantity(r, "quantity").value_or(1);
+    const double unitPrice = json::amount(r, "unitPrice", 0);
     ReceiptItem item{.productName = r.string("productName", QString()),
                      .quantity = quantity,
                      .unitPrice = unitPrice,
@@ -47,7 +50,7 @@ ReceiptItem itemFromAnswer(const json::Value& value)
         std::vector<ReceiptSide> sides;
         for (const json::Value& modifier : modifiers->items()) {
             const json::RecordReader m(modifier, "ReceiptModifier");
-            ReceiptSide side{.name = m.string("name", QString()), .price = m.number("price", 0)};
+            ReceiptSide side{.name = m.string("name", QString()), .price = json::amount(m, "price", 0)};
             if (!side.name.isEmpty())
                 sides.push_back(std::move(side));
         }
@@ -96,7 +99,7 @@ ReceiptData checkoutReceipt(const json::Value& answer, const ReceiptContext& con
 
     // 2. The voucher, as the invoice names it or as the screen applied it.
     const std::optional<QString> voucherCode = r.optionalString("voucherCode");
-    const std::optional<double> voucherDiscount = r.optionalNumber("voucherDiscount");
+    const std::optional<double> voucherDiscount = json::optionalAmount(r, "voucherDiscount");
     const QString code = voucherCode.value_or(context.voucherCode.value_or(QString()));
     const Cents voucher =
         context.voucherNotRedeemed ? 0 : voucherDiscount ? centsFromEuros(*voucherDiscount) : context.voucherAmount;
@@ -109,10 +112,14 @@ ReceiptData checkoutReceipt(const json::Value& answer, const ReceiptContext& con
                                  .taxRate = 0.0});
     }
 
-    // 3. Totals; what the guest pays is the total less the voucher.
-    receipt.subtotal = r.number("subtotal", 0);
-    receipt.taxAmount = r.number("tax", 0);
-    receipt.total = eurosFromCents(std::max<Cents>(centsFromEuros(r.number("total", 0)) - voucher, 0));
+    // 3. Totals; what the guest pays is the total less the voucher, never
+    // below 0. A deposit return that pays out prints its negative total as
+    // the amount paid out; no voucher changes what is paid out.
+    receipt.subtotal = json::amount(r, "subtotal", 0);
+    receipt.taxAmount = json::amount(r, "tax", 0);
+    const Cents invoiceTotal = centsFromEuros(json::amount(r, "total", 0));
+    receipt.total = eurosFromCents(isDepositReturn && invoiceTotal < 0 ? invoiceTotal
+                                                                       : std::max<Cents>(invoiceTotal - voucher, 0));
 
     // 4. How it was paid.
     const std::optional<json::Value> splits = r.optionalArray("paymentSplits");
@@ -121,7 +128,7 @@ ReceiptData checkoutReceipt(const json::Value& answer, const ReceiptContext& con
         for (const json::Value& split : splits->items()) {
             const json::RecordReader s(split, "PaymentSplit");
             parts << s.string("paymentMethod", QStringLiteral("Unbekannt")) + QLatin1Char(' ') +
-                         euroText(s.number("amount", 0));
+                         euroText(json::amount(s, "amount", 0));
         }
         receipt.paymentMethod = parts.join(QStringLiteral(" + "));
     } else {
@@ -181,7 +188,7 @@ std::optional<PrinterInfo> answerPrinter(const json::Value& answer)
     const json::RecordReader r(*printer, "Printer");
     PrinterInfo info{.ipAddress = r.string("ipAddress", QString()).trimmed(),
                      .model = r.string("model", QString()),
-                     .port = int(r.number("port", 9100))};
+                     .port = readPrinterPort(r, "port", 9100)};
     if (info.ipAddress.isEmpty())
         return std::nullopt;
     return info;

@@ -336,7 +336,7 @@ PreOrderDetailsDialog::PreOrderDetailsDialog(QWidget* context, const Seat& preOr
     m_scroll = scroll;
     body()->addWidget(scroll, 1);
 
-    auto* closeButton = new MaterialButton(QStringLiteral("Schliessen"));
+    auto* closeButton = new MaterialButton(QStringLiteral("Schließen"));
     closeButton->setObjectName(QStringLiteral("preOrderDetailsDone"));
     closeButton->setColorRole(ColorRole::Primary);
     closeButton->setForegroundRole(ColorRole::OnPrimary);

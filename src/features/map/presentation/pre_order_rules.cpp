@@ -32,7 +32,7 @@ struct StatusInfo {
 
 constexpr StatusInfo kStatuses[] = {
     {"pending", "Ausstehend", material::Hue::Orange},
-    {"confirmed", "Bestatigt", material::Hue::Blue},
+    {"confirmed", "Bestätigt", material::Hue::Blue},
     {"in-preparation", "In Zubereitung", material::Hue::Purple},
     {"ready", "Bereit", material::Hue::Green},
     {"completed", "Abgeschlossen", material::Hue::Grey},
@@ -123,7 +123,7 @@ const std::vector<MenuEntry>& statusMenuEntries()
     static const std::vector<MenuEntry> entries = {
         {QStringLiteral("open"), QStringLiteral("Offen (alle)")},
         {QStringLiteral("pending"), QStringLiteral("Ausstehend")},
-        {QStringLiteral("confirmed"), QStringLiteral("Bestatigt")},
+        {QStringLiteral("confirmed"), QStringLiteral("Bestätigt")},
         {QStringLiteral("in-preparation"), QStringLiteral("In Zubereitung")},
         {QStringLiteral("ready"), QStringLiteral("Bereit")},
         {QStringLiteral("completed"), QStringLiteral("Abgeschlossen")},
@@ -185,7 +185,7 @@ bool matchesTime(const QString& timeFilter, const std::optional<QDateTime>& due,
 QString timeFilterLabel(const QString& timeFilter)
 {
     if (timeFilter == QLatin1String("upcoming"))
-        return QStringLiteral("Bald fallig (1 Std.)");
+        return QStringLiteral("Bald fällig (1 Std.)");
     if (timeFilter == QLatin1String("today"))
         return QStringLiteral("Heute");
     if (timeFilter == QLatin1String("all"))
@@ -200,7 +200,7 @@ QString timeFilterLabel(const QString& timeFilter)
 QString emptyText(const QString& timeFilter)
 {
     if (timeFilter == QLatin1String("upcoming"))
-        return QStringLiteral("Keine Vorbestellungen in der nachsten Stunde");
+        return QStringLiteral("Keine Vorbestellungen in der nächsten Stunde");
     if (timeFilter == QLatin1String("today"))
         return QStringLiteral("Keine Vorbestellungen heute");
     if (timeFilter == QLatin1String("past"))
@@ -214,8 +214,8 @@ std::vector<MenuEntry> timeMenuEntries(const QString& currentFilter)
 {
     const std::optional<QDate> day = filterDate(currentFilter);
     const QString dateLabel =
-        day ? QStringLiteral("Datum: ") + day->toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("Datum wahlen...");
-    return {{QStringLiteral("upcoming"), QStringLiteral("Bald fallig (1 Std.)")},
+        day ? QStringLiteral("Datum: ") + day->toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("Datum wählen...");
+    return {{QStringLiteral("upcoming"), QStringLiteral("Bald fällig (1 Std.)")},
             {QStringLiteral("today"), QStringLiteral("Heute")},
             {kDateEntry, dateLabel},
             {QStringLiteral("all"), QStringLiteral("Alle anzeigen")},

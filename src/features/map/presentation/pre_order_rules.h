@@ -49,7 +49,7 @@ QString itemChip(const PreOrderItem& item);
 
 // --- statuses ------------------------------------------------------------------------
 
-// "Ausstehend", "Bestatigt", ...; absent or unknown: "Ausstehend".
+// "Ausstehend", "Bestätigt", ...; absent or unknown: "Ausstehend".
 QString statusLabel(const std::optional<QString>& status);
 QColor statusColor(const std::optional<QString>& status);
 bool matchesStatus(const QString& statusFilter, const std::optional<QString>& status);
@@ -76,12 +76,12 @@ QDateTime startOfLocalDay(const QDate& day);
 
 // Whether a pre-order passes the time filter at `now` (bounds are strict).
 bool matchesTime(const QString& timeFilter, const std::optional<QDateTime>& due, const QDateTime& now);
-// "Bald fallig (1 Std.)", "Heute", "dd.MM.yyyy", "Alle", "Vergangene"; "" otherwise.
+// "Bald fällig (1 Std.)", "Heute", "dd.MM.yyyy", "Alle", "Vergangene"; "" otherwise.
 QString timeFilterLabel(const QString& timeFilter);
 // The empty list's text for the time filter.
 QString emptyText(const QString& timeFilter);
 // The time menu's entries in order; the date entry reads "Datum: dd.MM.yyyy"
-// while a date filter is set and "Datum wahlen..." otherwise.
+// while a date filter is set and "Datum wählen..." otherwise.
 std::vector<MenuEntry> timeMenuEntries(const QString& currentFilter);
 inline const QString kDateEntry = QStringLiteral("date:");
 

@@ -1,4 +1,5 @@
 #include "features/order/models/order_screen_cart_item.h"
+#include "core/json/bounded_numbers.h"
 
 #include "core/platform/platform.h"
 
@@ -28,7 +29,11 @@ int wholeNumber(double value)
 std::optional<int> optionalWhole(const json::RecordReader& r, std::string_view key)
 {
     const std::optional<double> value = r.optionalNumber(key);
-    return value ? std::optional<int>(wholeNumber(*value)) : std::nullopt;
+    if (!value)
+        return std::nullopt;
+    const int whole = wholeNumber(*value);
+    json::checkUnitCount(r, key, whole);
+    return whole;
 }
 
 Side sideFromServerJson(const json::Value& value)
@@ -37,7 +42,7 @@ Side sideFromServerJson(const json::Value& value)
     Side side;
     side.id = r.requiredString("id");
     side.name = r.string("name", QString());
-    side.price = r.number("price", 0);
+    side.price = json::amount(r, "price", 0);
     side.tax = kSideTax;
     side.groupName = r.optionalString("groupName");
     return side;
@@ -148,7 +153,8 @@ OrderScreenCartItem OrderScreenCartItem::fromServerJson(const json::Value& line,
     else
         item.name = r.string("name", QString());
     item.quantity = wholeNumber(r.number("quantity", 1));
-    item.price = r.number("price", 0);
+    json::checkQuantity(r, "quantity", item.quantity);
+    item.price = json::amount(r, "price", 0);
     item.tax = r.number("tax", kDefaultTax);
     item.notes = r.optionalString("notes");
     item.sourceWarehouseId = r.optionalString("sourceWarehouseId");

@@ -10,6 +10,7 @@
 #include "features/order/presentation/order_notice_bar.h"
 #include "features/order/presentation/scan_keys.h"
 #include "features/order/presentation/warehouse_scan_sheet.h"
+#include "features/order/widgets/product_tile_view.h"
 #include "shared/screen/reused_tiles.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/theme.h"
@@ -100,14 +101,16 @@ protected:
         p.drawPath(shape);
 
         const QRect inner = rect().adjusted(10, 10, -10, -10);
-        QFont name = font();
-        name.setPixelSize(14);
-        name.setWeight(QFont::Bold);
-        p.setFont(name);
+        // Two lines at most, broken between words, as the catalogue's tiles.
+        const TileLabel label = nameLabel(inner.width());
+        p.setFont(label.font);
         p.setPen(theme::color(m_article.available ? ColorRole::Text : ColorRole::TextMuted));
-        const QFontMetrics nm(name);
+        const QFontMetrics nm(label.font);
         const QRect nameRect(inner.left(), inner.top(), inner.width(), nm.lineSpacing() * 2);
-        p.drawText(nameRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, elidedTwoLines(nm, nameRect.width()));
+        for (int i = 0; i < label.lines.size(); ++i)
+            p.drawText(QRect(inner.left(), inner.top() + i * nm.lineSpacing(), inner.width(), nm.lineSpacing()),
+                       Qt::AlignLeft | Qt::AlignVCenter, label.lines[i]);
+        setProperty("nameLines", label.lines);  // what a test reads
 
         QFont small = font();
         small.setPixelSize(12);
@@ -141,18 +144,12 @@ protected:
     }
 
 private:
-    QString elidedTwoLines(const QFontMetrics& fm, int width) const
+    TileLabel nameLabel(int width) const
     {
-        // The first line as it breaks, the rest cut with an ellipsis.
-        const QString text = m_article.name;
-        if (fm.horizontalAdvance(text) <= width)
-            return text;
-        int cut = text.size();
-        while (cut > 0 && fm.horizontalAdvance(text.left(cut)) > width)
-            --cut;
-        const int space = text.lastIndexOf(QLatin1Char(' '), cut);
-        const int first = space > 0 ? space : cut;
-        return text.left(first) + QLatin1Char('\n') + fm.elidedText(text.mid(first).trimmed(), Qt::ElideRight, width);
+        QFont name = font();
+        name.setPixelSize(14);
+        name.setWeight(QFont::Bold);
+        return tileLabel(m_article.name, name, width, 2, 11);
     }
 
     WarehouseLookupItem m_article;

@@ -52,6 +52,7 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -472,11 +473,32 @@ QWidget* OrderScreen::buildSearchField()
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("orderSearch"));
     m_search->setPlaceholderText(QStringLiteral("Produkt suchen..."));
-    QAction* lens = m_search->addAction(icons::icon("search", theme::color(ColorRole::Icon), 20), QLineEdit::LeadingPosition);
-    QAction* clear = m_search->addAction(icons::icon("close", theme::color(ColorRole::Icon), 20), QLineEdit::TrailingPosition);
+    // The lens is a picture, not a tap; the clear action sits in a
+    // finger-sized button at the field's right end (the field's own icon
+    // buttons are too small to hit).
+    auto* lens = new QLabel(m_search);
+    lens->setObjectName(QStringLiteral("orderSearchLens"));
+    lens->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lens->setPixmap(icons::pixmap("search", theme::color(ColorRole::Icon), 20));
+    auto* clear = new QAction(icons::icon("close", theme::color(ColorRole::Icon), 20), QStringLiteral("Suche leeren"), m_search);
     clear->setObjectName(QStringLiteral("orderSearchClear"));
+    auto* clearButton = new QToolButton(m_search);
+    clearButton->setObjectName(QStringLiteral("orderSearchClearButton"));
+    clearButton->setDefaultAction(clear);
+    clearButton->setProperty("appBarButton", true);
+    clearButton->setFocusPolicy(Qt::NoFocus);
+    clearButton->setCursor(Qt::ArrowCursor);
+    clearButton->setIconSize(QSize(20, 20));
+    clearButton->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
+    auto* inside = new QHBoxLayout(m_search);
+    inside->setContentsMargins(12, 0, 2, 0);
+    inside->setSpacing(0);
+    inside->addWidget(lens, 0, Qt::AlignVCenter);
+    inside->addStretch(1);
+    inside->addWidget(clearButton, 0, Qt::AlignVCenter);
+    m_search->setTextMargins(24, 0, theme::kTouchTarget - 6, 0);
     theme::onChange(m_search, [lens, clear] {
-        lens->setIcon(icons::icon("search", theme::color(ColorRole::Icon), 20));
+        lens->setPixmap(icons::pixmap("search", theme::color(ColorRole::Icon), 20));
         clear->setIcon(icons::icon("close", theme::color(ColorRole::Icon), 20));
     });
     connect(clear, &QAction::triggered, this, &OrderScreen::clearSearch);

@@ -464,7 +464,7 @@ void SplitDialog::render()
             return SplitCard::Content{.index = int(i),
                                       .name = line.name,
                                       .sides = sides.join(QStringLiteral(", ")),
-                                      .detail = QString::number(count) + QStringLiteral("x á ") + formatCurrency(unit),
+                                      .detail = QString::number(count) + QStringLiteral("x à ") + formatCurrency(unit),
                                       .amount = formatCurrency(unit * count),
                                       .splitSide = splitSide};
         };

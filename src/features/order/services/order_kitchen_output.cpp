@@ -237,8 +237,10 @@ QCoro::Task<KitchenHandOver> printKitchenReceipts(OrderOutput out, POSSettings s
     KitchenHandOver handOver;
     handOver.planned = cartLinesOf(lines);
     if (!settings.kitchenPrinter && !settings.barPrinter) {
+        // Nothing to print on: every unit counts as handed over, as in the
+        // monitor mode, so that no unit stays new for ever.
         lcOrder(QStringLiteral("Kein Küchen-/Thekendrucker konfiguriert"));
-        co_return handOver;
+        co_return KitchenHandOver::toMonitor(lines, nullptr);
     }
     try {
         const CatalogData catalog = co_await catalogOf(out.container);
@@ -259,14 +261,11 @@ QCoro::Task<KitchenHandOver> printKitchenReceipts(OrderOutput out, POSSettings s
         if (barJob)
             bar.emplace(printViaSelectedPrinter(out.container, settings.barPrinter, std::move(barItems), staffName,
                                                 table, kBarTitle, showTable));
+        // A station without a printer hands its units over as they are; a
+        // station whose printer did not take the ticket keeps them new.
         handOver.kitchenDone = kitchen ? co_await std::move(*kitchen) : true;
         handOver.barDone = bar ? co_await std::move(*bar) : true;
-        // Only a station that took its ticket hands its units over.
-        if (!kitchenJob)
-            handOver.kitchenDone = false;
-        if (!barJob)
-            handOver.barDone = false;
-        handOver.ok = (!kitchenJob || handOver.kitchenDone) && (!barJob || handOver.barDone);
+        handOver.ok = handOver.kitchenDone && handOver.barDone;
     } catch (const std::exception& e) {
         lcOrder(QStringLiteral("❌ Fehler beim Drucken der Küchenbons: ") + errorText(e));
         handOver.ok = false;

@@ -78,9 +78,10 @@ struct KitchenHandOver {
 OrderLines newParts(const OrderLines& lines);
 
 // Kitchen and bar tickets of `lines` (their units not yet printed). No
-// kitchen and no bar printer: nothing printed, ok. A list whose station has
-// no printer is dropped. Both tickets print at the same time; ok when every
-// ticket printed. A catalogue that cannot be read or another failure: not ok.
+// kitchen and no bar printer: nothing printed, everything handed over, ok. A
+// list whose station has no printer is dropped and its units count as handed
+// over. Both tickets print at the same time; ok when every ticket printed. A
+// catalogue that cannot be read or another failure: not ok, nothing handed over.
 QCoro::Task<KitchenHandOver> printKitchenReceipts(OrderOutput out, POSSettings settings, QString staffName,
                                                   OrderLines lines);
 

@@ -217,35 +217,34 @@ public:
         column->setContentsMargins(12, 8, 8, 8);
         column->setSpacing(4);
 
-        auto* top = new QHBoxLayout;
-        top->setSpacing(6);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        // The name has the card's whole width and wraps between words; the
+        // price and the touch-sized "-" and "+" sit on the row beneath it.
         auto* nameRow = new QHBoxLayout;
         nameRow->setSpacing(6);
         m_name = textLabel(QString(), "cartLineName", ColorRole::Text, 15, true);
         m_name->setWordWrap(true);
-        // A long word is cut rather than pushing the "+" out of the card.
+        // A single word wider than the card is cut rather than widening it.
         m_name->setMinimumWidth(1);
         nameRow->addWidget(m_name, 1);
         m_new = badge("cartLineNew", material::orange());
         nameRow->addWidget(m_new, 0, Qt::AlignTop);
         m_cancelled = badge("cartLineCancelled", material::red());
         nameRow->addWidget(m_cancelled, 0, Qt::AlignTop);
-        texts->addLayout(nameRow);
-        m_price = textLabel(QString(), "cartLinePrice", ColorRole::TextMuted, 12);
-        texts->addWidget(m_price);
-        top->addLayout(texts, 1);
+        column->addLayout(nameRow);
 
+        auto* controls = new QHBoxLayout;
+        controls->setSpacing(6);
+        m_price = textLabel(QString(), "cartLinePrice", ColorRole::TextMuted, 12);
+        controls->addWidget(m_price, 1, Qt::AlignVCenter);
         m_minus = stepButton("remove", "cartLineMinus");
         m_quantity = textLabel(QString(), "cartLineQuantity", ColorRole::Text, 16, true);
         m_quantity->setAlignment(Qt::AlignCenter);
-        m_quantity->setMinimumWidth(24);
+        m_quantity->setMinimumWidth(28);
         m_plus = stepButton("add", "cartLinePlus");
-        top->addWidget(m_minus, 0, Qt::AlignVCenter);
-        top->addWidget(m_quantity, 0, Qt::AlignVCenter);
-        top->addWidget(m_plus, 0, Qt::AlignVCenter);
-        column->addLayout(top);
+        controls->addWidget(m_minus, 0, Qt::AlignVCenter);
+        controls->addWidget(m_quantity, 0, Qt::AlignVCenter);
+        controls->addWidget(m_plus, 0, Qt::AlignVCenter);
+        column->addLayout(controls);
 
         m_sides = new QWidget;
         m_sidesLayout = new QVBoxLayout(m_sides);
@@ -322,7 +321,7 @@ private:
     public:
         explicit StepButton(QString icon) : m_icon(std::move(icon))
         {
-            setFixedSize(34, 34);
+            setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
             setCursor(Qt::PointingHandCursor);
         }
 
@@ -335,9 +334,12 @@ private:
             ground.setAlpha(isDown() ? 60 : 28);
             p.setPen(Qt::NoPen);
             p.setBrush(ground);
-            p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-            const QPixmap icon = icons::pixmap(m_icon.toStdString(), theme::color(ColorRole::Primary), 20, devicePixelRatioF());
-            p.drawPixmap(QPointF(7, 7), icon);
+            // The circle stays the size a thumb expects; the whole square takes the tap.
+            const QRectF circle = QRectF(rect()).adjusted(4, 4, -4, -4);
+            p.drawEllipse(circle);
+            constexpr int kIcon = 22;
+            const QPixmap icon = icons::pixmap(m_icon.toStdString(), theme::color(ColorRole::Primary), kIcon, devicePixelRatioF());
+            p.drawPixmap(circle.center() - QPointF(kIcon / 2.0, kIcon / 2.0), icon);
         }
 
     private:

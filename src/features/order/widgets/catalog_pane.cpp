@@ -3,6 +3,7 @@
 #include "core/utils/currency_format.h"
 #include "features/order/widgets/product_tile_view.h"
 #include "shared/screen/reused_tiles.h"
+#include "shared/theme/shown_text.h"
 #include "shared/theme/theme.h"
 
 #include <QAbstractButton>

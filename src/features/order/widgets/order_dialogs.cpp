@@ -254,6 +254,7 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
         c->chevron = new QToolButton;
         c->chevron->setAutoRaise(true);
         c->chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+        c->chevron->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
         headRow->addWidget(c->chevron);
         head->setMinimumHeight(52);
         connect(head, &QToolButton::clicked, this, [this, id = group.id] {
@@ -276,7 +277,7 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
             line->setSpacing(4);
             row.box = new QCheckBox(side->name);
             row.box->setObjectName(QStringLiteral("side-") + group.id + QLatin1Char('|') + side->id);
-            row.box->setMinimumHeight(44);
+            row.box->setMinimumHeight(theme::kTouchTarget);
             connect(row.box, &QCheckBox::clicked, this, [this, gid = group.id, sid = side->id] {
                 m_selection.toggleSide(gid, sid);
                 render();
@@ -284,6 +285,7 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
             line->addWidget(row.box);
             row.chevron = new QToolButton;
             row.chevron->setAutoRaise(true);
+            row.chevron->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
             row.chevron->setObjectName(QStringLiteral("sideOptions-") + group.id + QLatin1Char('|') + side->id);
             connect(row.chevron, &QToolButton::clicked, this, [this, gid = group.id, sid = side->id] {
                 m_selection.toggleSideExpanded(gid, sid);
@@ -306,7 +308,7 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
                 for (const SideSubOption& option : *side->subOptions) {
                     auto* box = new QCheckBox(option.name);
                     box->setObjectName(QStringLiteral("subOption-") + side->id + QLatin1Char('|') + option.id);
-                    box->setMinimumHeight(40);
+                    box->setMinimumHeight(theme::kTouchTarget);
                     connect(box, &QCheckBox::clicked, this, [this, gid = group.id, sid = side->id, oid = option.id] {
                         m_selection.toggleSubOption(gid, sid, oid);
                         render();
@@ -396,7 +398,7 @@ SidesSelectionDialog::SidesSelectionDialog(QWidget* context, const Product& prod
     for (const Side& side : m_offered) {
         auto* box = new QCheckBox(side.name);
         box->setObjectName(QStringLiteral("side-") + side.id);
-        box->setMinimumHeight(44);
+        box->setMinimumHeight(theme::kTouchTarget);
         connect(box, &QCheckBox::clicked, this, [this, id = side.id](bool checked) {
             if (checked && !m_selectedIds.contains(id))
                 m_selectedIds.append(id);

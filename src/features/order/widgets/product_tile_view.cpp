@@ -1,6 +1,7 @@
 #include "features/order/widgets/product_tile_view.h"
 
 #include "shared/theme/material_colors.h"
+#include "shared/theme/shown_text.h"
 #include "shared/theme/theme.h"
 
 #include <QLinearGradient>
@@ -13,6 +14,7 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <QTimer>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +34,27 @@ QColor withAlpha(QColor c, double alpha)
 {
     c.setAlphaF(float(c.alphaF() * alpha));
     return c;
+}
+
+QFont priceFontAt(const QFont& base, int pixelSize)
+{
+    QFont f = base;
+    f.setPixelSize(pixelSize);
+    f.setBold(true);
+    return f;
+}
+
+// The price at a tile's bottom right, 13 px; a text wider than the tile
+// ("Preis eingeben") takes a smaller size, down to 10 px, before it is cut.
+std::pair<QFont, QString> fittedPrice(const QFont& base, const QString& text, int width)
+{
+    for (int px = 13; px > 10; --px) {
+        const QFont f = priceFontAt(base, px);
+        if (QFontMetrics(f).horizontalAdvance(text) <= width)
+            return {f, text};
+    }
+    const QFont smallest = priceFontAt(base, 10);
+    return {smallest, QFontMetrics(smallest).elidedText(text, Qt::ElideRight, width)};
 }
 
 }  // namespace
@@ -82,26 +105,6 @@ TileLabel tileLabel(const QString& text, const QFont& font, int width, int maxLi
         break;
     }
     return label;
-}
-
-bool canShowText(const QString& text, const QFont& font)
-{
-    static QHash<QString, bool> known;
-    const QString key = font.family() + QLatin1Char('|') + text;
-    const auto it = known.constFind(key);
-    if (it != known.constEnd())
-        return *it;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    bool ok = !text.isEmpty();
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        for (quint32 glyph : run.glyphIndexes())
-            ok = ok && glyph != 0;
-    }
-    known.insert(key, ok);
-    return ok;
 }
 
 ProductTileView::ProductTileView(QWidget* parent) : QAbstractScrollArea(parent), m_longPress(new QTimer(this))
@@ -259,8 +262,8 @@ int ProductTileView::hitTile(const QPoint& viewportPos) const
 
 void ProductTileView::paintEvent(QPaintEvent*)
 {
+    // Shapes come from drawShape()'s pixmaps; text is antialiased by itself.
     QPainter p(viewport());
-    p.setRenderHint(QPainter::Antialiasing);
     const int scroll = verticalScrollBar()->value();
     const QRect visible(0, scroll, viewport()->width(), viewport()->height());
     p.translate(0, -scroll);
@@ -360,6 +363,17 @@ ProductTileView::PlacedLabel ProductTileView::placeLabel(const ProductTileData& 
                : beside;
 }
 
+QString ProductTileView::shownPriceOf(const QString& productId) const
+{
+    const auto it = m_tileIndex.constFind(productId);
+    if (it == m_tileIndex.constEnd())
+        return {};
+    for (const Placed& placed : m_placed)
+        if (placed.tile == *it)
+            return fittedPrice(font(), m_tiles[size_t(*it)].price, placed.rect.adjusted(10, 10, -8, -8).width()).second;
+    return {};
+}
+
 TileLabel ProductTileView::tileLabelOf(const QString& productId) const
 {
     const auto it = m_tileIndex.constFind(productId);
@@ -371,17 +385,46 @@ TileLabel ProductTileView::tileLabelOf(const QString& productId) const
     return {};
 }
 
+void ProductTileView::drawShape(QPainter& p, const QPoint& at, const Shape& shape) const
+{
+    auto it = m_shapes.constFind(shape);
+    if (it == m_shapes.constEnd()) {
+        // Sizes and colours are few (one tile size per layout, a colour per
+        // category); a theme change brings new colours, so start afresh when
+        // the old ones pile up.
+        if (m_shapes.size() > 256)
+            m_shapes.clear();
+        QPixmap pixmap(QSize(qCeil(shape.size.width() * shape.dpr), qCeil(shape.size.height() * shape.dpr)));
+        pixmap.setDevicePixelRatio(shape.dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter sp(&pixmap);
+        sp.setRenderHint(QPainter::Antialiasing);
+        const qreal inset = shape.strokeWidth > 0 ? 0.5 : 0;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(shape.size)).adjusted(inset, inset, -inset, -inset), shape.radius,
+                            shape.radius);
+        sp.fillPath(path, QColor::fromRgba(shape.fill));
+        if (qAlpha(shape.tint))
+            sp.fillPath(path, QColor::fromRgba(shape.tint));
+        if (shape.strokeWidth > 0) {
+            sp.setPen(QPen(QColor::fromRgba(shape.stroke), shape.strokeWidth));
+            sp.drawPath(path);
+        }
+        sp.end();
+        it = m_shapes.insert(shape, pixmap);
+    }
+    p.drawPixmap(at, *it);
+}
+
 void ProductTileView::paintTile(QPainter& p, const ProductTileData& tile, const QRect& rect, bool sectioned) const
 {
     const bool own = tile.ownColor && !sectioned;
     const double fill = own ? (theme::isDark() ? 0.34 : 0.24) : 0.08;
     const double border = own ? 0.85 : 0.30;
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
-    p.fillPath(path, theme::color(ColorRole::Card));
-    p.fillPath(path, withAlpha(tile.color, fill));
-    p.setPen(QPen(withAlpha(tile.color, border), own ? 1.5 : 1));
-    p.drawPath(path);
+    drawShape(p, rect.topLeft(),
+              {.size = rect.size(), .radius = kRadius, .fill = theme::color(ColorRole::Card).rgba(),
+               .tint = withAlpha(tile.color, fill).rgba(), .stroke = withAlpha(tile.color, border).rgba(),
+               .strokeWidth = own ? 1.5 : 1.0, .dpr = p.device()->devicePixelRatioF()});
 
     const QRect inner = rect.adjusted(10, 10, -8, -8);
     // price, bottom right
@@ -390,25 +433,25 @@ void ProductTileView::paintTile(QPainter& p, const ProductTileData& tile, const 
     priceFont.setBold(true);
     const QFontMetrics pm(priceFont);
     const int priceTop = inner.bottom() - pm.height();
-    p.setFont(priceFont);
+    const auto [shownFont, shownPrice] = fittedPrice(font(), tile.price, inner.width());
+    p.setFont(shownFont);
     p.setPen(own ? tile.color.darker(theme::isDark() ? 70 : 130) : theme::color(ColorRole::Primary));
-    p.drawText(QRect(inner.left(), priceTop, inner.width(), pm.height() + 1), Qt::AlignRight | Qt::AlignVCenter,
-               pm.elidedText(tile.price, Qt::ElideRight, inner.width()));
+    p.drawText(QRect(inner.left(), priceTop, inner.width(), pm.height() + 1), Qt::AlignRight | Qt::AlignVCenter, shownPrice);
 
     // badges
     p.setFont(badgeFont());
     if (const QRect badge = kindBadgeRect(tile, rect); badge.isValid()) {
         const bool ret = *tile.badge == QLatin1String("Retoure");
-        QPainterPath b;
-        b.addRoundedRect(badge, 6, 6);
-        p.fillPath(b, ret ? material::orange() : material::blue());
+        drawShape(p, badge.topLeft(),
+                  {.size = badge.size(), .radius = 6, .fill = (ret ? material::orange() : material::blue()).rgba(),
+                   .dpr = p.device()->devicePixelRatioF()});
         p.setPen(Qt::white);
         p.drawText(badge, Qt::AlignCenter, *tile.badge);
     }
     if (const QRect badge = unitsBadgeRect(tile, rect); badge.isValid()) {
-        QPainterPath b;
-        b.addRoundedRect(badge, badge.height() / 2.0, badge.height() / 2.0);
-        p.fillPath(b, material::green(600));
+        drawShape(p, badge.topLeft(),
+                  {.size = badge.size(), .radius = badge.height() / 2.0, .fill = material::green(600).rgba(),
+                   .dpr = p.device()->devicePixelRatioF()});
         p.setPen(Qt::white);
         p.drawText(badge, Qt::AlignCenter, QString::number(m_units.value(tile.productId)));
     }

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QPixmap>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -19,11 +20,6 @@
 class QTimer;
 
 namespace vpos {
-
-// Whether every character of `text` has a glyph in `font` or one of its
-// fallbacks (a catalogue's emoji icon on a machine without an emoji font
-// would show as boxes). Remembered per text.
-bool canShowText(const QString& text, const QFont& font);
 
 // A tile's name laid out in `width`: at most `maxLines` lines, broken
 // between words only. Words too wide for the tile, or more words than the
@@ -83,6 +79,9 @@ public:
     // The name's lines on the product's tile as painted now; none when the
     // product has no tile.
     TileLabel tileLabelOf(const QString& productId) const;
+    // The price as its tile shows it (smaller, or cut only where even the
+    // smallest size is too wide).
+    QString shownPriceOf(const QString& productId) const;
 
 Q_SIGNALS:
     void tapped(const QString& productId);
@@ -112,12 +111,28 @@ private:
     PlacedLabel placeLabel(const ProductTileData& tile, const QRect& rect) const;
     int hitTile(const QPoint& viewportPos) const;
     void paintTile(QPainter& p, const ProductTileData& tile, const QRect& rect, bool sectioned) const;
+    // A rounded shape drawn once (antialiased) and kept: tiles of one size and
+    // colour share their background, so a repaint only copies pixmaps.
+    struct Shape {
+        QSize size;
+        qreal radius = 0;
+        QRgb fill = 0, tint = 0, stroke = 0;
+        qreal strokeWidth = 0;
+        qreal dpr = 1;
+        bool operator==(const Shape&) const = default;
+        friend size_t qHash(const Shape& s, size_t seed = 0)
+        {
+            return qHashMulti(seed, s.size.width(), s.size.height(), s.radius, s.fill, s.tint, s.stroke, s.strokeWidth, s.dpr);
+        }
+    };
+    void drawShape(QPainter& p, const QPoint& at, const Shape& shape) const;
     void paintHeader(QPainter& p, const ProductSectionData& section, const QRect& rect) const;
 
     std::vector<ProductTileData> m_tiles;
     std::vector<ProductSectionData> m_sections;   // headers only (tiles moved into m_tiles)
     std::vector<int> m_sectionOfTile;             // -1 in grid mode
     bool m_sectioned = false;
+    mutable QHash<Shape, QPixmap> m_shapes;
     QHash<QString, int> m_units;
     QHash<QString, int> m_tileIndex;
     std::vector<Placed> m_placed;

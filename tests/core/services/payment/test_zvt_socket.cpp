@@ -254,11 +254,14 @@ private Q_SLOTS:
         auto* tcp = socket->findChild<QTcpSocket*>();
         QVERIFY(tcp);
         Q_EMIT tcp->errorOccurred(QAbstractSocket::NetworkError);
-        // at once, not after 90 s
+        // at once, not after 90 s; the terminal had taken the sale, so what
+        // it sent until then comes with the result
         QTRY_VERIFY(running->done);
-        QVERIFY(running->error);
+        QVERIFY2(!running->error, qPrintable(running->errorText()));
+        QVERIFY(running->value->connectionLost);
+        QVERIFY(!running->value->finalFrame);
+        QCOMPARE(running->value->messages.size(), 1);
         QVERIFY(m_log.contains(QStringLiteral("[ZvtSocket] Socket error: ") + tcp->errorString()));
-        QCOMPARE(running->errorText(), tcp->errorString());
     }
 
     void lateAnswerAfterTheTimeOutIsReported()
@@ -371,8 +374,9 @@ private Q_SLOTS:
         auto running = startTask(socket->runTransaction(buildAuthorisationSale(100)));
         // the wait ends when the connection goes, not after 90 s
         QTRY_VERIFY(running->done);
-        QVERIFY(running->error);
-        QCOMPARE(running->errorText(), QStringLiteral("Verbindung vom Terminal getrennt"));
+        QVERIFY2(!running->error, qPrintable(running->errorText()));
+        QVERIFY(running->value->connectionLost);
+        QVERIFY(!running->value->finalFrame);
         QVERIFY(m_log.contains(QStringLiteral("[ZvtSocket] Socket closed by terminal")));
         QVERIFY(!socket->isConnected());
 

@@ -417,9 +417,6 @@ private Q_SLOTS:
             << PaymentTerminalStatus::cancelled << "Zahlung am Terminal abgebrochen";
         QTest::newRow("command refused") << FakeZvtTerminal::Script{FakeZvtTerminal::nack(0x83)}
                                          << PaymentTerminalStatus::failed << "Unerwartete Terminal-Antwort: 84 83";
-        QTest::newRow("connection closed during the sale")
-            << FakeZvtTerminal::Script{FakeZvtTerminal::ack(), FakeZvtTerminal::closeConnection()}
-            << PaymentTerminalStatus::failed << "ZVT Terminal Fehler: Die Verbindung zum Terminal ist fehlgeschlagen.";
     }
     void outcomes()
     {
@@ -430,6 +427,91 @@ private Q_SLOTS:
         const PaymentTerminalResult result = sale();
         QCOMPARE(result.status(), status);
         QCOMPARE(result.message().value_or(QString()), message);
+    }
+
+    // The terminal drops the connection at each step of a sale. Once its
+    // approval (status information, result code 00) is in, the sale counts as
+    // approved whatever becomes of the connection; where the till cannot
+    // tell, the cashier checks the terminal's slip before trying again.
+    void connectionDroppedAtEachStepOfASale_data()
+    {
+        using T = FakeZvtTerminal;
+        QTest::addColumn<T::Script>("script");
+        QTest::addColumn<PaymentTerminalStatus>("status");
+        QTest::addColumn<QString>("message");
+        const QString unclear = QStringLiteral("Die Verbindung zum Terminal brach während der Zahlung ab. Die Zahlung wurde "
+                                               "möglicherweise genehmigt. Bitte vor einem neuen Versuch den Terminalbeleg prüfen.");
+        const auto approved = PaymentTerminalStatus::success;
+        const auto failed = PaymentTerminalStatus::failed;
+        const QByteArray halfAnApproval = T::statusInformation(0x00).bytes.left(9);
+        QTest::newRow("before the acknowledgement") << T::Script{T::closeConnection()} << failed
+                                                    << "ZVT Terminal Fehler: Die Verbindung zum Terminal ist fehlgeschlagen.";
+        QTest::newRow("after the acknowledgement") << T::Script{T::ack(), T::closeConnection()} << failed << unclear;
+        QTest::newRow("after the intermediate status")
+            << T::Script{T::ack(), T::intermediateStatus(), T::resetConnection()} << failed << unclear;
+        QTest::newRow("in the middle of the approval")
+            << T::Script{T::ack(), T::raw(halfAnApproval), T::closeConnection()} << failed << unclear;
+        QTest::newRow("after the approval") << T::Script{T::ack(), T::intermediateStatus(), T::statusInformation(0x00, 1250),
+                                                         T::closeConnection()}
+                                            << approved << "";
+        QTest::newRow("after the approval, reset")
+            << T::Script{T::ack(), T::statusInformation(0x00, 1250), T::resetConnection()} << approved << "";
+        QTest::newRow("after the receipt lines")
+            << T::Script{T::ack(), T::statusInformation(0x00, 1250), T::printLine("Kundenbeleg"), T::printLine("", 0xFF),
+                         T::closeConnection()}
+            << approved << "";
+        QTest::newRow("after the completion")
+            << T::Script{T::ack(), T::statusInformation(0x00, 1250), T::completion(), T::closeConnection()} << approved << "";
+        QTest::newRow("after a decline") << T::Script{T::ack(), T::statusInformation(0x05), T::closeConnection()} << failed
+                                         << "Zahlung vom Terminal abgelehnt (Ergebniscode 05)";
+        QTest::newRow("after an approval of another amount")
+            << T::Script{T::ack(), T::statusInformation(0x00, 999, 42), T::closeConnection()} << failed
+            << "Das Terminal hat eine Zahlung über € 9,99 genehmigt (Beleg 0042), danach brach die Verbindung ab. "
+               "Bitte vor einem neuen Versuch den Terminalbeleg prüfen.";
+    }
+    void connectionDroppedAtEachStepOfASale()
+    {
+        QFETCH(FakeZvtTerminal::Script, script);
+        QFETCH(PaymentTerminalStatus, status);
+        QFETCH(QString, message);
+        m_terminal->onAuthorisation(script);
+        const PaymentTerminalResult result = sale(12.5);
+        QCOMPARE(result.status(), status);
+        QCOMPARE(result.message().value_or(QString()), message);
+        if (result.isSuccess() && !m_terminal->commands().isEmpty())
+            QVERIFY(logged(QStringLiteral("[ZvtTerminal] ⚠️ Connection ended before the terminal's completion; the approval "
+                                          "stands: 12.50 EUR, receipt 0042, trace 000042, card girocard"))
+                    || m_terminal->bytesSent().contains(FakeZvtTerminal::completion().bytes));
+
+        // Nothing is reversed or asked again on its own; the next sale
+        // connects and registers afresh.
+        QVERIFY(!commandControls().contains("06b0"));
+        QTRY_VERIFY(m_log.contains(QStringLiteral("[ZvtSocket] Socket closed by terminal")));
+        m_terminal->onAuthorisation(FakeZvtTerminal::approvedSale());
+        QVERIFY(sale(3).isSuccess());
+        QCOMPARE(m_terminal->connectionCount(), 2);
+        QVERIFY(m_approvals.isEmpty());
+    }
+
+    // An approval followed by silence: the sale stands when the time runs
+    // out; no abort is sent and no late approval reported.
+    void approvalWithoutCompletionStandsWhenTheTimeRunsOut()
+    {
+        m_terminal->onAuthorisation({FakeZvtTerminal::ack(), FakeZvtTerminal::statusInformation(0x00, 1250)});
+        auto running = startTask(m_service->startSale(request(12.5)));
+        QTRY_COMPARE(m_terminal->scriptsFinished(), 2);
+        m_platform->clock().advance(90s);
+        QTRY_VERIFY(running->done);
+        QVERIFY(running->value->isSuccess());
+        QVERIFY(logged(QStringLiteral("[ZvtTerminal] ⚠️ No completion from the terminal in time; the approval stands: 12.50 EUR")));
+        QTest::qWait(50);
+        QVERIFY(!commandControls().contains("06b0"));
+        m_platform->clock().advance(90s);
+        QTest::qWait(50);
+        QVERIFY(m_approvals.isEmpty());
+        // the terminal is free for the next sale
+        m_terminal->onAuthorisation(FakeZvtTerminal::approvedSale());
+        QVERIFY(sale(3).isSuccess());
     }
 
     void silentTerminalFailsAfterNinetySeconds()

@@ -12,6 +12,8 @@
 #include "test_platform.h"
 
 #include <QCoroTask>
+#include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QtTest>
 #include "test_main.h"
 
@@ -19,6 +21,8 @@ using namespace vpos;
 using namespace vpos::printing;
 using namespace vpos::test;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(vpos::test::FakeNetworkPrinter::Mode)
 
 namespace {
 
@@ -129,6 +133,67 @@ private Q_SLOTS:
         QVERIFY(logged("[PrinterService] ✅ Connected, sending 33554432 bytes"));
         QCOMPARE(loggedStartingWith("[PrinterService] ⏱️ Timeout after 1s: printer stopped taking data").size(), 1);
         QVERIFY(!logged("[PrinterService] ✅ Print data sent successfully via TCP"));
+    }
+
+    // A job counts as printed only once the printer has taken every byte: it
+    // answered the status request that follows the job, or (an older printer
+    // that never answers) acknowledged everything and kept the connection.
+    void tcpJobCountsOnlyWhenThePrinterTookEveryByte_data()
+    {
+        QTest::addColumn<FakeNetworkPrinter::Mode>("mode");
+        QTest::addColumn<int>("statusAnswer");   // -1: never answers
+        QTest::addColumn<int>("hangUpAfter");    // -1: reads everything
+        QTest::addColumn<int>("jobBytes");
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<QString>("logLine");
+        using M = FakeNetworkPrinter::Mode;
+        QTest::newRow("ready printer answers") << M::accept << 0x12 << -1 << 2000 << true
+                                               << "[PrinterService] ✅ Printer status: ready";
+        QTest::newRow("older printer never answers") << M::accept << -1 << -1 << 2000 << true
+                                                     << "[PrinterService] ✅ Print data sent successfully via TCP";
+        QTest::newRow("printer off line") << M::accept << 0x1A << -1 << 2000 << false
+                                          << "[PrinterService] ❌ Printer reports off line (status 0x1a): Papier, Deckel oder Fehler prüfen";
+        QTest::newRow("hangs up in the middle") << M::accept << -1 << 500 << 3000 << false
+                                                << "[PrinterService] ❌ Printer closed the connection before the job was confirmed";
+        // Small enough for this machine's buffers to take at once, too much
+        // for a printer whose buffer is full.
+        QTest::newRow("never reads") << M::stalled << -1 << -1 << 12000 << false
+                                     << "[PrinterService] ⏱️ Timeout after 1s: printer did not take ";
+    }
+    void tcpJobCountsOnlyWhenThePrinterTookEveryByte()
+    {
+        QFETCH(FakeNetworkPrinter::Mode, mode);
+        QFETCH(int, statusAnswer);
+        QFETCH(int, hangUpAfter);
+        QFETCH(int, jobBytes);
+        QFETCH(bool, printed);
+        QFETCH(QString, logLine);
+        FakeNetworkPrinter printer(mode);
+        QVERIFY(printer.isReady());
+        printer.setStatusAnswer(statusAnswer < 0 ? std::nullopt : std::optional<char>(char(statusAnswer)));
+        if (hangUpAfter >= 0)
+            printer.setHangUpAfter(hangUpAfter);
+        const QByteArray job = QByteArray("\x1B@") + QByteArray(jobBytes - 2, 'x');
+        QCOMPARE(await(sendToPrinterViaTcp(printer.address(), printer.port(), job, 1s)), printed);
+        QVERIFY2(!loggedStartingWith(logLine).isEmpty(), qPrintable(m_log.join('\n')));
+        QCOMPARE(logged("[PrinterService] ✅ Print data sent successfully via TCP"), printed);
+        if (mode == FakeNetworkPrinter::Mode::accept && hangUpAfter < 0) {
+            QVERIFY(printer.waitForJobs(1));
+            QCOMPARE(printer.lastJob(), job);   // the status request is no part of the job
+            QCOMPARE(printer.statusRequests(), 1);
+        }
+    }
+
+    // A printer that takes every byte and then goes away before it answered:
+    // the job is not confirmed.
+    void tcpPrinterThatClosesRightAfterTheJobIsNotConfirmed()
+    {
+        FakeNetworkPrinter printer;
+        printer.setStatusAnswer(std::nullopt);
+        printer.setHangUpAfter(3000 + 3);   // the job and the status request, nothing unread
+        const QByteArray job(3000, 'x');
+        QVERIFY(!await(sendToPrinterViaTcp(printer.address(), printer.port(), job, 1s)));
+        QVERIFY(logged("[PrinterService] ❌ Printer closed the connection before the job was confirmed"));
     }
 
     void tcpRejectsAnImpossiblePort()
@@ -280,6 +345,38 @@ private Q_SLOTS:
         EposCertificatePins::forget(host);
         QVERIFY(await(sendToPrinterViaEposPrintHttps(host, "x", 2s)));
         QCOMPARE(EposCertificatePins::pinned(host), EposCertificatePins::fingerprint(impostor.identity().certificate));
+    }
+
+    // A pin, once made, is what counts: a certificate that chains to an
+    // authority the till trusts is refused all the same at an address pinned
+    // to another certificate.
+    void aTrustedCertificateCannotReplaceAPin()
+    {
+        const QString host = QStringLiteral("127.0.0.1");
+        {
+            FakeEposPrinter first;
+            setEposPrintPort(first.port());
+            QVERIFY(await(sendToPrinterViaEposPrintHttps(host, "x", 2s)));
+        }
+        const TlsIdentity trusted = TlsIdentity::generate(QStringLiteral("trusted-printer"), host);
+        QVERIFY(trusted.isValid());
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration withAuthority = before;
+        withAuthority.addCaCertificate(trusted.certificate);
+        QSslConfiguration::setDefaultConfiguration(withAuthority);
+        const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(before); });
+
+        FakeEposPrinter impostor(trusted);
+        setEposPrintPort(impostor.port());
+        QVERIFY(!await(sendToPrinterViaEposPrintHttps(host, "x", 2s)));
+        QVERIFY(impostor.requests().empty());   // not a byte of the job reached it
+        QCOMPARE(loggedStartingWith("[PrinterService] ❌ Der ePOS-Drucker 127.0.0.1 zeigt ein anderes Zertifikat").size(), 1);
+        QCOMPARE(loggedStartingWith("[PrinterService] ePOS-Print error: Zertifikat des Druckers abgelehnt").size(), 1);
+
+        // Without a pin the trusted certificate passes as it is.
+        EposCertificatePins::forget(host);
+        QVERIFY(await(sendToPrinterViaEposPrintHttps(host, "x", 2s)));
+        QCOMPARE(impostor.requests().size(), std::size_t(1));
     }
 
     void certificatesAreNeverTrustedForPublicHosts()

@@ -273,9 +273,13 @@ private Q_SLOTS:
         QCOMPARE(int(copies), copied ? 1 : 0);
         if (copied) {
             const Call& copy = processes().calls.back();
-            QCOMPARE(copy.arguments.mid(0, 3), (QStringList{"/c", "copy", "/b"}));
-            QVERIFY(copy.arguments[3].contains("vaskorine_print_"));
-            QCOMPARE(copy.arguments[4], port.toUpper());
+            // The path and the port never enter cmd's command text: they
+            // come as variables, quoted, expanded after cmd read its line.
+            QCOMPARE(copy.arguments, (QStringList{"/d", "/v:on", "/c", "copy", "/b", "!VASKORINE_COPY_FROM!",
+                                                  "!VASKORINE_COPY_TO!"}));
+            const QString from = copy.environment.value("VASKORINE_COPY_FROM");
+            QVERIFY(from.startsWith('"') && from.endsWith('"') && from.contains("vaskorine_print_"));
+            QCOMPARE(copy.environment.value("VASKORINE_COPY_TO"), '"' + port.toUpper() + '"');
         }
         QCOMPARE(jobFiles().size(), before);
         QVERIFY(m_usb->isConnected());   // a failed job leaves the queue connected

@@ -310,8 +310,22 @@ QCoro::Task<ZvtTransactionResult> ZvtSocket::runTransaction(ZvtFrame command)
                      });
     timer->start(m_timeouts.transaction);
     send(command);
-    co_await untilSettled(wait, self);
+    if (!wait->done)
+        co_await qCoro(wait.get(), &ZvtWait::settled);
     timer->stop();
+    if (wait->error) {
+        try {
+            std::rethrow_exception(wait->error);
+        } catch (const ZvtSocketError&) {
+            // The terminal had taken the command: what it sent until the
+            // connection ended (an approval, perhaps) belongs to the result.
+            if (wait->acknowledged)
+                co_return ZvtTransactionResult{std::nullopt, wait->messages, true};
+            throw;
+        }
+    }
+    if (!self)
+        throw ZvtStateError(kDisposed);
     co_return ZvtTransactionResult{wait->timedOut ? std::nullopt : wait->frame, wait->messages};
 }
 

@@ -56,6 +56,9 @@ struct ZvtTransactionResult {
     // the final answer (status information, intermediate status, print
     // lines), in order.
     QList<ZvtFrame> messages;
+    // The connection ended after the terminal had taken the command and
+    // before its final answer; `messages` holds what came until then.
+    bool connectionLost = false;
 };
 
 // What the terminal sent for a command of request().
@@ -106,6 +109,11 @@ public:
     // still on its way from an earlier command (a late completion) is
     // acknowledged and dropped, so it can never end this one.
     //
+    // When the connection ends after the terminal acknowledged the command,
+    // the result says so (connectionLost) and keeps the messages that came:
+    // an approval received stays received. Before the acknowledgement, a
+    // lost connection raises ZvtSocketError.
+    //
     // When the time runs out, the socket goes on listening for the command's
     // final answer for one more transaction time-out: a terminal can still
     // approve a payment the till gave up on. lateAnswer() reports how that
@@ -114,6 +122,8 @@ public:
 
     // A transaction that timed out still waits for its final answer.
     bool hasPendingTransaction() const { return m_late != nullptr; }
+    // Stops that wait without reporting it (its outcome is already known).
+    void forgetPendingTransaction() { endLateWait(false); }
 
     // Sends one frame without waiting for an answer (the abort of a
     // transaction that timed out). Raises ZvtStateError without a connection.

@@ -6,6 +6,7 @@
 #include "core/platform/zvt_password.h"
 #include "core/services/payment/provider_settings.h"
 #include "core/services/printer_service.h"
+#include "core/services/printing/layout_columns.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
 
@@ -280,7 +281,14 @@ QCoro::Task<PaymentTerminalResult> ZvtTerminalService::startSale(PaymentRequest 
         if (!self)
             co_return gone;
         m_inTransaction = false;
-        if (!result.finalFrame && m_socket && m_socket->hasPendingTransaction()) {
+        const PaymentTerminalResult outcome = parseCompletion(result, name, cents);
+        if (!result.finalFrame && outcome.isSuccess()) {
+            // Approved, then the connection ended or the completion did not
+            // come in time: the payment stands and is booked as approved.
+            if (m_socket)
+                m_socket->forgetPendingTransaction();
+            logKeptApproval(result);
+        } else if (!result.finalFrame && m_socket && m_socket->hasPendingTransaction()) {
             // The terminal may still be working on it: ask it to break off.
             // Should it approve all the same, onLateAnswer() reports it.
             try {
@@ -295,7 +303,7 @@ QCoro::Task<PaymentTerminalResult> ZvtTerminalService::startSale(PaymentRequest 
             collector.feed(message);
         const QList<QStringList> slips = collector.receipts();
         printCardSlips(printer, slips);
-        co_return parseCompletion(result, name).withCardSlips(slips);
+        co_return outcome.withCardSlips(slips);
     } catch (const std::exception& e) {
         if (self)
             m_inTransaction = false;
@@ -303,6 +311,24 @@ QCoro::Task<PaymentTerminalResult> ZvtTerminalService::startSale(PaymentRequest 
         co_return PaymentTerminalResult::failed(name + QStringLiteral(" Fehler: ")
                                                 + ErrorHandler::userMessage(std::current_exception()));
     }
+}
+
+void ZvtTerminalService::logKeptApproval(const ZvtTransactionResult& result) const
+{
+    std::optional<ZvtStatusInformation> info;
+    for (const ZvtFrame& message : result.messages) {
+        if (message.isStatusInformation())
+            info = readStatusInformation(message);
+    }
+    const auto amount = info && info->amountCents ? QString::number(double(*info->amountCents) / 100.0, 'f', 2)
+                                                  : QStringLiteral("-");
+    log(kLog, QStringLiteral("⚠️ %1; the approval stands: %2 EUR, receipt %3, trace %4, card %5")
+                  .arg(result.connectionLost ? QStringLiteral("Connection ended before the terminal's completion")
+                                             : QStringLiteral("No completion from the terminal in time"),
+                       amount,
+                       info ? info->receiptNumber.value_or(QStringLiteral("-")) : QStringLiteral("-"),
+                       info ? info->traceNumber.value_or(QStringLiteral("-")) : QStringLiteral("-"),
+                       info ? info->cardName.value_or(QStringLiteral("-")) : QStringLiteral("-")));
 }
 
 void ZvtTerminalService::reportProgress(const ZvtFrame& frame)
@@ -383,14 +409,14 @@ void ZvtTerminalService::onLateAnswer(const ZvtTransactionResult& result)
     Q_EMIT lateApproval(approval);
 }
 
-PaymentTerminalResult ZvtTerminalService::parseCompletion(const ZvtTransactionResult& result, const QString& displayName)
+PaymentTerminalResult ZvtTerminalService::parseCompletion(const ZvtTransactionResult& result, const QString& displayName,
+                                                          std::optional<qint64> requestedCents)
 {
-    if (!result.finalFrame)
-        return PaymentTerminalResult::failed(QStringLiteral("Keine Antwort vom ") + displayName + QStringLiteral(" erhalten"));
     // A result code other than 00 in a status information means the
     // payment was refused, whatever final answer follows; one that cannot be
     // read means it was not confirmed.
     bool unreadable = false;
+    std::optional<ZvtStatusInformation> approval;
     for (const ZvtFrame& message : result.messages) {
         if (!message.isStatusInformation())
             continue;
@@ -401,6 +427,29 @@ PaymentTerminalResult ZvtTerminalService::parseCompletion(const ZvtTransactionRe
         }
         if (*code != 0x00)
             return PaymentTerminalResult::failed(QStringLiteral("Zahlung vom Terminal abgelehnt (Ergebniscode %1)").arg(hexByte(*code)));
+        approval = readStatusInformation(message);
+    }
+    if (!result.finalFrame) {
+        // An approval the terminal sent is kept, whatever became of the
+        // connection or the time afterwards: the card is charged.
+        const QString checkSlip = QStringLiteral(" Bitte vor einem neuen Versuch den Terminalbeleg prüfen.");
+        if (approval && !unreadable) {
+            if (!requestedCents || !approval->amountCents || *approval->amountCents == *requestedCents)
+                return PaymentTerminalResult::success();
+            return PaymentTerminalResult::failed(
+                QStringLiteral("Das Terminal hat eine Zahlung über %1 genehmigt (Beleg %2), %3")
+                    .arg(layout::euroText(double(*approval->amountCents) / 100.0),
+                         approval->receiptNumber.value_or(QStringLiteral("-")),
+                         result.connectionLost ? QStringLiteral("danach brach die Verbindung ab.")
+                                               : QStringLiteral("danach kam keine Antwort mehr."))
+                + checkSlip);
+        }
+        if (result.connectionLost)
+            return PaymentTerminalResult::failed(
+                QStringLiteral("Die Verbindung zum Terminal brach während der Zahlung ab. Die Zahlung wurde möglicherweise "
+                               "genehmigt.")
+                + checkSlip);
+        return PaymentTerminalResult::failed(QStringLiteral("Keine Antwort vom ") + displayName + QStringLiteral(" erhalten"));
     }
     const ZvtFrame& answer = *result.finalFrame;
     if (answer.isAbort())

@@ -109,8 +109,13 @@ public:
     static ZvtSettingsStatus classify(const std::optional<ZvtSettings>& settings);
     // The outcome of a sale from what the terminal sent for it. A status
     // information that refuses the payment, or whose result code cannot be
-    // read, never lets a completion count as an approval.
-    static PaymentTerminalResult parseCompletion(const zvt::ZvtTransactionResult& result, const QString& displayName);
+    // read, never lets a completion count as an approval. An approval (result
+    // code 00) counts without the completion when the connection ended or the
+    // time ran out after it, unless it is for another amount than
+    // `requestedCents`; then, and when the connection ended without one, the
+    // cashier is asked to check the terminal's slip before trying again.
+    static PaymentTerminalResult parseCompletion(const zvt::ZvtTransactionResult& result, const QString& displayName,
+                                                 std::optional<qint64> requestedCents = std::nullopt);
 
 private:
     // The sale a late answer of the terminal belongs to.
@@ -137,6 +142,7 @@ private:
     void closeConnection();
     void onLateAnswer(const zvt::ZvtTransactionResult& result);
     void reportProgress(const zvt::ZvtFrame& frame);
+    void logKeptApproval(const zvt::ZvtTransactionResult& result) const;
     void printCardSlips(const std::optional<PrinterService>& printer, const QList<QStringList>& slips) const;
 
     std::shared_ptr<ApiClient> m_client;

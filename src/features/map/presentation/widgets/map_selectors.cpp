@@ -156,6 +156,20 @@ QSize MapSelector::sizeHint() const
             std::max(theme::kTouchTarget, m.top() + p.top() + h + p.bottom() + m.bottom())};
 }
 
+QSize MapSelector::minimumSizeHint() const
+{
+    const QSize hint = sizeHint();
+    if (m_look != SelectorLook::SidebarRoomGroup && m_look != SelectorLook::SidebarSection)
+        return hint;
+    // Icon, badge and a few letters of the name: never wider than the bar.
+    const QMargins m = margins();
+    const QMargins p = padding();
+    int w = kIconSize + kIconGap + QFontMetrics(nameFont()).horizontalAdvance(QStringLiteral("Ab…"));
+    if (m_item.badge)
+        w += 8 + badgeSize().width();
+    return {std::min(hint.width(), m.left() + p.left() + w + p.right() + m.right()), hint.height()};
+}
+
 void MapSelector::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -52,7 +52,9 @@ public:
     void setItem(const SelectorItem& item);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // A chip of the narrow strips keeps its whole name (the strip scrolls);
+    // a tile of the side bar gives way to the bar's width and its name is cut.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
