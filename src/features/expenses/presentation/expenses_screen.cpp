@@ -691,7 +691,10 @@ void ExpensesScreen::submitExpense()
                                        .receiptImageUrl = m_receiptPhoto};
     json::Object body = expenses::expenseBody(entry, platform::clock().now());
     m_runs->start(runKey(),
-                  submitExpenseRun(container.read(apiClientProvider), std::move(body), ScreenLink<ExpensesScreen>(this, m_runs)),
+                  [&] {
+                      return submitExpenseRun(container.read(apiClientProvider), std::move(body),
+                                              ScreenLink<ExpensesScreen>(this, m_runs));
+                  },
                   "ExpensesScreen");
 }
 

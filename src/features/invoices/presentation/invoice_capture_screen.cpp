@@ -535,8 +535,10 @@ void InvoiceCaptureScreen::startScan()
     const QString status = QStringLiteral("Lade %1 Seite(n) hoch…").arg(pages.size());
     auto& container = state::container();
     if (!m_runs->start(uploadKey(),
-                       uploadRun(container.read(invoiceServiceProvider), m_branchId, std::move(pages), uploaderName(),
-                                 ScreenLink<InvoiceCaptureScreen>(this, m_runs)),
+                       [&] {
+                           return uploadRun(container.read(invoiceServiceProvider), m_branchId, std::move(pages),
+                                            uploaderName(), ScreenLink<InvoiceCaptureScreen>(this, m_runs));
+                       },
                        "InvoiceCaptureScreen")) {
         showAppToast(this, QStringLiteral("Es wird bereits eine Rechnung hochgeladen"), ToastType::warning);
         return;

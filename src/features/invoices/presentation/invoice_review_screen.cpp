@@ -668,8 +668,10 @@ void InvoiceReviewScreen::rescan()
     if (isRescanning())
         return;
     if (!m_runs->start(rescanKey(),
-                       rescanRun(state::container().read(invoiceServiceProvider), m_invoiceId,
-                                 ScreenLink<InvoiceReviewScreen>(this, m_runs)),
+                       [&] {
+                           return rescanRun(state::container().read(invoiceServiceProvider), m_invoiceId,
+                                            ScreenLink<InvoiceReviewScreen>(this, m_runs));
+                       },
                        "InvoiceReviewScreen"))
         return;
     renderRescan();
