@@ -392,7 +392,16 @@ private Q_SLOTS:
     {
         openSeat();
         waitForCatalogue();
-        auto* other = new OrderScreen(QStringLiteral("wien"), QStringLiteral("12"), f->harness().widget());
+        // A second screen on the same seat takes the loaded session as it stands: no veil.
+        auto* same = new OrderScreen(QStringLiteral("wien"), QStringLiteral("12"), f->harness().widget());
+        QCOMPARE(&same->controller(), &screen()->controller());
+        same->resize(1280, 800);
+        same->show();
+        QVERIFY(!same->findChild<QWidget*>(QStringLiteral("orderCartLoading"))->isVisible());
+        delete same;
+
+        // A screen on another seat loads that seat's cart behind its veil.
+        auto* other = new OrderScreen(QStringLiteral("wien"), QStringLiteral("13"), f->harness().widget());
         QPointer<SeatSession> state = &other->controller();
         other->resize(1280, 800);
         other->show();
@@ -401,7 +410,8 @@ private Q_SLOTS:
         QCOMPARE(veil->geometry(), other->rect());
         waitFor([&] { return !veil->isVisible(); }, "the veil to go with the load");
         delete other;
-        waitFor([&] { return state.isNull(); }, "the second screen's state to go");
+        waitFor([&] { return state.isNull(); }, "the second seat's session to go");
+        QVERIFY(!screen()->controller().isSeatMoved());
     }
 
     // Schnitzel: the side-group picker; a required group holds "Hinzufügen"

@@ -357,7 +357,8 @@ QCoro::Task<NewUnitsHandOver> handOverNewUnitsInTurn(OrderOutput out, POSSetting
         }
         return all;
     };
-    co_await out.controller->writeInTurn(claim, status, /*reapply*/ true);
+    const bool firstWrite = co_await out.controller->writeInTurn(claim, status, /*reapply*/ true);
+    result.cartReplaced = !firstWrite;
     result.anything = !claimed->empty();
     if (withStorno)
         result.stornoPrinted = co_await printPendingCancellationsInTurn(out);
@@ -664,6 +665,9 @@ QCoro::Task<OrderActionEnd> sendToKitchen(OrderOutput out)
                 co_return OrderActionEnd::stay;
             }
             if (!stornoPrinted)
+                co_return OrderActionEnd::stay;
+            // The waiter stays to see the cart as the other till left it.
+            if (handOver.cartReplaced)
                 co_return OrderActionEnd::stay;
             out.tell(monitorOnly ? QStringLiteral("Bestellung an Küche gesendet")
                                  : QStringLiteral("Küchen-/Thekenbon wird gedruckt..."),

@@ -105,6 +105,9 @@ struct NewUnitsHandOver {
     bool anything = false;      // there were new units
     bool printed = true;        // every due ticket printed
     bool stornoPrinted = true;  // the storno queue is empty
+    // Another till had changed the cart: the claim was made on the server's
+    // cart, which replaced the lines shown here (the user has been told).
+    bool cartReplaced = false;
 };
 QCoro::Task<NewUnitsHandOver> handOverNewUnitsInTurn(OrderOutput out, POSSettings settings, QString staffName,
                                                      std::optional<QString> status, bool withStorno = false,

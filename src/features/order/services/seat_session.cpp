@@ -646,14 +646,14 @@ QCoro::Task<> SeatSession::applyChangeAndSave(LineChange change, std::optional<Q
     return saveCartUnlocked(status);
 }
 
-QCoro::Task<> SeatSession::writeInTurn(LineChange change, std::optional<QString> status, bool reapply)
+QCoro::Task<bool> SeatSession::writeInTurn(LineChange change, std::optional<QString> status, bool reapply)
 {
     auto life = m_life;
     constexpr int kAttempts = 4;
     for (int attempt = 1;; ++attempt) {
         try {
             co_await applyChangeAndSave(change, status);
-            co_return;
+            co_return attempt == 1;
         } catch (const CartConflictException&) {
             // The server's cart has been taken over (or the seat moved):
             // the change is made again on it.

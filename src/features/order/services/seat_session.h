@@ -245,7 +245,9 @@ public:
     // whole cart like saveCart. With `reapply`, a refused write is made again
     // on the server's cart it brought back (the change applied to it), up to
     // a few times: for writes that must never be dropped (printed units).
-    QCoro::Task<> writeInTurn(LineChange change, std::optional<QString> status, bool reapply = false);
+    // True when the first write went through; false when it was made again
+    // on the server's cart (which replaced the working lines, user told).
+    QCoro::Task<bool> writeInTurn(LineChange change, std::optional<QString> status, bool reapply = false);
     bool isSaving() const { return m_isSaving; }
     // A write is queued or running.
     bool isSaveChainBusy() const;
