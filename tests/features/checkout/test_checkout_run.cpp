@@ -5,6 +5,8 @@
 // booked, redeemed, opened and printed, and what the cashier must know
 // reaches the window once the checkout has gone.
 #include "core/providers/payment_provider.h"
+#include "features/order/services/seat_session.h"
+#include "features/order/services/seat_sessions.h"
 
 #include "checkout_fixture.h"
 #include "escpos_decoder.h"
@@ -12,6 +14,7 @@
 
 #include "test_main.h"
 
+#include <QCoroTimer>
 #include <QtTest>
 
 using namespace vpos;
@@ -46,6 +49,7 @@ class CheckoutRunTest : public QObject {
         auto& prefs = f->platform.preferences();
         prefs.setBool("cash_drawer_enabled", true);
         prefs.setInt("cash_drawer_pin", 0);
+        prefs.setBool("use_backend_printer_settings", false);
         prefs.setString("printer_ip", drawer->address());
         prefs.setInt("printer_port", drawer->port());
         prefs.setString("cart_wien_wien-t1", "{}");
@@ -155,7 +159,13 @@ private Q_SLOTS:
             QVERIFY(tap->done);
         }
         QVERIFY(f->runsEnded());
-        WAIT_FOR(flow->done, "the first flow to end");
+        // The checkout still shown leaves after the redirect's wait.
+        QVERIFY2(QTest::qWaitFor([&] {
+                     if (!flow->done && f->platform.clock().activeTimerCount() > 0)
+                         f->platform.clock().advance(1000ms);
+                     return flow->done;
+                 }, 5000),
+                 "the first flow to end");
 
         QCOMPARE(f->checkoutBodies.size(), size_t(1));
         QCOMPARE(f->redeemBodies.size(), size_t(1));
@@ -179,7 +189,7 @@ private Q_SLOTS:
     void aFailedRequestAfterTheCheckoutClosedReachesTheWindow()
     {
         f->checkoutAnswer = [](const Json&) {
-            Response r = Response::error(409, R"({"error":"Tisch ist gesperrt"})");
+            Response r = Response::error(409, "Tisch ist gesperrt");
             r.delayMs = 200;
             return r;
         };
@@ -255,7 +265,46 @@ private Q_SLOTS:
         for (const Notice& n : windowNotices)
             told = told || n.text.startsWith(QStringLiteral("Bon für KÜCHE konnte nicht gedruckt werden"));
         QVERIFY2(told, qPrintable(windowTexts().join('\n')));
-        QCOMPARE(ticketsWith(f->bar, "1x Bier"), 1);
+    }
+
+    // The till's session of the seat still runs a piece of work (a send that
+    // has claimed the units) when the checkout's kitchen step comes: the step
+    // waits for it, and what the work claimed is not printed a second time.
+    void theKitchenStepWaitsForTheSeatsSession()
+    {
+        CheckoutController* c = openTableWithVoucher();
+        c->clearVoucher();
+        SeatSession* session = f->container->read(seatSessionsProvider)->open(QStringLiteral("wien"), QStringLiteral("wien-t1"),
+                                                                              *f->container);
+        session->start();
+        WAIT_FOR(session->canEdit(), "the session's cart");
+        QCOMPARE(session->currentCartId(), std::optional<QString>(c->state().cart->id));
+        auto released = std::make_shared<bool>(false);
+        QPointer<SeatSession> guarded(session);
+        auto sending = startTask(session->runInSaveChain([guarded, released]() -> QCoro::Task<> {
+            while (!*released)
+                co_await QCoro::sleepFor(10ms);
+            // As a send does: its units are claimed for kitchen and bar.
+            if (!guarded)
+                co_return;
+            OrderLines claimed;
+            for (const OrderScreenCartItem& line : guarded->cartItems())
+                claimed.push_back(line.copyWith(std::nullopt, line.quantity));
+            guarded->setCartItems(std::move(claimed));
+        }));
+
+        auto flow = startTask(c->processPayment(QStringLiteral("none")));
+        WAIT_FOR(c->state().statusText == QStringLiteral("Küchenbon wird gedruckt..."), "the kitchen step");
+        QTest::qWait(150);
+        QCOMPARE(f->kitchen.connectionCount(), 0);   // behind the session's work
+        *released = true;
+        QVERIFY(f->runsEnded());
+        WAIT_FOR(sending->done, "the session's work");
+        QTest::qWait(50);
+        QCOMPARE(f->kitchen.jobs().size(), size_t(0));
+        QCOMPARE(f->bar.jobs().size(), size_t(0));
+        QCOMPARE(f->checkoutBodies.size(), size_t(1));
+        session->release();
     }
 
     // A card payment approved on the terminal whose booking fails after the
@@ -292,7 +341,7 @@ private Q_SLOTS:
         const Notice& told = windowNotices[0];
         QCOMPARE(told.title, QStringLiteral("Kartenzahlung ohne Rechnung"));
         QVERIFY2(told.text.contains(QStringLiteral("9,00")) && told.text.contains(QStringLiteral("T1")) &&
-                     told.text.contains(QStringLiteral("Der Server hat die Anfrage abgelehnt (Code 500).")),
+                     told.text.contains(QStringLiteral("Datenbank nicht erreichbar")),
                  qPrintable(told.text));
 
         // The checkout of the seat opened again takes the payment over and

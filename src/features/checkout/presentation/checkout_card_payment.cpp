@@ -305,7 +305,8 @@ QCoro::Task<> CheckoutController::completeCardCheckout(QString receiptChoice)
     // the checkout closes, and an approval it cannot book reaches the
     // window. On failure the approval stays here: the cashier sends the
     // checkout again.
-    co_await book(bookingOf(CheckoutBookingKind::card, receiptChoice));
+    CheckoutBooking booking = bookingOf(CheckoutBookingKind::card, receiptChoice);
+    co_await book(std::move(booking));
 }
 
 }  // namespace vpos

@@ -26,6 +26,7 @@
 #include "features/checkout/models/checkout_rules.h"
 #include "features/checkout/presentation/checkout_format.h"
 #include "features/checkout/services/checkout_devices.h"
+#include "features/order/services/seat_session.h"
 #include "features/checkout/services/checkout_receipt.h"
 #include "features/checkout/services/receipt_links.h"
 #include "features/checkout/services/share_sheet.h"
@@ -704,8 +705,10 @@ QCoro::Task<> CheckoutController::processPayment(QString receiptChoice)
             co_return;
     }
 
-    // Booked by hand.
-    co_await book(bookingOf(CheckoutBookingKind::payment, receiptChoice));
+    // Booked by hand. (Named: a temporary in the awaited call would be
+    // destroyed twice by GCC 12's coroutines.)
+    CheckoutBooking booking = bookingOf(CheckoutBookingKind::payment, receiptChoice);
+    co_await book(std::move(booking));
 }
 
 CheckoutBooking CheckoutController::bookingOf(CheckoutBookingKind kind, const QString& receiptChoice) const
@@ -761,21 +764,49 @@ CheckoutBooking CheckoutController::bookingOf(CheckoutBookingKind kind, const QS
     return booking;
 }
 
+namespace {
+
+// The end of a run, for the checkout that waits for it: set and woken
+// through the event loop once the work is over, however it ended.
+struct RunEnd {
+    bool done = false;
+    std::shared_ptr<detail::Wakeup> wakeup = std::make_shared<detail::Wakeup>();
+};
+
+QCoro::Task<> runToItsEnd(std::function<QCoro::Task<>(ScreenLink<CheckoutController>)> make,
+                          ScreenLink<CheckoutController> link, std::shared_ptr<RunEnd> end)
+{
+    struct Ended {
+        std::shared_ptr<RunEnd> end;
+        ~Ended()
+        {
+            end->done = true;
+            end->wakeup->wake();
+        }
+    };
+    const Ended ended{end};
+    co_await make(link);
+}
+
+}  // namespace
+
 QCoro::Task<bool> CheckoutController::runAndWait(std::function<QCoro::Task<>(ScreenLink<CheckoutController>)> make)
 {
     const QPointer self(this);
     const std::shared_ptr<AppRuns> runs = m_container.read(appRunsProvider);
-    const QString key = runKey();
     const ScreenLink<CheckoutController> link(this, runs);
+    auto end = std::make_shared<RunEnd>();
     m_ownRun = true;
-    if (!runs->start(key, [make, link] { return make(link); }, "CheckoutScreen")) {
+    if (!runs->start(runKey(), [make, link, end] { return runToItsEnd(make, link, end); }, "CheckoutScreen")) {
         m_ownRun = false;
         co_return false;
     }
     // The run goes on without the controller; the controller only waits
-    // for its end to leave as it reported.
-    while (runs->isRunning(key))
-        co_await qCoro(runs.get(), &AppRuns::runningChanged);
+    // for its end (woken through the event loop) to leave as it reported.
+    if (!end->done) {
+        const std::shared_ptr<detail::Wakeup> wakeup = end->wakeup;
+        co_await wakeup->next();
+    }
     if (!self)
         co_return false;
     m_ownRun = false;
@@ -789,7 +820,10 @@ QCoro::Task<> CheckoutController::book(CheckoutBooking booking)
     m_state.invoiceMayExist = false;
     m_lastBooking = booking;
     notify();
-    const bool ran = co_await runAndWait([booking](ScreenLink<CheckoutController> link) { return bookCheckout(booking, link); });
+    std::function<QCoro::Task<>(ScreenLink<CheckoutController>)> make = [booking](ScreenLink<CheckoutController> link) {
+        return bookCheckout(booking, link);
+    };
+    const bool ran = co_await runAndWait(std::move(make));
     if (!self)
         co_return;
     if (!ran) {
@@ -944,8 +978,10 @@ QCoro::Task<> CheckoutController::settle(bool retry)
         m_state.failedRedemption->retrying = true;
         notify();
     }
-    const bool ran =
-        co_await runAndWait([settlement](ScreenLink<CheckoutController> link) { return settleRedemption(settlement, link); });
+    std::function<QCoro::Task<>(ScreenLink<CheckoutController>)> make = [settlement](ScreenLink<CheckoutController> link) {
+        return settleRedemption(settlement, link);
+    };
+    const bool ran = co_await runAndWait(std::move(make));
     if (!self || !ran || m_state.failedRedemption)
         co_return;
     co_await runExit();

@@ -210,9 +210,18 @@ QCoro::Task<> CheckoutReceiptOutputs::printReceipt(json::Value answer, checkout:
 
 QCoro::Task<> CheckoutReceiptOutputs::printInvoicePdf(json::Value answer, Tell tell)
 {
-    InvoicePdfPrintService service(container().read(apiClientProvider), container().read(pdfPrintDialogProvider));
-    co_await service.printInvoice(checkout::answerText(answer, "invoiceNumber"));
-    tell(Notice{QStringLiteral("A4 Rechnung wurde an den Systemdruck übergeben"), NoticeKind::success});
+    std::exception_ptr failure;
+    try {
+        InvoicePdfPrintService service(container().read(apiClientProvider), container().read(pdfPrintDialogProvider));
+        co_await service.printInvoice(checkout::answerText(answer, "invoiceNumber"));
+        tell(Notice{QStringLiteral("A4 Rechnung wurde an den Systemdruck übergeben"), NoticeKind::success});
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lcCheckout(QStringLiteral("Error printing A4 invoice PDF: ") + errorText(failure));
+    tell(Notice{QStringLiteral("Fehler beim A4-Druck: ") + checkoutErrorText(failure), NoticeKind::error});
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> CheckoutReceiptOutputs::shareDigitalReceipt(json::Value answer, QString channel, Tell tell)
@@ -494,9 +503,12 @@ QCoro::Task<> printKitchenStep(CheckoutBooking booking, Link screen)
                 known = cartItemsOf(session->cartItems());
             return printUnprintedUnits(booking, std::move(known));
         };
-        notPrinted = co_await inSessionQueue<QStringList>(session, std::move(work), QStringList());
+        // Named: a temporary in the awaited call would be destroyed twice by GCC 12's coroutines.
+        const QStringList nothing;
+        notPrinted = co_await inSessionQueue<QStringList>(session, std::move(work), nothing);
     } else {
-        notPrinted = co_await printUnprintedUnits(booking, std::nullopt);
+        const std::optional<std::vector<CartItem>> unknown;
+        notPrinted = co_await printUnprintedUnits(booking, unknown);
     }
     if (!notPrinted.isEmpty()) {
         // What was paid unsent reaches kitchen or bar only if somebody passes it on.
@@ -543,7 +555,9 @@ QCoro::Task<> deliverReceipt(CheckoutBooking booking, HeldReceipt receipt, bool 
         screen.with([](CheckoutController& c, const HeldReceipt& r) { c.bookingQrReceipt(r.answer, r.fallbackAmount); }, receipt);
         co_return;
     }
-    const auto told = [screen](const Notice& notice) { screen.notify(notice); };
+    // Named: a temporary in an awaited call would be destroyed twice by GCC 12's coroutines.
+    const CheckoutReceiptOutputs::Tell told = [screen](const Notice& notice) { screen.notify(notice); };
+    const checkout::ReceiptContext context = receiptContextOf(booking, voucherLeftOut);
     std::shared_ptr<CheckoutReceiptOutputs> outputs;
     try {
         outputs = containerOf(booking).read(checkoutReceiptOutputsProvider);
@@ -554,7 +568,7 @@ QCoro::Task<> deliverReceipt(CheckoutBooking booking, HeldReceipt receipt, bool 
     if (choice == QLatin1String("print")) {
         status(screen, QStringLiteral("Rechnung wird gedruckt..."));
         try {
-            co_await outputs->printReceipt(receipt.answer, receiptContextOf(booking, voucherLeftOut), false, told);
+            co_await outputs->printReceipt(receipt.answer, context, false, told);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             lcCheckout(QStringLiteral("Print error: ") + errorText(error));
@@ -621,9 +635,11 @@ QCoro::Task<> finishSpecialBooking(CheckoutBooking booking, json::Value answer, 
     if (!booking.printSpecialReceipt || !booking.depositReturn)
         co_return;
     // The paid-out deposit: receipt and drawer, also once the screen has been left.
+    const CheckoutReceiptOutputs::Tell told = [screen](const Notice& n) { screen.notify(n); };
+    const checkout::ReceiptContext context = receiptContextOf(booking, false);
     try {
-        co_await containerOf(booking).read(checkoutReceiptOutputsProvider)
-            ->printReceipt(answer, receiptContextOf(booking, false), true, [screen](const Notice& n) { screen.notify(n); });
+        const std::shared_ptr<CheckoutReceiptOutputs> outputs = containerOf(booking).read(checkoutReceiptOutputsProvider);
+        co_await outputs->printReceipt(answer, context, true, told);
     } catch (...) {
         lcCheckoutFlow(QStringLiteral("Deposit-return print error (non-blocking): ") + errorText(std::current_exception()));
     }
