@@ -16,6 +16,10 @@
 //
 // notify() shows the message on the screen's window while the screen is
 // shown, and hands it to the window-level notice once it has gone.
+//
+// A screen's controller without widgets (it lives and goes with its screen)
+// may be the end of a link too: it shows a notice with its own
+// `void notice(const Notice&)`.
 #include "core/utils/app_runs.h"
 
 #include <QPointer>
@@ -33,7 +37,7 @@ void showNotice(QWidget* context, const Notice& notice);
 
 template <class Screen>
 class ScreenLink {
-    static_assert(std::is_base_of_v<QWidget, Screen>, "a ScreenLink leads to a widget");
+    static_assert(std::is_base_of_v<QObject, Screen>, "a ScreenLink leads to a screen or its controller");
 
 public:
     ScreenLink() = default;
@@ -58,9 +62,12 @@ public:
     // window level.
     void notify(const Notice& notice) const
     {
-        if (m_screen)
-            showNotice(m_screen, notice);
-        else if (m_runs)
+        if (m_screen) {
+            if constexpr (std::is_base_of_v<QWidget, Screen>)
+                showNotice(m_screen, notice);
+            else
+                m_screen->notice(notice);
+        } else if (m_runs)
             m_runs->post(notice);
     }
 

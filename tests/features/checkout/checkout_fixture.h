@@ -11,7 +11,9 @@
 #include "core/providers/staff_provider.h"
 #include "core/services/printing/printer_transport.h"
 #include "features/checkout/models/checkout_rules.h"
+#include "core/providers/app_runs_provider.h"
 #include "features/checkout/presentation/checkout_controller.h"
+#include "features/checkout/services/checkout_booking.h"
 #include "features/checkout/services/checkout_devices.h"
 #include "features/checkout/services/share_sheet.h"
 #include "shared/printing/system_pdf_print_dialog.h"
@@ -52,43 +54,56 @@ inline Json printerAt(const FakeNetworkPrinter& printer, const char* name)
                 {"port", printer.port()}, {"model", "tm-m30"}};
 }
 
-// The controller with its receipt outputs recorded instead of printed
-// (unless `record` is off).
-class RecordingCheckout : public CheckoutController {
+// The checkout's receipt outputs recorded instead of printed (unless
+// `record` is off).
+class RecordingReceiptOutputs final : public CheckoutReceiptOutputs {
 public:
-    using CheckoutController::CheckoutController;
-    using CheckoutController::mutableState;   // to set up a state directly
+    using CheckoutReceiptOutputs::CheckoutReceiptOutputs;
     QStringList outputs;
     bool failPrint = false;
     bool record = true;
 
-protected:
-    QCoro::Task<> printReceipt(json::Value answer, bool isDepositReturn) override
+    QCoro::Task<> printReceipt(json::Value answer, checkout::ReceiptContext context, bool isDepositReturn, Tell tell) override
     {
         if (!record) {
-            co_await CheckoutController::printReceipt(answer, isDepositReturn);
+            co_await CheckoutReceiptOutputs::printReceipt(answer, context, isDepositReturn, tell);
             co_return;
         }
         outputs << QStringLiteral("print %1%2").arg(answer["id"].toString(), isDepositReturn ? " deposit" : "");
         if (failPrint)
             throw std::runtime_error("paper out");
     }
-    QCoro::Task<> printInvoicePdf(json::Value answer) override
+    QCoro::Task<> printInvoicePdf(json::Value answer, Tell tell) override
     {
         if (!record) {
-            co_await CheckoutController::printInvoicePdf(answer);
+            co_await CheckoutReceiptOutputs::printInvoicePdf(answer, tell);
             co_return;
         }
         outputs << QStringLiteral("a4 ") + answer["id"].toString();
     }
-    QCoro::Task<> shareDigitalReceipt(json::Value answer, QString channel) override
+    QCoro::Task<> shareDigitalReceipt(json::Value answer, QString channel, Tell tell) override
     {
         if (!record) {
-            co_await CheckoutController::shareDigitalReceipt(answer, channel);
+            co_await CheckoutReceiptOutputs::shareDigitalReceipt(answer, channel, tell);
             co_return;
         }
         outputs << channel + QLatin1Char(' ') + answer["id"].toString();
     }
+};
+
+// The controller, with the fixture's recorded receipt outputs at hand.
+class RecordingCheckout : public CheckoutController {
+public:
+    RecordingCheckout(QString branchId, QString seat, bool split, state::ProviderContainer& container,
+                      RecordingReceiptOutputs& recorded)
+        : CheckoutController(std::move(branchId), std::move(seat), split, container), outputs(recorded.outputs),
+          failPrint(recorded.failPrint), record(recorded.record)
+    {
+    }
+    using CheckoutController::mutableState;   // to set up a state directly
+    QStringList& outputs;
+    bool& failPrint;
+    bool& record;
 };
 
 // The Windows queue as the printer choice finds it: one queue, "Kasse",
@@ -192,11 +207,19 @@ public:
                                              shareSheetProvider.overrideWithValue(sheet),
                                              pdfPrintDialogProvider.overrideWithValue(
                                                  std::static_pointer_cast<platform::PdfPrintDialog>(pdfDialog)),
-                                             usbPrinterServiceProvider.overrideWithValue(std::static_pointer_cast<UsbPrinterService>(queue))};
+                                             usbPrinterServiceProvider.overrideWithValue(std::static_pointer_cast<UsbPrinterService>(queue)),
+                                             checkoutReceiptOutputsProvider.overrideWith([this](state::Ref& ref) {
+                                                 receipts = std::make_shared<RecordingReceiptOutputs>(ref.container());
+                                                 return std::static_pointer_cast<CheckoutReceiptOutputs>(receipts);
+                                             })};
             all.insert(all.end(), overrides.begin(), overrides.end());
             container = makeContainer(std::move(all));
         }
-        checkout.reset(new RecordingCheckout(QStringLiteral("wien"), seat, split, *container));
+        container->read(checkoutReceiptOutputsProvider);
+        receipts->outputs.clear();
+        receipts->failPrint = false;
+        receipts->record = true;
+        checkout.reset(new RecordingCheckout(QStringLiteral("wien"), seat, split, *container, *receipts));
         QObject::connect(checkout.get(), &CheckoutController::toastRequested, checkout.get(),
                          [this](const CheckoutToast& t) { toasts.push_back(t); });
         QObject::connect(checkout.get(), &CheckoutController::navigationRequested, checkout.get(),
@@ -211,17 +234,22 @@ public:
 
     // Runs a flow to its end, moving the fake clock over the redirect wait
     // (which starts once the checkout has succeeded; no request is on its
-    // way then, so no request's time-out is moved).
+    // way then, so no request's time-out is moved), and waits for the runs
+    // it started.
     void runFlow(QCoro::Task<> flow)
     {
         auto probe = startTask(std::move(flow));
         if (!QTest::qWaitFor([&] {
-                if (!probe->done && checkout->state().checkoutSuccess && platform.clock().activeTimerCount() > 0)
+                if (!probe->done && checkout && checkout->state().checkoutSuccess && platform.clock().activeTimerCount() > 0 &&
+                    runs()->running() == 0)
                     platform.clock().advance(std::chrono::milliseconds(1000));
-                return probe->done;
+                return probe->done && runs()->running() == 0;
             }, 5000))
             qWarning("the flow did not end");
     }
+    std::shared_ptr<AppRuns> runs() const { return container->read(appRunsProvider); }
+    // Waits for every run of the application to end.
+    bool runsEnded() { return QTest::qWaitFor([&] { return runs()->running() == 0; }, 5000); }
 
     // The log line has been written `times` times (a wait starts right after its line).
     bool waitForLog(const QString& line, int times = 1)
@@ -256,6 +284,7 @@ public:
     std::shared_ptr<FakeQueue> queue = std::make_shared<FakeQueue>();
     std::shared_ptr<platform::RecordingPdfPrintDialog> pdfDialog = std::make_shared<platform::RecordingPdfPrintDialog>();
     std::vector<state::Override> overrides;   // beside the fixture's own, for the next container
+    std::shared_ptr<RecordingReceiptOutputs> receipts;
     std::unique_ptr<state::ProviderContainer> container;
     std::unique_ptr<RecordingCheckout> checkout;
     std::vector<CheckoutToast> toasts;

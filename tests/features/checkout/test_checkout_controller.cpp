@@ -492,6 +492,9 @@ private Q_SLOTS:
         CheckoutController* c = f->open("wien-t1", true);
         auto flow = startTask(c->processPayment(QStringLiteral("email")));
         WAIT_FOR(c->state().checkoutSuccess, "the checkout");
+        // The redirect's wait starts once the booking's run has ended.
+        QVERIFY(f->runsEnded());
+        QTest::qWait(30);   // the checkout takes up the end of the run through the event loop
         const Json& body = f->checkoutBodies.at(0);
         QCOMPARE(body["cartId"], "/cart/9");
         QCOMPARE(body["splitItems"], (Json::array({Json{{"identifier", "/product/bier____4.50__811c9dc5"}, {"count", 1}}})));

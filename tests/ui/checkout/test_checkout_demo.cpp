@@ -69,6 +69,7 @@ private Q_SLOTS:
         m_till->tap(QStringLiteral("paySend"));
         m_till->tap(QStringLiteral("send-email"));
         waitFor([&] { return m_till->shown(QStringLiteral("checkoutSuccessTitle")) != nullptr; }, QStringLiteral("the success page"), 15000);
+        QTest::qWait(50);   // the redirect's wait starts once the booking's run has ended
         m_platform->clock().advance(1s);
         waitFor([&] { return m_till->router()->location() == QLatin1String("/map/wien"); }, QStringLiteral("the map again"), 15000);
         // The map loads afresh; a load still on its way would never land

@@ -107,6 +107,7 @@ private Q_SLOTS:
         QCOMPARE(checkoutBodies[0]["payment"], "/payment/karte");
         QVERIFY(!f->shown(QStringLiteral("checkoutBack")));
         f->harness().save(QStringLiteral("checkout_success_light"));
+        QTest::qWait(50);   // the redirect's wait starts once the booking's run has ended
         f->platform.clock().advance(1s);
         f->waitForLocation(QStringLiteral("/map/wien"));
     }
@@ -407,6 +408,7 @@ private Q_SLOTS:
         f->backend.route("POST", "/api/pos/voucher/redeem", Response::json(Json{{"success", true}}));
         f->tap(QStringLiteral("checkoutRedeemRetry"));
         waitFor([this] { return !f->shown(QStringLiteral("checkoutRedemption")); }, QStringLiteral("the redemption"));
+        QTest::qWait(50);   // the redirect's wait starts once the settling run has ended
         f->platform.clock().advance(1s);
         f->waitForLocation(QStringLiteral("/map/wien"));
     }

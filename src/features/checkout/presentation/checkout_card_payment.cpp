@@ -28,36 +28,6 @@ constexpr LogCategory lcCheckoutFlow("Checkout");
 
 constexpr std::chrono::milliseconds kLateApprovalToast{10000};
 
-QString logValue(const json::Value& answer, std::string_view key)
-{
-    const QString text = checkout::answerText(answer, key);
-    return text.isEmpty() ? QStringLiteral("null") : text;
-}
-
-// The receipt of a card payment, in the background: the screen has been
-// left by the time it prints. Failures are only logged.
-QCoro::Task<> cardReceipt(QPointer<CheckoutController> controller, json::Value answer, QString choice, bool sumUp,
-                          std::function<QCoro::Task<>(CheckoutController&, json::Value, QString)> run)
-{
-    if (!controller)
-        co_return;
-    const LogCategory& log = sumUp ? lcCheckout : lcCheckoutFlow;
-    QString label;
-    if (choice == QLatin1String("print"))
-        label = QStringLiteral("Print");
-    else if (choice == QLatin1String("a4-print"))
-        label = QStringLiteral("A4 print");
-    try {
-        co_await run(*controller, std::move(answer), choice);
-        if (sumUp && !label.isEmpty())
-            log(label + QStringLiteral(" completed in background"));
-    } catch (...) {
-        const QString error = errorText(std::current_exception());
-        log(label.isEmpty() ? QStringLiteral("Share error: ") + error
-                            : label + QStringLiteral(" error (non-blocking): ") + error);
-    }
-}
-
 }  // namespace
 
 void CheckoutController::setAsk(CheckoutAsk ask) { m_ask = std::move(ask); }
@@ -219,7 +189,9 @@ void CheckoutController::reportApprovalLeftUnbooked()
     approval.receiptNumber = paid.receiptNumber ? paid.receiptNumber : paid.transactionCode;
     lcCheckoutFlow(QStringLiteral("⚠️ Checkout closed with the approved %1 payment of %2 EUR not booked (transaction %3)")
                        .arg(paid.displayName, amount, paid.transactionCode.value_or(QStringLiteral("-"))));
-    // No longer this checkout's: whoever shows unbooked approvals takes it.
+    // No longer this checkout's: whoever shows unbooked approvals takes it,
+    // and the next checkout of the seat can still send its invoice.
+    m_container.read(unbookedCardPaymentsProvider)->keep(runKey(), paid);
     m_terminalSale.reset();
     if (const std::shared_ptr<PaymentProviderRegistry> registry = m_registry.lock())
         Q_EMIT registry->lateApproval(approval);
@@ -267,7 +239,8 @@ QCoro::Task<bool> CheckoutController::processSumUpPayment(QString receiptChoice)
 
 QCoro::Task<> CheckoutController::resendApprovedCardPayment(std::optional<QString> receiptChoice)
 {
-    if (m_state.processing || m_state.checkoutSuccess || m_state.cartRecheck || !m_state.approvedCardPayment)
+    if (m_state.processing || m_state.checkoutSuccess || m_state.cartRecheck || !m_state.approvedCardPayment ||
+        isBookingRunning())
         co_return;
     const ApprovedCardPayment& paid = *m_state.approvedCardPayment;
     if (amountDue() != paid.amount) {
@@ -328,82 +301,12 @@ void CheckoutController::onLateApproval(const LateTerminalApproval& approval)
 
 QCoro::Task<> CheckoutController::completeCardCheckout(QString receiptChoice)
 {
-    const QPointer self(this);
-    const ApprovedCardPayment paid = *m_state.approvedCardPayment;
-    const bool sumUp = paid.providerId == QLatin1String("sumup");
-    setStatus(QStringLiteral("Rechnung wird erstellt..."));
-    std::optional<QString> staffId = co_await currentStaffId();
-    if (!self)
-        co_return;
-    CheckoutRequest request = checkoutRequest(paid.paymentMethodId, std::move(staffId));
-    request.paymentSplits.reset();
-    request.transactionCode = paid.transactionCode;
-    if (!sumUp)
-        request.tipAmount = paid.tipAmount;
-    // On failure the approval stays: the cashier sends the checkout again.
-    const std::optional<json::Value> invoice =
-        co_await sendCheckout(std::move(request), sumUp ? QStringLiteral("❌ SumUp payment error: ") : QStringLiteral("❌ Checkout error: "),
-                              sumUp ? QStringLiteral("Fehler bei der SumUp Zahlung: ") : QStringLiteral("Fehler beim Abschließen: "));
-    if (!self || !invoice)
-        co_return;
-    const json::Value answer = *invoice;
-    m_state.approvedCardPayment.reset();
-    if (sumUp) {
-        lcCheckout(QStringLiteral("✅ Checkout successful: ") + logValue(answer, "id"));
-        lcCheckout(QStringLiteral("📄 Invoice: ") + logValue(answer, "invoiceNumber"));
-        lcCheckout(QStringLiteral("💰 Total: €") + logValue(answer, "total"));
-        lcCheckout(QStringLiteral("💳 SumUp Transaction: ") + paid.transactionCode.value_or(QStringLiteral("null")));
-    } else {
-        lcCheckoutFlow(paid.displayName + QStringLiteral(" ok: tx=") + paid.transactionCode.value_or(QStringLiteral("null")) +
-                       QStringLiteral(" invoice=") + logValue(answer, "invoiceNumber"));
-    }
-
-    if (const QString invoiceId = checkout::answerText(answer, "id"); !invoiceId.isEmpty()) {
-        co_await redeemVoucherIfNeeded(invoiceId);
-        if (!self)
-            co_return;
-    }
-    co_await printKitchenReceiptsForUnprintedItems();
-    if (!self)
-        co_return;
-    removeLocalCart(sumUp ? lcCheckout.component() : lcCheckoutFlow.component());
-
-    if (receiptChoice == QLatin1String("qr")) {
-        // The guest asked for the receipt as a QR code: it is shown also
-        // after a terminal payment, with the amount paid when the answer
-        // names none (once a failed redemption is settled).
-        co_await deliverReceipt(answer, receiptChoice, paid.amount);
-        co_await finish();
-        co_return;
-    }
-
-    m_state.processing = false;
-    m_state.checkoutSuccess = true;
-    if (sumUp)
-        m_state.statusText.clear();
-    notify();
-    if (m_state.failedRedemption) {
-        co_await deliverReceipt(answer, receiptChoice, paid.amount);  // held until the voucher is settled
-    } else if (receiptChoice != QLatin1String("none")) {
-        spawn(cardReceipt(self, answer, receiptChoice, sumUp,
-                          [](CheckoutController& c, json::Value a, QString choice) -> QCoro::Task<> {
-                              if (choice == QLatin1String("print"))
-                                  return c.printReceipt(std::move(a), false);
-                              if (choice == QLatin1String("a4-print"))
-                                  return c.printInvoicePdf(std::move(a));
-                              return c.shareDigitalReceipt(std::move(a), std::move(choice));
-                          }),
-              "Checkout");
-    }
-    if (sumUp) {
-        m_exit = Exit{.backToOrder = m_split};
-    } else {
-        // A terminal payment returns to the table map at once, also after a
-        // split part.
-        m_container.invalidate(mapDataProvider(m_branchId));
-        m_exit = Exit{.location = routes::map(m_branchId)};
-    }
-    co_await finish();
+    // From the approval on the booking is the seat's run: it goes on when
+    // the checkout closes, and an approval it cannot book reaches the
+    // window. On failure the approval stays here: the cashier sends the
+    // checkout again.
+    CheckoutBooking booking = bookingOf(CheckoutBookingKind::card, receiptChoice);
+    co_await book(std::move(booking));
 }
 
 }  // namespace vpos

@@ -7,6 +7,7 @@
 #include "core/json/json_writer.h"
 #include "core/network/api_client.h"
 #include "core/platform/platform.h"
+#include "core/providers/app_runs_provider.h"
 #include "core/providers/cart_provider.h"
 #include "core/providers/catalog_provider.h"
 #include "core/providers/device_settings_provider.h"
@@ -25,6 +26,7 @@
 #include "features/checkout/models/checkout_rules.h"
 #include "features/checkout/presentation/checkout_format.h"
 #include "features/checkout/services/checkout_devices.h"
+#include "features/order/services/seat_session.h"
 #include "features/checkout/services/checkout_receipt.h"
 #include "features/checkout/services/receipt_links.h"
 #include "features/checkout/services/share_sheet.h"
@@ -42,104 +44,8 @@ constexpr LogCategory lcCheckout("CheckoutScreen");
 constexpr LogCategory lcCheckoutFlow("Checkout");
 
 using std::chrono::milliseconds;
-constexpr milliseconds kToast{4000};
-constexpr milliseconds kPrintToast{5000};
-
-const QString kStillCreated = QStringLiteral("\nRechnung wurde trotzdem erstellt.");
-
-QString logValue(const json::Value& answer, std::string_view key)
-{
-    const QString text = checkout::answerText(answer, key);
-    return text.isEmpty() ? QStringLiteral("null") : text;
-}
-
-// The back end's own text in a refusal's body: its "error", else its "message".
-std::optional<QString> backendMessageIn(const json::Value& body)
-{
-    if (!body.isObject())
-        return std::nullopt;
-    for (const char* key : {"error", "message"}) {
-        if (const std::optional<json::Value> text = body.find(key); text && text->isString() && !text->toString().isEmpty())
-            return text->toString();
-    }
-    return std::nullopt;
-}
-
-// "Failed to process checkout: 409 - {"error": "…"}": the back end's own text.
-std::optional<QString> backendMessageIn(const QString& message)
-{
-    const qsizetype separator = message.indexOf(QLatin1String(" - "));
-    if (separator < 0)
-        return std::nullopt;
-    try {
-        return backendMessageIn(json::parse(message.mid(separator + 3).toUtf8()));
-    } catch (const json::FormatError&) {
-    }
-    return std::nullopt;
-}
 
 }  // namespace
-
-bool invoiceMayExistAfter(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const TimeoutException&) {
-        return true;  // sent, no answer in time
-    } catch (const json::FormatError&) {
-        return true;  // answered 200, but not with a readable invoice
-    } catch (...) {
-    }
-    return false;
-}
-
-namespace {
-// The time-out's own text says it already.
-QString mayExistHint(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const json::FormatError&) {
-        return QStringLiteral("\nDie Rechnung wurde möglicherweise trotzdem erstellt - bitte vor einem neuen Versuch "
-                              "die Bestellungen prüfen.");
-    } catch (...) {
-    }
-    return QString();
-}
-}  // namespace
-
-QString checkoutErrorText(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const TimeoutException& timeout) {
-        return timeout.message();
-    } catch (const ServiceException& service) {
-        if (const std::optional<QString> text = backendMessageIn(service.message()))
-            return *text;
-        // "Failed to …: <status> - <body>" without a readable text of the back end.
-        const QString message = service.message();
-        if (message.startsWith(QLatin1String("Failed to"))) {
-            const QString status = message.section(QLatin1String(": "), 1).section(QLatin1Char(' '), 0, 0);
-            bool isCode = false;
-            status.toInt(&isCode);
-            if (isCode)
-                return QStringLiteral("Der Server hat die Anfrage abgelehnt (Code ") + status + QStringLiteral(").");
-            return userMessage(error);  // a failure of the till itself, in English
-        }
-        return message;
-    } catch (const ApiError& api) {
-        if (api.response()) {
-            if (std::optional<QString> text = backendMessageIn(api.response()->data))
-                return *text;
-        }
-    } catch (...) {
-    }
-    return userMessage(error);
-}
 
 CheckoutController::CheckoutController(QString branchId, QString seat, bool split, state::ProviderContainer& container,
                                        QObject* parent)
@@ -151,6 +57,42 @@ CheckoutController::~CheckoutController()
 {
     if (m_state.approvedCardPayment)
         reportApprovalLeftUnbooked();
+    if (m_state.failedRedemption && !isBookingRunning()) {
+        // Nobody settles the voucher here any more: the cashier must know
+        // which invoice still waits for it.
+        const FailedVoucherRedemption& left = *m_state.failedRedemption;
+        const QString invoice = m_heldReceipt ? checkout::answerText(m_heldReceipt->answer, "invoiceNumber") : QString();
+        lcCheckout(QStringLiteral("⚠️ Checkout closed with voucher ") + left.code + QStringLiteral(" not redeemed for invoice ") +
+                   left.invoiceId);
+        m_container.read(appRunsProvider)->post(unsettledVoucherNotice(left, invoice));
+    }
+}
+
+QString CheckoutController::runKey() const
+{
+    return checkoutRunKey(m_branchId, seatKey());
+}
+
+bool CheckoutController::isBookingRunning() const
+{
+    return m_container.read(appRunsProvider)->isRunning(runKey());
+}
+
+void CheckoutController::onRunningChanged(const QString& key, bool running)
+{
+    if (key != runKey() || m_ownRun)
+        return;
+    // A booking of this seat that a checkout closed meanwhile started: this
+    // one waits for it, then reads the seat's cart again.
+    m_state.processing = running;
+    m_state.statusText = running ? QStringLiteral("Die Buchung dieses Tisches läuft noch...") : QString();
+    notify();
+    if (!running && !m_state.checkoutSuccess && !m_state.cartLoading) {
+        m_state.cartLoading = true;
+        m_state.cart.reset();
+        notify();
+        spawn(loadCart(), "CheckoutScreen");
+    }
 }
 
 QString CheckoutController::seatKey() const
@@ -171,6 +113,18 @@ void CheckoutController::start()
     m_state.assignedCustomerId = checkout::customerIdForSeat(m_seat);
     m_state.cartLoading = true;
     m_state.paymentMethodsLoading = true;
+    const std::shared_ptr<AppRuns> runs = m_container.read(appRunsProvider);
+    connect(runs.get(), &AppRuns::runningChanged, this, &CheckoutController::onRunningChanged);
+    if (runs->isRunning(runKey())) {
+        m_state.processing = true;
+        m_state.statusText = QStringLiteral("Die Buchung dieses Tisches läuft noch...");
+    }
+    // An approved card payment that a closed checkout of this seat could not book.
+    if (std::optional<ApprovedCardPayment> paid = m_container.read(unbookedCardPaymentsProvider)->take(runKey())) {
+        lcCheckoutFlow(QStringLiteral("Taking over the approved ") + paid->displayName + QStringLiteral(" payment of ") +
+                       QString::number(eurosFromCents(paid->amount), 'f', 2) + QStringLiteral(" EUR that was not booked"));
+        m_state.approvedCardPayment = std::move(paid);
+    }
     notify();
     spawn(loadCart(), "CheckoutScreen");
     spawn(loadPaymentMethods(), "CheckoutScreen");
@@ -578,22 +532,6 @@ void CheckoutController::toast(const QString& text, CheckoutToastKind kind, mill
     Q_EMIT toastRequested({.text = text, .kind = kind, .duration = duration});
 }
 
-QCoro::Task<std::optional<json::Value>> CheckoutController::sendCheckout(CheckoutRequest request, QString logPrefix,
-                                                                        QString failurePrefix)
-{
-    const QPointer self(this);
-    std::exception_ptr error;
-    try {
-        co_return co_await m_container.read(orderServiceProvider)->checkout(std::move(request));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    lcCheckout(logPrefix + errorText(error));
-    if (self)
-        failRequest(error, failurePrefix);
-    co_return std::nullopt;
-}
-
 void CheckoutController::failRequest(const std::exception_ptr& error, const QString& prefix)
 {
     // A request without an answer may have been booked: the cashier checks
@@ -676,36 +614,6 @@ void CheckoutController::saveLastPaymentMethod()
     }
 }
 
-QCoro::Task<std::optional<QString>> CheckoutController::currentStaffId()
-{
-    try {
-        const std::optional<StaffMember> staff = co_await m_container.future(currentStaffProvider);
-        if (staff)
-            co_return staff->id;
-    } catch (...) {
-        lcCheckout(QStringLiteral("Could not read the staff member: ") + errorText(std::current_exception()));
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<CheckoutStaffInfo> CheckoutController::staffInfo()
-{
-    // The container outlives the checkout; nothing of `this` after the wait.
-    state::ProviderContainer& container = m_container;
-    std::optional<StaffMember> staff;
-    try {
-        staff = co_await container.future(currentStaffProvider);
-    } catch (...) {
-        lcCheckout(QStringLiteral("Could not read the staff member: ") + errorText(std::current_exception()));
-    }
-    std::optional<AuthState> auth;
-    const state::AsyncValue<AuthState> authValue = container.read(authStateProvider);
-    if (const AuthState* value = authValue.valueOrNull())
-        auth = *value;
-    const BookingStaff booking = bookingStaff(staff, auth);
-    co_return CheckoutStaffInfo{.id = booking.key, .name = booking.name};
-}
-
 CheckoutRequest CheckoutController::checkoutRequest(const QString& paymentId, std::optional<QString> staffId) const
 {
     CheckoutRequest request;
@@ -734,7 +642,8 @@ QCoro::Task<> CheckoutController::processPayment(QString receiptChoice)
 {
     // One flow at a time: a second tap never sends a second request. A
     // voucher still being checked would change the amount after the booking.
-    if (m_state.processing || m_state.checkoutSuccess || !m_state.cart || m_state.voucherValidating || m_state.cartRecheck)
+    if (m_state.processing || m_state.checkoutSuccess || !m_state.cart || m_state.voucherValidating || m_state.cartRecheck ||
+        isBookingRunning())
         co_return;
     if (m_state.approvedCardPayment) {
         // The money is taken: the invoice is sent for it, never a new card payment.
@@ -796,72 +705,180 @@ QCoro::Task<> CheckoutController::processPayment(QString receiptChoice)
             co_return;
     }
 
-    // Booked by hand.
-    const QString paymentId =
-        m_state.splitPayment ? m_state.splitEntries.front().paymentMethod->id : m_state.selectedPaymentMethod->id;
-    setStatus(QStringLiteral("Rechnung wird erstellt..."));
-    std::optional<QString> staffId = co_await currentStaffId();
-    if (!self)
-        co_return;
-    CheckoutRequest request = checkoutRequest(paymentId, std::move(staffId));
-    const std::optional<json::Value> invoice =
-        co_await sendCheckout(std::move(request), QStringLiteral("❌ Checkout error: "), QStringLiteral("Fehler beim Abschließen: "));
-    if (!self || !invoice)
-        co_return;
-    const json::Value answer = *invoice;
+    // Booked by hand. (Named: a temporary in the awaited call would be
+    // destroyed twice by GCC 12's coroutines.)
+    CheckoutBooking booking = bookingOf(CheckoutBookingKind::payment, receiptChoice);
+    co_await book(std::move(booking));
+}
 
-    // From here on the invoice exists: nothing below may leave the screen
-    // ready to book it a second time.
-    lcCheckout(QStringLiteral("✅ Checkout successful: ") + logValue(answer, "id"));
-    lcCheckout(QStringLiteral("📄 Invoice: ") + logValue(answer, "invoiceNumber"));
-    lcCheckout(QStringLiteral("💰 Total: €") + logValue(answer, "total"));
-
-    if (const std::optional<json::Value> special = answer.find("isSpecialOrder"); special && special->isBool() && special->toBool()) {
-        lcCheckout(QStringLiteral("🎁 Special order completed: ") + logValue(answer, "specialOrderType"));
-        removeLocalCart();
-        toast(QStringLiteral("Sonderbuchung erfolgreich abgesendet"), CheckoutToastKind::success);
-        m_state.processing = false;
-        m_state.checkoutSuccess = true;
-        m_state.statusText.clear();
-        notify();
-        co_await redirectAfterCheckout(false);
-        co_return;
+CheckoutBooking CheckoutController::bookingOf(CheckoutBookingKind kind, const QString& receiptChoice) const
+{
+    CheckoutBooking booking;
+    booking.kind = kind;
+    booking.container = &m_container;
+    booking.branchId = m_branchId;
+    booking.routeSeat = m_seat;
+    booking.seatKey = seatKey();
+    booking.tableName = m_state.seat ? m_state.seat->name : QStringLiteral("Tisch ") + m_seat;
+    booking.split = m_split;
+    booking.kioskMode = m_state.kioskMode;
+    booking.depositReturn = isDepositReturn();
+    if (m_state.cart)
+        booking.paid = *m_state.cart;
+    booking.receiptChoice = receiptChoice;
+    booking.paymentMethodName =
+        m_state.selectedPaymentMethod ? std::optional<QString>(m_state.selectedPaymentMethod->name) : std::nullopt;
+    if (m_state.splitPayment) {
+        for (const PaymentSplitEntry& entry : m_state.splitEntries)
+            booking.cash = booking.cash || (entry.paymentMethod && entry.paymentMethod->isCash);
+    } else {
+        booking.cash = m_state.selectedPaymentMethod && m_state.selectedPaymentMethod->isCash;
     }
-
-    if (const QString invoiceId = checkout::answerText(answer, "id"); !invoiceId.isEmpty()) {
-        setStatus(QStringLiteral("Gutschein wird eingelöst..."));
-        co_await redeemVoucherIfNeeded(invoiceId);
-        if (!self)
-            co_return;
+    if (m_state.voucherAmount > 0 && m_state.appliedVoucherCode) {
+        booking.voucherCode = m_state.appliedVoucherCode;
+        booking.voucherAmount = m_state.voucherAmount;
     }
-    co_await openCashDrawerIfNeeded();
-    if (!self)
-        co_return;
-    setStatus(QStringLiteral("Küchenbon wird gedruckt..."));
-    co_await printKitchenReceiptsForUnprintedItems();
-    if (!self)
-        co_return;
-    removeLocalCart();
-
-    if (receiptChoice == QLatin1String("qr")) {
-        co_await deliverReceipt(answer, receiptChoice, 0);
-        co_await finish();
-        co_return;
+    booking.orderTotal = totals().gross;
+    switch (kind) {
+    case CheckoutBookingKind::payment:
+        booking.request = checkoutRequest(m_state.splitPayment ? m_state.splitEntries.front().paymentMethod->id
+                                                               : m_state.selectedPaymentMethod->id,
+                                          std::nullopt);
+        break;
+    case CheckoutBookingKind::card: {
+        const ApprovedCardPayment& paid = *m_state.approvedCardPayment;
+        booking.card = paid;
+        booking.request = checkoutRequest(paid.paymentMethodId, std::nullopt);
+        booking.request.paymentSplits.reset();
+        booking.request.transactionCode = paid.transactionCode;
+        if (paid.providerId != QLatin1String("sumup"))
+            booking.request.tipAmount = paid.tipAmount;
+        break;
     }
-    co_await deliverReceipt(answer, receiptChoice, 0);
-    if (!self)
-        co_return;
+    case CheckoutBookingKind::special:
+        booking.request.cartId = m_state.cart ? std::optional<QString>(m_state.cart->id) : std::nullopt;
+        booking.request.payment = m_state.paymentMethods.empty() ? QStringLiteral("none") : m_state.paymentMethods.front().id;
+        booking.request.seat = seatKey();
+        break;
+    }
+    return booking;
+}
 
-    saveLastPaymentMethod();
-    m_state.processing = false;
-    m_state.checkoutSuccess = true;
-    m_state.statusText.clear();
+namespace {
+
+// The end of a run, for the checkout that waits for it: set and woken
+// through the event loop once the work is over, however it ended.
+struct RunEnd {
+    bool done = false;
+    std::shared_ptr<detail::Wakeup> wakeup = std::make_shared<detail::Wakeup>();
+};
+
+QCoro::Task<> runToItsEnd(std::function<QCoro::Task<>(ScreenLink<CheckoutController>)> make,
+                          ScreenLink<CheckoutController> link, std::shared_ptr<RunEnd> end)
+{
+    struct Ended {
+        std::shared_ptr<RunEnd> end;
+        ~Ended()
+        {
+            end->done = true;
+            end->wakeup->wake();
+        }
+    };
+    const Ended ended{end};
+    co_await make(link);
+}
+
+}  // namespace
+
+QCoro::Task<bool> CheckoutController::runAndWait(std::function<QCoro::Task<>(ScreenLink<CheckoutController>)> make)
+{
+    const QPointer self(this);
+    const std::shared_ptr<AppRuns> runs = m_container.read(appRunsProvider);
+    const ScreenLink<CheckoutController> link(this, runs);
+    auto end = std::make_shared<RunEnd>();
+    m_ownRun = true;
+    if (!runs->start(runKey(), [make, link, end] { return runToItsEnd(make, link, end); }, "CheckoutScreen")) {
+        m_ownRun = false;
+        co_return false;
+    }
+    // The run goes on without the controller; the controller only waits
+    // for its end (woken through the event loop) to leave as it reported.
+    if (!end->done) {
+        const std::shared_ptr<detail::Wakeup> wakeup = end->wakeup;
+        co_await wakeup->next();
+    }
+    if (!self)
+        co_return false;
+    m_ownRun = false;
+    co_return true;
+}
+
+QCoro::Task<> CheckoutController::book(CheckoutBooking booking)
+{
+    const QPointer self(this);
+    m_state.processing = true;
+    m_state.invoiceMayExist = false;
+    m_lastBooking = booking;
     notify();
-    m_exit = Exit{.backToOrder = m_split};
+    std::function<QCoro::Task<>(ScreenLink<CheckoutController>)> make = [booking](ScreenLink<CheckoutController> link) {
+        return bookCheckout(booking, link);
+    };
+    const bool ran = co_await runAndWait(std::move(make));
+    if (!self)
+        co_return;
+    if (!ran) {
+        m_state.processing = isBookingRunning();
+        notify();
+        co_return;
+    }
     co_await finish();
 }
 
-void CheckoutController::leaveForQrReceipt(const json::Value& answer, Cents fallbackAmount)
+// --- what the run reports -----------------------------------------------------------
+
+void CheckoutController::bookingStatus(const QString& text)
+{
+    setStatus(text);
+}
+
+void CheckoutController::bookingFailed(const std::exception_ptr& error, const QString& prefix)
+{
+    failRequest(error, prefix);
+}
+
+void CheckoutController::bookingCardBooked()
+{
+    m_state.approvedCardPayment.reset();
+    notify();
+}
+
+void CheckoutController::bookingRedemptionFailed(const FailedVoucherRedemption& redemption)
+{
+    m_state.failedRedemption = redemption;
+    m_state.failedRedemption->retrying = false;
+    notify();
+    toast(QStringLiteral("Fehler beim Gutschein einlösen: ") + redemption.error, CheckoutToastKind::error);
+}
+
+void CheckoutController::bookingRedeemed()
+{
+    m_state.failedRedemption.reset();
+    notify();
+}
+
+void CheckoutController::bookingVoucherLeftOut()
+{
+    m_state.failedRedemption.reset();
+    m_voucherLeftOut = true;
+    notify();
+}
+
+void CheckoutController::bookingReceiptHeld(const HeldReceipt& receipt)
+{
+    m_heldReceipt = receipt;
+}
+
+void CheckoutController::bookingQrReceipt(const json::Value& answer, Cents fallbackAmount)
 {
     m_state.processing = false;
     notify();
@@ -872,63 +889,42 @@ void CheckoutController::leaveForQrReceipt(const json::Value& answer, Cents fall
                                                   checkout::answerText(answer, "receiptHash"), eurosFromCents(amount))};
 }
 
-QCoro::Task<> CheckoutController::deliverReceipt(json::Value answer, QString choice, Cents fallbackAmount)
+void CheckoutController::bookingDone(const CheckoutExit& exit)
 {
-    if (m_state.failedRedemption) {
-        // The receipt names the voucher: it waits until the voucher is
-        // redeemed, or the cashier goes on without it.
-        m_heldReceipt = HeldReceipt{std::move(answer), std::move(choice), fallbackAmount};
-        co_return;
-    }
-    if (choice == QLatin1String("qr")) {
-        leaveForQrReceipt(answer, fallbackAmount);
-        co_return;
-    }
-    const QPointer self(this);
-    if (choice == QLatin1String("print")) {
-        setStatus(QStringLiteral("Rechnung wird gedruckt..."));
-        try {
-            co_await printReceipt(answer, false);
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            lcCheckout(QStringLiteral("Print error: ") + errorText(error));
-            if (self)
-                toast(QStringLiteral("Druckfehler: ") + checkoutErrorText(error) + kStillCreated, CheckoutToastKind::warning,
-                      kPrintToast);
-        }
-    } else if (choice == QLatin1String("a4-print")) {
-        setStatus(QStringLiteral("A4 Rechnung wird vorbereitet..."));
-        try {
-            co_await printInvoicePdf(answer);
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            lcCheckout(QStringLiteral("A4 print error: ") + errorText(error));
-            if (self)
-                toast(QStringLiteral("A4-Druckfehler: ") + checkoutErrorText(error) + kStillCreated,
-                      CheckoutToastKind::warning, kPrintToast);
-        }
-    } else {
-        setStatus(QStringLiteral("Rechnung wird geteilt..."));
-        try {
-            co_await shareDigitalReceipt(answer, choice);
-        } catch (...) {
-            lcCheckout(QStringLiteral("Share error: ") + errorText(std::current_exception()));
-        }
-    }
-}
-
-QCoro::Task<> CheckoutController::releaseHeldReceipt()
-{
-    if (!m_heldReceipt)
-        co_return;
-    HeldReceipt held = *std::exchange(m_heldReceipt, std::nullopt);
-    const QPointer self(this);
-    if (held.choice != QLatin1String("none"))
-        co_await deliverReceipt(std::move(held.answer), std::move(held.choice), held.fallbackAmount);
-    if (!self)
-        co_return;
+    if (m_lastBooking && m_lastBooking->kind == CheckoutBookingKind::payment)
+        saveLastPaymentMethod();
+    m_state.processing = false;
+    m_state.checkoutSuccess = true;
     m_state.statusText.clear();
     notify();
+    if (!m_exit)
+        m_exit = exit;
+}
+
+void CheckoutController::bookingSettled()
+{
+    m_heldReceipt.reset();
+    m_state.statusText.clear();
+    notify();
+}
+
+void CheckoutController::notice(const Notice& notice)
+{
+    CheckoutToastKind kind = CheckoutToastKind::info;
+    switch (notice.kind) {
+    case NoticeKind::success:
+        kind = CheckoutToastKind::success;
+        break;
+    case NoticeKind::error:
+        kind = CheckoutToastKind::error;
+        break;
+    case NoticeKind::warning:
+        kind = CheckoutToastKind::warning;
+        break;
+    case NoticeKind::info:
+        break;
+    }
+    Q_EMIT toastRequested({.text = notice.text, .kind = kind, .duration = notice.duration, .title = notice.title});
 }
 
 QCoro::Task<> CheckoutController::finish()
@@ -959,316 +955,46 @@ QCoro::Task<> CheckoutController::runExit()
 
 QCoro::Task<> CheckoutController::processSpecialOrder(bool printReceiptToo)
 {
-    if (m_state.processing || m_state.checkoutSuccess || m_state.cartRecheck || !m_state.cart || m_state.cart->items.empty())
+    if (m_state.processing || m_state.checkoutSuccess || m_state.cartRecheck || !m_state.cart || m_state.cart->items.empty() ||
+        isBookingRunning())
         co_return;
-    const QPointer self(this);
-    m_state.processing = true;
-    m_state.invoiceMayExist = false;
-    setStatus(QStringLiteral("Sonderbuchung wird abgesendet..."));
-    const bool depositReturn = isDepositReturn();
-    const QString paymentId = m_state.paymentMethods.empty() ? QStringLiteral("none") : m_state.paymentMethods.front().id;
-
-    std::optional<QString> staffId = co_await currentStaffId();
-    if (!self)
-        co_return;
-    CheckoutRequest request;
-    request.cartId = m_state.cart->id;
-    request.checkoutStaffId = std::move(staffId);
-    request.payment = paymentId;
-    request.seat = seatKey();
-    const std::optional<json::Value> booked =
-        co_await sendCheckout(std::move(request), QStringLiteral("❌ Special order error: "), QStringLiteral("Fehler beim Absenden: "));
-    if (!self || !booked)
-        co_return;
-    const json::Value answer = *booked;
-    lcCheckout(QStringLiteral("🎁 Special order result: ") + logValue(answer, "isSpecialOrder") + QStringLiteral(" / ") +
-               logValue(answer, "specialOrderType"));
-    removeLocalCart();
-    toast(QStringLiteral("Sonderbuchung erfolgreich abgesendet"), CheckoutToastKind::success);
-    m_state.processing = false;
-    m_state.checkoutSuccess = true;
-    m_state.statusText.clear();
-    notify();
-
-    if (printReceiptToo && depositReturn) {
-        // The paid-out deposit: receipt and drawer go on in the background,
-        // also once the screen has been left.
-        spawn([](QPointer<CheckoutController> controller, json::Value printed) -> QCoro::Task<> {
-            if (!controller)
-                co_return;
-            try {
-                co_await controller->printReceipt(printed, true);
-            } catch (...) {
-                lcCheckoutFlow(QStringLiteral("Deposit-return print error (non-blocking): ") +
-                               errorText(std::current_exception()));
-            }
-        }(self, answer), "Checkout");
-        spawn([](QPointer<CheckoutController> controller) -> QCoro::Task<> {
-            if (!controller)
-                co_return;
-            try {
-                co_await controller->openCashDrawerIfNeeded(true);
-            } catch (...) {
-                lcCheckoutFlow(QStringLiteral("Deposit-return drawer error (non-blocking): ") +
-                               errorText(std::current_exception()));
-            }
-        }(self), "Checkout");
-    }
-    co_await redirectAfterCheckout(false);
+    CheckoutBooking booking = bookingOf(CheckoutBookingKind::special, QStringLiteral("none"));
+    booking.printSpecialReceipt = printReceiptToo;
+    co_await book(std::move(booking));
 }
 
-// --- after the invoice ------------------------------------------------------------------
+// --- a failed redemption ----------------------------------------------------------------
 
-QCoro::Task<bool> CheckoutController::sendRedemption()
+QCoro::Task<> CheckoutController::settle(bool retry)
 {
-    if (!m_redemption)
-        co_return true;
-    FailedVoucherRedemption redemption = *m_redemption;
-    json::Object body = json::object();
-    body["code"] = redemption.code;
-    body["orderId"] = redemption.invoiceId;
-    body["amountUsed"] = eurosFromCents(redemption.amountUsed);
-    body["orderTotal"] = eurosFromCents(redemption.orderTotal);
-    body["staffId"] = redemption.staffId;
-    body["staffName"] = redemption.staffName;
-    const QPointer self(this);
-    std::exception_ptr error;
-    try {
-        co_await m_container.read(apiClientProvider)->post(QStringLiteral("/api/pos/voucher/redeem"), body);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!error) {
-        lcCheckout(QStringLiteral("✅ Voucher ") + redemption.code + QStringLiteral(" redeemed for ") + redemption.invoiceId);
-        if (self) {
-            m_redemption.reset();
-            m_state.failedRedemption.reset();
-            notify();
-        }
-        co_return true;
-    }
-    lcCheckout(QStringLiteral("Error redeeming voucher: ") + errorText(error));
-    if (!self)
-        co_return false;
-    redemption.error = checkoutErrorText(error);
-    redemption.retrying = false;
-    m_state.failedRedemption = redemption;
-    notify();
-    toast(QStringLiteral("Fehler beim Gutschein einlösen: ") + redemption.error, CheckoutToastKind::error);
-    co_return false;
-}
-
-QCoro::Task<> CheckoutController::redeemVoucherIfNeeded(QString invoiceId)
-{
-    if (m_state.voucherAmount <= 0 || !m_state.appliedVoucherCode)
+    if (!m_state.failedRedemption || m_state.failedRedemption->retrying || !m_lastBooking)
         co_return;
     const QPointer self(this);
-    const CheckoutStaffInfo staff = co_await staffInfo();
-    if (!self)
+    RedemptionSettlement settlement{.booking = *m_lastBooking,
+                                    .redemption = *m_state.failedRedemption,
+                                    .receipt = m_heldReceipt,
+                                    .retry = retry};
+    if (retry) {
+        m_state.failedRedemption->retrying = true;
+        notify();
+    }
+    std::function<QCoro::Task<>(ScreenLink<CheckoutController>)> make = [settlement](ScreenLink<CheckoutController> link) {
+        return settleRedemption(settlement, link);
+    };
+    const bool ran = co_await runAndWait(std::move(make));
+    if (!self || !ran || m_state.failedRedemption)
         co_return;
-    m_redemption = FailedVoucherRedemption{.code = *m_state.appliedVoucherCode,
-                                           .invoiceId = invoiceId,
-                                           .amountUsed = m_state.voucherAmount,
-                                           .orderTotal = totals().gross,
-                                           .staffId = QStringLiteral("/staff/") + staff.id,
-                                           .staffName = staff.name};
-    co_await sendRedemption();
+    co_await runExit();
 }
 
 QCoro::Task<> CheckoutController::retryVoucherRedemption()
 {
-    if (!m_state.failedRedemption || m_state.failedRedemption->retrying)
-        co_return;
-    const QPointer self(this);
-    m_state.failedRedemption->retrying = true;
-    notify();
-    const bool redeemed = co_await sendRedemption();
-    if (!self || !redeemed)
-        co_return;
-    toast(QStringLiteral("Gutschein eingelöst"), CheckoutToastKind::success);
-    co_await releaseHeldReceipt();
-    if (!self)
-        co_return;
-    co_await runExit();
+    co_await settle(true);
 }
 
 QCoro::Task<> CheckoutController::continueWithoutVoucherRedemption()
 {
-    if (!m_state.failedRedemption)
-        co_return;
-    const FailedVoucherRedemption left = *m_state.failedRedemption;
-    lcCheckout(QStringLiteral("⚠️ Voucher ") + left.code + QStringLiteral(" NOT redeemed for invoice ") + left.invoiceId +
-               QStringLiteral(" (") + QString::number(eurosFromCents(left.amountUsed), 'f', 2) +
-               QStringLiteral(" €) - the cashier went on without it"));
-    m_redemption.reset();
-    m_state.failedRedemption.reset();
-    m_voucherLeftOut = true;
-    notify();
-    const QPointer self(this);
-    co_await releaseHeldReceipt();
-    if (!self)
-        co_return;
-    co_await runExit();
-}
-
-QCoro::Task<> CheckoutController::openCashDrawerIfNeeded(bool force)
-{
-    // Whether cash was paid is taken now: nothing of `this` is read after a
-    // wait, since the drawer also opens once the checkout is gone.
-    bool cash = force;
-    if (m_state.splitPayment) {
-        for (const PaymentSplitEntry& entry : m_state.splitEntries)
-            cash = cash || (entry.paymentMethod && entry.paymentMethod->isCash);
-    } else {
-        cash = cash || (m_state.selectedPaymentMethod && m_state.selectedPaymentMethod->isCash);
-    }
-    try {
-        const std::shared_ptr<CheckoutDevices> devices = m_container.read(checkoutDevicesProvider);
-        const CashDrawerSettings settings = co_await devices->drawerSettings();
-        if (!settings.enabled || !cash)
-            co_return;
-        if (settings.useBackendPrinterSettings) {
-            lcCheckout(QStringLiteral("Kassenlade: Backend-Drucker aktiv — Drawer-Kick nur im lokalen Modus unterstützt."));
-            co_return;
-        }
-        if (settings.connectionType != QLatin1String("network") && settings.connectionType != QLatin1String("usb")) {
-            lcCheckout(QStringLiteral("Kassenlade: Verbindungstyp \"") + settings.connectionType +
-                       QStringLiteral("\" unterstützt keinen Drawer-Kick."));
-            co_return;
-        }
-        co_await devices->openCashDrawer(settings);
-    } catch (...) {
-        lcCheckout(QStringLiteral("Kassenlade Fehler (non-fatal): ") + errorText(std::current_exception()));
-    }
-}
-
-QCoro::Task<> CheckoutController::printKitchenReceiptsForUnprintedItems()
-{
-    if (!m_state.cart || m_state.cart->items.empty() || m_state.kioskMode)
-        co_return;
-    // Everything the step needs is taken now: the tickets go out also when
-    // the checkout is gone meanwhile, and nothing of `this` is read after a
-    // wait. The container outlives the checkout.
-    const QPointer self(this);   // only to tell the cashier
-    state::ProviderContainer& container = m_container;
-    const QString branchId = m_branchId;
-    const QString routeSeat = m_seat;
-    const bool split = m_split;
-    // What was paid: the split part, or the seat's cart as loaded here.
-    const Cart paid = *m_state.cart;
-    const std::optional<Seat> seat = m_state.seat;
-    try {
-        const POSSettings settings = co_await container.read(posSettingsServiceProvider)->loadSettings(branchId);
-        if (settings.isMonitorOnly()) {
-            lcCheckout(QStringLiteral("Monitor-only mode - skipping kitchen/bar receipt printing during checkout"));
-            co_return;
-        }
-        if (!settings.kitchenPrinter && !settings.barPrinter) {
-            lcCheckout(QStringLiteral("Kein Küchen-/Thekendrucker konfiguriert → skip"));
-            co_return;
-        }
-
-        // The lines to print from, whatever their status: a print that failed
-        // before the checkout left its units unprinted, and they go out now.
-        // After a split part only its own units count; otherwise the seat's
-        // cart as the server holds it, while it is still the cart just paid.
-        std::vector<CartItem> lines = paid.items;
-        std::optional<Cart> stillOpen;
-        if (!split) {
-            try {
-                const std::optional<Cart> server =
-                    co_await container.read(cartServiceProvider)->getCart(checkout::cartSeatId(routeSeat));
-                lcCheckout(QStringLiteral("Reloaded cart from server: ") +
-                           QString::number(server ? server->items.size() : 0) + QStringLiteral(" items"));
-                if (server && server->id == paid.id && !server->items.empty()) {
-                    lines = server->items;
-                    stillOpen = server;
-                }
-            } catch (...) {
-                lcCheckout(QStringLiteral("Could not reload cart, using local: ") + errorText(std::current_exception()));
-            }
-        }
-
-        std::optional<CatalogData> catalog;
-        try {
-            catalog = co_await container.future(catalogDataProvider);
-        } catch (...) {
-            lcCheckout(QStringLiteral("Catalog not available, routing by the lines' tax: ") +
-                       errorText(std::current_exception()));
-        }
-        QString staffName = QStringLiteral("POS User");
-        try {
-            if (const std::optional<StaffMember> staff = co_await container.future(currentStaffProvider))
-                staffName = staff->fullName();
-        } catch (...) {
-            lcCheckout(QStringLiteral("Could not read the staff member: ") + errorText(std::current_exception()));
-        }
-
-        const KitchenTicketPlan plan = planKitchenTickets(lines, catalog ? &*catalog : nullptr);
-        if (!plan.hasTicketLines()) {
-            lcCheckout(QStringLiteral("Nothing left unprinted - no kitchen/bar tickets"));
-            co_return;
-        }
-        const QString tableName = seat ? seat->name : QStringLiteral("Tisch ") + routeSeat;
-        const std::shared_ptr<CheckoutDevices> devices = container.read(checkoutDevicesProvider);
-        const QDateTime now = platform::clock().now();
-        // Stations with a printer whose ticket did not print: what was paid
-        // unsent reaches them only if somebody passes it on.
-        QStringList notPrinted;
-        const auto printStation = [&](KitchenStation station, const QString& title, const std::optional<PrinterInfo>& printer,
-                                      const char* label) -> QCoro::Task<bool> {
-            std::vector<ReceiptItem> items = plan.itemsFor(station);
-            if (items.empty())
-                co_return false;
-            lcCheckout(QStringLiteral("Printing ") + QString::number(items.size()) + QStringLiteral(" items to ") +
-                       QLatin1String(label));
-            // A named ticket: an aggregate built in the call would be
-            // destroyed twice by GCC 12's coroutines.
-            KitchenTicket ticket{.title = title,
-                                 .items = std::move(items),
-                                 .staffName = staffName,
-                                 .tableName = tableName,
-                                 .dateTime = now,
-                                 .backendPrinter = printer};
-            bool printed = false;
-            try {
-                printed = co_await devices->printKitchenTicket(std::move(ticket));
-            } catch (...) {
-                lcCheckout(QStringLiteral("Error printing kitchen receipts: ") + errorText(std::current_exception()));
-            }
-            if (!printed && printer && !printer->ipAddress.trimmed().isEmpty())
-                notPrinted << title;
-            co_return printed;
-        };
-        const bool kitchenPrinted =
-            co_await printStation(KitchenStation::kitchen, QStringLiteral("KÜCHE"), settings.kitchenPrinter, "kitchen");
-        const bool barPrinted = co_await printStation(KitchenStation::bar, QStringLiteral("THEKE"), settings.barPrinter, "bar");
-        lcCheckout(QStringLiteral("✅ Kitchen receipts printed"));
-        if (!notPrinted.isEmpty() && self) {
-            self->toast(QStringLiteral("Bon für %1 konnte nicht gedruckt werden - bitte Drucker prüfen und die Bestellung "
-                                       "weitergeben.")
-                                .arg(notPrinted.join(QStringLiteral(" und "))) +
-                            kStillCreated,
-                        CheckoutToastKind::warning, kPrintToast);
-        }
-
-        // The printed units count as printed on the server's cart, so that
-        // nobody prints them again.
-        if (stillOpen && (kitchenPrinted || barPrinted)) {
-            UpdateCartRequest marking{.cartId = stillOpen->id,
-                                      .items = markPrinted(lines, plan, kitchenPrinted, barPrinted),
-                                      .status = stillOpen->status,
-                                      .expectedUpdatedAt = stillOpen->updatedAt};
-            try {
-                co_await container.read(cartServiceProvider)->updateCart(std::move(marking));
-                lcCheckout(QStringLiteral("Printed units marked on the server's cart"));
-            } catch (...) {
-                lcCheckout(QStringLiteral("Could not mark printed units: ") + errorText(std::current_exception()));
-            }
-        }
-    } catch (...) {
-        lcCheckout(QStringLiteral("Error printing kitchen receipts: ") + errorText(std::current_exception()));
-    }
+    co_await settle(false);
 }
 
 QCoro::Task<> CheckoutController::redirectAfterCheckout(bool backToOrder)
@@ -1319,104 +1045,6 @@ void CheckoutController::handleBack()
         return;
     }
     Q_EMIT navigationRequested(orderPageAfresh());
-}
-
-// --- receipt outputs ------------------------------------------------------------------
-
-QCoro::Task<> CheckoutController::printReceipt(json::Value answer, bool isDepositReturn)
-{
-    const QPointer self(this);
-    try {
-        checkout::ReceiptContext context{
-            .cartLines = m_state.cart ? m_state.cart->items : std::vector<CartItem>{},
-            .voucherCode = m_voucherLeftOut ? std::nullopt : m_state.appliedVoucherCode,
-            .voucherAmount = m_voucherLeftOut ? 0 : m_state.voucherAmount,
-            .paymentMethodName = m_state.selectedPaymentMethod ? std::optional<QString>(m_state.selectedPaymentMethod->name)
-                                                               : std::nullopt,
-            .kioskMode = m_state.kioskMode,
-            .now = platform::clock().now(),
-            .voucherNotRedeemed = m_voucherLeftOut,
-        };
-        ReceiptData receipt = checkout::checkoutReceipt(answer, context, isDepositReturn);
-        std::optional<PrinterInfo> printer = checkout::answerPrinter(answer);
-        const std::shared_ptr<CheckoutDevices> devices = m_container.read(checkoutDevicesProvider);
-        const ReceiptPrint print = co_await devices->printCustomerReceipt(std::move(receipt), std::move(printer));
-        if (!self)
-            co_return;
-        const auto shown = [&](const QString& printed, const QString& failed) {
-            toast(print.printed ? printed : failed, print.printed ? CheckoutToastKind::success : CheckoutToastKind::error);
-        };
-        const QString deposit = isDepositReturn ? QStringLiteral("Pfandretour-Bon") : QStringLiteral("Bon");
-        switch (print.printer) {
-        case ReceiptPrinterKind::sunmi:
-            shown(deposit + QStringLiteral(" wurde gedruckt (Sunmi)"), QStringLiteral("Sunmi Druckfehler"));
-            break;
-        case ReceiptPrinterKind::usb:
-            shown(deposit + QStringLiteral(" wurde gedruckt (USB)"), QStringLiteral("USB Druckfehler"));
-            break;
-        case ReceiptPrinterKind::bluetooth:
-            shown(QStringLiteral("Bluetooth Druck gesendet"), QStringLiteral("Bluetooth Druckfehler"));
-            break;
-        case ReceiptPrinterKind::network:
-            shown(QStringLiteral("Bon wurde gedruckt"), QStringLiteral("Druckfehler - Drucker nicht erreichbar"));
-            break;
-        case ReceiptPrinterKind::none:
-            toast(QStringLiteral("Kein Drucker konfiguriert"), CheckoutToastKind::warning);
-            break;
-        }
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        lcCheckout(QStringLiteral("Error printing receipt: ") + errorText(error));
-        if (self)
-            toast(QStringLiteral("Fehler beim Drucken: ") + checkoutErrorText(error), CheckoutToastKind::error);
-    }
-}
-
-QCoro::Task<> CheckoutController::printInvoicePdf(json::Value answer)
-{
-    const QPointer self(this);
-    std::exception_ptr failure;
-    try {
-        InvoicePdfPrintService service(m_container.read(apiClientProvider), m_container.read(pdfPrintDialogProvider));
-        co_await service.printInvoice(checkout::answerText(answer, "invoiceNumber"));
-        if (self)
-            toast(QStringLiteral("A4 Rechnung wurde an den Systemdruck übergeben"), CheckoutToastKind::success);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    lcCheckout(QStringLiteral("Error printing A4 invoice PDF: ") + errorText(failure));
-    if (self)
-        toast(QStringLiteral("Fehler beim A4-Druck: ") + checkoutErrorText(failure), CheckoutToastKind::error);
-    std::rethrow_exception(failure);
-}
-
-QCoro::Task<> CheckoutController::shareDigitalReceipt(json::Value answer, QString channel)
-{
-    try {
-        const QString invoice = checkout::answerText(answer, "invoiceNumber").isEmpty() ? QStringLiteral("N/A") : checkout::answerText(answer, "invoiceNumber");
-        const QString hash = checkout::answerText(answer, "receiptHash");
-        if (hash.isEmpty()) {
-            lcCheckout(QStringLiteral("Error sharing receipt: Exception: Receipt hash not available"));
-            toast(QStringLiteral("Fehler beim Teilen: Für diese Rechnung gibt es keinen digitalen Beleg."), CheckoutToastKind::error);
-            co_return;
-        }
-        const QString text = checkout::receiptShareText(invoice, checkout::buildReceiptUrl(ApiConfig::baseUrl(), invoice, hash));
-        // The messaging or mail program takes over; where it cannot, the
-        // share sheet does.
-        if (const std::optional<QString> link = checkout::channelLink(channel, text, invoice);
-            link && platform::urlOpener().open(QUrl(*link))) {
-            toast(QStringLiteral("✅ Rechnung wurde geteilt"), CheckoutToastKind::success);
-            co_return;
-        }
-        const std::shared_ptr<ShareSheet> sheet = m_container.read(shareSheetProvider);
-        sheet->share(text, QStringLiteral("Rechnung ") + invoice);
-        toast(QStringLiteral("✅ Rechnung ") + sheet->doneText(), CheckoutToastKind::success);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        lcCheckout(QStringLiteral("Error sharing receipt: ") + errorText(error));
-        toast(QStringLiteral("Fehler beim Teilen: ") + checkoutErrorText(error), CheckoutToastKind::error);
-    }
 }
 
 }  // namespace vpos

@@ -2,13 +2,19 @@
 // The checkout of one seat, or of a split part of it, without widgets: the
 // state every part of the checkout screen reads, the three loads that start
 // with it (cart or split part, payment methods, seat), the figures, the
-// voucher, split payments, the payment by hand and the special booking with
-// the checkout request, and what follows a created invoice (voucher
-// redemption, drawer, kitchen tickets, receipt, the way out).
+// voucher, split payments, the card terminal's part of a card payment, and
+// the way out once the checkout is booked.
+//
+// The booking itself (checkout request, voucher redemption, drawer, kitchen
+// tickets, local cart, receipt) is not the controller's: it runs as the
+// seat's checkout run (services/checkout_booking.h), which the application
+// owns, and reports to the controller while it exists (the booking...
+// members). The controller shows the seat's run as busy, also one that a
+// checkout closed meanwhile started.
 //
 // The screen owns one controller, renders its state on changed(), shows its
 // toasts and follows its navigation. Every coroutine checks after each await
-// that the controller still lives, so nothing outlives the screen.
+// that the controller still lives.
 //
 //   auto* checkout = new CheckoutController(branchId, seat, split, container, this);
 //   connect(checkout, &CheckoutController::changed, this, &CheckoutScreen::render);
@@ -22,6 +28,7 @@
 #include "core/services/payment/payment_terminal_provider.h"
 #include "core/state/provider.h"
 #include "features/checkout/models/checkout_money.h"
+#include "features/checkout/services/checkout_booking.h"
 
 #include <QObject>
 #include <QPointer>
@@ -46,38 +53,8 @@ struct CheckoutToast {
     QString text;
     CheckoutToastKind kind = CheckoutToastKind::info;
     std::chrono::milliseconds duration{4000};
-};
-
-// A voucher redemption that failed after its invoice was created. It is
-// shown and tried again for the same invoice until it succeeds or the
-// cashier explicitly goes on without it.
-struct FailedVoucherRedemption {
-    QString code;
-    QString invoiceId;
-    Cents amountUsed = 0;
-    Cents orderTotal = 0;
-    QString staffId;    // "/staff/<key>"
-    QString staffName;
-    QString error;      // German, for the screen
-    bool retrying = false;
-};
-
-// A card payment taken on a terminal or through SumUp whose invoice does not
-// exist yet: the checkout request failed after the approval, or the terminal
-// approved a sale after the till had given up on it. Sending the checkout
-// again books it with the same transaction; no new card payment is started
-// for money already taken.
-struct ApprovedCardPayment {
-    QString providerId;            // "zvt", "sumup", ...
-    QString displayName;           // "ZVT Terminal", "SumUp"
-    QString paymentMethodId;
-    QString paymentMethodName;
-    Cents amount = 0;
-    std::optional<QString> transactionCode;
-    std::optional<double> tipAmount;
-    std::optional<QString> receiptNumber;  // the terminal's, of a late approval
-    QString receiptChoice;         // of the payment that was approved
-    bool late = false;             // approved after the till had given up
+    // Not empty: the message must be acknowledged (a dialog with this title).
+    QString title;
 };
 
 // A question to the cashier with two answers; true for the confirming one.
@@ -121,12 +98,6 @@ struct CheckoutState {
     bool cartRecheck = false;
     std::optional<FailedVoucherRedemption> failedRedemption;
     std::optional<ApprovedCardPayment> approvedCardPayment;
-};
-
-// {"id", "name"} of whoever books: the staff member, else the user.
-struct CheckoutStaffInfo {
-    QString id;    // the last segment of the id
-    QString name;
 };
 
 class CheckoutController : public QObject {
@@ -197,6 +168,30 @@ public:
     // The cashier reversed it on the terminal: forgotten (logged).
     void discardApprovedCardPayment();
 
+    // The key of this seat's checkout run; whether one runs (this
+    // checkout's, or one that a checkout of the seat closed meanwhile started).
+    QString runKey() const;
+    bool isBookingRunning() const;
+
+    // --- what the seat's checkout run reports (while the controller exists) ---
+    void bookingStatus(const QString& text);
+    // The checkout request failed: processing ends, the cashier is told.
+    void bookingFailed(const std::exception_ptr& error, const QString& prefix);
+    void bookingCardBooked();
+    void bookingRedemptionFailed(const FailedVoucherRedemption& redemption);
+    void bookingRedeemed();
+    void bookingVoucherLeftOut();
+    void bookingReceiptHeld(const HeldReceipt& receipt);
+    // Processing ends and the way out becomes the QR receipt screen, with
+    // the answer's amount (else `fallbackAmount`).
+    void bookingQrReceipt(const json::Value& answer, Cents fallbackAmount);
+    // The invoice exists: the checkout succeeded and leaves by `exit` (unless
+    // a failed redemption holds it, or a QR receipt chose the way already).
+    void bookingDone(const CheckoutExit& exit);
+    void bookingSettled();
+    // A message of the run, as a toast (a dialog when it has a title).
+    void notice(const Notice& notice);
+
     // The terminal sale last started here has this order id (a late
     // approval of it is taken over here).
     bool ownsTerminalSale(const QString& orderId) const { return m_terminalSale && m_terminalSale->orderId == orderId; }
@@ -216,19 +211,8 @@ protected:
     // false means the payment is booked by hand.
     virtual QCoro::Task<bool> processTerminalPayment(QString provider, QString receiptChoice);
     virtual QCoro::Task<bool> processSumUpPayment(QString receiptChoice);
-    // Receipt outputs after a created invoice; failures are raised.
-    virtual QCoro::Task<> printReceipt(json::Value answer, bool isDepositReturn);
-    virtual QCoro::Task<> printInvoicePdf(json::Value answer);
-    virtual QCoro::Task<> shareDigitalReceipt(json::Value answer, QString channel);
-
-    // Steps after the back end created the invoice; none of them throws.
-    QCoro::Task<> redeemVoucherIfNeeded(QString invoiceId);
-    QCoro::Task<> openCashDrawerIfNeeded(bool force = false);
-    QCoro::Task<> printKitchenReceiptsForUnprintedItems();
     QCoro::Task<> redirectAfterCheckout(bool backToOrder);
-    QCoro::Task<CheckoutStaffInfo> staffInfo();
     QCoro::Task<bool> ask(CheckoutQuestion question);
-    QCoro::Task<std::optional<QString>> currentStaffId();
 
     void setStatus(const QString& text);
     void toast(const QString& text, CheckoutToastKind kind, std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
@@ -239,11 +223,7 @@ protected:
     CheckoutState& mutableState() { return m_state; }
 
 private:
-    // What the screen does once the checkout is done.
-    struct Exit {
-        std::optional<QString> location;   // go straight there (the QR receipt screen)
-        bool backToOrder = false;          // else the redirect, back to the order screen or not
-    };
+    using Exit = CheckoutExit;
 
     QCoro::Task<> loadCart();
     // Reads the seat's cart after a checkout without answer: a closed cart
@@ -257,28 +237,25 @@ private:
     QCoro::Task<bool> pause(std::chrono::milliseconds duration);
     // The wait after a failed read; false when the controller went meanwhile.
     QCoro::Task<bool> waitBeforeRetry(int attempt, QString logPrefix);
-    // Sends m_redemption; true when the back end took it.
-    QCoro::Task<bool> sendRedemption();
-    // Processing ends and the way out becomes the QR receipt screen, with
-    // the answer's amount (else `fallbackAmount`).
-    void leaveForQrReceipt(const json::Value& answer, Cents fallbackAmount);
     // Leaves by m_exit, unless a failed redemption holds it.
     QCoro::Task<> finish();
-    // The receipt the cashier chose, printed, shared or shown as QR code (the
-    // QR code sets the way out); `fallbackAmount` when the answer names none.
-    // While a redemption is unsettled it is held: the receipt must show the
-    // voucher only once it is redeemed.
-    QCoro::Task<> deliverReceipt(json::Value answer, QString choice, Cents fallbackAmount);
-    // The held receipt, once the redemption is settled.
-    QCoro::Task<> releaseHeldReceipt();
     QCoro::Task<> runExit();
     void saveLastPaymentMethod();
     // The seat's order page, built afresh with what stayed at the table.
     QString orderPageAfresh() const;
-    // Sends the checkout request once; none when it failed (then shown).
-    QCoro::Task<std::optional<json::Value>> sendCheckout(CheckoutRequest request, QString logPrefix, QString failurePrefix);
     // The checkout request failed: processing ends, the cashier is told.
     void failRequest(const std::exception_ptr& error, const QString& prefix);
+    // What a booking of this checkout takes along (see checkout_booking.h).
+    CheckoutBooking bookingOf(CheckoutBookingKind kind, const QString& receiptChoice) const;
+    // Starts the seat's checkout run with `booking` and waits for its end,
+    // then leaves as it reported (finish()).
+    QCoro::Task<> book(CheckoutBooking booking);
+    // Starts a run of the seat's key made by `make` and waits for its end;
+    // false when one ran already (nothing started) or the controller went.
+    QCoro::Task<bool> runAndWait(std::function<QCoro::Task<>(ScreenLink<CheckoutController>)> make);
+    // Settles the failed redemption (tried again, or left out) as a run.
+    QCoro::Task<> settle(bool retry);
+    void onRunningChanged(const QString& key, bool running);
     void failSplitCart(const std::exception_ptr& error, const QString& shown);
     CheckoutRequest checkoutRequest(const QString& paymentId, std::optional<QString> staffId) const;
 
@@ -313,13 +290,11 @@ private:
     state::ProviderContainer& m_container;
     CheckoutState m_state;
     std::optional<Exit> m_exit;       // set once the invoice exists
-    std::optional<FailedVoucherRedemption> m_redemption;  // the one redemption of this checkout
-    struct HeldReceipt {
-        json::Value answer;
-        QString choice;
-        Cents fallbackAmount = 0;
-    };
     std::optional<HeldReceipt> m_heldReceipt;
+    // The last booking started here (its receipt part, for a held receipt).
+    std::optional<CheckoutBooking> m_lastBooking;
+    // This checkout's own run is on its way (else a running run of the seat is another checkout's).
+    bool m_ownRun = false;
     // "Ohne Einlösung weiter": the voucher is on no receipt, the amount is the invoice's.
     bool m_voucherLeftOut = false;
     std::optional<TerminalSale> m_terminalSale;
@@ -327,13 +302,5 @@ private:
     bool m_watchingLateApprovals = false;
     CheckoutAsk m_ask;
 };
-
-// The German text a cashier reads for a failure: the back end's own message
-// where it sent one, the error mapping's otherwise; the technical text goes
-// to the log.
-QString checkoutErrorText(const std::exception_ptr& error);
-// The checkout request failed in a way that may have booked it on the back
-// end (no answer in time, or an answer that could not be read).
-bool invoiceMayExistAfter(const std::exception_ptr& error);
 
 }  // namespace vpos

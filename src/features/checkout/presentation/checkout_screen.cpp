@@ -10,6 +10,7 @@
 #include "features/checkout/presentation/send_options_dialog.h"
 #include "shared/routing/app_router.h"
 #include "shared/screen/reused_tiles.h"
+#include "shared/screen/screen_link.h"
 #include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
 #include "shared/widgets/alert_dialog.h"
@@ -985,6 +986,15 @@ void CheckoutScreen::arrange(bool wide)
 
 void CheckoutScreen::showToast(const CheckoutToast& toast)
 {
+    if (!toast.title.isEmpty()) {
+        // Something the cashier must acknowledge.
+        const NoticeKind kind = toast.kind == CheckoutToastKind::error     ? NoticeKind::error
+                                : toast.kind == CheckoutToastKind::warning ? NoticeKind::warning
+                                : toast.kind == CheckoutToastKind::success ? NoticeKind::success
+                                                                           : NoticeKind::info;
+        showNotice(this, Notice{.text = toast.text, .kind = kind, .duration = toast.duration, .title = toast.title});
+        return;
+    }
     SnackBar bar;
     bar.text = toast.text;
     bar.background = toastColor(toast.kind);
