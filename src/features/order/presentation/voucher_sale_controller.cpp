@@ -187,7 +187,9 @@ QCoro::Task<> VoucherSaleController::printReceipt(json::Value answer, QString ty
         if (branch)
             branchPrinter = checkout::answerPrinter(*branch);
         const std::shared_ptr<CheckoutDevices> devices = m_container.read(checkoutDevicesProvider);
-        const ReceiptPrint print = co_await devices->printCustomerReceipt(receipt, branchPrinter);
+        // A Windows queue that refuses the receipt passes it on to the network printer.
+        const ReceiptPrint print =
+            co_await devices->printCustomerReceipt(receipt, branchPrinter, WhenQueueRefuses::tryNetworkPrinter);
         if (!self)
             co_return;
         if (print.printer == ReceiptPrinterKind::none) {
