@@ -75,7 +75,7 @@ inline QCoro::Task<> settleVoid(QCoro::Task<> task, std::shared_ptr<AwaitState<b
 }
 
 template <class T>
-void run(const std::shared_ptr<AwaitState<T>>& state, int limitMs)
+void run(const std::shared_ptr<AwaitState<T>>& state, int limitMs, const QString& what = QStringLiteral("the awaited task"))
 {
     if (state->done)
         return;
@@ -85,7 +85,7 @@ void run(const std::shared_ptr<AwaitState<T>>& state, int limitMs)
     loop.exec();
     state->loop = nullptr;
     if (!state->done)
-        failWait(QStringLiteral("the awaited task"), limitMs);
+        failWait(what, limitMs);
 }
 }  // namespace detail
 
@@ -107,6 +107,19 @@ inline void await(QCoro::Task<>&& task, int limitMs = kAwaitLimitMs)
     detail::run(state, limitMs);
     if (state->error)
         std::rethrow_exception(state->error);
+}
+
+// The same, failing with `what` in its message: "<test>: <what> did not
+// happen within <ms> ms".
+template <class T>
+T await(QCoro::Task<T>&& task, const QString& what, int limitMs = kAwaitLimitMs)
+{
+    auto state = std::make_shared<detail::AwaitState<T>>();
+    detail::settle(std::move(task), state);
+    detail::run(state, limitMs, what);
+    if (state->error)
+        std::rethrow_exception(state->error);
+    return std::move(*state->result);
 }
 
 // Runs the task and returns the exception it ends with (none when it succeeds).

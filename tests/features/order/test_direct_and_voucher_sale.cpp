@@ -1,7 +1,10 @@
 // The order screen's direct sale, the warehouse scan sheet and the voucher
 // sale on the till. A barcode scanner is a keyboard that types fast and ends
 // with Enter or Tab, so it is driven as one.
+#include "core/providers/app_runs_provider.h"
+#include "core/providers/printer_provider.h"
 #include "core/routing/routes.h"
+#include "core/services/usb_printer_service.h"
 #include "features/order/presentation/direct_sale_catalog.h"
 #include "features/order/presentation/order_screen.h"
 #include "features/order/presentation/voucher_sale_view.h"
@@ -11,6 +14,8 @@
 #include "shared/widgets/overlay_dialog.h"
 #include "shared/widgets/snackbar_utils.h"
 
+#include "escpos_decoder.h"
+#include "fake_printer.h"
 #include "order_ui_bed.h"
 #include "touch_checks.h"
 #include "ui_fixture.h"
@@ -41,6 +46,12 @@ Json warehouseItem(const char* key, const char* name, const char* barcode, doubl
                 {"posCategory", category},
                 {"available", available}};
 }
+
+// The till's Windows queue, connected to "Kasse".
+class ConnectedQueue final : public UsbPrinterService {
+public:
+    ConnectedQueue() { setConnectedDevice(UsbPrinterDevice{.name = QStringLiteral("Kasse"), .portName = QStringLiteral("USB001")}); }
+};
 
 }  // namespace
 
@@ -354,6 +365,52 @@ private Q_SLOTS:
         f->tap(QStringLiteral("voucherSell"));
         waitForNotice(QStringLiteral("Ein Prozentgutschein kann höchstens 100 % betragen"));
         QCOMPARE(m_sales.size(), size_t(1));
+    }
+
+    // A sale moves money and is the application's: the cashier leaves the
+    // voucher seat while its request runs, and the voucher is still sold.
+    // Its receipt, refused by the Windows queue, passes on to the branch's
+    // network printer, and the code is told at window level.
+    void aSaleOutlivesItsScreenAndPassesOnFromTheQueue()
+    {
+        f->platform.useRealClock();   // a queue's job waits 100 ms on the clock before it removes its file
+        f->platform.preferences().setString(QStringLiteral("usb_printer_device"), QStringLiteral("Kasse"));
+        f->platform.preferences().setString(QStringLiteral("printer_connection_type"), QStringLiteral("usb"));
+        f->platform.rawSpooler().fail = platform::RawPrintResult::Failure::openPrinter;   // the queue refuses
+        f->platform.processRunner().handler = [](const auto&) { return platform::ProcessResult{.exitCode = 1}; };
+        f->overrides.push_back(usbPrinterServiceProvider.overrideWithValue(std::make_shared<ConnectedQueue>()));
+        FakeNetworkPrinter printer;
+        f->backend.route("GET", "/api/pos/branch/wien",
+                         Response::json(Json{{"name", "Wien"},
+                                             {"printer", {{"ipAddress", printer.address().toStdString()}, {"port", printer.port()}}}}));
+        f->backend.route("POST", "/api/pos/voucher/sell", [this](const Request& r) {
+            m_sales.push_back(Json::parse(r.body.toStdString()));
+            Response answer = Response::json(Json{{"code", "GS-2001"}, {"invoiceNumber", "R-77"}});
+            answer.delayMs = 300;
+            return answer;
+        });
+        openSeat(QStringLiteral("special-voucher-wien"));
+        f->waitForShown(QStringLiteral("voucherMethod-/payment/karte"));
+        const std::shared_ptr<AppRuns> runs = f->container().read(appRunsProvider);
+        std::vector<Notice> posted;
+        connect(runs.get(), &AppRuns::noticePosted, this, [&posted](const Notice& n) { posted.push_back(n); });
+
+        f->tap(QStringLiteral("voucherSell"));
+        waitFor([&] { return !f->find<QAbstractButton>(QStringLiteral("voucherSell"))->isEnabled(); }, "the sale to run");
+        closeOrderScreen(*f);
+        waitFor([&] { return runs->running() == 0; }, "the voucher sale's run to end");
+
+        QCOMPARE(m_sales.size(), size_t(1));
+        QCOMPARE(f->platform.rawSpooler().jobs.size(), size_t(1));   // the queue was asked first
+        QVERIFY(printer.waitForJobs(1));
+        const QString printed = decodeEscPos(printer.lastJob()).texts().join(QLatin1Char('\n'));
+        QVERIFY2(printed.contains(QStringLiteral("Gutschein GS-2001")), qPrintable(printed));
+        QVERIFY2(printed.contains(QStringLiteral("R-77")), qPrintable(printed));
+        QStringList told;
+        for (const Notice& n : posted)
+            told << n.text;
+        QCOMPARE(told, QStringList{QStringLiteral("Gutschein verkauft! Code: GS-2001")});
+        QCOMPARE(posted.front().kind, NoticeKind::success);
     }
 
     // Lines booked on the voucher seat by mistake: the warning counts lines,

@@ -4,7 +4,10 @@
 // back from the printer.
 #include "core/json/json_writer.h"
 #include "core/services/printer_service.h"
+#include "core/providers/printer_provider.h"
 #include "core/services/printing/printer_transport.h"
+#include "core/services/usb_printer_service.h"
+#include "features/checkout/services/checkout_devices.h"
 #include "features/order/models/voucher_sale.h"
 #include "features/order/models/warehouse_sale.h"
 
@@ -39,6 +42,12 @@ WarehouseLookupItem article(const char* id, const char* name, const char* barcod
 }
 
 json::Value parseJson(const char* text) { return json::parse(QByteArray(text)); }
+
+// The till's Windows queue, connected to "Kasse".
+class ConnectedQueue final : public UsbPrinterService {
+public:
+    ConnectedQueue() { setConnectedDevice(UsbPrinterDevice{.name = QStringLiteral("Kasse"), .portName = QStringLiteral("USB001")}); }
+};
 
 PaymentMethod method(const char* id, const char* name)
 {
@@ -293,6 +302,72 @@ private Q_SLOTS:
                                               .branch = parseJson(branch.toUtf8().constData()),
                                               .now = QDateTime(QDate(2026, 3, 14), QTime(12, 0))});
         QCOMPARE(r.cityLine, cityLine);
+    }
+
+    // A voucher receipt that the Windows queue refuses passes on to the
+    // network printer; one the queue prints does not; the checkout's receipt
+    // reports the queue's failure. With no network printer behind it, the
+    // queue's failure is what the voucher sale learns, not "no printer".
+    void aReceiptTheQueueRefuses_data()
+    {
+        QTest::addColumn<bool>("passOn");
+        QTest::addColumn<bool>("queuePrints");
+        QTest::addColumn<bool>("withNetworkPrinter");
+        QTest::addColumn<bool>("networkUp");
+        QTest::addColumn<int>("printer");   // ReceiptPrinterKind
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("voucher sale") << true << false << true << true << int(ReceiptPrinterKind::network) << true;
+        QTest::newRow("voucher sale, network printer off") << true << false << true << false
+                                                           << int(ReceiptPrinterKind::network) << false;
+        QTest::newRow("voucher sale, no network printer") << true << false << false << true << int(ReceiptPrinterKind::usb)
+                                                          << false;
+        QTest::newRow("voucher sale, the queue prints") << true << true << true << true << int(ReceiptPrinterKind::usb) << true;
+        QTest::newRow("checkout") << false << false << true << true << int(ReceiptPrinterKind::usb) << false;
+    }
+    void aReceiptTheQueueRefuses()
+    {
+        QFETCH(bool, passOn);
+        QFETCH(bool, queuePrints);
+        QFETCH(bool, withNetworkPrinter);
+        QFETCH(bool, networkUp);
+        QFETCH(int, printer);
+        QFETCH(bool, printed);
+        BackendFixture f;
+        // A queue's job waits on the clock before it removes its file: on
+        // the fake clock, which stands still, the print would never end.
+        f.platform.useRealClock();
+        f.platform.preferences().setString(QStringLiteral("usb_printer_device"), QStringLiteral("Kasse"));
+        f.platform.preferences().setString(QStringLiteral("printer_connection_type"), QStringLiteral("usb"));
+        if (!queuePrints) {
+            f.platform.rawSpooler().fail = platform::RawPrintResult::Failure::openPrinter;
+            f.platform.processRunner().handler = [](const auto&) { return platform::ProcessResult{.exitCode = 1}; };
+        }
+        state::ProviderContainer container(
+            std::vector<state::Override>{usbPrinterServiceProvider.overrideWithValue(std::make_shared<ConnectedQueue>())});
+        FakeNetworkPrinter network(networkUp ? FakeNetworkPrinter::Mode::accept : FakeNetworkPrinter::Mode::refuse);
+        std::optional<PrinterInfo> branchPrinter;
+        if (withNetworkPrinter)
+            branchPrinter = PrinterInfo{.ipAddress = network.address(), .port = network.port()};
+        const ReceiptData receipt = voucherReceipt({.answer = parseJson(R"({"code": "GS-1002"})"),
+                                                    .type = kValueVoucher,
+                                                    .amount = 20,
+                                                    .now = QDateTime(QDate(2026, 3, 14), QTime(12, 0))});
+
+        TillCheckoutDevices devices(container);
+        const ReceiptPrint print =
+            await(devices.printCustomerReceipt(receipt, branchPrinter,
+                                               passOn ? WhenQueueRefuses::tryNetworkPrinter : WhenQueueRefuses::report),
+                  QStringLiteral("the receipt print"), 5000);
+        QCOMPARE(int(print.printer), printer);
+        QCOMPARE(print.printed, printed);
+        QCOMPARE(f.platform.rawSpooler().jobs.size(), size_t(1));   // the queue was asked first
+        if (print.printer == ReceiptPrinterKind::network && networkUp) {
+            QVERIFY(network.waitForJobs(1));
+            QVERIFY(decodeEscPos(network.lastJob()).texts().join(QLatin1Char('\n')).contains(QStringLiteral("GS-1002")));
+            QVERIFY(f.logged(QStringLiteral("[CheckoutScreen] ⚠️ Windows queue refused the receipt, passing it on to the next printer")));
+        } else if (print.printer != ReceiptPrinterKind::network) {
+            QCOMPARE(network.connectionCount(), 0);
+        }
     }
 
     void answerFieldsOfAnotherTypeFail()

@@ -72,11 +72,13 @@ QCoro::Task<bool> TillCheckoutDevices::openCashDrawer(CashDrawerSettings setting
     co_return opened;
 }
 
-QCoro::Task<ReceiptPrint> TillCheckoutDevices::printCustomerReceipt(ReceiptData receipt, std::optional<PrinterInfo> backendPrinter)
+QCoro::Task<ReceiptPrint> TillCheckoutDevices::printCustomerReceipt(ReceiptData receipt, std::optional<PrinterInfo> backendPrinter,
+                                                                   WhenQueueRefuses whenRefused)
 {
     const std::shared_ptr<PrinterSelectionService> selection = container().read(printerSelectionServiceProvider);
     if (const std::shared_ptr<SunmiPrinterService> sunmi = co_await selection->getSunmiIfSelected())
         co_return ReceiptPrint{ReceiptPrinterKind::sunmi, co_await sunmi->printReceipt(std::move(receipt))};
+    bool queueRefused = false;
     if (const std::shared_ptr<UsbPrinterService> usb = co_await selection->getUsbIfSelected()) {
         lcCheckout(QStringLiteral("Printing receipt on ") + usb->printerName().value_or(QString()));
         // The model the back end names for the receipt printer, else this till's.
@@ -89,7 +91,10 @@ QCoro::Task<ReceiptPrint> TillCheckoutDevices::printCustomerReceipt(ReceiptData 
             receipt.address, receipt.cityLine, receipt.companyName, receipt.phone, receipt.vatNumber, receipt.subtotal,
             receipt.taxAmount, receipt.total, receipt.receiptNumber, receipt.items, receipt.paymentMethod, model,
             receipt.options.qrCodeData, receipt.staffName, receipt.tableName, receipt.dateTime, receipt.options);
-        co_return ReceiptPrint{ReceiptPrinterKind::usb, printed};
+        if (printed || whenRefused == WhenQueueRefuses::report)
+            co_return ReceiptPrint{ReceiptPrinterKind::usb, printed};
+        lcCheckout(QStringLiteral("⚠️ Windows queue refused the receipt, passing it on to the next printer"));
+        queueRefused = true;
     }
     if (const std::shared_ptr<BluetoothPrinterService> bluetooth = co_await selection->getBluetoothIfSelected())
         co_return ReceiptPrint{ReceiptPrinterKind::bluetooth, co_await bluetooth->printTest()};
@@ -106,8 +111,12 @@ QCoro::Task<ReceiptPrint> TillCheckoutDevices::printCustomerReceipt(ReceiptData 
     }
     const std::optional<SelectedNetworkPrinter> printer =
         co_await selection->getNetworkPrinter(std::move(backendIp), std::move(backendModel), backendPort);
-    if (!printer)
+    if (!printer) {
+        // After a refusing queue its failure is the news, not a missing printer.
+        if (queueRefused)
+            co_return ReceiptPrint{ReceiptPrinterKind::usb, false};
         co_return ReceiptPrint{};
+    }
     lcCheckout(QStringLiteral("Printing receipt on ") + printer->ipAddress + QLatin1Char(':') + QString::number(printer->port));
     receipt.options.logoUrl = ApiConfig::baseUrl() + QStringLiteral("/api/pos/company-logo");
     const PrinterService service(printer->ipAddress, printer->port, printer->model);

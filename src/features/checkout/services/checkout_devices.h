@@ -37,6 +37,12 @@ struct CashDrawerSettings {
 // Where a guest's receipt went.
 enum class ReceiptPrinterKind { none, sunmi, usb, bluetooth, network };
 
+// What a receipt does when the Windows queue refuses it: the checkout reports
+// the queue's failure; the voucher sale passes the receipt on to the next
+// printer of the order (a network printer). With none there, the queue's
+// failure is what the caller learns.
+enum class WhenQueueRefuses { report, tryNetworkPrinter };
+
 struct ReceiptPrint {
     ReceiptPrinterKind printer = ReceiptPrinterKind::none;  // none: no printer set up anywhere
     bool printed = false;
@@ -56,8 +62,10 @@ public:
     virtual QCoro::Task<bool> openCashDrawer(CashDrawerSettings settings) = 0;
     // Prints the guest's receipt: on the Windows queue when it is the chosen
     // printer, else on the back end's printer of the invoice, else on this
-    // till's network printer. Never throws.
-    virtual QCoro::Task<ReceiptPrint> printCustomerReceipt(ReceiptData receipt, std::optional<PrinterInfo> backendPrinter) = 0;
+    // till's network printer. A refusing queue ends the print unless
+    // `whenRefused` passes it on. Never throws.
+    virtual QCoro::Task<ReceiptPrint> printCustomerReceipt(ReceiptData receipt, std::optional<PrinterInfo> backendPrinter,
+                                                           WhenQueueRefuses whenRefused = WhenQueueRefuses::report) = 0;
 };
 
 // The till's printers, as the printer choice and the stored settings name them.
@@ -68,7 +76,8 @@ public:
     QCoro::Task<bool> printKitchenTicket(KitchenTicket ticket) override;
     QCoro::Task<CashDrawerSettings> drawerSettings() override;
     QCoro::Task<bool> openCashDrawer(CashDrawerSettings settings) override;
-    QCoro::Task<ReceiptPrint> printCustomerReceipt(ReceiptData receipt, std::optional<PrinterInfo> backendPrinter) override;
+    QCoro::Task<ReceiptPrint> printCustomerReceipt(ReceiptData receipt, std::optional<PrinterInfo> backendPrinter,
+                                                   WhenQueueRefuses whenRefused = WhenQueueRefuses::report) override;
 
 private:
     state::ProviderContainer& container() const;

@@ -6,6 +6,7 @@
 #include "core/error/exceptions.h"
 #include "core/network/api_client.h"
 #include "core/platform/platform.h"
+#include "core/providers/app_runs_provider.h"
 #include "core/providers/cart_provider.h"
 #include "core/providers/map_provider.h"
 #include "core/providers/payment_provider.h"
@@ -16,6 +17,8 @@
 #include "core/utils/log.h"
 #include "features/checkout/services/checkout_devices.h"
 #include "features/checkout/services/checkout_receipt.h"
+#include "features/order/presentation/voucher_sale_view.h"
+#include "shared/screen/screen_link.h"
 
 namespace vpos {
 
@@ -23,12 +26,143 @@ namespace {
 
 constexpr LogCategory lcOrder("OrderScreen");
 
+// One sale as the form gave it.
+struct VoucherSale {
+    QString type;
+    double amount = 0;
+    PaymentMethod paymentMethod;
+    QString branchId;
+    QString customerName;
+    QString customerEmail;
+    bool kioskMode = false;
+    QPointer<state::ProviderContainer> container;   // the application's; outlives every run
+
+    state::ProviderContainer& providers() const
+    {
+        if (!container)
+            throw state::ProviderError("voucher sale without its provider container");
+        return *container;
+    }
+};
+
+NoticeKind windowKind(OrderNoticeKind kind)
+{
+    switch (kind) {
+    case OrderNoticeKind::success: return NoticeKind::success;
+    case OrderNoticeKind::error: return NoticeKind::error;
+    case OrderNoticeKind::warning: return NoticeKind::warning;
+    case OrderNoticeKind::info: break;
+    }
+    return NoticeKind::info;
+}
+
+// On the voucher screen while it is shown, else at window level.
+void tell(const ScreenLink<VoucherSaleView>& screen, const QString& text, OrderNoticeKind kind)
+{
+    const OrderNotice notice{.text = text, .kind = kind};
+    if (!screen.with([](VoucherSaleView& view, const OrderNotice& n) { view.sale().showNotice(n); }, notice))
+        screen.notify(Notice{.text = text, .kind = windowKind(kind)});
+}
+
+// The voucher receipt, on the printers in the printer choice's order; a
+// Windows queue that refuses it passes it on to the network printer.
+QCoro::Task<> printVoucherReceipt(const VoucherSale& sale, json::Value answer, QString staffName,
+                                  ScreenLink<VoucherSaleView> screen)
+{
+    try {
+        std::optional<json::Value> branch;
+        try {
+            branch = co_await sale.providers().future(branchDetailsProvider(sale.branchId));
+        } catch (const std::exception& e) {
+            lcOrder(QStringLiteral("Branch details not loaded: ") + errorText(e));
+        }
+        const ReceiptData receipt = order::voucherReceipt({.answer = std::move(answer),
+                                                           .type = sale.type,
+                                                           .amount = sale.amount,
+                                                           .paymentMethodName = sale.paymentMethod.name,
+                                                           .staffName = staffName,
+                                                           .branch = branch,
+                                                           .kioskMode = sale.kioskMode,
+                                                           .now = platform::clock().now().toLocalTime()});
+        std::optional<PrinterInfo> branchPrinter;
+        if (branch)
+            branchPrinter = checkout::answerPrinter(*branch);
+        const std::shared_ptr<CheckoutDevices> devices = sale.providers().read(checkoutDevicesProvider);
+        const ReceiptPrint print =
+            co_await devices->printCustomerReceipt(receipt, std::move(branchPrinter), WhenQueueRefuses::tryNetworkPrinter);
+        if (print.printer == ReceiptPrinterKind::none) {
+            tell(screen, QStringLiteral("⚠️ Kein Drucker konfiguriert"), OrderNoticeKind::warning);
+        } else if (!print.printed && print.printer != ReceiptPrinterKind::bluetooth) {
+            // The voucher is sold; the cashier must know that its receipt is missing.
+            lcOrder(QStringLiteral("Error printing voucher receipt: printer did not take the receipt"));
+            tell(screen, QStringLiteral("Fehler beim Drucken: Der Drucker hat den Gutschein-Beleg nicht angenommen."),
+                 OrderNoticeKind::error);
+        }
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("Error printing voucher receipt: ") + errorText(e));
+        tell(screen, QStringLiteral("Fehler beim Drucken: ") + ErrorHandler::userMessage(std::current_exception()),
+             OrderNoticeKind::error);
+    }
+}
+
+// The sale and its receipt: runs to its end whatever happens to the screen.
+QCoro::Task<> sellVoucher(VoucherSale sale, ScreenLink<VoucherSaleView> screen)
+{
+    json::Value answer;
+    QString staffName;
+    try {
+        std::optional<StaffMember> staff;
+        try {
+            staff = co_await sale.providers().future(currentStaffProvider);
+        } catch (const std::exception& e) {
+            lcOrder(QStringLiteral("Could not read the staff member: ") + errorText(e));
+        }
+        std::optional<AuthState> auth;
+        if (const AuthState* value = sale.providers().read(authStateProvider).valueOrNull())
+            auth = *value;
+        const BookingStaff booking = bookingStaff(staff, auth);
+        staffName = booking.name;
+
+        const order::VoucherSaleInput input{.type = sale.type,
+                                            .amount = sale.amount,
+                                            .paymentId = sale.paymentMethod.id,
+                                            .branchId = sale.branchId,
+                                            .staffKey = booking.key,
+                                            .staffName = booking.name,
+                                            .customerName = sale.customerName,
+                                            .customerEmail = sale.customerEmail};
+        const std::shared_ptr<ApiClient> api = sale.providers().read(apiClientProvider);
+        const ApiResponse response = co_await api->post(QStringLiteral("/api/pos/voucher/sell"), order::voucherSaleBody(input));
+        if (response.statusCode != 200 || !response.data.isObject())
+            throw ServiceException(QStringLiteral("Unerwartete Antwort (Status ") + QString::number(response.statusCode) +
+                                   QLatin1Char(')'));
+        const QString code = json::RecordReader(response.data, "VoucherSale").string("code", QString());
+        answer = response.data;
+        screen.with([](VoucherSaleView& view, const QString& sold) { view.sale().adoptSoldCode(sold); }, code);
+        tell(screen, QStringLiteral("Gutschein verkauft! Code: ") + code, OrderNoticeKind::success);
+    } catch (const std::exception& e) {
+        lcOrder(QStringLiteral("Error selling voucher: ") + errorText(e));
+        tell(screen, QStringLiteral("Fehler beim Gutscheinverkauf"), OrderNoticeKind::error);
+        co_return;
+    }
+    co_await printVoucherReceipt(sale, std::move(answer), std::move(staffName), std::move(screen));
+}
+
 }  // namespace
 
 VoucherSaleController::VoucherSaleController(QString branchId, SeatSession& cart,
                                              state::ProviderContainer& container, QObject* parent)
-    : QObject(parent), m_branchId(std::move(branchId)), m_cart(&cart), m_container(container)
+    : QObject(parent), m_branchId(std::move(branchId)), m_cart(&cart), m_container(container),
+      m_runs(container.read(appRunsProvider))
 {
+    // The busy state is the run's: a screen opened again while its sale runs shows it.
+    m_state.selling = m_runs->isRunning(runKey(m_branchId));
+    connect(m_runs.get(), &AppRuns::runningChanged, this, [this](const QString& key, bool running) {
+        if (key != runKey(m_branchId) || m_state.selling == running)
+            return;
+        m_state.selling = running;
+        Q_EMIT changed();
+    });
 }
 
 void VoucherSaleController::tell(const QString& text, OrderNoticeKind kind)
@@ -99,111 +233,34 @@ void VoucherSaleController::selectPaymentMethod(const QString& methodId)
     }
 }
 
-QCoro::Task<> VoucherSaleController::sell()
+QString VoucherSaleController::runKey(const QString& branchId) { return QStringLiteral("voucher-sale:") + branchId; }
+
+void VoucherSaleController::adoptSoldCode(const QString& code)
 {
-    if (m_state.selling)
-        co_return;
-    if (const std::optional<QString> refusal =
-            order::voucherSaleRefusal(m_state.type, m_state.amount, m_state.selectedPaymentMethod)) {
-        tell(*refusal, OrderNoticeKind::warning);
-        co_return;
-    }
-    const QPointer self(this);
-    m_state.selling = true;
-    Q_EMIT changed();
-
-    // The form as it stood when the sale began.
-    const QString type = m_state.type;
-    const double amount = m_state.amount;
-    try {
-        std::optional<StaffMember> staff;
-        try {
-            staff = co_await m_container.future(currentStaffProvider);
-        } catch (const std::exception& e) {
-            lcOrder(QStringLiteral("Could not read the staff member: ") + errorText(e));
-        }
-        if (!self)
-            co_return;
-        std::optional<AuthState> auth;
-        if (const AuthState* value = m_container.read(authStateProvider).valueOrNull())
-            auth = *value;
-        const BookingStaff booking = bookingStaff(staff, auth);
-
-        const order::VoucherSaleInput input{.type = type,
-                                            .amount = amount,
-                                            .paymentId = m_state.selectedPaymentMethod->id,
-                                            .branchId = m_branchId,
-                                            .staffKey = booking.key,
-                                            .staffName = booking.name,
-                                            .customerName = m_state.customerName,
-                                            .customerEmail = m_state.customerEmail};
-        const ApiResponse response =
-            co_await m_container.read(apiClientProvider)->post(QStringLiteral("/api/pos/voucher/sell"), order::voucherSaleBody(input));
-        if (!self)
-            co_return;
-        if (response.statusCode != 200 || !response.data.isObject())
-            throw ServiceException(QStringLiteral("Unerwartete Antwort (Status ") + QString::number(response.statusCode) +
-                                   QLatin1Char(')'));
-        const QString code = json::RecordReader(response.data, "VoucherSale").string("code", QString());
-        m_state.soldCode = code;
-        Q_EMIT changed();
-        tell(QStringLiteral("Gutschein verkauft! Code: ") + code, OrderNoticeKind::success);
-        co_await printReceipt(response.data, type, amount, booking.name);
-    } catch (const std::exception& e) {
-        lcOrder(QStringLiteral("Error selling voucher: ") + errorText(e));
-        if (!self)
-            co_return;
-        tell(QStringLiteral("Fehler beim Gutscheinverkauf"), OrderNoticeKind::error);
-    }
-    if (!self)
-        co_return;
-    m_state.selling = false;
+    m_state.soldCode = code;
     Q_EMIT changed();
 }
 
-QCoro::Task<> VoucherSaleController::printReceipt(json::Value answer, QString type, double amount, QString staffName)
+void VoucherSaleController::sell(VoucherSaleView* screen)
 {
-    const QPointer self(this);
-    try {
-        std::optional<json::Value> branch;
-        try {
-            branch = co_await m_container.future(branchDetailsProvider(m_branchId));
-        } catch (const std::exception& e) {
-            lcOrder(QStringLiteral("Branch details not loaded: ") + errorText(e));
-        }
-        if (!self)
-            co_return;
-        const ReceiptData receipt = order::voucherReceipt(
-            {.answer = answer,
-             .type = type,
-             .amount = amount,
-             .paymentMethodName = m_state.selectedPaymentMethod ? std::optional<QString>(m_state.selectedPaymentMethod->name)
-                                                                : std::nullopt,
-             .staffName = staffName,
-             .branch = branch,
-             .kioskMode = m_cart && m_cart->isKioskMode(),
-             .now = platform::clock().now().toLocalTime()});
-        std::optional<PrinterInfo> branchPrinter;
-        if (branch)
-            branchPrinter = checkout::answerPrinter(*branch);
-        const std::shared_ptr<CheckoutDevices> devices = m_container.read(checkoutDevicesProvider);
-        const ReceiptPrint print = co_await devices->printCustomerReceipt(receipt, branchPrinter);
-        if (!self)
-            co_return;
-        if (print.printer == ReceiptPrinterKind::none) {
-            tell(QStringLiteral("⚠️ Kein Drucker konfiguriert"), OrderNoticeKind::warning);
-        } else if (!print.printed && print.printer != ReceiptPrinterKind::bluetooth) {
-            // The voucher is sold; the cashier must know that its receipt is missing.
-            lcOrder(QStringLiteral("Error printing voucher receipt: printer did not take the receipt"));
-            tell(QStringLiteral("Fehler beim Drucken: Der Drucker hat den Gutschein-Beleg nicht angenommen."),
-                 OrderNoticeKind::error);
-        }
-    } catch (const std::exception& e) {
-        lcOrder(QStringLiteral("Error printing voucher receipt: ") + errorText(e));
-        if (self)
-            tell(QStringLiteral("Fehler beim Drucken: ") + ErrorHandler::userMessage(std::current_exception()),
-                 OrderNoticeKind::error);
+    if (m_state.selling || m_runs->isRunning(runKey(m_branchId)))
+        return;
+    if (const std::optional<QString> refusal =
+            order::voucherSaleRefusal(m_state.type, m_state.amount, m_state.selectedPaymentMethod)) {
+        tell(*refusal, OrderNoticeKind::warning);
+        return;
     }
+    // The form as it stands when the cashier sells.
+    VoucherSale sale{.type = m_state.type,
+                     .amount = m_state.amount,
+                     .paymentMethod = *m_state.selectedPaymentMethod,
+                     .branchId = m_branchId,
+                     .customerName = m_state.customerName,
+                     .customerEmail = m_state.customerEmail,
+                     .kioskMode = m_cart && m_cart->isKioskMode(),
+                     .container = &m_container};
+    m_runs->start(runKey(m_branchId), sellVoucher(std::move(sale), ScreenLink<VoucherSaleView>(screen, m_runs)),
+                  lcOrder.component());
 }
 
 QCoro::Task<> VoucherSaleController::resetCart()

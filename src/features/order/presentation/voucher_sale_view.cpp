@@ -209,7 +209,7 @@ VoucherSaleView::VoucherSaleView(QString branchId, SeatSession& cart, QWidget* p
     m_sell->setForeground(Qt::white);
     m_sell->setFixedHeight(54);
     m_sell->setSpinnerDiameter(20);
-    connect(m_sell, &QAbstractButton::clicked, this, [this] { spawn(m_sale->sell(), "VoucherSale"); });
+    connect(m_sell, &QAbstractButton::clicked, this, [this] { m_sale->sell(this); });
     formLayout->addWidget(m_sell);
     blocks->addWidget(form);
 
