@@ -3,10 +3,10 @@
 // "wien" (account Anna Berger, member Maria Gruber) against the fake back
 // end, whose recognition routes answer from the fields below, and a
 // scripted picker in place of the camera and the file dialog.
-#include "core/platform/invoice_image_picker.h"
+#include "core/platform/image_picker.h"
 #include "core/providers/app_runs_provider.h"
 #include "core/providers/map_provider.h"
-#include "shared/platform/system_invoice_image_picker.h"
+#include "shared/platform/system_image_picker.h"
 #include "shared/routing/app_router.h"
 #include "shared/widgets/snackbar_utils.h"
 
@@ -70,7 +70,7 @@ inline Json recognisedInvoice(const char* status = "awaiting-confirmation")
 
 struct InvoiceBed {
     std::unique_ptr<UiFixture> f = std::make_unique<UiFixture>();
-    std::shared_ptr<platform::ScriptedInvoiceImagePicker> picker = std::make_shared<platform::ScriptedInvoiceImagePicker>();
+    std::shared_ptr<platform::ScriptedImagePicker> picker = std::make_shared<platform::ScriptedImagePicker>();
 
     // The answers: the upload's, the invoice's statuses in turn (the last
     // one stays; each a full invoice), the rescan's.
@@ -92,8 +92,7 @@ struct InvoiceBed {
                                       {"seats", Json::array({{{"id", "/seat/t1"}, {"name", "T1"}, {"section", "/section/stube"}}})},
                                       {"carts", Json::array()}};
         f->data.posSettings["wien"] = Json{{"id", "/pos-settings/wien"}, {"branchId", "/branch/wien"}, {"monitorEnabled", false}};
-        f->overrides.push_back(invoiceImagePickerProvider.overrideWithValue(
-            std::static_pointer_cast<platform::InvoiceImagePicker>(picker)));
+        f->overrides.push_back(imagePickerProvider.overrideWithValue(std::static_pointer_cast<platform::ImagePicker>(picker)));
         auto& b = f->backend;
         b.route("POST", "/api/ravik/invoices/upload", [this](const Request&) { return uploadAnswer; });
         b.route("GET", "/api/ravik/invoices/:id", [this](const Request&) {
