@@ -6,6 +6,7 @@
 #include "core/platform/image_picker.h"
 #include "core/providers/app_runs_provider.h"
 #include "core/providers/map_provider.h"
+#include "features/invoices/services/invoice_service.h"
 #include "shared/platform/system_image_picker.h"
 #include "shared/routing/app_router.h"
 #include "shared/widgets/snackbar_utils.h"
@@ -156,13 +157,19 @@ struct InvoiceBed {
     {
         waitFor([this] { return f->container().read(appRunsProvider)->running() == 0; }, QStringLiteral("the runs to end"));
     }
-    // Lets the last answer land (a wait then stands on the fake clock),
-    // moves the clock on and lets what fell due land.
+    // Moves the clock on by `by` and lets what fell due land.
     void advance(std::chrono::milliseconds by)
     {
-        f->harness().settle(100);
         f->platform.clock().advance(by);
         f->harness().settle(30);
+    }
+    // Waits until the running poll has its pause armed on the fake clock (the
+    // last answer has landed), then moves the clock on by `by`.
+    void advancePoll(std::chrono::milliseconds by)
+    {
+        waitFor([this] { return f->platform.clock().isArmed(QLatin1StringView(InvoiceService::kPollPauseTimer)); },
+                QStringLiteral("the poll's pause"));
+        advance(by);
     }
     void tap(QAbstractButton* button)
     {

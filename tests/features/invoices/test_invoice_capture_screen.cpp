@@ -192,9 +192,9 @@ private Q_SLOTS:
         QCOMPARE((*form)[3].fileName, std::optional<QByteArray>("seite-1.png"));
         QCOMPARE((*form)[2].contentType, QByteArray("image/png"));
 
-        b->advance(2s);
+        b->advancePoll(2s);
         waitFor([&] { return b->count(QStringLiteral("/api/ravik/invoices/abc")) == 2; }, QStringLiteral("the second fetch"));
-        b->advance(2s);
+        b->advancePoll(2s);
         b->f->waitForLocation(QStringLiteral("/invoices/wien/abc"));
         QVERIFY(qobject_cast<InvoiceReviewScreen*>(b->f->page()));
         // The capture screen left the history: back leads to the table map.
@@ -222,7 +222,7 @@ private Q_SLOTS:
         waitFor([&] { return b->count(QStringLiteral("/api/ravik/invoices/abc")) == before + 1; }, QStringLiteral("the first fetch"));
         QCOMPARE(b->count(QStringLiteral("/api/ravik/invoices/upload")), 2);
         for (int i = 0; i < 46; ++i) {
-            b->advance(2s);
+            b->advancePoll(2s);
             waitFor([&] { return b->count(QStringLiteral("/api/ravik/invoices/abc")) == before + i + 2; },
                     QStringLiteral("the next fetch"));
         }
