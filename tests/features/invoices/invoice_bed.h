@@ -167,7 +167,7 @@ struct InvoiceBed {
     // last answer has landed), then moves the clock on by `by`.
     void advancePoll(std::chrono::milliseconds by)
     {
-        waitFor([this] { return f->platform.clock().isArmed(QLatin1StringView(InvoiceService::kPollPauseTimer)); },
+        waitFor([this] { return f->platform.clock().isArmed(QString::fromLatin1(InvoiceService::kPollPauseTimer)); },
                 QStringLiteral("the poll's pause"));
         advance(by);
     }

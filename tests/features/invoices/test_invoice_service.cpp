@@ -69,7 +69,7 @@ class InvoiceServiceTest : public QObject {
     // on the fake clock, then moves the clock on.
     void advancePoll(std::chrono::milliseconds by)
     {
-        QVERIFY2(QTest::qWaitFor([&] { return m_platform->clock().isArmed(QLatin1StringView(InvoiceService::kPollPauseTimer)); }, 3000),
+        QVERIFY2(QTest::qWaitFor([&] { return m_platform->clock().isArmed(QString::fromLatin1(InvoiceService::kPollPauseTimer)); }, 3000),
                  "the poll's pause");
         advance(by);
     }
