@@ -6,6 +6,8 @@
 
 #include <QCoroSignal>
 
+#include <algorithm>
+
 namespace vpos::platform {
 
 namespace {
@@ -146,5 +148,10 @@ void FakeClock::advance(milliseconds by)
 }
 
 int FakeClock::activeTimerCount() const { return int(m_due.size()); }
+
+bool FakeClock::isArmed(QStringView timerName) const
+{
+    return std::any_of(m_due.begin(), m_due.end(), [&](const auto& due) { return due.second->objectName() == timerName; });
+}
 
 }  // namespace vpos::platform

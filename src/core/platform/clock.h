@@ -74,6 +74,9 @@ public:
     void setNow(const QDateTime& now) { m_now = now; }
     void advance(milliseconds by);
     int activeTimerCount() const;
+    // Whether a timer with this object name is running (tests wait for a
+    // pause to be armed before they move the time on).
+    bool isArmed(QStringView timerName) const;
 
 private:
     friend class FakeTimer;

@@ -3,10 +3,11 @@
 // "wien" (account Anna Berger, member Maria Gruber) against the fake back
 // end, whose recognition routes answer from the fields below, and a
 // scripted picker in place of the camera and the file dialog.
-#include "core/platform/invoice_image_picker.h"
+#include "core/platform/image_picker.h"
 #include "core/providers/app_runs_provider.h"
 #include "core/providers/map_provider.h"
-#include "shared/platform/system_invoice_image_picker.h"
+#include "features/invoices/services/invoice_service.h"
+#include "shared/platform/system_image_picker.h"
 #include "shared/routing/app_router.h"
 #include "shared/widgets/snackbar_utils.h"
 
@@ -70,7 +71,7 @@ inline Json recognisedInvoice(const char* status = "awaiting-confirmation")
 
 struct InvoiceBed {
     std::unique_ptr<UiFixture> f = std::make_unique<UiFixture>();
-    std::shared_ptr<platform::ScriptedInvoiceImagePicker> picker = std::make_shared<platform::ScriptedInvoiceImagePicker>();
+    std::shared_ptr<platform::ScriptedImagePicker> picker = std::make_shared<platform::ScriptedImagePicker>();
 
     // The answers: the upload's, the invoice's statuses in turn (the last
     // one stays; each a full invoice), the rescan's.
@@ -92,8 +93,7 @@ struct InvoiceBed {
                                       {"seats", Json::array({{{"id", "/seat/t1"}, {"name", "T1"}, {"section", "/section/stube"}}})},
                                       {"carts", Json::array()}};
         f->data.posSettings["wien"] = Json{{"id", "/pos-settings/wien"}, {"branchId", "/branch/wien"}, {"monitorEnabled", false}};
-        f->overrides.push_back(invoiceImagePickerProvider.overrideWithValue(
-            std::static_pointer_cast<platform::InvoiceImagePicker>(picker)));
+        f->overrides.push_back(imagePickerProvider.overrideWithValue(std::static_pointer_cast<platform::ImagePicker>(picker)));
         auto& b = f->backend;
         b.route("POST", "/api/ravik/invoices/upload", [this](const Request&) { return uploadAnswer; });
         b.route("GET", "/api/ravik/invoices/:id", [this](const Request&) {
@@ -157,13 +157,19 @@ struct InvoiceBed {
     {
         waitFor([this] { return f->container().read(appRunsProvider)->running() == 0; }, QStringLiteral("the runs to end"));
     }
-    // Lets the last answer land (a wait then stands on the fake clock),
-    // moves the clock on and lets what fell due land.
+    // Moves the clock on by `by` and lets what fell due land.
     void advance(std::chrono::milliseconds by)
     {
-        f->harness().settle(100);
         f->platform.clock().advance(by);
         f->harness().settle(30);
+    }
+    // Waits until the running poll has its pause armed on the fake clock (the
+    // last answer has landed), then moves the clock on by `by`.
+    void advancePoll(std::chrono::milliseconds by)
+    {
+        waitFor([this] { return f->platform.clock().isArmed(QString::fromLatin1(InvoiceService::kPollPauseTimer)); },
+                QStringLiteral("the poll's pause"));
+        advance(by);
     }
     void tap(QAbstractButton* button)
     {

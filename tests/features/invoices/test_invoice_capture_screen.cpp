@@ -93,6 +93,7 @@ private Q_SLOTS:
         QCOMPARE(fileNames(screen).first(), QStringLiteral("seite-1.png"));
         QCOMPARE(b->picker->pickLimits.front().maxSide, 3000);
         QCOMPARE(b->picker->pickLimits.front().jpegQuality, 90);
+        QVERIFY(b->picker->pickCounts.front() == platform::PickCount::several);
 
         pick(3, 8);
         b->f->tap(QStringLiteral("invoiceCaptureMoreGallery"));
@@ -119,16 +120,16 @@ private Q_SLOTS:
         pick(3);
         b->picker->files.erase(QStringLiteral("C:\\Users\\anna.berger\\Bilder\\seite-2.png"));
         b->f->tap(QStringLiteral("invoiceCaptureGallery"));
-        b->waitForToast(QStringLiteral("Fehler beim Auswählen: Datei kann nicht gelesen werden: seite-2.png"));
+        b->waitForToast(QStringLiteral("Fehler beim Auswählen: Die Datei „seite-2.png“ konnte nicht gelesen werden."));
         QCOMPARE(fileNames(screen), QStringList{QStringLiteral("seite-1.png")});
 
-        b->picker->photoError = QStringLiteral("Auf diesem Gerät gibt es keine Kamera");
+        b->picker->hasCamera = false;
         b->f->tap(QStringLiteral("invoiceCaptureMorePhoto"));
-        b->waitForToast(QStringLiteral("Fehler beim Aufnehmen: Auf diesem Gerät gibt es keine Kamera"));
+        b->waitForToast(QStringLiteral("Fehler beim Aufnehmen: Dieses Gerät hat keine Kamera."));
         QCOMPARE(screen->pages().size(), size_t(1));
 
         // Where a camera exists, a photo is named after its place.
-        b->picker->photoError.clear();
+        b->picker->hasCamera = true;
         b->picker->photos.push_back(pagePng(Qt::white));
         b->f->tap(QStringLiteral("invoiceCaptureMorePhoto"));
         b->waitForToast(QStringLiteral("Seite 2 hinzugefügt"));
@@ -191,9 +192,9 @@ private Q_SLOTS:
         QCOMPARE((*form)[3].fileName, std::optional<QByteArray>("seite-1.png"));
         QCOMPARE((*form)[2].contentType, QByteArray("image/png"));
 
-        b->advance(2s);
+        b->advancePoll(2s);
         waitFor([&] { return b->count(QStringLiteral("/api/ravik/invoices/abc")) == 2; }, QStringLiteral("the second fetch"));
-        b->advance(2s);
+        b->advancePoll(2s);
         b->f->waitForLocation(QStringLiteral("/invoices/wien/abc"));
         QVERIFY(qobject_cast<InvoiceReviewScreen*>(b->f->page()));
         // The capture screen left the history: back leads to the table map.
@@ -221,7 +222,7 @@ private Q_SLOTS:
         waitFor([&] { return b->count(QStringLiteral("/api/ravik/invoices/abc")) == before + 1; }, QStringLiteral("the first fetch"));
         QCOMPARE(b->count(QStringLiteral("/api/ravik/invoices/upload")), 2);
         for (int i = 0; i < 46; ++i) {
-            b->advance(2s);
+            b->advancePoll(2s);
             waitFor([&] { return b->count(QStringLiteral("/api/ravik/invoices/abc")) == before + i + 2; },
                     QStringLiteral("the next fetch"));
         }

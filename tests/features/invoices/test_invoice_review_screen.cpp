@@ -183,7 +183,7 @@ private Q_SLOTS:
         // The old content stays meanwhile.
         QCOMPARE(text(QStringLiteral("invoiceSupplier")), QStringLiteral("Großmarkt Donautal GmbH"));
 
-        b->advance(2s);
+        b->advancePoll(2s);
         b->waitForToast(QStringLiteral("Neuer Scan abgeschlossen"));
         waitFor([&] { return text(QStringLiteral("invoiceSupplier")) == QStringLiteral("Großmarkt Donautal GmbH & Co KG"); },
                 QStringLiteral("the invoice fetched again"));

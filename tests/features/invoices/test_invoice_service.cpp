@@ -59,13 +59,19 @@ class InvoiceServiceTest : public QObject {
         });
     }
     size_t fetches() const { return m_backend->requestsTo(QStringLiteral("/api/ravik/invoices/abc")).size(); }
-    // Lets the answer of the last fetch land (the poll then waits on the
-    // fake clock), moves the clock on, and lets what fell due start.
+    // Moves the clock on and lets what fell due start.
     void advance(std::chrono::milliseconds by)
     {
-        QTest::qWait(100);
         m_platform->clock().advance(by);
         QTest::qWait(20);
+    }
+    // Waits until the answer of the last fetch has landed and the poll waits
+    // on the fake clock, then moves the clock on.
+    void advancePoll(std::chrono::milliseconds by)
+    {
+        QVERIFY2(QTest::qWaitFor([&] { return m_platform->clock().isArmed(QString::fromLatin1(InvoiceService::kPollPauseTimer)); }, 3000),
+                 "the poll's pause");
+        advance(by);
     }
     void waitForFetches(size_t n)
     {
@@ -199,14 +205,14 @@ private Q_SLOTS:
         serveStatuses({"uploaded", "scanning", "extracted", "awaiting-confirmation"});
         auto poll = startTask(m_service->pollInvoiceUntilReady(QStringLiteral("abc")));
         waitForFetches(1);
-        advance(1999ms);
+        advancePoll(1999ms);
         QCOMPARE(fetches(), size_t(1));
-        advance(1ms);
+        advancePoll(1ms);
         waitForFetches(2);
-        advance(2s);
+        advancePoll(2s);
         waitForFetches(3);
         QVERIFY(!poll->done);
-        advance(2s);
+        advancePoll(2s);
         QTRY_VERIFY(poll->done);
         QVERIFY(!poll->error);
         QCOMPARE(int(poll->value->status), int(InvoiceStatus::awaitingConfirmation));
@@ -234,11 +240,11 @@ private Q_SLOTS:
         auto poll = startTask(m_service->pollInvoiceUntilReady(QStringLiteral("/invoice/abc")));
         waitForFetches(1);
         for (int step = 0; step < 45; ++step) {
-            advance(2s);
+            advancePoll(2s);
             waitForFetches(size_t(step) + 2);
         }
         QVERIFY(!poll->done);   // at 90 s exactly the deadline is not yet past
-        advance(2s);
+        advancePoll(2s);
         QTRY_VERIFY(poll->done);
         std::optional<InvoicePollTimeout> timeout;
         QVERIFY(as(poll->error, timeout));
@@ -253,7 +259,7 @@ private Q_SLOTS:
         auto poll = startTask(m_service->pollInvoiceUntilReady(QStringLiteral("abc")));
         waitForFetches(1);
         m_backend->route("GET", "/api/ravik/invoices/:id", Response::error(500, "kaputt"));
-        advance(2s);
+        advancePoll(2s);
         QTRY_VERIFY(poll->done);
         std::optional<ApiError> api;
         QVERIFY(as(poll->error, api));

@@ -4,11 +4,11 @@
 // a file that is no image, the desktop's missing camera), the payment
 // methods' failure and retry, one request per tap, a failure that keeps the
 // inputs, and a result that arrives after the screen has gone.
-#include "core/platform/photo_picker.h"
+#include "core/platform/image_picker.h"
 #include "core/providers/app_runs_provider.h"
 #include "features/expenses/data/expense_providers.h"
 #include "features/expenses/presentation/expenses_screen.h"
-#include "shared/platform/system_photo_picker.h"
+#include "shared/platform/system_image_picker.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
 #include "shared/widgets/pin_dialog.h"
@@ -18,11 +18,13 @@
 #include "ui/touch_checks.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vpos;
@@ -64,14 +66,14 @@ QStringList keysOf(const Json& body)
 class ExpensesScreenTest : public QObject {
     Q_OBJECT
     std::unique_ptr<ClosingBed> b;
-    std::shared_ptr<platform::ScriptedPhotoPicker> picker;
+    std::shared_ptr<platform::ScriptedImagePicker> picker;
     Json methods;
     Response addAnswer = Response::json({{"success", true}, {"id", "/expense/1"}}, 201);
 
     void start(bool withPicker = true)
     {
         if (withPicker)
-            b->f->overrides.push_back(photoPickerProvider.overrideWithValue(std::static_pointer_cast<platform::PhotoPicker>(picker)));
+            b->f->overrides.push_back(imagePickerProvider.overrideWithValue(std::static_pointer_cast<platform::ImagePicker>(picker)));
         b->f->backend.route("GET", "/api/pos/payments", [this](const Request&) { return Response::json({{"payments", methods}}); });
         b->f->backend.route("POST", "/api/expenses/add", [this](const Request&) { return addAnswer; });
         b->start();
@@ -149,7 +151,7 @@ private Q_SLOTS:
     void init()
     {
         b = std::make_unique<ClosingBed>();
-        picker = std::make_shared<platform::ScriptedPhotoPicker>();
+        picker = std::make_shared<platform::ScriptedImagePicker>();
         methods = Json::array({method("/payment/bar", "Bar", true, true, false), method("/payment/card", "Bankomat", false, false, true),
                                method("/payment/rechnung", "Auf Rechnung", false, false, false)});
         addAnswer = Response::json({{"success", true}, {"id", "/expense/1"}}, 201);
@@ -183,7 +185,7 @@ private Q_SLOTS:
         fill("expenseSupplier", QStringLiteral("METRO"));
         fill("expenseInvoiceNumber", QStringLiteral("RE-2026-0042"));
         b->f->find<QPlainTextEdit>(QStringLiteral("expenseNotes"))->setPlainText(QStringLiteral("Großpackung\nfür März"));
-        picker->answers.push_back(std::optional(platform::PickedPhoto{photoFile("png"), QStringLiteral("beleg.png")}));
+        picker->offer(QStringLiteral("beleg.png"), photoFile("png"));
         b->f->tap(QStringLiteral("expensePickImage"));
         b->f->waitForShown(QStringLiteral("expensePhotoPreview"));
         QCOMPARE(b->toast(), QStringLiteral("Bild ausgewählt"));
@@ -375,7 +377,7 @@ private Q_SLOTS:
         verify(screen);
         fill("expenseDescription", QStringLiteral("Eis"));
         fill("expenseAmount", QStringLiteral("4,20"));
-        picker->answers.push_back(std::optional(platform::PickedPhoto{photoFile("jpeg"), QStringLiteral("eis.jpg")}));
+        picker->offer(QStringLiteral("eis.jpg"), photoFile("jpeg"));
         b->f->tap(QStringLiteral("expensePickImage"));
         b->f->waitForShown(QStringLiteral("expensePhotoPreview"));
 
@@ -433,7 +435,7 @@ private Q_SLOTS:
         start();
         ExpensesScreen* screen = openScreen();
         verify(screen);
-        picker->answers.push_back(std::optional(platform::PickedPhoto{QByteArray("%PDF-1.4 Rechnung"), QStringLiteral("rechnung.pdf")}));
+        picker->offer(QStringLiteral("rechnung.pdf"), QByteArray("%PDF-1.4 Rechnung"));
         b->f->tap(QStringLiteral("expensePickImage"));
         b->waitForToast(QStringLiteral("Fehler beim Auswählen: Die gewählte Datei ist kein Bild."));
         QCOMPARE(screen->receiptPhoto(), std::optional<QString>());
@@ -441,12 +443,15 @@ private Q_SLOTS:
         b->f->tap(QStringLiteral("expensePickImage"));   // nothing scripted: cancelled
         b->f->harness().settle(30);
         QCOMPARE(screen->receiptPhoto(), std::optional<QString>());
-        QCOMPARE(picker->asked.size(), size_t(2));
+        // One file at a time, asked within the receipt's limits.
+        QCOMPARE(picker->pickCounts, (std::vector<platform::PickCount>{platform::PickCount::one, platform::PickCount::one}));
+        QCOMPARE(picker->pickLimits.back().maxSide, 1920);
+        QCOMPARE(picker->pickLimits.back().jpegQuality, 85);
 
-        picker->answers.push_back(std::optional(platform::PickedPhoto{photoFile("jpeg", QSize(2400, 3200)), QStringLiteral("gross.jpg")}));
+        picker->photos.push_back(photoFile("jpeg", QSize(2400, 3200)));
         b->f->tap(QStringLiteral("expenseTakePhoto"));
         b->waitForToast(QStringLiteral("Foto aufgenommen"));
-        QVERIFY(picker->asked.back() == platform::PhotoSource::camera);
+        QCOMPARE(picker->photoLimits.size(), size_t(1));
         QVERIFY(screen->receiptPhoto()->startsWith(QLatin1String("data:image/jpeg;base64,")));
         QVERIFY(b->f->shown(QStringLiteral("expenseRetakePhoto")));
         b->f->tap(QStringLiteral("expenseRemovePhoto"));
@@ -464,6 +469,23 @@ private Q_SLOTS:
         b->f->tap(QStringLiteral("expenseTakePhoto"));
         b->waitForToast(QStringLiteral("Fehler beim Aufnehmen: Dieses Gerät hat keine Kamera."));
         QCOMPARE(screen->receiptPhoto(), std::optional<QString>());
+
+        // A chosen file is read as it is; one that has gone meanwhile says so in German.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("beleg.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(photoFile("png"));
+        file.close();
+        SystemImagePicker system;
+        QCOMPARE(system.read({path, QStringLiteral("beleg.png")}), photoFile("png"));
+        QVERIFY(file.remove());
+        try {
+            system.read({path, QStringLiteral("beleg.png")});
+            QFAIL("a missing file was read");
+        } catch (const ImageFileError& error) {
+            QCOMPARE(error.message(), QStringLiteral("Die Datei „beleg.png“ konnte nicht gelesen werden."));
+        }
     }
 
     void scanInvoiceOpensTheCapture()

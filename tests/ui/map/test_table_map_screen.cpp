@@ -365,6 +365,45 @@ private Q_SLOTS:
         QCOMPARE(mapRequests(), after);
     }
 
+    // A back-office screen opened over the map stays when the map's refresh
+    // finds the branch turned into a kiosk; back on the map, the map goes on
+    // to the kiosk's order screen.
+    void aKioskRefreshWaitsForTheCoveredMap_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::newRow("expenses") << routes::expenses(QStringLiteral("wien"));
+        QTest::newRow("invoice capture") << routes::invoiceCapture(QStringLiteral("wien"));
+        QTest::newRow("day's closing") << routes::closing(QStringLiteral("wien"));
+        QTest::newRow("shift closure") << routes::shiftClosure(QStringLiteral("wien"));
+    }
+    void aKioskRefreshWaitsForTheCoveredMap()
+    {
+        QFETCH(QString, location);
+        openMap();
+        QPointer<TableMapScreen> map = screen();
+        QVERIFY(map->isAutoRefreshActive());
+        f->router()->push(location);
+        f->waitForLocation(location);
+        QWidget* office = f->page();
+        f->harness().settle(30);
+
+        Json kiosk = wienMap(now());
+        kiosk["branch"]["isKioskMode"] = true;
+        f->data.mapData["wien"] = kiosk;
+        const int requests = mapRequests();
+        advance(5s);
+        waitFor([&] { return mapRequests() == requests + 1; }, QStringLiteral("the refresh"));
+        waitFor([&] { return map && map->findChild<QWidget*>(QStringLiteral("kioskRedirect"))->isVisibleTo(map); },
+                QStringLiteral("the map's kiosk face"));
+        f->harness().settle(100);
+        QCOMPARE(f->location(), location);
+        QCOMPARE(f->page(), office);
+        QCOMPARE(f->router()->depth(), 2);
+
+        f->router()->pop();
+        f->waitForLocation(QStringLiteral("/order/wien/kiosk"));
+    }
+
     void tapsOpenTheTable()
     {
         openMap();

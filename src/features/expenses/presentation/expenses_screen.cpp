@@ -13,7 +13,7 @@
 #include "features/closing/presentation/closing_widgets.h"
 #include "features/expenses/data/expense_providers.h"
 #include "features/map/presentation/choice_menu.h"
-#include "shared/platform/system_photo_picker.h"
+#include "shared/platform/system_image_picker.h"
 #include "shared/routing/app_router.h"
 #include "shared/screen/async_view.h"
 #include "shared/screen/reused_tiles.h"
@@ -450,9 +450,9 @@ QWidget* ExpensesScreen::buildPhoto()
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         MaterialButton* camera = outlinedButton(cameraText, "photo_camera", cameraName);
-        connect(camera, &QAbstractButton::clicked, this, [this] { pickPhoto(platform::PhotoSource::camera); });
+        connect(camera, &QAbstractButton::clicked, this, [this] { pickPhoto(PhotoFrom::camera); });
         MaterialButton* gallery = outlinedButton(galleryText, "photo_library", galleryName);
-        connect(gallery, &QAbstractButton::clicked, this, [this] { pickPhoto(platform::PhotoSource::gallery); });
+        connect(gallery, &QAbstractButton::clicked, this, [this] { pickPhoto(PhotoFrom::gallery); });
         row->addWidget(camera, 1);
         row->addWidget(gallery, 1);
         return row;
@@ -625,18 +625,25 @@ ScreenTask ExpensesScreen::showPinDialog()
     showAppToast(this, QStringLiteral("POS-PIN verifiziert – Sie können jetzt Ausgaben erfassen."), ToastType::success);
 }
 
-ScreenTask ExpensesScreen::pickPhoto(platform::PhotoSource source)
+ScreenTask ExpensesScreen::pickPhoto(PhotoFrom from)
 {
     const BusyHold busy = m_picking.hold();
     if (!busy)
         co_return;
-    const bool camera = source == platform::PhotoSource::camera;
-    const std::shared_ptr<platform::PhotoPicker> picker = state::container().read(photoPickerProvider);
+    const bool camera = from == PhotoFrom::camera;
+    const std::shared_ptr<platform::ImagePicker> picker = state::container().read(imagePickerProvider);
     try {
-        const std::optional<platform::PickedPhoto> photo = co_await picker->pick(source);
-        if (!photo)
+        std::optional<QByteArray> bytes;
+        if (camera) {
+            bytes = co_await picker->takePhoto(this, kReceiptPhoto);
+        } else {
+            const std::vector<platform::PickedImage> chosen = co_await picker->pickImages(this, kReceiptPhoto, platform::PickCount::one);
+            if (!chosen.empty())
+                bytes = picker->read(chosen.front());
+        }
+        if (!bytes)
             co_return;
-        m_receiptPhoto = imageDataUrl(photo->bytes, kReceiptPhoto);
+        m_receiptPhoto = imageDataUrl(*bytes, kReceiptPhoto);
     } catch (const std::exception&) {
         showErrorToast(this, camera ? QStringLiteral("Fehler beim Aufnehmen: ") : QStringLiteral("Fehler beim Auswählen: "),
                        std::current_exception(), lcExpenses);

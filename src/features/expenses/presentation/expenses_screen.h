@@ -9,7 +9,6 @@
 // tells the cashier, also when the screen has gone. The screen keeps what was
 // typed until the booking succeeded; then the form starts afresh.
 #include "core/auth/user.h"
-#include "core/platform/photo_picker.h"
 #include "features/expenses/models/expense_records.h"
 #include "shared/screen/screen_task.h"
 
@@ -91,7 +90,8 @@ private:
 
     ScreenTask showPinDialog();
     ScreenTask chooseTaxRate();
-    ScreenTask pickPhoto(platform::PhotoSource source);
+    enum class PhotoFrom { camera, gallery };
+    ScreenTask pickPhoto(PhotoFrom from);
     void removeImage();
     void submitExpense();
     QString runKey() const;

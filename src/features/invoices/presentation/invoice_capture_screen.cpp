@@ -7,7 +7,7 @@
 #include "core/utils/log.h"
 #include "features/closing/presentation/closing_widgets.h"
 #include "features/invoices/services/invoice_service.h"
-#include "shared/platform/system_invoice_image_picker.h"
+#include "shared/platform/system_image_picker.h"
 #include "shared/routing/app_router.h"
 #include "shared/screen/reused_tiles.h"
 #include "shared/screen/screen_link.h"
@@ -38,7 +38,7 @@ using namespace closing_ui;
 namespace {
 
 constexpr LogCategory lcCapture("InvoiceCaptureScreen");
-constexpr platform::ImageLimits kPageLimits{3000, 90};
+constexpr ImageLimits kPageLimits{.maxSide = 3000, .jpegQuality = 90};
 // Thumbnails are decoded at most this large (longer side).
 constexpr int kThumbnailSide = 720;
 constexpr double kTileRatio = 0.7;  // width to height: upright pages
@@ -436,7 +436,7 @@ ScreenTask InvoiceCaptureScreen::takePicture()
         showAppToast(this, QStringLiteral("Maximal 8 Seiten pro Rechnung"), ToastType::warning);
         co_return;
     }
-    const std::shared_ptr<platform::InvoiceImagePicker> picker = state::container().read(invoiceImagePickerProvider);
+    const std::shared_ptr<platform::ImagePicker> picker = state::container().read(imagePickerProvider);
     try {
         const std::optional<QByteArray> photo = co_await picker->takePhoto(this, kPageLimits);
         if (!photo)
@@ -460,10 +460,10 @@ ScreenTask InvoiceCaptureScreen::pickFromGallery()
         showAppToast(this, QStringLiteral("Maximal 8 Seiten pro Rechnung"), ToastType::warning);
         co_return;
     }
-    const std::shared_ptr<platform::InvoiceImagePicker> picker = state::container().read(invoiceImagePickerProvider);
+    const std::shared_ptr<platform::ImagePicker> picker = state::container().read(imagePickerProvider);
     std::vector<platform::PickedImage> chosen;
     try {
-        chosen = co_await picker->pickImages(this, kPageLimits);
+        chosen = co_await picker->pickImages(this, kPageLimits, platform::PickCount::several);
     } catch (const std::exception&) {
         showErrorToast(this, QStringLiteral("Fehler beim Auswählen: "), std::current_exception(), lcCapture);
         co_return;

@@ -39,6 +39,7 @@ QCoro::Task<> pause(std::chrono::milliseconds interval, QPointer<const QObject> 
 {
     std::unique_ptr<platform::Timer, platform::LaterDeleter> timer(platform::clock().createTimer(nullptr));
     timer->setSingleShot(true);
+    timer->setObjectName(QLatin1StringView(InvoiceService::kPollPauseTimer));
     if (bound) {
         if (!waiter)
             co_return;

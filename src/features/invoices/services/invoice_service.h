@@ -42,6 +42,8 @@ public:
     static constexpr int kMaxPages = 8;
     static constexpr std::chrono::seconds kPollInterval{2};
     static constexpr std::chrono::seconds kPollLimit{90};
+    // The object name of the timer a poll waits on between two fetches.
+    static constexpr const char* kPollPauseTimer = "invoicePollPause";
 
     explicit InvoiceService(std::shared_ptr<ApiClient> client) : m_client(std::move(client)) {}
 

@@ -628,13 +628,7 @@ void TableMapScreen::renderMap(const MapData& map)
     case MapLanding::Kiosk:
         stopAutoRefresh();
         m_faces->setCurrentWidget(m_kioskFace);
-        if (!m_kioskRedirectQueued) {
-            m_kioskRedirectQueued = true;
-            QTimer::singleShot(0, this, [this] {
-                if (AppRouter* router = AppRouter::of(this))
-                    router->go(routes::order(m_branchId, QStringLiteral("kiosk")));
-            });
-        }
+        queueKioskRedirect();
         return;
     case MapLanding::SpecialBookings:
         stopAutoRefresh();
@@ -668,6 +662,39 @@ void TableMapScreen::renderMap(const MapData& map)
     m_header->setViewMode(m_viewMode);
     m_faces->setCurrentWidget(m_mapFace);
     renderBody(map, carts, entries, visible, *current, seats);
+}
+
+void TableMapScreen::queueKioskRedirect()
+{
+    if (m_kioskRedirectQueued)
+        return;
+    m_kioskRedirectQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_kioskRedirectQueued = false;
+        AppRouter* router = AppRouter::of(this);
+        if (!router)
+            return;
+        // A refresh that lands while an expense, an invoice or the day's
+        // closing is open over the map leaves that screen where it is.
+        if (router->currentPage() != this) {
+            lcMap(QStringLiteral("Kiosk redirect waits: the map is covered"));
+            redirectWhenShownAgain(router);
+            return;
+        }
+        router->go(routes::order(m_branchId, QStringLiteral("kiosk")));
+    });
+}
+
+void TableMapScreen::redirectWhenShownAgain(AppRouter* router)
+{
+    if (m_followedRouter == router)
+        return;
+    m_followedRouter = router;
+    // The map's answer as it is then decides: it may no longer be a kiosk's.
+    connect(router, &AppRouter::locationChanged, this, [this, router] {
+        if (router->currentPage() == this && m_map.hasValue() && mapLanding(m_map.value()) == MapLanding::Kiosk)
+            queueKioskRedirect();
+    });
 }
 
 void TableMapScreen::renderHeader()

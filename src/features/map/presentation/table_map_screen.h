@@ -34,6 +34,7 @@ class QVBoxLayout;
 
 namespace vpos {
 
+class AppRouter;
 class AsyncView;
 class ChipFlow;
 class CustomerListView;
@@ -111,6 +112,10 @@ private:
     void renderSectionContent(const MapData& map, const tablemap::ActiveCarts& carts, const Section& current,
                               const std::vector<const Seat*>& seats, int areaWidth);
     bool isWide() const;
+    // A kiosk's map gives way to the kiosk's order screen, once the map is the
+    // screen shown (never from under a screen opened over it).
+    void queueKioskRedirect();
+    void redirectWhenShownAgain(AppRouter* router);
 
     // Taps.
     void setViewMode(const QString& mode);
@@ -149,6 +154,7 @@ private:
     QString m_openTablesSectionFilter = QStringLiteral("all");
     bool m_autoRefreshActive = false;
     bool m_kioskRedirectQueued = false;
+    QPointer<AppRouter> m_followedRouter;   // told of navigations while a redirect waits
     bool m_logoRequested = false;
     int m_renderCount = 0;
     bool m_laterPartsQueued = false;

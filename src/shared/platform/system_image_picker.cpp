@@ -1,7 +1,8 @@
-#include "shared/platform/system_invoice_image_picker.h"
+#include "shared/platform/system_image_picker.h"
 
 #include "core/utils/log.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,22 +14,26 @@
 namespace vpos {
 
 namespace {
-constexpr LogCategory lcPicker("InvoiceImagePicker");
+constexpr LogCategory lcPicker("ImagePicker");
 }  // namespace
 
-QCoro::Task<std::optional<QByteArray>> SystemInvoiceImagePicker::takePhoto(QWidget*, platform::ImageLimits)
+QCoro::Task<std::optional<QByteArray>> SystemImagePicker::takePhoto(QWidget*, ImageLimits)
 {
-    throw platform::PlatformUnavailableError(QStringLiteral("Auf diesem Gerät gibt es keine Kamera"));
+    throw platform::NoCameraError();
     co_return std::nullopt;
 }
 
-QCoro::Task<std::vector<platform::PickedImage>> SystemInvoiceImagePicker::pickImages(QWidget* parent, platform::ImageLimits)
+QCoro::Task<std::vector<platform::PickedImage>> SystemImagePicker::pickImages(QWidget* parent, ImageLimits,
+                                                                              platform::PickCount count)
 {
+    const bool several = count == platform::PickCount::several;
     // Window-modal and awaited: the event loop goes on while the dialog is open.
-    QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr, QStringLiteral("Rechnungsseiten wählen"),
-                                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(parent ? parent->window() : QApplication::activeWindow(),
+                        several ? QStringLiteral("Bilder auswählen") : QStringLiteral("Bild auswählen"),
+                        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilters({QStringLiteral("Bilder (*.jpg *.jpeg *.png *.webp *.heic *.heif *.bmp *.gif *.tif *.tiff)"),
                             QStringLiteral("Alle Dateien (*)")});
@@ -43,19 +48,18 @@ QCoro::Task<std::vector<platform::PickedImage>> SystemInvoiceImagePicker::pickIm
     co_return images;
 }
 
-QByteArray SystemInvoiceImagePicker::read(const platform::PickedImage& image)
+QByteArray SystemImagePicker::read(const platform::PickedImage& image)
 {
     QFile file(image.path);
     if (!file.open(QIODevice::ReadOnly)) {
         lcPicker(QStringLiteral("❌ Cannot read ") + image.fileName + QStringLiteral(": ") + file.errorString());
-        throw platform::PlatformUnavailableError(QStringLiteral("Die Datei „") + image.fileName +
-                                                 QStringLiteral("“ konnte nicht gelesen werden"));
+        throw platform::unreadableImage(image);
     }
     return file.readAll();
 }
 
-const state::Provider<std::shared_ptr<platform::InvoiceImagePicker>> invoiceImagePickerProvider(
-    [](state::Ref&) -> std::shared_ptr<platform::InvoiceImagePicker> { return std::make_shared<SystemInvoiceImagePicker>(); },
-    "invoiceImagePickerProvider");
+const state::Provider<std::shared_ptr<platform::ImagePicker>> imagePickerProvider(
+    [](state::Ref&) -> std::shared_ptr<platform::ImagePicker> { return std::make_shared<SystemImagePicker>(); },
+    "imagePickerProvider");
 
 }  // namespace vpos
