@@ -47,11 +47,18 @@ Side side(const char* name, double price, std::optional<QString> group)
     return s;
 }
 
-// The texts of every card of the (first) lines view under `root`.
+// The lines view `root` is or holds.
+CartLinesView* linesIn(QWidget* root)
+{
+    auto* view = qobject_cast<CartLinesView*>(root);
+    return view ? view : root->findChild<CartLinesView*>();
+}
+
+// The texts of every card of the lines view.
 QList<QStringList> cardTexts(QWidget* root)
 {
     QList<QStringList> cards;
-    auto* view = root->findChild<CartLinesView*>();
+    auto* view = linesIn(root);
     for (int i = 0; view && i < view->cardCount(); ++i)
         cards << view->cardTexts(i);
     return cards;
@@ -81,7 +88,7 @@ QStringList quantities(QWidget* root)
 // A real tap on a card's "-" or "+".
 void tapStep(QWidget* root, int index, CartLinesView::Step step)
 {
-    auto* view = root->findChild<CartLinesView*>();
+    auto* view = linesIn(root);
     const QRect r = view->stepRect(index, step);
     QVERIFY(!r.isEmpty());
     QTest::mouseClick(view->area(), Qt::LeftButton, {}, r.center());

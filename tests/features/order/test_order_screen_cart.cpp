@@ -140,7 +140,7 @@ private Q_SLOTS:
         QFETCH(bool, lockAfterOrder);
         QFETCH(bool, refusingStore);
         usePrinters();
-        open(size);
+        open(narrow ? QSize(700, 900) : QSize(1280, 800));
         if (lockAfterOrder)
             f->container().notifier(deviceLockAfterCheckoutProvider)->setLockAfterCheckout(true);
         orderSoupAndCola();
