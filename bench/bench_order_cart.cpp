@@ -101,12 +101,17 @@ void BM_Cart_AddProduct(benchmark::State& state)
     std::vector<qint64> till, reference;
     for (auto _ : state) {
         till.push_back(timeStep(view.area(), [&] { view.setCards(after); }));
+        QCoreApplication::processEvents();
         reference.push_back(timeStep(r.scroll.viewport(), [&] { r.add(after.back()); }));
         state.SetIterationTime(double(till.back()) / 1e9);
-        // Back to the shorter cart, untimed.
+        // Back to the shorter cart, untimed, and settled: neither side's
+        // step may run into the other's leftover layouts.
         view.setCards(before);
         r.removeLast();
-        QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
     }
     bench::reportSideBySide(state, till, reference);
     state.counters["lines"] = double(lines);
