@@ -10,11 +10,11 @@
 #include "features/order/widgets/product_tile_view.h"
 
 #include "bench_app.h"
+#include "ui_steps.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QListView>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -24,6 +24,7 @@
 #include <vector>
 
 using namespace vpos;
+using vpos::bench::timeStep;
 
 namespace {
 
@@ -57,17 +58,6 @@ std::shared_ptr<const CatalogData> bigCatalogue(int products)
         c->products.push_back(p);
     }
     return c;
-}
-
-// Runs one step and the repaint it causes, as the event loop would run them.
-qint64 timeStep(QWidget* viewport, const std::function<void()>& step)
-{
-    QElapsedTimer t;
-    t.start();
-    step();
-    viewport->repaint();
-    QCoreApplication::processEvents();
-    return t.nsecsElapsed();
 }
 
 struct Pane {
@@ -121,20 +111,9 @@ struct Reference {
     qint64 stepNs(const std::function<void()>& step) { return timeStep(view.viewport(), step); }
 };
 
-double medianMs(std::vector<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    return ns.empty() ? 0 : double(ns[ns.size() / 2]) / 1e6;
-}
-
-// Each iteration: the till's step, then the reference's (timed as the iteration).
 void report(benchmark::State& state, const std::vector<qint64>& till, const std::vector<qint64>& reference)
 {
-    const double tillMs = medianMs(till), referenceMs = medianMs(reference);
-    state.counters["till_ms"] = tillMs;
-    state.counters["reference_ms"] = referenceMs;
-    state.counters["worst_ms"] = double(*std::max_element(till.begin(), till.end())) / 1e6;
-    state.counters["ratio"] = tillMs / referenceMs;
+    bench::reportSideBySide(state, till, reference);
     state.counters["products"] = double(state.range(0));
 }
 

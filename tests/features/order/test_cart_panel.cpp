@@ -17,6 +17,8 @@
 #include "shared/theme/app_theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QtTest>
 #include "test_main.h"
@@ -45,13 +47,61 @@ Side side(const char* name, double price, std::optional<QString> group)
     return s;
 }
 
-QStringList visibleTexts(QWidget* root, const char* objectName)
+// The lines view `root` is or holds.
+CartLinesView* linesIn(QWidget* root)
 {
-    QStringList texts;
-    for (QLabel* label : root->findChildren<QLabel*>(QLatin1String(objectName)))
-        if (label->isVisibleTo(root))
-            texts << label->text();
-    return texts;
+    auto* view = qobject_cast<CartLinesView*>(root);
+    return view ? view : root->findChild<CartLinesView*>();
+}
+
+// The texts of every card of the lines view.
+QList<QStringList> cardTexts(QWidget* root)
+{
+    QList<QStringList> cards;
+    auto* view = linesIn(root);
+    for (int i = 0; view && i < view->cardCount(); ++i)
+        cards << view->cardTexts(i);
+    return cards;
+}
+
+QStringList names(QWidget* root)
+{
+    QStringList names;
+    for (const QStringList& card : cardTexts(root))
+        names << card.first();
+    return names;
+}
+
+// The quantity of every card (the text after its price).
+QStringList quantities(QWidget* root)
+{
+    QStringList quantities;
+    for (const QStringList& card : cardTexts(root))
+        for (int i = 1; i + 1 < card.size(); ++i)
+            if (card[i].startsWith(QStringLiteral("€"))) {
+                quantities << card[i + 1];
+                break;
+            }
+    return quantities;
+}
+
+// A real tap on a card's "-" or "+".
+void tapStep(QWidget* root, int index, CartLinesView::Step step)
+{
+    auto* view = linesIn(root);
+    const QRect r = view->stepRect(index, step);
+    QVERIFY(!r.isEmpty());
+    QTest::mouseClick(view->area(), Qt::LeftButton, {}, r.center());
+}
+
+// A lines view of `count` plain cards in a window of the panel's size.
+std::vector<CartCardData> plainCards(int count, int quantity = 1)
+{
+    std::vector<CartCardData> cards;
+    for (int i = 0; i < count; ++i)
+        cards.push_back({.key = QStringLiteral("/product/%1#0").arg(i), .name = QStringLiteral("Artikel %1").arg(i),
+                         .unitPrice = 3.5, .quantity = quantity});
+    return cards;
 }
 
 }  // namespace
@@ -254,11 +304,12 @@ private Q_SLOTS:
         CartPanel* panel = owner.get();
         ScreenHarness harness(panel, QSize(350, 760));
         harness.settle();
-        QCOMPARE(visibleTexts(panel, "cartLineName"),
-                 (QStringList{"Wiener Schnitzel", "Strudel", "Bier 0,5", "Bier 0,5"}));
-        QCOMPARE(visibleTexts(panel, "cartLineNew"), (QStringList{"2 neu", "neu"}));
-        QCOMPARE(visibleTexts(panel, "cartSideGroup"), (QStringList{"Beilage", "Extras"}));
-        QCOMPARE(visibleTexts(panel, "cartSidePrice"), (QStringList{"€0,80", "€0,50"}));
+        QCOMPARE(names(panel), (QStringList{"Wiener Schnitzel", "Strudel", "Bier 0,5", "Bier 0,5"}));
+        // New units in orange, sides under their groups with their prices, the notes.
+        QCOMPARE(cardTexts(panel)[0], (QStringList{"Wiener Schnitzel", "2 neu", "€14,90", "3", "Beilage", "Pommes", "Extras",
+                                                   "Preiselbeeren", "€0,80", "ohne Zitrone", "€0,50", "gut durch"}));
+        QVERIFY(!cardTexts(panel)[2].contains(QStringLiteral("neu")));  // all three printed
+        QCOMPARE(cardTexts(panel)[3][1], QStringLiteral("neu"));
         QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("cartTotal"))->text(), QStringLiteral("€63,10"));
         auto* send = panel->findChild<QAbstractButton*>(QStringLiteral("cartSend"));
         QVERIFY(send->isEnabled());
@@ -268,7 +319,8 @@ private Q_SLOTS:
         spawn(till.c().removeFromCart(2));
         QVERIFY(OrderTestBed::waitForSaves(till));
         harness.settle();
-        QCOMPARE(visibleTexts(panel, "cartLineCancelled"), (QStringList{"-2", "-2"}));
+        QCOMPARE(cardTexts(panel)[2].mid(0, 2), (QStringList{"Bier 0,5", "-2"}));
+        QCOMPARE(cardTexts(panel)[3].mid(0, 3), (QStringList{"Bier 0,5", "neu", "-2"}));
         harness.save(dark ? QStringLiteral("cart_panel_dark") : QStringLiteral("cart_panel_light"));
 
         // Emptied: every button off, the empty text.
@@ -313,29 +365,80 @@ private Q_SLOTS:
         CartPanel* panel = owner.get();
         ScreenHarness harness(panel, QSize(width, 760));
         harness.settle();
-        const QList<QFrame*> cards = panel->findChildren<QFrame*>(QStringLiteral("cartLineCard"));
-        QCOMPARE(cards.size(), 3);
-        for (QFrame* card : cards) {
-            auto* name = card->findChild<QLabel*>(QStringLiteral("cartLineName"));
-            QAbstractButton* plus = nullptr;
-            QAbstractButton* minus = nullptr;
-            for (QAbstractButton* b : card->findChildren<QAbstractButton*>()) {
-                if (b->objectName().startsWith(QLatin1String("cartLinePlus")))
-                    plus = b;
-                if (b->objectName().startsWith(QLatin1String("cartLineMinus")))
-                    minus = b;
+        auto* view = panel->findChild<CartLinesView*>();
+        QCOMPARE(view->cardCount(), 3);
+        const int oneLine = view->cardRect(2).height();  // "Bier"
+        for (int i = 0; i < 3; ++i) {
+            const QString name = view->cardTexts(i).first();
+            const QRect card = view->cardRect(i);
+            // The card stays inside the list; "-" and "+" inside the card, a finger wide.
+            QVERIFY2(view->area()->rect().contains(card), qPrintable(name));
+            for (const auto step : {CartLinesView::Step::minus, CartLinesView::Step::plus}) {
+                const QRect button = view->stepRect(i, step);
+                QVERIFY2(view->cardRect(i).contains(button), qPrintable(name));
+                QVERIFY2(button.width() >= theme::kTouchTarget && button.height() >= theme::kTouchTarget, qPrintable(name));
             }
-            QVERIFY(name && plus && minus);
-            const QRect nameBox(name->mapTo(card, QPoint(0, 0)), name->size());
-            const QRect plusBox(plus->mapTo(card, QPoint(0, 0)), plus->size());
-            QVERIFY2(card->rect().contains(plusBox), qPrintable(name->text()));
-            QVERIFY2(nameBox.bottom() < plusBox.top(), qPrintable(name->text()));  // its own row
-            QVERIFY2(nameBox.width() >= card->width() - 40, qPrintable(name->text()));
-            if (name->text().contains(QLatin1Char(' ')))  // words wrap and show in full
-                QVERIFY2(name->heightForWidth(name->width()) <= name->height(), qPrintable(name->text()));
+            // A long name wraps (between words, or inside a word too long
+            // for the card) and so takes a second line instead of being cut.
+            if (i < 2)
+                QVERIFY2(card.height() >= oneLine + 15, qPrintable(name));
         }
         QCOMPARE(smallTouchTargets(panel), QStringList());
         harness.save(QStringLiteral("cart_panel_long_names_%1").arg(width));
+    }
+
+    // The painted cards take real taps: "-" and "+" of the first card and of
+    // the last one far down the list (scrolled into view); a tap beside the
+    // buttons does nothing; a drag scrolls and taps nothing; a refresh with a
+    // changed line and one more line keeps the place the waiter scrolled to.
+    void linesTakeTapsAndKeepTheirPlace()
+    {
+        TestPlatform platform;
+        CartLinesView view;
+        QStringList taps;
+        connect(&view, &CartLinesView::increase, &view, [&](int i) { taps << QStringLiteral("+%1").arg(i); });
+        connect(&view, &CartLinesView::remove, &view, [&](int i) { taps << QStringLiteral("-%1").arg(i); });
+        view.setCards(plainCards(40));
+        ScreenHarness harness(&view, QSize(350, 600));
+        harness.settle();
+        QVERIFY(!view.findChild<QLabel*>(QStringLiteral("cartEmpty"))->isVisibleTo(&view));
+
+        tapStep(&view, 0, CartLinesView::Step::minus);
+        tapStep(&view, 39, CartLinesView::Step::plus);
+        tapStep(&view, 38, CartLinesView::Step::minus);
+        QCOMPARE(taps, (QStringList{"-0", "+39", "-38"}));
+        QTest::mouseClick(view.area(), Qt::LeftButton, {}, view.cardRect(39).topLeft() + QPoint(20, 10));
+        QCOMPARE(taps.size(), 3);
+
+        auto* bar = view.findChild<QAbstractScrollArea*>()->verticalScrollBar();
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        std::vector<CartCardData> cards = plainCards(41);
+        cards[39].quantity = 2;
+        view.setCards(cards);
+        harness.settle();
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(quantities(&view).mid(38), (QStringList{"1", "2", "1"}));
+        QVERIFY(view.cardRect(40).top() > view.cardRect(39).bottom());
+
+        // A drag that starts on a "+" scrolls the list and taps nothing.
+        const QPoint from = view.stepRect(20, CartLinesView::Step::plus).center();
+        const int before = bar->value();
+        QTest::mousePress(view.area(), Qt::LeftButton, {}, from);
+        for (const int dy : {-20, -60, -120}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, dy)), view.area()->mapToGlobal(QPointF(from + QPoint(0, dy))),
+                             Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(view.area(), &move);
+        }
+        QTest::mouseRelease(view.area(), Qt::LeftButton, {}, from + QPoint(0, -120));
+        QCOMPARE(bar->value(), before + 120);
+        QCOMPARE(taps.size(), 3);
+
+        // Emptied: the empty text instead of the list.
+        view.setCards({});
+        harness.settle();
+        QCOMPARE(view.cardCount(), 0);
+        QVERIFY(view.findChild<QLabel*>(QStringLiteral("cartEmpty"))->isVisibleTo(&view));
     }
 
     void barAndSheet_data() { themes(); }
@@ -380,13 +483,13 @@ private Q_SLOTS:
         harness.settle(300);
         QWidget* sheet = host->window()->findChild<QWidget*>(QStringLiteral("cartSheet"));
         QVERIFY(sheet);
-        QCOMPARE(visibleTexts(sheet, "cartLineName"), (QStringList{"Frittatensuppe", "Bier 0,5"}));
+        QCOMPARE(names(sheet), (QStringList{"Frittatensuppe", "Bier 0,5"}));
         // "+" in the sheet raises the line and the sheet shows it.
-        QTest::mouseClick(sheet->findChild<QAbstractButton*>(QStringLiteral("cartLinePlus-1")), Qt::LeftButton);
+        tapStep(sheet, 1, CartLinesView::Step::plus);
         QVERIFY(OrderTestBed::waitForSaves(till));
         harness.settle();
         QCOMPARE(till.c().cartItems()[1].quantity, 4);
-        QCOMPARE(visibleTexts(sheet, "cartLineQuantity"), (QStringList{"2", "4"}));
+        QCOMPARE(quantities(sheet), (QStringList{"2", "4"}));
         harness.save(dark ? QStringLiteral("cart_sheet_dark") : QStringLiteral("cart_sheet_light"));
         AppTheme::apply(*qApp, false);
     }

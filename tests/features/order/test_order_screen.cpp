@@ -6,6 +6,7 @@
 #include "core/providers/pre_order_provider.h"
 #include "core/routing/routes.h"
 #include "features/order/presentation/order_screen.h"
+#include "features/order/widgets/cart_lines_view.h"
 #include "shared/routing/app_router.h"
 #include "shared/widgets/overlay_dialog.h"
 #include "shared/widgets/snackbar_utils.h"
@@ -56,20 +57,9 @@ class OrderScreenTest : public QObject {
     {
         QStringList lines;
         auto* panel = f->find<QWidget>(QStringLiteral("orderCartPanel"));
-        if (!panel)
-            return lines;
-        QList<QWidget*> cards;
-        for (QWidget* card : panel->findChildren<QWidget*>(QStringLiteral("cartLineCard")))
-            if (card->isVisibleTo(panel))
-                cards << card;
-        std::sort(cards.begin(), cards.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
-        for (QWidget* card : cards) {
-            QStringList texts;
-            for (QLabel* l : card->findChildren<QLabel*>())
-                if (l->isVisibleTo(card) && !l->text().isEmpty())
-                    texts << l->text();
-            lines << texts.join(QStringLiteral(" · "));
-        }
+        auto* view = panel ? panel->findChild<CartLinesView*>() : nullptr;
+        for (int i = 0; view && i < view->cardCount(); ++i)
+            lines << view->cardTexts(i).join(QStringLiteral(" · "));
         return lines;
     }
     // Signed in at branch "wien" as Anna; the seat "12" is "Tisch 12".

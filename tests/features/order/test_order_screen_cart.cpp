@@ -278,16 +278,16 @@ private Q_SLOTS:
     // the sheet open in the narrow layout.
     void looks_data()
     {
-        QTest::addColumn<bool>("narrow");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("wide light") << false << false;
-        QTest::newRow("wide dark") << false << true;
-        QTest::newRow("narrow light") << true << false;
-        QTest::newRow("narrow dark") << true << true;
+        for (const QSize size : {QSize(1280, 800), QSize(800, 600), QSize(700, 900)})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light")))
+                    << size << dark;
     }
     void looks()
     {
-        QFETCH(bool, narrow);
+        QFETCH(QSize, size);
         QFETCH(bool, dark);
         Json beer = storedLine(p("zwickl"), 3, 5.2);
         beer["productName"] = "Zwickl 0,5 l";
@@ -295,20 +295,21 @@ private Q_SLOTS:
         beer["printedQuantity"] = 2;
         f->backend.carts().addCart("/seat/12", "wien", Json::array({beer}));
         usePrinters();
-        open(narrow ? QSize(700, 900) : QSize(1280, 800));
+        open(size);
         f->setDark(dark);
         orderSoupAndCola();
-        const QString name = QStringLiteral("order_cart_") + (narrow ? "narrow_" : "wide_") + (dark ? "dark" : "light");
+        const QString name = QStringLiteral("order_cart_%1x%2_").arg(size.width()).arg(size.height()) + (dark ? "dark" : "light");
         f->harness().settle(50);
         f->harness().save(name);
-        if (!narrow)
+        auto* bar = f->find<QWidget>(QStringLiteral("orderActionBar"));
+        if (!bar || !bar->isVisible())
             return;
         QWidget* summary = f->find<QWidget>(QStringLiteral("cartSummary"));
         QTest::mouseClick(summary->parentWidget(), Qt::LeftButton, {}, summary->geometry().center());
         waitFor([&] { return f->harness().widget()->window()->findChild<QWidget*>(QStringLiteral("cartSheet")); }, "the sheet");
         f->harness().settle(400);
         auto* sheet = f->harness().widget()->window()->findChild<BottomSheet*>(QStringLiteral("cartSheet"));
-        QCOMPARE(sheet->sheet()->height(), int(900 * 0.7));  // it opens at 70 % of the window
+        QCOMPARE(sheet->sheet()->height(), int(size.height() * 0.7));  // it opens at 70 % of the window
         f->harness().save(name + QStringLiteral("_sheet"));
     }
 };

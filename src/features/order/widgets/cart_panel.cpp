@@ -5,18 +5,17 @@
 #include "core/state/provider.h"
 #include "core/utils/currency_format.h"
 #include "features/order/services/seat_session.h"
-#include "shared/screen/reused_tiles.h"
 #include "shared/theme/material_colors.h"
 #include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
 #include "shared/widgets/bottom_sheet.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vpos {
@@ -81,29 +80,15 @@ ActionLook lookOf(CartAction action, bool specialBooking)
 
 }  // namespace
 
-bool CartCardData::operator==(const CartCardData& other) const
-{
-    if (name != other.name || unitPrice != other.unitPrice || quantity != other.quantity || newUnits != other.newUnits ||
-        cancelledUnits != other.cancelledUnits || notes != other.notes || sideGroups.size() != other.sideGroups.size())
-        return false;
-    for (std::size_t i = 0; i < sideGroups.size(); ++i) {
-        const auto& a = sideGroups[i];
-        const auto& b = other.sideGroups[i];
-        if (a.name != b.name || a.sides.size() != b.sides.size())
-            return false;
-        for (std::size_t j = 0; j < a.sides.size(); ++j)
-            if (a.sides[j].name != b.sides[j].name || a.sides[j].price != b.sides[j].price)
-                return false;
-    }
-    return true;
-}
-
 std::vector<CartCardData> cartCards(const SeatSession& controller, const CatalogData* catalog, bool monitorMode,
                                     bool panelNames)
 {
     std::vector<CartCardData> cards;
+    // A card's key: its product and the lines of that product above it.
+    QHash<QString, int> linesOf;
     for (const OrderScreenCartItem& line : controller.cartItems()) {
         CartCardData card;
+        card.key = line.productId + QLatin1Char('#') + QString::number(linesOf[line.productId]++);
         card.name = panelNames ? order::panelLineName(line, catalog) : line.name;
         card.unitPrice = line.price;
         card.quantity = line.quantity;
@@ -204,227 +189,6 @@ void CartActionButton::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(QRectF(box.left(), top + iconSize + 2, box.width(), 18), Qt::AlignHCenter | Qt::AlignVCenter, text());
-}
-
-// --- a line card -----------------------------------------------------------------
-
-class CartLineCard : public QFrame {
-public:
-    explicit CartLineCard(CartLinesView* view) : m_view(view)
-    {
-        setObjectName(QStringLiteral("cartLineCard"));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 8, 8, 8);
-        column->setSpacing(4);
-
-        // The name has the card's whole width and wraps between words; the
-        // price and the touch-sized "-" and "+" sit on the row beneath it.
-        auto* nameRow = new QHBoxLayout;
-        nameRow->setSpacing(6);
-        m_name = textLabel(QString(), "cartLineName", ColorRole::Text, 15, true);
-        m_name->setWordWrap(true);
-        // A single word wider than the card is cut rather than widening it.
-        m_name->setMinimumWidth(1);
-        nameRow->addWidget(m_name, 1);
-        m_new = badge("cartLineNew", material::orange());
-        nameRow->addWidget(m_new, 0, Qt::AlignTop);
-        m_cancelled = badge("cartLineCancelled", material::red());
-        nameRow->addWidget(m_cancelled, 0, Qt::AlignTop);
-        column->addLayout(nameRow);
-
-        auto* controls = new QHBoxLayout;
-        controls->setSpacing(6);
-        m_price = textLabel(QString(), "cartLinePrice", ColorRole::TextMuted, 12);
-        controls->addWidget(m_price, 1, Qt::AlignVCenter);
-        m_minus = stepButton("remove", "cartLineMinus");
-        m_quantity = textLabel(QString(), "cartLineQuantity", ColorRole::Text, 16, true);
-        m_quantity->setAlignment(Qt::AlignCenter);
-        m_quantity->setMinimumWidth(28);
-        m_plus = stepButton("add", "cartLinePlus");
-        controls->addWidget(m_minus, 0, Qt::AlignVCenter);
-        controls->addWidget(m_quantity, 0, Qt::AlignVCenter);
-        controls->addWidget(m_plus, 0, Qt::AlignVCenter);
-        column->addLayout(controls);
-
-        m_sides = new QWidget;
-        m_sidesLayout = new QVBoxLayout(m_sides);
-        m_sidesLayout->setContentsMargins(4, 0, 0, 0);
-        m_sidesLayout->setSpacing(1);
-        column->addWidget(m_sides);
-
-        m_notes = new QFrame;
-        m_notes->setObjectName(QStringLiteral("cartLineNotes"));
-        auto* notesRow = new QHBoxLayout(m_notes);
-        notesRow->setContentsMargins(6, 3, 6, 3);
-        notesRow->setSpacing(4);
-        notesRow->addWidget(iconLabel("sticky_note_2", ColorRole::TextMuted, 14));
-        m_notesText = textLabel(QString(), "cartLineNotesText", ColorRole::TextSecondary, 12);
-        QFont italic = m_notesText->font();
-        italic.setItalic(true);
-        m_notesText->setFont(italic);
-        m_notesText->setWordWrap(true);
-        notesRow->addWidget(m_notesText, 1);
-        column->addWidget(m_notes);
-
-        connect(m_minus, &QAbstractButton::clicked, this, [this] { Q_EMIT m_view->remove(m_index); });
-        connect(m_plus, &QAbstractButton::clicked, this, [this] { Q_EMIT m_view->increase(m_index); });
-    }
-
-    void set(const CartCardData& data, int index)
-    {
-        m_index = index;
-        m_minus->setObjectName(QStringLiteral("cartLineMinus-%1").arg(index));
-        m_plus->setObjectName(QStringLiteral("cartLinePlus-%1").arg(index));
-        if (m_data && *m_data == data)
-            return;
-        m_data = data;
-        m_name->setText(data.name);
-        m_new->setVisible(data.newUnits > 0);
-        m_new->setText(order::formatNewItemsLabel(data.newUnits));
-        m_cancelled->setVisible(data.cancelledUnits > 0);
-        m_cancelled->setText(QStringLiteral("-") + QString::number(data.cancelledUnits));
-        m_price->setText(formatCurrency(data.unitPrice));
-        m_quantity->setText(QString::number(data.quantity));
-        renderSides(data.sideGroups);
-        m_notes->setVisible(!data.notes.isEmpty());
-        m_notesText->setText(data.notes);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        p.fillPath(path, theme::color(ColorRole::Card));
-        p.setPen(theme::color(ColorRole::CardBorder));
-        p.drawPath(path);
-        if (m_notes->isVisible()) {
-            QPainterPath notes;
-            notes.addRoundedRect(QRectF(m_notes->geometry()), 6, 6);
-            QColor tint = material::amber();
-            tint.setAlpha(40);
-            p.fillPath(notes, tint);
-        }
-    }
-
-private:
-    QAbstractButton* stepButton(const char* icon, const char* objectName)
-    {
-        auto* button = new StepButton(QString::fromLatin1(icon));
-        button->setObjectName(QLatin1String(objectName));
-        return button;
-    }
-
-    class StepButton : public QAbstractButton {
-    public:
-        explicit StepButton(QString icon) : m_icon(std::move(icon))
-        {
-            setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
-            setCursor(Qt::PointingHandCursor);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            QColor ground = theme::color(ColorRole::Primary);
-            ground.setAlpha(isDown() ? 60 : 28);
-            p.setPen(Qt::NoPen);
-            p.setBrush(ground);
-            // The circle stays the size a thumb expects; the whole square takes the tap.
-            const QRectF circle = QRectF(rect()).adjusted(4, 4, -4, -4);
-            p.drawEllipse(circle);
-            constexpr int kIcon = 22;
-            const QPixmap icon = icons::pixmap(m_icon.toStdString(), theme::color(ColorRole::Primary), kIcon, devicePixelRatioF());
-            p.drawPixmap(circle.center() - QPointF(kIcon / 2.0, kIcon / 2.0), icon);
-        }
-
-    private:
-        QString m_icon;
-    };
-
-    void renderSides(const std::vector<order::SideGroupRows>& groups)
-    {
-        while (QLayoutItem* item = m_sidesLayout->takeAt(0)) {
-            if (QWidget* w = item->widget())
-                w->deleteLater();
-            delete item;
-        }
-        for (const order::SideGroupRows& group : groups) {
-            if (!group.name.isEmpty())
-                m_sidesLayout->addWidget(textLabel(group.name, "cartSideGroup", ColorRole::TextSecondary, 11, true));
-            for (const Side& side : group.sides) {
-                auto* row = new QWidget;
-                auto* layout = new QHBoxLayout(row);
-                layout->setContentsMargins(0, 0, 0, 0);
-                layout->setSpacing(4);
-                layout->addWidget(iconLabel(side.price < 0 ? "remove" : "add", ColorRole::TextMuted, 12));
-                layout->addWidget(textLabel(side.name, "cartSideName", ColorRole::TextSecondary, 12), 1);
-                if (side.price != 0)
-                    layout->addWidget(textLabel(QStringLiteral("€") + formatAmount(std::abs(side.price)), "cartSidePrice",
-                                                ColorRole::TextMuted, 12));
-                m_sidesLayout->addWidget(row);
-            }
-        }
-        m_sides->setVisible(!groups.empty());
-    }
-
-    CartLinesView* m_view;
-    int m_index = 0;
-    std::optional<CartCardData> m_data;
-    QLabel* m_name;
-    QLabel* m_new;
-    QLabel* m_cancelled;
-    QLabel* m_price;
-    QLabel* m_quantity;
-    QAbstractButton* m_minus;
-    QAbstractButton* m_plus;
-    QWidget* m_sides;
-    QVBoxLayout* m_sidesLayout;
-    QFrame* m_notes;
-    QLabel* m_notesText;
-};
-
-// --- the list of cards -----------------------------------------------------------
-
-CartLinesView::CartLinesView(QWidget* parent) : QWidget(parent)
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_empty = textLabel(QStringLiteral("Warenkorb ist leer"), "cartEmpty", ColorRole::TextMuted, 16);
-    m_empty->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_empty, 1);
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("cartLines"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list = new QWidget;
-    m_list->setObjectName(QStringLiteral("cartLinesList"));
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(8, 8, 8, 8);
-    m_listLayout->setSpacing(8);
-    m_listLayout->addStretch(1);
-    m_scroll->setWidget(m_list);
-    layout->addWidget(m_scroll, 1);
-}
-
-void CartLinesView::setCards(const std::vector<CartCardData>& cards)
-{
-    syncTiles(
-        m_cards, cards,
-        [this] {
-            auto* card = new CartLineCard(this);
-            m_listLayout->insertWidget(m_listLayout->count() - 1, card);
-            card->show();
-            return card;
-        },
-        [](CartLineCard* card, const CartCardData& data, size_t i) { card->set(data, int(i)); });
-    m_empty->setVisible(cards.empty());
-    m_scroll->setVisible(!cards.empty());
 }
 
 // --- the shared part of panel and bar ---------------------------------------------

@@ -7,6 +7,7 @@
 // branch's settings (monitor mode for the "neu" badges); they report taps
 // as signals and run no action of their own.
 #include "features/order/models/cart_panel_rules.h"
+#include "features/order/widgets/cart_lines_view.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -15,8 +16,6 @@
 #include <vector>
 
 class QLabel;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace vpos {
 
@@ -24,18 +23,6 @@ class SeatSession;
 namespace state {
 class ProviderContainer;
 }
-
-// What one card shows.
-struct CartCardData {
-    QString name;
-    double unitPrice = 0;
-    int quantity = 0;
-    int newUnits = 0;        // orange badge when above 0
-    int cancelledUnits = 0;  // red badge when above 0
-    std::vector<order::SideGroupRows> sideGroups;
-    QString notes;
-    bool operator==(const CartCardData&) const;
-};
 
 // The cards of the controller's lines. `panelNames`: the panel's names (the
 // catalogue's short labels), else each line's own name.
@@ -66,28 +53,6 @@ private:
     QColor m_color;
     bool m_compact;
     bool m_fullStrength = true;
-};
-
-class CartLineCard;
-
-// The line cards in a scrolling list, or "Warenkorb ist leer".
-class CartLinesView : public QWidget {
-    Q_OBJECT
-public:
-    explicit CartLinesView(QWidget* parent = nullptr);
-    void setCards(const std::vector<CartCardData>& cards);
-    int cardCount() const { return int(m_cards.size()); }
-
-Q_SIGNALS:
-    void increase(int index);
-    void remove(int index);
-
-private:
-    QScrollArea* m_scroll;
-    QWidget* m_list;
-    QVBoxLayout* m_listLayout;
-    QLabel* m_empty;
-    std::vector<CartLineCard*> m_cards;
 };
 
 // Shared by the panel and the bar: following the controller and the providers.
