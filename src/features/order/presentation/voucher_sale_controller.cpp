@@ -259,7 +259,8 @@ void VoucherSaleController::sell(VoucherSaleView* screen)
                      .customerEmail = m_state.customerEmail,
                      .kioskMode = m_cart && m_cart->isKioskMode(),
                      .container = &m_container};
-    m_runs->start(runKey(m_branchId), sellVoucher(std::move(sale), ScreenLink<VoucherSaleView>(screen, m_runs)),
+    m_runs->start(runKey(m_branchId),
+                  [&] { return sellVoucher(std::move(sale), ScreenLink<VoucherSaleView>(screen, m_runs)); },
                   lcOrder.component());
 }
 
