@@ -374,6 +374,10 @@ private Q_SLOTS:
     void aSaleOutlivesItsScreenAndPassesOnFromTheQueue()
     {
         f->platform.useRealClock();   // a queue's job waits 100 ms on the clock before it removes its file
+        // A branch with a table: leaving the voucher seat stays on the map
+        // (a branch without tables would send the till on to its kiosk).
+        f->data.mapData["wien"]["seats"] =
+            Json::array({{{"id", "/seat/12"}, {"name", "Tisch 12"}, {"active", true}, {"section", "/section/1"}}});
         f->platform.preferences().setString(QStringLiteral("usb_printer_device"), QStringLiteral("Kasse"));
         f->platform.preferences().setString(QStringLiteral("printer_connection_type"), QStringLiteral("usb"));
         f->platform.rawSpooler().fail = platform::RawPrintResult::Failure::openPrinter;   // the queue refuses

@@ -392,13 +392,16 @@ private Q_SLOTS:
     {
         openSeat();
         waitForCatalogue();
-        // A second screen on the same seat takes the loaded session as it stands: no veil.
+        // A second screen on the same seat joins its session and reads the
+        // server's cart again behind the veil.
         auto* same = new OrderScreen(QStringLiteral("wien"), QStringLiteral("12"), f->harness().widget());
         QCOMPARE(&same->controller(), &screen()->controller());
         same->resize(1280, 800);
         same->show();
-        QVERIFY(!same->findChild<QWidget*>(QStringLiteral("orderCartLoading"))->isVisible());
+        auto* sameVeil = same->findChild<QWidget*>(QStringLiteral("orderCartLoading"));
+        waitFor([&] { return !sameVeil->isVisible(); }, "the veil to go with the second read");
         delete same;
+        QVERIFY(screen()->controller().canEdit());
 
         // A screen on another seat loads that seat's cart behind its veil.
         auto* other = new OrderScreen(QStringLiteral("wien"), QStringLiteral("13"), f->harness().widget());
