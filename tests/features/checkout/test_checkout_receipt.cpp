@@ -11,6 +11,7 @@
 #include "backend_fixture.h"
 #include "escpos_decoder.h"
 #include "fake_printer.h"
+#include "printed_receipt.h"
 #include "test_main.h"
 
 #include <QtTest>
@@ -84,13 +85,7 @@ private Q_SLOTS:
         QCOMPARE(r.dateTime, QDateTime(QDate(2026, 3, 14), QTime(17, 30), Qt::UTC).toLocalTime());
         QVERIFY(r.options.showTableName);
 
-        FakeNetworkPrinter printer;
-        const PrinterService service(printer.address(), printer.port());
-        QVERIFY(await(service.printReceipt(r.address, r.cityLine, r.companyName, r.phone, r.vatNumber, r.subtotal,
-                                           r.taxAmount, r.total, r.receiptNumber, r.items, r.paymentMethod, r.staffName,
-                                           r.tableName, r.dateTime, r.options)));
-        QVERIFY(printer.waitForJobs(1));
-        const PrintedDocument doc = decodeEscPos(printer.lastJob());
+        const PrintedDocument doc = printedReceipt(r);
         QVERIFY2(doc.errors.isEmpty(), qPrintable(doc.errors.join(", ")));
         const QStringList texts = doc.texts();
         // 0.07 is a fraction (7 %), 7 is 7 %, and 1 is 1 %, never 100 %.
@@ -151,13 +146,7 @@ private Q_SLOTS:
         QCOMPARE(r.total, -4.5);
         QCOMPARE(r.items.at(0).totalPrice, -4.5);
 
-        FakeNetworkPrinter printer;
-        const PrinterService service(printer.address(), printer.port());
-        QVERIFY(await(service.printReceipt(r.address, r.cityLine, r.companyName, r.phone, r.vatNumber, r.subtotal,
-                                           r.taxAmount, r.total, r.receiptNumber, r.items, r.paymentMethod, r.staffName,
-                                           r.tableName, r.dateTime, r.options)));
-        QVERIFY(printer.waitForJobs(1));
-        const PrintedDocument doc = decodeEscPos(printer.lastJob());
+        const PrintedDocument doc = printedReceipt(r);
         QVERIFY2(doc.errors.isEmpty(), qPrintable(doc.errors.join(", ")));
         for (const char* label : {"Retoure-Betrag:", "GESAMT:", "Auszahlung:"}) {
             const auto line = doc.lineStartingWith(label);

@@ -15,6 +15,7 @@
 #include "backend_fixture.h"
 #include "escpos_decoder.h"
 #include "fake_printer.h"
+#include "printed_receipt.h"
 #include "test_main.h"
 
 #include <QtTest>
@@ -226,13 +227,7 @@ private Q_SLOTS:
         QCOMPARE(r.vatNumber, QStringLiteral("ATU999"));
         QCOMPARE(r.cityLine, QStringLiteral("1010 Wien"));
 
-        FakeNetworkPrinter printer;
-        const PrinterService service(printer.address(), printer.port());
-        QVERIFY(await(service.printReceipt(r.address, r.cityLine, r.companyName, r.phone, r.vatNumber, r.subtotal,
-                                           r.taxAmount, r.total, r.receiptNumber, r.items, r.paymentMethod, r.staffName,
-                                           r.tableName, r.dateTime, r.options)));
-        QVERIFY(printer.waitForJobs(1));
-        const PrintedDocument doc = decodeEscPos(printer.lastJob());
+        const PrintedDocument doc = printedReceipt(r);
         QVERIFY2(doc.errors.isEmpty(), qPrintable(doc.errors.join(", ")));
         QVERIFY(doc.lineStartingWith("1x  Gutschein GS-1001"));
         QVERIFY(doc.lineStartingWith("1x  Gutschein GS-1001")->text.endsWith(QStringLiteral("€ 50,00")));
