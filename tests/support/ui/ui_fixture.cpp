@@ -39,12 +39,21 @@ UiFixture::UiFixture(Server server)
         ApiConfig::setConfiguredAddress(std::nullopt);
     }
     AppTheme::apply(*qApp, false);
+    // The till's log is kept and written to the console only for a test
+    // that failed (at the fixture's end), so that a failure stands near the
+    // top of the output; VASKORINE_TEST_LOG=1 writes it as it comes.
+    static const bool live = qEnvironmentVariableIntValue("VASKORINE_TEST_LOG") != 0;
     setLogSink([this](const QString& line) {
         m_logLines << line;
-        // still on the console: ctest shows it when a test fails
-        const QByteArray bytes = line.toUtf8() + '\n';
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        if (live)
+            writeToConsole(line);
     });
+}
+
+void UiFixture::writeToConsole(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
 UiFixture::~UiFixture()
@@ -63,6 +72,14 @@ UiFixture::~UiFixture()
     state::ProviderContainer::setCurrent(nullptr);
     m_container.reset();
     setLogSink(nullptr);
+    if (QTest::currentTestFailed() && qEnvironmentVariableIntValue("VASKORINE_TEST_LOG") == 0) {
+        writeToConsole(QStringLiteral("---- the till's log during %1 (%2 lines) ----")
+                           .arg(QString::fromLatin1(QTest::currentTestFunction()))
+                           .arg(m_logLines.size()));
+        for (const QString& line : std::as_const(m_logLines))
+            writeToConsole(line);
+        writeToConsole(QStringLiteral("---- end of the log ----"));
+    }
     ApiConfig::setConfiguredAddress(std::nullopt);
     AppTheme::apply(*qApp, false);
 }

@@ -115,6 +115,7 @@ public:
 
 private:
     bool anyLoadRunning() const;
+    static void writeToConsole(const QString& line);
 
     QStringList m_logLines;
     std::unique_ptr<state::ProviderContainer> m_container;
