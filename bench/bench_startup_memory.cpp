@@ -32,14 +32,16 @@
 // "map" when the table map is on screen, and last "memory <rss> <peak>" in kB.
 // With VASKORINE_BENCH_MAPPINGS set, a role also prints its largest mappings
 // (libraries, fonts, heap) to stderr. VASKORINE_BENCH_STOP=map or =loop ends
-// the service loop role at once at that point, without tearing anything
-// down, so that a heap profiler lists what is alive there as not freed:
+// the service loop role at once at that point, =memory the whole till's and
+// the screen's roles once they reported, =painted any role at its first frame, without tearing anything down, so
+// that a heap profiler lists what is alive there as not freed:
 //
 //     heaptrack bench_startup_memory --loop <url> <printer port>
 
 #include "app/startup.h"
 #include "app/vaskorine_pos_app.h"
 #include "core/config/api_config.h"
+#include "core/platform/heap.h"
 #include "core/platform/platform.h"
 #include "core/providers/catalog_provider.h"
 #include "core/providers/map_provider.h"
@@ -175,6 +177,14 @@ void spin(int ms)
         turn();
 }
 
+// The till at rest: once a burst of reading has ended, it hands the heap it
+// freed back to the system (platform::releaseFreedHeapWhenQuiet); memory is
+// measured after that.
+void spinAtRest()
+{
+    spin(int(platform::kHeapReleaseQuiet.count()) + 500);
+}
+
 bool spinUntil(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer t;
@@ -215,6 +225,7 @@ protected:
             // After the paint pass that this event belongs to.
             QTimer::singleShot(0, [this] {
                 report("painted");
+                stopAt("painted");
                 if (m_painted)
                     m_painted();
             });
@@ -303,8 +314,9 @@ int wholeTill(int argc, char** argv, const QString& url)
         std::fprintf(stderr, "the catalogue or a refresh never arrived\n");
         return 1;
     }
-    spin(1000);
+    spinAtRest();
     reportMemory();
+    stopAt("memory");
     startup.window.reset();
     startup.container.reset();
     return 0;
@@ -316,7 +328,10 @@ int screenAlone(int argc, char** argv, const QString& url)
     QApplication app(argc, argv);
     loadAppFonts();
     AppTheme::apply(app, false);
-    platform::ScopedPlatform services(platform::Services::fakes(bench::benchAccessToken()));
+    platform::Services fakes = platform::Services::fakes(bench::benchAccessToken());
+    // The real clock: the map refreshes and the heap goes back when idle, as in the till.
+    fakes.clock = std::make_shared<platform::SystemClock>();
+    platform::ScopedPlatform services(std::move(fakes));
     // The server configuration reads the stored address at start-up.
     platform::preferences().setString(QStringLiteral("server_url"), url);
     ApiConfig::setConfiguredAddress(url);
@@ -336,8 +351,9 @@ int screenAlone(int argc, char** argv, const QString& url)
         std::fprintf(stderr, "the catalogue or a refresh never arrived\n");
         return 1;
     }
-    spin(1000);
+    spinAtRest();
     reportMemory();
+    stopAt("memory");
     return 0;
 }
 
@@ -506,7 +522,7 @@ int serviceLoop(int argc, char** argv, const QString& url, int printerPort)
         std::fprintf(stderr, "the service loop stopped\n");
         return 1;
     }
-    spin(1000);
+    spinAtRest();
     reportMemory();
     stopAt("loop");
     // What of it is heap the till freed and the C library kept.

@@ -17,9 +17,12 @@ namespace vpos::platform {
 namespace {
 std::atomic<int> releases{0};
 
-// Parse buffers kept for answers up to this size stay: the map data of a large
-// branch and a catalogue of some thousand products fit, and they come again.
-constexpr std::size_t kKeptAnswerBytes = 8 * 1024 * 1024;
+// Parse buffers kept for answers up to this size stay: the map data of a busy
+// branch (400 seats: about 430 kB) comes again every few seconds. Buffers
+// grown by a rare large answer (the catalogue: 3000 products are 1.4 MB, and
+// its parse holds about twelve times that) go when the till is idle; the next
+// such answer is read on a worker thread into fresh memory.
+constexpr std::size_t kKeptAnswerBytes = 1024 * 1024;
 }  // namespace
 
 void releaseFreedHeap()
