@@ -12,7 +12,7 @@ int main(int argc, char* argv[])
 
     QString preferencesError;
     vpos::platform::install(vpos::platform::Services::real(&preferencesError));
-    vpos::platform::installSound(std::make_shared<vpos::MultimediaSound>());  // Qt Multimedia lives in the UI library
+    vpos::platform::installSound(std::make_shared<vpos::ModuleSound>());  // Qt Multimedia, loaded at the first sound
 
     vpos::Startup startup = vpos::startUp(preferencesError);
     startup.window->resize(1280, 800);

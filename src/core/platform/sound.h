@@ -1,6 +1,6 @@
 #pragma once
 // Short sounds shipped with the application (the kitchen monitor's chime).
-// The till's players use Qt Multimedia, which only the UI library links
+// The till's players use Qt Multimedia, in a module loaded at the first sound
 // (shared/platform/multimedia_sound.h): main() installs it with
 // installSound(). A process that installs none (tests, tools) gets silent
 // players and needs no audio device; a test that listens installs a

@@ -1,3 +1,5 @@
+// The audio module (vaskorine_sound): loaded by ModuleSound when the till
+// first plays a sound.
 #include "shared/platform/multimedia_sound.h"
 
 #include <QAudioDevice>
@@ -47,8 +49,16 @@ private:
     QSoundEffect m_effect;
 };
 
+class MultimediaSound final : public platform::Sound {
+public:
+    std::unique_ptr<platform::AudioPlayer> createPlayer() override { return std::make_unique<MultimediaPlayer>(); }
+};
+
 }  // namespace
 
-std::unique_ptr<platform::AudioPlayer> MultimediaSound::createPlayer() { return std::make_unique<MultimediaPlayer>(); }
-
 }  // namespace vpos
+
+extern "C" Q_DECL_EXPORT vpos::platform::Sound* vaskorineCreateSound()
+{
+    return new vpos::MultimediaSound;
+}
