@@ -2,8 +2,21 @@
 
 #include "core/platform/heap.h"
 
-namespace vpos::json::detail {
+namespace vpos::json {
 
+QThreadPool* readerPool()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(2);
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return &pool;
+}
+
+namespace detail {
 void releaseHeapAfterRead() { platform::releaseFreedHeapWhenQuiet(); }
+}  // namespace detail
 
-}  // namespace vpos::json::detail
+}  // namespace vpos::json

@@ -5,9 +5,9 @@
 //       return MapData::fromJson(v);
 //   });
 //
-// The bytes are parsed and `read` runs on a worker thread of the application's
-// pool; the awaiting coroutine goes on in its own thread (the UI thread) with
-// the finished record, which it only compares and renders. A failure of the
+// The bytes are parsed and `read` runs on a worker thread (readerPool()); the
+// awaiting coroutine goes on in its own thread (the UI thread) with the
+// finished record, which it only compares and renders. A failure of the
 // parse or of `read` (FormatError, ...) is thrown at the await, on the
 // awaiting thread. `read` runs on the worker: it may use only what it is given
 // (no providers, no widgets, no logging through the UI).
@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -39,6 +40,10 @@ struct ReadOutcome {
 void releaseHeapAfterRead();
 }  // namespace detail
 
+// The threads that read answers: two, so that a map refresh and a catalogue
+// or cart read at once; more would only add stacks and heap arenas.
+QThreadPool* readerPool();
+
 // Runs `work` (a function without arguments that returns a record) on a worker
 // thread; the awaiting coroutine goes on in its own thread with the result, or
 // with the failure `work` threw.
@@ -47,7 +52,7 @@ QCoro::Task<std::invoke_result_t<Work>> runOffThread(Work work)
 {
     using T = std::invoke_result_t<Work>;
     using Outcome = std::shared_ptr<detail::ReadOutcome<T>>;
-    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)]() -> Outcome {
+    QFuture<Outcome> future = QtConcurrent::run(readerPool(), [work = std::move(work)]() -> Outcome {
         auto outcome = std::make_shared<detail::ReadOutcome<T>>();
         try {
             outcome->value.emplace(work());

@@ -1,6 +1,7 @@
 #include "core/platform/heap.h"
 
 #include "core/json/parse_buffers.h"
+#include "core/json/read_off_thread.h"
 #include "core/platform/platform.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ void releaseFreedHeap()
 {
     json::dropLargeParseBuffers(kKeptAnswerBytes);
 #if defined(__GLIBC__)
-    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+    json::readerPool()->start([] { malloc_trim(0); });
 #endif
     ++releases;
 }
