@@ -259,10 +259,13 @@ private Q_SLOTS:
 
     // The window icon comes in the sizes window systems ask for, each a
     // picture of its own (scaled at build time): none is scaled up or down
-    // from the large picture while the till starts.
+    // from the large picture while the till starts. A size between two
+    // pictures comes from the next larger one.
     void theWindowIconHasEverySizeReadyMade()
     {
         const QIcon icon = AppIcon::windowIcon();
+        QCOMPARE(icon.pixmap(QSize(40, 40)).size(), QSize(40, 40));
+        QCOMPARE(icon.pixmap(QSize(512, 512)).size(), QSize(256, 256));
         for (int side : {16, 24, 32, 48, 64, 128, 256}) {
             QVERIFY2(icon.availableSizes().contains(QSize(side, side)), qPrintable(QString::number(side)));
             const QImage image(QStringLiteral(":/window-icon/vaskorine-icon-%1.png").arg(side));

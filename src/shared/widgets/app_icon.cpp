@@ -1,7 +1,12 @@
 #include "shared/widgets/app_icon.h"
 
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <map>
 
 namespace vpos {
 
@@ -26,14 +31,60 @@ QPixmap AppIcon::pixmap(int size, qreal dpr)
     return scaled;
 }
 
+namespace {
+
+// The window icon's pictures, scaled at build time. Each file is read when a
+// window system first asks for a size it serves (QIcon::addFile reads every
+// file at once, before the first frame).
+class WindowIconEngine final : public QIconEngine {
+public:
+    QIconEngine* clone() const override { return new WindowIconEngine(*this); }
+    QString key() const override { return QStringLiteral("VaskorineWindowIcon"); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int side : kSides)
+            sizes << QSize(side, side);
+        return sizes;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return pixmap(size, mode, state).size();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        // The smallest picture that covers the size asked for (else the
+        // largest), scaled down to it when it is larger.
+        const int wanted = std::max(size.width(), size.height());
+        int side = kSides.back();
+        for (int s : kSides) {
+            if (s >= wanted) {
+                side = s;
+                break;
+            }
+        }
+        QPixmap& picture = m_loaded[side];
+        if (picture.isNull())
+            picture = QPixmap(QStringLiteral(":/window-icon/vaskorine-icon-%1.png").arg(side));
+        if (picture.isNull() || side <= wanted)
+            return picture;
+        return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+private:
+    static constexpr std::array<int, 7> kSides{16, 24, 32, 48, 64, 128, 256};
+    std::map<int, QPixmap> m_loaded;
+};
+
+}  // namespace
+
 QIcon AppIcon::windowIcon()
 {
-    // Scaled at build time; each file is read only when a window system asks
-    // for its size.
-    QIcon icon;
-    for (int side : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/window-icon/vaskorine-icon-%1.png").arg(side), QSize(side, side));
-    return icon;
+    return QIcon(new WindowIconEngine);
 }
 
 void AppIcon::paintEvent(QPaintEvent*)
