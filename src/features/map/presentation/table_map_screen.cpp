@@ -200,9 +200,13 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
     setObjectName(QStringLiteral("TableMapScreen"));
     loadPreferences();
 
-    // 1. build
+    // 1. build. The containers first, each in its place: a widget moved into
+    // a parent restyles its whole subtree (the application's style sheet),
+    // so the large map face is built last and moved once.
     m_faces = new QStackedWidget;
     m_faces->setObjectName(QStringLiteral("mapFaces"));
+    m_view = new AsyncView(m_faces, this);
+    m_view->setObjectName(QStringLiteral("mapView"));
     m_kioskFace = new QWidget;
     m_kioskFace->setObjectName(QStringLiteral("kioskRedirect"));
     {
@@ -221,8 +225,6 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
     m_faces->setCurrentWidget(m_mapFace);
     connect(m_faces, &QStackedWidget::currentChanged, this, [this] { forgetHiddenSearches(); });
 
-    m_view = new AsyncView(m_faces, this);
-    m_view->setObjectName(QStringLiteral("mapView"));
     m_view->setErrorActions(
         [] { state::container().invalidateFamily(mapDataProvider); }, QStringLiteral("Tischplan laden"),
         QStringLiteral("Server wechseln"), [this] { changeServer(); });
