@@ -32,9 +32,21 @@ void loadAppFonts()
     if (loaded)
         return;
     loaded = true;
-    for (const char* path : {":/fonts/DejaVuSans.ttf", ":/fonts/DejaVuSans-Bold.ttf", ":/fonts/MaterialIcons-Regular.ttf"}) {
-        if (QFontDatabase::addApplicationFontFromData(resourceBytes(QString::fromLatin1(path))) < 0)
-            lcMain(QStringLiteral("⚠️ Schrift nicht geladen: ") + QString::fromLatin1(path));
+    // A shipped font is registered only where the system lacks it: the system
+    // knows its own fonts from a cache, while registering one reads the whole
+    // file (every glyph, for the character map) before the first frame.
+    struct Shipped {
+        const char* path;
+        const char* family;
+        const char* style;
+    };
+    for (const Shipped font : {Shipped{":/fonts/DejaVuSans.ttf", "DejaVu Sans", "Book"},
+                               Shipped{":/fonts/DejaVuSans-Bold.ttf", "DejaVu Sans", "Bold"},
+                               Shipped{":/fonts/MaterialIcons-Regular.ttf", "Material Icons", "Regular"}}) {
+        if (QFontDatabase::styles(QString::fromLatin1(font.family)).contains(QLatin1String(font.style)))
+            continue;
+        if (QFontDatabase::addApplicationFontFromData(resourceBytes(QString::fromLatin1(font.path))) < 0)
+            lcMain(QStringLiteral("⚠️ Schrift nicht geladen: ") + QString::fromLatin1(font.path));
     }
     QFont base(QStringLiteral("DejaVu Sans"));
     base.setPixelSize(14);
