@@ -202,7 +202,9 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
 
     // 1. build. The containers first, each in its place: a widget moved into
     // a parent restyles its whole subtree (the application's style sheet),
-    // so the large map face is built last and moved once.
+    // and a face made current is polished and laid out at once, visible or
+    // not. So the map face is made current while still empty and filled
+    // last: it is polished and laid out once, when the screen is shown.
     m_faces = new QStackedWidget;
     m_faces->setObjectName(QStringLiteral("mapFaces"));
     m_view = new AsyncView(m_faces, this);
@@ -219,10 +221,12 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
     }
     m_noSectionsFace = centredText(QStringLiteral("Keine Sektionen gefunden"), 16, ColorRole::Text);
     m_noSectionsFace->setObjectName(QStringLiteral("noSections"));
-    m_mapFace = buildMapFace();
+    m_mapFace = new QWidget;
+    m_mapFace->setObjectName(QStringLiteral("mapFace"));
     for (QWidget* face : {m_kioskFace, m_noSectionsFace, m_mapFace})
         m_faces->addWidget(face);
     m_faces->setCurrentWidget(m_mapFace);
+    buildMapFace(m_mapFace);
     connect(m_faces, &QStackedWidget::currentChanged, this, [this] { forgetHiddenSearches(); });
 
     m_view->setErrorActions(
@@ -262,10 +266,8 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
 
 TableMapScreen::~TableMapScreen() = default;
 
-QWidget* TableMapScreen::buildMapFace()
+void TableMapScreen::buildMapFace(QWidget* face)
 {
-    auto* face = new QWidget;
-    face->setObjectName(QStringLiteral("mapFace"));
     auto* column = new QVBoxLayout(face);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -275,7 +277,6 @@ QWidget* TableMapScreen::buildMapFace()
     connect(m_header, &MapHeaderBar::viewModeTapped, this, [this](const QString& mode) { setViewMode(mode); });
     column->addWidget(m_header);
     column->addWidget(buildBody(), 1);
-    return face;
 }
 
 QWidget* TableMapScreen::buildBody()

@@ -79,7 +79,7 @@ protected:
 
 private:
     // Built once.
-    QWidget* buildMapFace();
+    void buildMapFace(QWidget* face);
     QWidget* buildBody();
     QWidget* buildSidebar();
     QWidget* buildSectionContent();
