@@ -316,11 +316,7 @@ QWidget* TableMapScreen::buildBody()
     m_openPanel->setObjectName(QStringLiteral("openTables"));
     auto* openLayout = new QVBoxLayout(m_openPanel);
     openLayout->setContentsMargins(0, 0, 0, 0);
-    m_openList = new OpenTablesList;
-    connect(m_openList, &OpenTablesList::filterChosen, this, [this](const QString& filter) { chooseOpenTablesFilter(filter); });
-    connect(m_openList, &OpenTablesList::tableTapped, this, [this](const QString& key) { openSeat(key); });
-    openLayout->addWidget(m_openList);
-    m_openPanel->hide();
+    m_openPanel->hide();   // its list is built when the view is first chosen (openList())
     row->addWidget(m_openPanel, 1);
     column->addLayout(row, 1);
     return m_body;
@@ -763,6 +759,17 @@ ScreenTask TableMapScreen::loadLogo()
 
 bool TableMapScreen::isWide() const { return isWideBody(m_body->width() > 0 ? m_body->width() : width()); }
 
+OpenTablesList* TableMapScreen::openList()
+{
+    if (!m_openList) {
+        m_openList = new OpenTablesList;
+        connect(m_openList, &OpenTablesList::filterChosen, this, [this](const QString& filter) { chooseOpenTablesFilter(filter); });
+        connect(m_openList, &OpenTablesList::tableTapped, this, [this](const QString& key) { openSeat(key); });
+        m_openPanel->layout()->addWidget(m_openList);
+    }
+    return m_openList;
+}
+
 void TableMapScreen::renderBody(const MapData& map, const ActiveCarts& carts, const std::vector<RoomGroupEntry>& entries,
                                 const std::vector<const Section*>& visible, const Section& current,
                                 const std::vector<const Seat*>& seats)
@@ -774,6 +781,8 @@ void TableMapScreen::renderBody(const MapData& map, const ActiveCarts& carts, co
 
     m_planChips->setVisible(widePlan);
     m_sidebarPanel->setVisible(wideGrid);
+    if (open)
+        openList();   // built before its panel shows, so that it shows with it
     m_openPanel->setVisible(open);
     m_openPanel->setRadius(16);
     m_contentPanel->setVisible(!open);

@@ -80,6 +80,7 @@ protected:
 private:
     // Built once.
     void buildMapFace(QWidget* face);
+    OpenTablesList* openList();
     QWidget* buildBody();
     QWidget* buildSidebar();
     QWidget* buildSectionContent();
@@ -186,7 +187,7 @@ private:
     std::unique_ptr<SelectorList> m_sidebarSections;
     MapPanel* m_contentPanel = nullptr;
     MapPanel* m_openPanel = nullptr;
-    OpenTablesList* m_openList = nullptr;
+    OpenTablesList* m_openList = nullptr;   // built when the open tables view is first shown
     QWidget* m_narrowStrips = nullptr;
     QWidget* m_roomGroupStrip = nullptr;
     std::unique_ptr<SelectorList> m_narrowRoomGroups;
