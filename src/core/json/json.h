@@ -230,12 +230,15 @@ Value parse(const char* data, std::size_t size);
 // `record` must be a string literal (it is kept as a pointer), and `value` must outlive
 // the reader (a reader of a temporary does not compile). The reader indexes the object's
 // keys once; lookups are fastest when keys are read in the order the answer sends them.
+// The texts that readers hand out are ordinary QStrings; those of one read share a few
+// blocks of memory (see json.cpp), which go when their last text does.
 class RecordReader {
 public:
     // Throws FormatError when `value` is not an object.
     RecordReader(const Value& value, const char* record);
     RecordReader(Value&&, const char*) = delete;
     RecordReader(const RecordReader&) = delete;
+    ~RecordReader();
     RecordReader& operator=(const RecordReader&) = delete;
 
     const Value& value() const { return *m_value; }
