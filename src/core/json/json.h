@@ -331,6 +331,12 @@ private:
             rethrowWithin(error, key, -1);
         }
     }
+    // Converts to the record read from `value`; emplaced, it is read in place.
+    template <class T>
+    struct Reading {
+        const Value& value;
+        operator T() const { return T::fromJson(value); }
+    };
     template <class T>
     std::vector<T> readRecords(const Value& array, std::string_view key) const
     {
@@ -346,7 +352,9 @@ private:
             if (const Kind kind = arrayElement(it, element.m_raw); kind != Kind::Object)
                 failElement(key, index, kind);
             try {
-                result.push_back(T::fromJson(element));
+                // Read straight into the list's own storage: a record is not
+                // built aside and then moved in.
+                result.emplace_back(Reading<T>{element});
             } catch (const FormatError& error) {
                 rethrowWithin(error, key, index);
             }
