@@ -704,8 +704,9 @@ std::ptrdiff_t utf8ToUtf16(std::string_view text, char16_t* out)
 // While a read is under way (from the outermost RecordReader to its end) the
 // store holds a large number of references of each block it wrote to, and
 // hands them to the strings it makes one by one: making a string costs no
-// atomic operation. At the end of the read it gives back those it did not hand
-// out; from then on a block goes with its last text. The store is per thread.
+// atomic operation. It gives back those it did not hand out at the end of the
+// read, when it goes on to another document, and after 1 MB of texts; from
+// then on a block goes with its last text. The store is per thread.
 class TextStore {
 public:
     ~TextStore() { endOfRead(); }
@@ -714,12 +715,12 @@ public:
     {
         if (text.empty() || text.size() > kMaxStored)
             return fromUtf8(text);
+        if (document->generation != m_generation) {
+            endOfRead();
+            m_generation = document->generation;
+        }
         if (text.size() > kMaxShared)
             return write(text);
-        if (document->generation != m_generation) {
-            m_generation = document->generation;
-            forgetTexts();
-        }
         const std::uint64_t hash = shortHash(text.data(), text.size());
         const std::uint64_t tag = (std::uint64_t(m_epoch) << 32) | std::uint32_t(hash);
         for (std::size_t i = hash & kMask, probes = 0; probes < kMaxProbes; i = (i + 1) & kMask, ++probes) {
@@ -749,13 +750,8 @@ public:
     // of this read are no longer handed out again.
     void endOfRead()
     {
-        for (const Block& block : m_blocks) {
-            if (block.header->ref_.fetchAndSubOrdered(int(block.reserve)) == int(block.reserve))
-                QTypedArrayData<char16_t>::deallocate(block.header);
-        }
-        m_blocks.clear();
+        releaseBlocks();
         m_generation = 0;
-        forgetTexts();
     }
 
     bool holdsBlocks() const { return !m_blocks.empty(); }
@@ -771,6 +767,9 @@ private:
     // The references a block holds for the strings still to be made; topped up
     // when used up.
     static constexpr std::uint32_t kReserve = 1u << 20;
+    // Blocks held at most: a reader that stays open (in a coroutine that
+    // waits) must not make the store hold on to everything read meanwhile.
+    static constexpr std::size_t kMaxHeldBlocks = 256;
     static constexpr std::size_t kCapacity = 4096;
     static constexpr std::size_t kMask = kCapacity - 1;
     static constexpr std::size_t kMaxProbes = 16;
@@ -812,6 +811,8 @@ private:
         // UTF-16 needs at most as many units as UTF-8 has bytes, and one for
         // the terminating null that Qt's strings keep.
         if (m_blocks.empty() || kBlockUnits - m_blocks.back().used < text.size() + 1) {
+            if (m_blocks.size() == kMaxHeldBlocks)
+                releaseBlocks();
             m_blocks.reserve(m_blocks.size() + 1);
             const auto [header, data] = QTypedArrayData<char16_t>::allocate(qsizetype(kBlockUnits));
             if (!header)
@@ -829,6 +830,16 @@ private:
         block.data[block.used + std::size_t(length)] = u'\0';
         block.used += std::uint32_t(length) + 1;
         return true;
+    }
+
+    void releaseBlocks()
+    {
+        for (const Block& block : m_blocks) {
+            if (block.header->ref_.fetchAndSubOrdered(int(block.reserve)) == int(block.reserve))
+                QTypedArrayData<char16_t>::deallocate(block.header);
+        }
+        m_blocks.clear();
+        forgetTexts();
     }
 
     void forgetTexts()

@@ -649,6 +649,34 @@ private Q_SLOTS:
         QCOMPARE(after, QString::fromUtf8("Ein Bier 🍷2 und mehr"));
     }
 
+    // A reader may stay open while other answers are read (a coroutine that
+    // waits between two fields): their texts, many of them and repeated, and
+    // the open reader's own stay right.
+    void textsStayRightWhileAReaderStaysOpen()
+    {
+        const Value outer = json::parse(QByteArrayLiteral(R"({"id":"außen","name":"Außen","quantity":1,"price":1})"));
+        const json::RecordReader open(outer, "Outer");
+        QCOMPARE(open.requiredString("id"), QStringLiteral("außen"));
+        std::vector<Basket> kept;
+        for (int answer = 0; answer < 60; ++answer) {
+            QByteArray text = "{\"id\":\"b" + QByteArray::number(answer) + "\",\"lines\":[";
+            for (int line = 0; line < 100; ++line)
+                text += (line ? "," : "") + lineText(QByteArray(100, char('a' + line % 26)) + QByteArray::number(line % 7));
+            text += "]}";
+            Basket basket = Basket::fromJson(json::parse(text));
+            if (answer % 10 == 0)
+                kept.push_back(std::move(basket));
+        }
+        QCOMPARE(open.requiredString("name"), QStringLiteral("Außen"));
+        QCOMPARE(kept.size(), std::size_t(6));
+        for (std::size_t b = 0; b < kept.size(); ++b) {
+            QCOMPARE(kept[b].id, QStringLiteral("b%1").arg(b * 10));
+            for (int line = 0; line < 100; line += 13)
+                QCOMPARE(kept[b].lines[std::size_t(line)].name,
+                         QString(100, QLatin1Char(char('a' + line % 26))) + QString::number(line % 7));
+        }
+    }
+
     // Records of a list that keep their Value each keep their own element,
     // also after the list has been read and the root is gone.
     void recordsOfAListKeepTheirOwnValue()
