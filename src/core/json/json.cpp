@@ -630,86 +630,252 @@ inline std::uint16_t load16(const char* p)
     return std::uint64_t(1) << ((length * 13u + ends) & 63u);
 }
 
-// Answers repeat the same short texts many times (ids of staff, sections and products,
-// group names, states, time stamps). Within one document each distinct short text
-// becomes one shared QString instead of one allocation per occurrence. The table is per
-// thread and belongs to the document read last; reading another document starts afresh.
-class StringInterner {
+// UTF-8 (as the parser checked it) to UTF-16 at `out`, which has room for
+// text.size() units. The length written, or -1 for what is left to Qt: a
+// malformed sequence (replaced there) and a leading byte-order mark (dropped
+// there).
+std::ptrdiff_t utf8ToUtf16(std::string_view text, char16_t* out)
+{
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return -1;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    char16_t* const start = out;
+    while (p != end) {
+        if (end - p >= 8 && !(load64(reinterpret_cast<const char*>(p)) & 0x8080808080808080ull)) {
+            for (int i = 0; i < 8; ++i)
+                out[i] = p[i];
+            p += 8;
+            out += 8;
+            continue;
+        }
+        const unsigned c = *p;
+        if (c < 0x80) {
+            *out++ = char16_t(c);
+            ++p;
+            continue;
+        }
+        const auto continuation = [&](std::ptrdiff_t i) { return (p[i] & 0xC0u) == 0x80u; };
+        if (c < 0xC2)
+            return -1;
+        if (c < 0xE0) {
+            if (end - p < 2 || !continuation(1))
+                return -1;
+            *out++ = char16_t(((c & 0x1Fu) << 6) | (p[1] & 0x3Fu));
+            p += 2;
+        } else if (c < 0xF0) {
+            if (end - p < 3 || !continuation(1) || !continuation(2))
+                return -1;
+            const unsigned u = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+                return -1;
+            *out++ = char16_t(u);
+            p += 3;
+        } else if (c < 0xF5) {
+            if (end - p < 4 || !continuation(1) || !continuation(2) || !continuation(3))
+                return -1;
+            const unsigned u = ((c & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+            if (u < 0x10000 || u > 0x10FFFF)
+                return -1;
+            *out++ = char16_t(0xD800u + ((u - 0x10000u) >> 10));
+            *out++ = char16_t(0xDC00u + ((u - 0x10000u) & 0x3FFu));
+            p += 4;
+        } else {
+            return -1;
+        }
+    }
+    return out - start;
+}
+
+// The texts that records read. A record's texts are not allocated one by one:
+// they are written, as UTF-16, one after the other into blocks of a few
+// kilobytes, and each QString points into its block and shares the block's
+// reference count (Qt's strings may start anywhere in their data). An answer
+// of thousands of records then costs the heap a few hundred blocks instead of
+// a small allocation per text, both when it is read and when its records go.
+// A block lives while one of its texts does; a text that is changed is copied
+// first, as any shared QString is.
+//
+// Answers also repeat the same short texts many times (ids of staff, sections
+// and products, group names, states, time stamps). Within one document each
+// distinct short text is written once, and each reading of it is handed the
+// same place.
+//
+// While a read is under way (from the outermost RecordReader to its end) the
+// store holds a large number of references of each block it wrote to, and
+// hands them to the strings it makes one by one: making a string costs no
+// atomic operation. It gives back those it did not hand out at the end of the
+// read, when it goes on to another document, and after 1 MB of texts; from
+// then on a block goes with its last text. The store is per thread.
+class TextStore {
 public:
+    ~TextStore() { endOfRead(); }
+
     QString get(const detail::Document* document, std::string_view text)
     {
-        if (text.size() > kMaxLength)
+        if (text.empty() || text.size() > kMaxStored)
             return fromUtf8(text);
         if (document->generation != m_generation) {
+            endOfRead();
             m_generation = document->generation;
-            m_used = 0;
-            // The texts of the last document go at once: freed one by one
-            // among the allocations of the next read, they make the
-            // allocator tidy up again and again.
-            for (const std::uint16_t i : m_shared)
-                m_entries[i].value = QString();
-            m_shared.clear();
-            if (++m_epoch == 0) {  // after 2^32 documents: no tag may look current by chance
-                std::fill(m_tags.begin(), m_tags.end(), 0);
-                m_epoch = 1;
-            }
         }
+        if (text.size() > kMaxShared)
+            return write(text);
         const std::uint64_t hash = shortHash(text.data(), text.size());
         const std::uint64_t tag = (std::uint64_t(m_epoch) << 32) | std::uint32_t(hash);
         for (std::size_t i = hash & kMask, probes = 0; probes < kMaxProbes; i = (i + 1) & kMask, ++probes) {
             const std::uint64_t seen = m_tags[i];
             if (seen >> 32 != m_epoch) {
-                // A text seen for the first time is not shared yet: most
-                // texts that appear once (ids, time stamps) never come again,
-                // and sharing costs them a reference count in each direction.
                 if (m_used >= kCapacity / 2)
                     break;
+                Entry entry{text, 0, 0, 0};
+                if (!place(text, entry))
+                    return fromUtf8(text);
                 ++m_used;
                 m_tags[i] = tag;
-                Entry& entry = m_entries[i];
-                entry.key = text;
-                entry.shared = false;
-                return fromUtf8(text);
+                m_entries[i] = entry;
+                return handOut(m_blocks[entry.block], entry.offset, entry.size);
             }
             if (seen != tag)
                 continue;
-            Entry& entry = m_entries[i];
+            const Entry& entry = m_entries[i];
             if (entry.key.size() != text.size() || !sameBytes(entry.key.data(), text.data(), text.size()))
                 continue;
-            if (!entry.shared) {
-                entry.value = fromUtf8(text);
-                entry.shared = true;
-                m_shared.push_back(std::uint16_t(i));
-            }
-            return entry.value;
+            return handOut(m_blocks[entry.block], entry.offset, entry.size);
         }
-        return fromUtf8(text);
+        return write(text);
     }
 
+    // The read is over: the references not handed out go back, and the texts
+    // of this read are no longer handed out again.
+    void endOfRead()
+    {
+        releaseBlocks();
+        m_generation = 0;
+    }
+
+    bool holdsBlocks() const { return !m_blocks.empty(); }
+
 private:
-    static constexpr std::size_t kMaxLength = 64;
+    // A block of 4 kB, header included.
+    static constexpr std::size_t kBlockUnits = (4096 - 32) / sizeof(char16_t);
+    // Longer texts get an allocation of their own, so that a block is not left
+    // mostly empty.
+    static constexpr std::size_t kMaxStored = 512;
+    // Longer texts are not looked for again.
+    static constexpr std::size_t kMaxShared = 64;
+    // The references a block holds for the strings still to be made; topped up
+    // when used up.
+    static constexpr std::uint32_t kReserve = 1u << 20;
+    // Blocks held at most: a reader that stays open (in a coroutine that
+    // waits) must not make the store hold on to everything read meanwhile.
+    static constexpr std::size_t kMaxHeldBlocks = 256;
     static constexpr std::size_t kCapacity = 4096;
     static constexpr std::size_t kMask = kCapacity - 1;
     static constexpr std::size_t kMaxProbes = 16;
+
+    struct Block {
+        QTypedArrayData<char16_t>* header;
+        char16_t* data;
+        std::uint32_t used;
+        std::uint32_t reserve;  // references held by the store
+    };
     struct Entry {
         std::string_view key;  // points into the document being read
-        QString value;         // valid while `shared`
-        bool shared = false;
+        std::uint32_t block;
+        std::uint32_t offset;
+        std::uint32_t size;
     };
+
+    static QString handOut(Block& block, std::uint32_t offset, std::uint32_t size)
+    {
+        if (--block.reserve == 0) {
+            // The string made below holds the block meanwhile.
+            block.header->ref_.fetchAndAddRelaxed(int(kReserve));
+            block.reserve = kReserve;
+        }
+        return QString(QStringPrivate(block.header, block.data + offset, qsizetype(size)));
+    }
+
+    QString write(std::string_view text)
+    {
+        Entry entry{text, 0, 0, 0};
+        if (!place(text, entry))
+            return fromUtf8(text);
+        return handOut(m_blocks[entry.block], entry.offset, entry.size);
+    }
+
+    // Writes `text` into the current block (or a new one) and notes where.
+    bool place(std::string_view text, Entry& entry)
+    {
+        // UTF-16 needs at most as many units as UTF-8 has bytes, and one for
+        // the terminating null that Qt's strings keep.
+        if (m_blocks.empty() || kBlockUnits - m_blocks.back().used < text.size() + 1) {
+            if (m_blocks.size() == kMaxHeldBlocks)
+                releaseBlocks();
+            m_blocks.reserve(m_blocks.size() + 1);
+            const auto [header, data] = QTypedArrayData<char16_t>::allocate(qsizetype(kBlockUnits));
+            if (!header)
+                return false;
+            header->ref_.storeRelaxed(int(kReserve));
+            m_blocks.push_back(Block{header, data, 0, kReserve});
+        }
+        Block& block = m_blocks.back();
+        const std::ptrdiff_t length = utf8ToUtf16(text, block.data + block.used);
+        if (length < 0)
+            return false;
+        entry.block = std::uint32_t(m_blocks.size() - 1);
+        entry.offset = block.used;
+        entry.size = std::uint32_t(length);
+        block.data[block.used + std::size_t(length)] = u'\0';
+        block.used += std::uint32_t(length) + 1;
+        return true;
+    }
+
+    void releaseBlocks()
+    {
+        for (const Block& block : m_blocks) {
+            if (block.header->ref_.fetchAndSubOrdered(int(block.reserve)) == int(block.reserve))
+                QTypedArrayData<char16_t>::deallocate(block.header);
+        }
+        m_blocks.clear();
+        forgetTexts();
+    }
+
+    void forgetTexts()
+    {
+        m_used = 0;
+        if (++m_epoch == 0) {  // after 2^32 documents: no tag may look current by chance
+            std::fill(m_tags.begin(), m_tags.end(), 0);
+            m_epoch = 1;
+        }
+    }
+
     std::uint64_t m_generation = 0;
     std::uint32_t m_epoch = 1;
     std::size_t m_used = 0;
+    std::vector<Block> m_blocks;  // written during this read
     // Epoch (high half) and hash (low half) of each slot, apart from the
     // entries, so that a probe reads one small table.
     std::vector<std::uint64_t> m_tags = std::vector<std::uint64_t>(kCapacity, 0);
     std::vector<Entry> m_entries = std::vector<Entry>(kCapacity);
-    std::vector<std::uint16_t> m_shared;  // entries that hold a text of the current document
 };
+
+// How many readers are open on this thread; when the last one closes, the
+// read is over.
+constinit thread_local int t_openReaders = 0;
+constinit thread_local bool t_textsWritten = false;
+
+TextStore& textStore()
+{
+    thread_local TextStore store;
+    return store;
+}
 
 QString internedString(const detail::Document* document, std::string_view text)
 {
-    thread_local StringInterner interner;
-    return interner.get(document, text);
+    t_textsWritten = true;
+    return textStore().get(document, text);
 }
 
 QString keyText(std::string_view key)
@@ -779,6 +945,15 @@ RecordReader::RecordReader(const Value& value, const char* record) : m_value(&va
     }
     m_fields = fields;
     m_count = n;
+    ++t_openReaders;  // nothing may throw after this
+}
+
+RecordReader::~RecordReader()
+{
+    if (--t_openReaders == 0 && t_textsWritten) {
+        t_textsWritten = false;
+        textStore().endOfRead();
+    }
 }
 
 // Inline in every reading function: a record reads its keys one after another.

@@ -230,12 +230,15 @@ Value parse(const char* data, std::size_t size);
 // `record` must be a string literal (it is kept as a pointer), and `value` must outlive
 // the reader (a reader of a temporary does not compile). The reader indexes the object's
 // keys once; lookups are fastest when keys are read in the order the answer sends them.
+// The texts that readers hand out are ordinary QStrings; those of one read share a few
+// blocks of memory (see json.cpp), which go when their last text does.
 class RecordReader {
 public:
     // Throws FormatError when `value` is not an object.
     RecordReader(const Value& value, const char* record);
     RecordReader(Value&&, const char*) = delete;
     RecordReader(const RecordReader&) = delete;
+    ~RecordReader();
     RecordReader& operator=(const RecordReader&) = delete;
 
     const Value& value() const { return *m_value; }
@@ -328,6 +331,12 @@ private:
             rethrowWithin(error, key, -1);
         }
     }
+    // Converts to the record read from `value`; emplaced, it is read in place.
+    template <class T>
+    struct Reading {
+        const Value& value;
+        operator T() const { return T::fromJson(value); }
+    };
     template <class T>
     std::vector<T> readRecords(const Value& array, std::string_view key) const
     {
@@ -343,7 +352,9 @@ private:
             if (const Kind kind = arrayElement(it, element.m_raw); kind != Kind::Object)
                 failElement(key, index, kind);
             try {
-                result.push_back(T::fromJson(element));
+                // Read straight into the list's own storage: a record is not
+                // built aside and then moved in.
+                result.emplace_back(Reading<T>{element});
             } catch (const FormatError& error) {
                 rethrowWithin(error, key, index);
             }

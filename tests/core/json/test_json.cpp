@@ -589,6 +589,94 @@ private Q_SLOTS:
         }
     }
 
+    // The texts of a read are written side by side into shared blocks. Each
+    // must still be its own string: as Qt reads the same UTF-8 (one to four
+    // bytes a character, a byte-order mark, long texts, texts that fill a
+    // block up), unchanged when a neighbour is changed, and alive and
+    // changeable after the records, the reader and the document are gone, on
+    // another thread too.
+    void textsReadIntoBlocksAreStringsOfTheirOwn()
+    {
+        const QList<QByteArray> utf8 = {
+            "a", "Käse", "€ 12,50", "日本酒", "🍺 Bier 🍷", "\xEF\xBB\xBFmit Marke", QByteArray(511, 'x') + "\xC3\xA4",
+            QByteArray(500, 'w') + "\xC3\xB6", QByteArray(700, 'y'), QByteArray(600, 'z') + "🍺",
+            "x\xC3\xA4" + QByteArray(63, 'q'),
+        };
+        json::Object lines = json::array();
+        for (int round = 0; round < 40; ++round)
+            for (const QByteArray& text : utf8)
+                lines.push_back(json::Object{{"name", text.toStdString() + std::to_string(round % 3)},
+                                             {"quantity", round},
+                                             {"price", 1},
+                                             {"notes", text.toStdString()}});
+        std::vector<Line> read = Basket::fromJson(json::parse(json::dump(json::Object{{"id", "b"}, {"lines", lines}}))).lines;
+        QCOMPARE(read.size(), std::size_t(40 * utf8.size()));
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            const QByteArray& text = utf8[qsizetype(i % std::size_t(utf8.size()))];
+            const int round = int(i / std::size_t(utf8.size()));
+            QCOMPARE(read[i].notes, std::optional<QString>(QString::fromUtf8(text)));
+            QCOMPARE(read[i].name, QString::fromUtf8(text) + QString::number(round % 3));
+            QCOMPARE(read[i].name.utf16()[read[i].name.size()], u'\0');
+        }
+
+        // Changing a text in place leaves its neighbours (and its repeats) alone.
+        read[0].name.append(QStringLiteral("!!"));
+        read[1].name.prepend(QStringLiteral("<"));
+        read[2].name[0] = QLatin1Char('#');
+        read[3].name.chop(1);
+        QCOMPARE(read[0].name, QStringLiteral("a0!!"));
+        QCOMPARE(read[1].name, QStringLiteral("<Käse0"));
+        QCOMPARE(read[2].name, QStringLiteral("#") + QString::fromUtf8("€ 12,50").mid(1) + QLatin1Char('0'));
+        QCOMPARE(read[3].name, QString::fromUtf8("日本酒"));
+        const std::size_t perRound = std::size_t(utf8.size());
+        QCOMPARE(read[0].notes, std::optional<QString>(QStringLiteral("a")));
+        QCOMPARE(read[3 * perRound].name, QStringLiteral("a0"));
+        QCOMPARE(read[3 * perRound + 1].name, QStringLiteral("Käse0"));
+
+        // A text that outlives everything else of its read, handed to another
+        // thread, changed there and dropped there.
+        QString kept = read[5 * perRound + 4].name;
+        read.clear();
+        QString before, after;
+        std::thread([text = std::move(kept), &before, &after]() mutable {
+            before = text;
+            before.detach();
+            text += QStringLiteral(" und mehr");
+            text.replace(0, 2, QStringLiteral("Ein"));
+            after = text;
+        }).join();
+        QCOMPARE(before, QString::fromUtf8("🍺 Bier 🍷2"));
+        QCOMPARE(after, QString::fromUtf8("Ein Bier 🍷2 und mehr"));
+    }
+
+    // A reader may stay open while other answers are read (a coroutine that
+    // waits between two fields): their texts, many of them and repeated, and
+    // the open reader's own stay right.
+    void textsStayRightWhileAReaderStaysOpen()
+    {
+        const Value outer = json::parse(QByteArrayLiteral(R"({"id":"außen","name":"Außen","quantity":1,"price":1})"));
+        const json::RecordReader open(outer, "Outer");
+        QCOMPARE(open.requiredString("id"), QStringLiteral("außen"));
+        std::vector<Basket> kept;
+        for (int answer = 0; answer < 60; ++answer) {
+            QByteArray text = "{\"id\":\"b" + QByteArray::number(answer) + "\",\"lines\":[";
+            for (int line = 0; line < 100; ++line)
+                text += (line ? "," : "") + lineText(QByteArray(100, char('a' + line % 26)) + QByteArray::number(line % 7));
+            text += "]}";
+            Basket basket = Basket::fromJson(json::parse(text));
+            if (answer % 10 == 0)
+                kept.push_back(std::move(basket));
+        }
+        QCOMPARE(open.requiredString("name"), QStringLiteral("Außen"));
+        QCOMPARE(kept.size(), std::size_t(6));
+        for (std::size_t b = 0; b < kept.size(); ++b) {
+            QCOMPARE(kept[b].id, QStringLiteral("b%1").arg(b * 10));
+            for (int line = 0; line < 100; line += 13)
+                QCOMPARE(kept[b].lines[std::size_t(line)].name,
+                         QString(100, QLatin1Char(char('a' + line % 26))) + QString::number(line % 7));
+        }
+    }
+
     // Records of a list that keep their Value each keep their own element,
     // also after the list has been read and the root is gone.
     void recordsOfAListKeepTheirOwnValue()
