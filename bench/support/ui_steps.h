@@ -15,11 +15,20 @@
 
 namespace vpos::bench {
 
+// A step is charged with all it sets off: the posted layouts, the zero-time
+// timers item views defer their layout to, and the repaint of what is dirty
+// then. Whatever an earlier step (of the till or the reference, which run
+// in turn) left behind is run before the clock starts, so neither pays for
+// the other.
 inline qint64 timeStep(QWidget* viewport, const std::function<void()>& step)
 {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
     QElapsedTimer t;
     t.start();
     step();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     viewport->repaint();
     QCoreApplication::processEvents();
     return t.nsecsElapsed();
