@@ -206,6 +206,30 @@ private Q_SLOTS:
         QCOMPARE(ids(c, filterProducts(c, f)), shown);
     }
 
+    // A search finds a name in any case, umlauts too; an umlaut is not its
+    // plain letter.
+    void searchFoldsCase_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("upper case umlaut") << "KNÖ" << QStringList{"knoedel"};
+        QTest::newRow("lower case umlaut in an upper case name") << "äpfel" << QStringList{"strudel"};
+        QTest::newRow("a plain letter is no umlaut") << "APFEL" << QStringList{"juice"};
+        QTest::newRow("ß stays ß") << "STRAßE" << QStringList{"street"};
+    }
+    void searchFoldsCase()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, shown);
+        CatalogData c;
+        c.categories = {category("food")};
+        c.products = {product("knoedel", "Semmelknödel", "food"), product("strudel", "ÄPFELSTRUDEL", "food"),
+                      product("juice", "Apfelsaft", "food"), product("street", "Straßenteller", "food")};
+        ProductFilter f;
+        f.search = search;
+        QCOMPARE(ids(c, filterProducts(c, f)), shown);
+    }
+
     // Show-all sections: only categories of the selected meta category that hold
     // a hit; hits outside it make no section (and the list is empty, not "none found").
     void sections()

@@ -275,6 +275,36 @@ private Q_SLOTS:
         f->harness().save(QStringLiteral("order_tiles_%1").arg(size.width()));
     }
 
+    // The names are laid out again when the tiles change size: after the
+    // window narrows, every line fits its smaller tile.
+    void labelsFollowTheTileSize()
+    {
+        f->platform.preferences().setBool(QStringLiteral("device_show_all_categories"), true);
+        openSeat(QSize(1280, 800));
+        waitForCatalogue();
+        screen()->catalogPane()->tapMetaCategory(QStringLiteral("/meta-category/speisen"));
+        f->harness().settle(20);
+        const auto labels = [&] {
+            QHash<QString, QStringList> shown;
+            for (const QString& id : tileIds()) {
+                const TileLabel label = tiles()->tileLabelOf(id);
+                const int width = tiles()->tileRect(id).width() - 18;
+                for (const QString& line : label.lines)
+                    if (QFontMetrics(label.font).horizontalAdvance(line) > width)
+                        return QHash<QString, QStringList>{{id, {line}}};
+                shown.insert(id, label.lines);
+            }
+            return shown;
+        };
+        const QHash<QString, QStringList> wide = labels();
+        QVERIFY(wide.size() > 10);
+        f->harness().widget()->window()->resize(480, 800);
+        f->harness().settle(50);
+        const QHash<QString, QStringList> narrow = labels();
+        QCOMPARE(narrow.size(), wide.size());
+        QVERIFY2(narrow != wide, "no name was broken anew for the narrower tiles");
+    }
+
     // The order screen and everything it opens at the sizes a till runs in,
     // light and dark: no tap smaller than a finger, the price of a product
     // priced at the till in full, the tea's kinds offered in its picker.

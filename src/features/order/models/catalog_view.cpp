@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -103,30 +105,73 @@ std::vector<const Category*> categoryRow(const CatalogData& catalog, const std::
 
 std::vector<int> filterProducts(const CatalogData& catalog, const ProductFilter& filter)
 {
+    // The index holds on to its catalogue; this one is borrowed for the call.
+    return CatalogIndex(std::shared_ptr<const CatalogData>(&catalog, [](const CatalogData*) {})).filter(filter);
+}
+
+CatalogIndex::CatalogIndex(std::shared_ptr<const CatalogData> catalog) : m_catalog(std::move(catalog))
+{
     QSet<QString> activeCategories;
-    for (const Category& c : catalog.categories) {
+    QHash<QString, int> categoryIndex;
+    for (int i = 0; i < int(m_catalog->categories.size()); ++i) {
+        const Category& c = m_catalog->categories[size_t(i)];
         if (c.isActive)
             activeCategories.insert(c.id);
+        categoryIndex.insert(c.id, i);
     }
+    m_categoryOf.reserve(m_catalog->products.size());
+    for (int i = 0; i < int(m_catalog->products.size()); ++i) {
+        const Product& p = m_catalog->products[size_t(i)];
+        m_categoryOf.push_back(categoryIndex.value(p.category, -1));
+        if (!p.isActive || !activeCategories.contains(p.category))
+            continue;
+        m_listed.push_back(i);
+        m_byCategory[p.category].push_back(i);
+    }
+    qsizetype length = 0;
+    for (const Product& p : m_catalog->products)
+        length += p.name.size();
+    m_lowerNames.reserve(length);
+    m_lowerNameAt.reserve(m_catalog->products.size() + 1);
+    for (const Product& p : m_catalog->products) {
+        m_lowerNameAt.push_back(m_lowerNames.size());
+        const bool ascii = std::all_of(p.name.cbegin(), p.name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii) {
+            m_lowerNames += p.name.toLower();
+            continue;
+        }
+        for (QChar c : p.name)
+            m_lowerNames += c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() + ('a' - 'A')) : c;
+    }
+    m_lowerNameAt.push_back(m_lowerNames.size());
+}
+
+std::vector<int> CatalogIndex::filter(const ProductFilter& filter) const
+{
+    const std::vector<Product>& products = m_catalog->products;
     const QString needle = filter.search.toLower();
     const MetaCategory* meta = nullptr;
     if (filter.showAll && filter.selection.metaCategoryId)
-        meta = metaCategoryOrFirst(catalog, filter.selection.metaCategoryId);
+        meta = metaCategoryOrFirst(*m_catalog, filter.selection.metaCategoryId);
 
+    static const std::vector<int> none;
+    const std::vector<int>* candidates = &m_listed;
+    if (needle.isEmpty() && !filter.showAll) {
+        const auto it = filter.selection.categoryId ? m_byCategory.constFind(*filter.selection.categoryId)
+                                                    : m_byCategory.constEnd();
+        candidates = it == m_byCategory.constEnd() ? &none : &*it;
+    }
     std::vector<int> shown;
-    for (int i = 0; i < int(catalog.products.size()); ++i) {
-        const Product& p = catalog.products[size_t(i)];
-        if (!p.isActive || !activeCategories.contains(p.category))
-            continue;
+    shown.reserve(candidates == &m_listed ? 0 : candidates->size());
+    for (int i : *candidates) {
+        const Product& p = products[size_t(i)];
         if (filter.depositReturn && !(p.isDepositArticle && p.depositKind == QLatin1String("return")))
             continue;
         if (!needle.isEmpty()) {
-            if (!p.name.toLower().contains(needle))
+            const qsizetype at = m_lowerNameAt[size_t(i)];
+            if (!QStringView(m_lowerNames).sliced(at, m_lowerNameAt[size_t(i) + 1] - at).contains(needle))
                 continue;
-        } else if (!filter.showAll) {
-            if (p.category != filter.selection.categoryId)
-                continue;
-        } else if (meta && !meta->categoryIds.contains(p.category)) {
+        } else if (filter.showAll && meta && !meta->categoryIds.contains(p.category)) {
             continue;
         }
         shown.push_back(i);

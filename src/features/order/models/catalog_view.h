@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,29 @@ struct ProductFilter {
 
 // Indices into catalog.products, in catalogue order, of the products shown.
 std::vector<int> filterProducts(const CatalogData& catalog, const ProductFilter& filter);
+
+// The same filter over a catalogue worked through once: the products that can
+// show at all, those of each category, and every name in lower case, one
+// after the other in one text. A tap on a category then costs its own
+// products only, a search letter one comparison per product. Holds on to the
+// catalogue it was made of; made again for a new one.
+class CatalogIndex {
+public:
+    explicit CatalogIndex(std::shared_ptr<const CatalogData> catalog);
+    const CatalogData& catalog() const { return *m_catalog; }
+    std::vector<int> filter(const ProductFilter& filter) const;
+    // The product's category as an index into catalog.categories (the last
+    // of that id), -1 when there is none of its id.
+    int categoryOf(int product) const { return m_categoryOf[size_t(product)]; }
+
+private:
+    std::shared_ptr<const CatalogData> m_catalog;
+    std::vector<int> m_listed;                      // active products of active categories
+    std::vector<int> m_categoryOf;
+    QHash<QString, std::vector<int>> m_byCategory;  // the listed ones by their category
+    QString m_lowerNames;                           // every product's name, in lower case
+    std::vector<qsizetype> m_lowerNameAt;           // where each one starts; one more at the end
+};
 
 struct ProductSection {
     int category = -1;            // index into catalog.categories

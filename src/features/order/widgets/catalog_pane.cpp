@@ -191,6 +191,7 @@ CatalogPane::CatalogPane(QWidget* parent) : QWidget(parent)
             Q_EMIT productLongPressed(*p);
     });
     theme::onChange(this, [this] {
+        resetTiles();
         renderTabs();
         renderProducts();
     });
@@ -202,7 +203,10 @@ void CatalogPane::setCatalog(std::shared_ptr<const CatalogData> catalog)
     if (catalog && m_catalog && *catalog == *m_catalog)
         return;
     m_catalog = std::move(catalog);
+    m_index.reset();
+    resetTiles();
     if (m_catalog) {
+        m_index.emplace(m_catalog);
         if (auto first = order::initialSelection(*m_catalog, m_selection)) {
             m_selection = *first;
             Q_EMIT selectionChanged();
@@ -326,6 +330,53 @@ void CatalogPane::renderTabs()
     m_categoryDivider->setVisible(!m_showAll && hasMeta);
 }
 
+void CatalogPane::resetTiles()
+{
+    m_priceText.clear();
+    m_ownColor.clear();
+    m_categoryColor.clear();
+    // A product without a colour of its own takes its category's, the first
+    // category's when its own is unknown, the theme's without either.
+    const QColor primary = theme::color(ColorRole::Primary);
+    auto colorOf = [&](const Category& c) { return c.color ? order::parseCatalogColor(*c.color) : primary; };
+    m_unknownCategoryColor = primary;
+    if (m_catalog && !m_catalog->categories.empty()) {
+        m_unknownCategoryColor = colorOf(m_catalog->categories.front());
+        for (const Category& c : m_catalog->categories)
+            m_categoryColor.push_back(colorOf(c));
+    }
+}
+
+ProductTileData CatalogPane::tileOf(int index)
+{
+    const Product& p = m_catalog->products[size_t(index)];
+    ProductTileData t;
+    t.productId = p.id;
+    t.label = p.shortLabel && !p.shortLabel->isEmpty() ? *p.shortLabel : p.name;
+    if (p.isPriceFlexible) {
+        t.price = QStringLiteral("Preis eingeben");
+    } else {
+        const double price = order::effectiveProductPrice(p);
+        auto text = m_priceText.constFind(price);
+        if (text == m_priceText.constEnd())
+            text = m_priceText.insert(price, formatCurrency(price));
+        t.price = *text;
+    }
+    t.ownColor = p.color && !p.color->isEmpty();
+    if (t.ownColor) {
+        auto color = m_ownColor.constFind(*p.color);
+        if (color == m_ownColor.constEnd())
+            color = m_ownColor.insert(*p.color, order::parseCatalogColor(*p.color));
+        t.color = *color;
+    } else {
+        const int category = m_index->categoryOf(index);
+        t.color = category < 0 ? m_unknownCategoryColor : m_categoryColor[size_t(category)];
+    }
+    if (p.isDepositArticle)
+        t.badge = p.depositKind == QLatin1String("return") ? QStringLiteral("Retoure") : QStringLiteral("Pfand");
+    return t;
+}
+
 void CatalogPane::renderProducts()
 {
     if (!m_catalog) {
@@ -338,29 +389,7 @@ void CatalogPane::renderProducts()
     filter.depositReturn = m_depositReturn;
     filter.search = m_search;
     filter.selection = m_selection;
-    const std::vector<int> shown = order::filterProducts(catalog, filter);
-
-    QHash<QString, const Category*> categoryById;
-    for (const Category& c : catalog.categories)
-        categoryById.insert(c.id, &c);
-    const QColor primary = theme::color(ColorRole::Primary);
-    auto categoryColor = [&](const Category* c) {
-        if (!c)
-            c = catalog.categories.empty() ? nullptr : &catalog.categories.front();
-        return c && c->color ? order::parseCatalogColor(*c->color) : primary;
-    };
-    auto tileOf = [&](int index) {
-        const Product& p = catalog.products[size_t(index)];
-        ProductTileData t;
-        t.productId = p.id;
-        t.label = p.shortLabel && !p.shortLabel->isEmpty() ? *p.shortLabel : p.name;
-        t.price = p.isPriceFlexible ? QStringLiteral("Preis eingeben") : formatCurrency(order::effectiveProductPrice(p));
-        t.ownColor = p.color && !p.color->isEmpty();
-        t.color = t.ownColor ? order::parseCatalogColor(*p.color) : categoryColor(categoryById.value(p.category));
-        if (p.isDepositArticle)
-            t.badge = p.depositKind == QLatin1String("return") ? QStringLiteral("Retoure") : QStringLiteral("Pfand");
-        return t;
-    };
+    const std::vector<int> shown = m_index->filter(filter);
 
     if (shown.empty()) {
         m_tiles->setGrid({});
@@ -376,11 +405,13 @@ void CatalogPane::renderProducts()
         m_tiles->setGrid(std::move(tiles));
         return;
     }
+    const QColor primary = theme::color(ColorRole::Primary);
     std::vector<ProductSectionData> sections;
     for (const order::ProductSection& s : order::productSections(catalog, shown, m_selection.metaCategoryId)) {
         const Category& c = catalog.categories[size_t(s.category)];
         ProductSectionData section{c.icon.value_or(QString()), c.name,
                                    c.color ? order::parseCatalogColor(*c.color) : primary, {}};
+        section.tiles.reserve(s.products.size());
         for (int index : s.products) {
             ProductTileData t = tileOf(index);
             t.color = section.color;

@@ -8,10 +8,12 @@
 // in the cart, and hears taps and long presses on tiles.
 #include "core/models/catalog_data.h"
 #include "features/order/models/catalog_view.h"
+#include "features/order/widgets/product_tile_view.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -21,7 +23,6 @@ class QStackedWidget;
 namespace vpos {
 
 class CatalogTab;
-class ProductTileView;
 
 class CatalogPane : public QWidget {
     Q_OBJECT
@@ -57,7 +58,18 @@ private:
     void renderProducts();
     const Product* productById(const QString& id) const;
 
+    // The tile of a product as the catalogue and theme make it.
+    ProductTileData tileOf(int product);
+
     std::shared_ptr<const CatalogData> m_catalog;
+    std::optional<order::CatalogIndex> m_index;
+    // What tiles share, worked out once per catalogue and theme: prices
+    // repeat and are formatted once, colours are read once.
+    void resetTiles();
+    std::vector<QColor> m_categoryColor;     // a tile's colour by its category's index
+    QColor m_unknownCategoryColor;
+    QHash<double, QString> m_priceText;
+    QHash<QString, QColor> m_ownColor;       // of products with a colour of their own
     bool m_showAll = false;
     bool m_depositReturn = false;
     QString m_search;

@@ -179,17 +179,17 @@ QStringList ProductTileView::sectionNames() const
 
 const ProductTileData* ProductTileView::tile(const QString& productId) const
 {
-    const auto it = m_tileIndex.constFind(productId);
-    return it == m_tileIndex.constEnd() ? nullptr : &m_tiles[size_t(*it)];
+    const int index = indexOf(productId);
+    return index < 0 ? nullptr : &m_tiles[size_t(index)];
 }
 
 QRect ProductTileView::tileRect(const QString& productId)
 {
-    const auto it = m_tileIndex.constFind(productId);
-    if (it == m_tileIndex.constEnd())
+    const int index = indexOf(productId);
+    if (index < 0)
         return {};
     for (const Placed& placed : m_placed) {
-        if (placed.tile != *it)
+        if (placed.tile != index)
             continue;
         QScrollBar* bar = verticalScrollBar();
         if (placed.rect.top() < bar->value())
@@ -201,17 +201,67 @@ QRect ProductTileView::tileRect(const QString& productId)
     return {};
 }
 
+int ProductTileView::indexOf(const QString& productId) const
+{
+    if (!m_tileIndexMade) {
+        m_tileIndex.clear();
+        m_tileIndex.reserve(qsizetype(m_tiles.size()));
+        for (int i = 0; i < int(m_tiles.size()); ++i)
+            m_tileIndex.insert(m_tiles[size_t(i)].productId, i);
+        m_tileIndexMade = true;
+    }
+    return m_tileIndex.value(productId, -1);
+}
+
+const TileLabel& ProductTileView::fittedLabel(const QString& text, const QFont& font, int width, int maxLines) const
+{
+    FitKey key{text, width, maxLines};
+    auto it = m_labels.constFind(key);
+    if (it == m_labels.constEnd()) {
+        if (m_labels.size() > 4096)
+            m_labels.clear();
+        it = m_labels.insert(std::move(key), tileLabel(text, font, width, maxLines, kMinLabelPixelSize));
+    }
+    return *it;
+}
+
+const std::pair<QFont, QString>& ProductTileView::fittedPriceOf(const QString& text, int width) const
+{
+    FitKey key{text, width, 0};
+    auto it = m_prices.constFind(key);
+    if (it == m_prices.constEnd()) {
+        if (m_prices.size() > 1024)
+            m_prices.clear();
+        it = m_prices.insert(std::move(key), fittedPrice(font(), text, width));
+    }
+    return *it;
+}
+
+void ProductTileView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_labels.clear();
+        m_prices.clear();
+    }
+}
+
 void ProductTileView::relayout()
 {
     m_placed.clear();
     m_tileIndex.clear();
-    for (int i = 0; i < int(m_tiles.size()); ++i)
-        m_tileIndex.insert(m_tiles[size_t(i)].productId, i);
+    m_tileIndexMade = false;
 
     const int width = std::max(1, viewport()->width() - 2 * kInset);
     const int columns = std::max(1, int(std::ceil(double(width + kGap) / double(kMaxTileWidth + kGap))));
     const double tileWidth = double(width - (columns - 1) * kGap) / columns;
     const int tileHeight = int(std::round(tileWidth / kAspect));
+    if (int(tileWidth) != m_laidOutTileWidth) {
+        // Labels of the old tile size will not be asked for again.
+        m_labels.clear();
+        m_prices.clear();
+        m_laidOutTileWidth = int(tileWidth);
+    }
 
     int y = kInset;
     int column = 0;
@@ -345,7 +395,7 @@ ProductTileView::PlacedLabel ProductTileView::placeLabel(const ProductTileData& 
     const auto place = [&](int top, int right) {
         const int maxLines = std::clamp((priceTop - 4 - top) / lineSpacing, 1, 2);
         return PlacedLabel{QRect(inner.left(), top, right - inner.left(), priceTop - 4 - top),
-                           tileLabel(tile.label, labelFont, right - inner.left(), maxLines, kMinLabelPixelSize)};
+                           fittedLabel(tile.label, labelFont, right - inner.left(), maxLines)};
     };
     const QRect kind = kindBadgeRect(tile, rect);
     if (kind.isValid())
@@ -365,23 +415,23 @@ ProductTileView::PlacedLabel ProductTileView::placeLabel(const ProductTileData& 
 
 QString ProductTileView::shownPriceOf(const QString& productId) const
 {
-    const auto it = m_tileIndex.constFind(productId);
-    if (it == m_tileIndex.constEnd())
+    const int index = indexOf(productId);
+    if (index < 0)
         return {};
     for (const Placed& placed : m_placed)
-        if (placed.tile == *it)
-            return fittedPrice(font(), m_tiles[size_t(*it)].price, placed.rect.adjusted(10, 10, -8, -8).width()).second;
+        if (placed.tile == index)
+            return fittedPriceOf(m_tiles[size_t(index)].price, placed.rect.adjusted(10, 10, -8, -8).width()).second;
     return {};
 }
 
 TileLabel ProductTileView::tileLabelOf(const QString& productId) const
 {
-    const auto it = m_tileIndex.constFind(productId);
-    if (it == m_tileIndex.constEnd())
+    const int index = indexOf(productId);
+    if (index < 0)
         return {};
     for (const Placed& placed : m_placed)
-        if (placed.tile == *it)
-            return placeLabel(m_tiles[size_t(*it)], placed.rect).label;
+        if (placed.tile == index)
+            return placeLabel(m_tiles[size_t(index)], placed.rect).label;
     return {};
 }
 
@@ -433,7 +483,7 @@ void ProductTileView::paintTile(QPainter& p, const ProductTileData& tile, const 
     priceFont.setBold(true);
     const QFontMetrics pm(priceFont);
     const int priceTop = inner.bottom() - pm.height();
-    const auto [shownFont, shownPrice] = fittedPrice(font(), tile.price, inner.width());
+    const auto& [shownFont, shownPrice] = fittedPriceOf(tile.price, inner.width());
     p.setFont(shownFont);
     p.setPen(own ? tile.color.darker(theme::isDark() ? 70 : 130) : theme::color(ColorRole::Primary));
     p.drawText(QRect(inner.left(), priceTop, inner.width(), pm.height() + 1), Qt::AlignRight | Qt::AlignVCenter, shownPrice);

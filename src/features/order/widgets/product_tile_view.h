@@ -90,6 +90,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -105,6 +106,11 @@ private:
         TileLabel label;
     };
     void relayout();
+    int indexOf(const QString& productId) const;
+    // A name's lines and a price as fitted in a width: laid out once per
+    // text and width, then kept until the font or the tile size changes.
+    const TileLabel& fittedLabel(const QString& text, const QFont& font, int width, int maxLines) const;
+    const std::pair<QFont, QString>& fittedPriceOf(const QString& text, int width) const;
     QFont badgeFont() const;
     QRect kindBadgeRect(const ProductTileData& tile, const QRect& rect) const;
     QRect unitsBadgeRect(const ProductTileData& tile, const QRect& rect) const;
@@ -134,7 +140,18 @@ private:
     bool m_sectioned = false;
     mutable QHash<Shape, QPixmap> m_shapes;
     QHash<QString, int> m_units;
-    QHash<QString, int> m_tileIndex;
+    mutable QHash<QString, int> m_tileIndex;  // made at the first look-up after a layout
+    mutable bool m_tileIndexMade = false;
+    struct FitKey {
+        QString text;
+        int width = 0;
+        int maxLines = 0;
+        bool operator==(const FitKey&) const = default;
+        friend size_t qHash(const FitKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.width, k.maxLines); }
+    };
+    mutable QHash<FitKey, TileLabel> m_labels;
+    mutable QHash<FitKey, std::pair<QFont, QString>> m_prices;
+    int m_laidOutTileWidth = -1;
     std::vector<Placed> m_placed;
     int m_contentHeight = 0;
 
