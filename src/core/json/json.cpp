@@ -314,7 +314,9 @@ void dropLargeParseBuffers(std::size_t answerBytes)
     documentPool().dropLarger(answerBytes, [](const detail::Document& d) { return d.doc.capacity(); });
 }
 
-Value parse(const char* data, std::size_t size)
+namespace {
+
+std::pair<std::shared_ptr<detail::Document>, detail::Raw> parseText(const char* data, std::size_t size, bool padded)
 {
     // Each answer gets its own document, shared by the Values that point into it.
     std::shared_ptr<detail::Document> document(documentPool().take().release(), [](detail::Document* d) {
@@ -324,7 +326,7 @@ Value parse(const char* data, std::size_t size)
     document->generation = ++generations;
     std::unique_ptr<dom::parser> parser = parserPool().take();
     dom::element root;
-    const simdjson::error_code error = parser->parse_into_document(document->doc, data, size).get(root);
+    const simdjson::error_code error = parser->parse_into_document(document->doc, data, size, !padded).get(root);
     parserPool().giveBack(std::move(parser));
     if (error != simdjson::SUCCESS) {
         const QString problem = error == simdjson::EMPTY
@@ -332,12 +334,26 @@ Value parse(const char* data, std::size_t size)
                                     : QStringLiteral("kein gültiges JSON (%1)").arg(QString::fromUtf8(simdjson::error_message(error)));
         throw FormatError(QStringLiteral("JSON"), QString(), problem);
     }
-    return Value(std::move(document), toRaw(root));
+    return {std::move(document), toRaw(root)};
+}
+
+}  // namespace
+
+Value parse(const char* data, std::size_t size)
+{
+    auto [document, root] = parseText(data, size, false);
+    return Value(std::move(document), root);
 }
 
 Value parse(const QByteArray& text)
 {
-    return parse(text.constData(), std::size_t(text.size()));
+    static_assert(kParsePadding >= qsizetype(simdjson::SIMDJSON_PADDING));
+    // The room behind the text in its own block (capacity() counts the room
+    // ahead of it too; raw data the array does not own has none). Qt offers
+    // the data pointer only non-const; it is only looked at here.
+    const bool padded = const_cast<QByteArray&>(text).data_ptr().freeSpaceAtEnd() >= kParsePadding;
+    auto [document, root] = parseText(text.constData(), std::size_t(text.size()), padded);
+    return Value(std::move(document), root);
 }
 
 Value parse(std::string_view text)

@@ -149,6 +149,7 @@ public:
 private:
     friend class RecordReader;
     friend Value parse(const char*, std::size_t);
+    friend Value parse(const QByteArray&);
     Value(std::shared_ptr<const detail::Document> doc, detail::Raw raw) : m_doc(std::move(doc)), m_raw(raw) {}
 
     std::shared_ptr<const detail::Document> m_doc;
@@ -215,6 +216,12 @@ private:
 
 // Parses JSON text (UTF-8). Anything that is not one complete, valid JSON value
 // (empty text included) throws FormatError with record "JSON".
+//
+// The parser reads a little beyond the end of the text. Text held in a
+// QByteArray with at least `kParsePadding` bytes of room behind it (the HTTP
+// layer reserves that for every answer of known length) is parsed where it
+// is; any other text is first copied into a padded buffer of the parser.
+inline constexpr qsizetype kParsePadding = 64;
 Value parse(const QByteArray& text);
 Value parse(std::string_view text);
 Value parse(const char* data, std::size_t size);

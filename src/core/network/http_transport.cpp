@@ -1,5 +1,6 @@
 #include "core/network/http_transport.h"
 
+#include "core/json/json.h"
 #include "core/platform/platform.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,11 @@ public:
             const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid() && length.toLongLong() > m_maxAnswerBytes)
                 expire(HttpResult::Outcome::TooLarge);
+            // An answer of known length is taken into one block of its size,
+            // with the room behind it that the JSON parser reads into, so it
+            // is neither grown piece by piece nor copied again to be parsed.
+            else if (length.isValid() && length.toLongLong() > 0 && m_body.isEmpty())
+                m_body.reserve(length.toLongLong() + json::kParsePadding);
         });
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64 total) {
             startReceiving();

@@ -155,6 +155,46 @@ private Q_SLOTS:
         }
     }
 
+    // Text with room behind it is parsed where it lies: whatever stands in
+    // that room (here the rest of a longer text) is never read as part of
+    // it. Text in front of which the array has room, and text without room
+    // behind it, read the same.
+    void textWithRoomBehindItReadsTheSame_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("behind");
+        QTest::newRow("number at the end") << QByteArray("12345") << QByteArray("678e9");
+        QTest::newRow("string at the end") << QByteArray("\"abc\"") << QByteArray("def\"");
+        QTest::newRow("object") << QByteArray("{\"a\":[1,2,3]}") << QByteArray(",\"b\":4}");
+        QTest::newRow("cut short") << QByteArray("{\"a\":[1,2") << QByteArray(",3]}");
+        QTest::newRow("cut in a literal") << QByteArray("tru") << QByteArray("e");
+    }
+    void textWithRoomBehindItReadsTheSame()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, behind);
+        const auto read = [](const QByteArray& bytes) {
+            try {
+                return json::parse(bytes).toObject().dump();
+            } catch (const json::FormatError& e) {
+                return e.message().toStdString();
+            }
+        };
+        const std::string alone = read(QByteArray(text.constData(), text.size()));
+
+        QByteArray roomy;
+        roomy.reserve(text.size() + behind.size() + json::kParsePadding);
+        roomy.append(text).append(behind);
+        roomy.truncate(text.size());  // the rest stays in the room behind
+        QVERIFY(roomy.data_ptr().freeSpaceAtEnd() >= json::kParsePadding);
+        QCOMPARE(read(roomy), alone);
+
+        QByteArray offset = QByteArray(100, ' ') + text;
+        offset.remove(0, 100);  // the room is ahead of the text now
+        QCOMPARE(read(offset), alone);
+        QCOMPARE(read(QByteArray::fromRawData(text.constData(), text.size())), alone);
+    }
+
     void valuesOutliveTheirRootAndRanges()
     {
         const Value b = holdNested();
