@@ -1,7 +1,8 @@
 // The bare reference of the start-up and memory figures: a program that links
 // Qt Widgets and nothing of the till, a window of 400 buttons. It prints
 // "painted" once its first frame is delivered and, a second later,
-// "memory <rss> <peak>" in kB, as the till's roles in bench_startup_memory do.
+// "memory <rss> <peak>" in kB, as the till's roles in bench_startup_memory do
+// (and with VASKORINE_BENCH_HOLD set stays 30 s longer, to be looked at).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -91,5 +93,8 @@ int main(int argc, char** argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     reportMemory();
+    // Held open a while on request, for a look at its mappings from outside.
+    if (qEnvironmentVariableIsSet("VASKORINE_BENCH_HOLD"))
+        QThread::sleep(30);
     return 0;
 }

@@ -32,18 +32,25 @@ void loadAppFonts()
     if (loaded)
         return;
     loaded = true;
-    // A shipped font is registered only where the system lacks it: the system
-    // knows its own fonts from a cache, while registering one reads the whole
-    // file (every glyph, for the character map) before the first frame.
+    // A shipped text font is registered only where the system lacks it: the
+    // system knows its own fonts from a cache, while registering one reads
+    // the whole file (every glyph, for the character map) before the first
+    // frame. The icon font is registered always: a system may carry it as a
+    // compressed web font (Debian's package has a WOFF2 beside its TTF, and
+    // the system's choice is the WOFF2), which FreeType unpacks whole when
+    // the first icon is drawn, at several times the cost of reading the
+    // shipped TTF where it lies in the program. Qt takes the registered font
+    // over the system's of the same family.
     struct Shipped {
         const char* path;
         const char* family;
         const char* style;
+        bool always;
     };
-    for (const Shipped font : {Shipped{":/fonts/DejaVuSans.ttf", "DejaVu Sans", "Book"},
-                               Shipped{":/fonts/DejaVuSans-Bold.ttf", "DejaVu Sans", "Bold"},
-                               Shipped{":/fonts/MaterialIcons-Regular.ttf", "Material Icons", "Regular"}}) {
-        if (QFontDatabase::styles(QString::fromLatin1(font.family)).contains(QLatin1String(font.style)))
+    for (const Shipped font : {Shipped{":/fonts/DejaVuSans.ttf", "DejaVu Sans", "Book", false},
+                               Shipped{":/fonts/DejaVuSans-Bold.ttf", "DejaVu Sans", "Bold", false},
+                               Shipped{":/fonts/MaterialIcons-Regular.ttf", "Material Icons", "Regular", true}}) {
+        if (!font.always && QFontDatabase::styles(QString::fromLatin1(font.family)).contains(QLatin1String(font.style)))
             continue;
         if (QFontDatabase::addApplicationFontFromData(resourceBytes(QString::fromLatin1(font.path))) < 0)
             lcMain(QStringLiteral("⚠️ Schrift nicht geladen: ") + QString::fromLatin1(font.path));
