@@ -308,7 +308,8 @@ QWidget* TableMapScreen::buildBody()
     auto* content = new QVBoxLayout(m_contentPanel);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
-    content->addWidget(buildNarrowStrips());
+    // The strips of a narrow window come first; they are built when the
+    // window is first narrow (narrowStrips()).
     content->addWidget(buildSectionContent(), 1);
     row->addWidget(m_contentPanel, 1);
 
@@ -352,8 +353,10 @@ QWidget* TableMapScreen::buildSidebar()
     return scrollArea(sidebar, Qt::Vertical);
 }
 
-QWidget* TableMapScreen::buildNarrowStrips()
+QWidget* TableMapScreen::narrowStrips()
 {
+    if (m_narrowStrips)
+        return m_narrowStrips;
     m_narrowStrips = new QWidget;
     m_narrowStrips->setObjectName(QStringLiteral("narrowStrips"));
     auto* column = new QVBoxLayout(m_narrowStrips);
@@ -385,6 +388,7 @@ QWidget* TableMapScreen::buildNarrowStrips()
     sectionStripLayout->setContentsMargins(0, 0, 0, 1);
     sectionStripLayout->addWidget(scrollArea(sectionChips, Qt::Horizontal));
     column->addWidget(sectionStrip);
+    static_cast<QBoxLayout*>(m_contentPanel->layout())->insertWidget(0, m_narrowStrips);
     return m_narrowStrips;
 }
 
@@ -787,7 +791,10 @@ void TableMapScreen::renderBody(const MapData& map, const ActiveCarts& carts, co
     m_openPanel->setRadius(16);
     m_contentPanel->setVisible(!open);
     m_contentPanel->setRadius(wideGrid ? 16 : 0);
-    m_narrowStrips->setVisible(!wide && !open);
+    if (!wide && !open)
+        narrowStrips();   // built before it shows, so that it shows with the rest
+    if (m_narrowStrips)
+        m_narrowStrips->setVisible(!wide && !open);
     if (open) {
         m_openList->setMap(map, m_openTablesSectionFilter);
         m_openTablesSectionFilter = m_openList->filter();

@@ -84,7 +84,7 @@ private:
     QWidget* buildBody();
     QWidget* buildSidebar();
     QWidget* buildSectionContent();
-    QWidget* buildNarrowStrips();
+    QWidget* narrowStrips();
     // Parts not seen in the first frame: made on first use, or right after
     // the first frame has been painted, whichever comes first.
     void buildLaterParts();
@@ -188,7 +188,7 @@ private:
     MapPanel* m_contentPanel = nullptr;
     MapPanel* m_openPanel = nullptr;
     OpenTablesList* m_openList = nullptr;   // built when the open tables view is first shown
-    QWidget* m_narrowStrips = nullptr;
+    QWidget* m_narrowStrips = nullptr;      // built when the window is first narrow
     QWidget* m_roomGroupStrip = nullptr;
     std::unique_ptr<SelectorList> m_narrowRoomGroups;
     std::unique_ptr<SelectorList> m_narrowSections;
