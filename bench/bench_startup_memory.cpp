@@ -21,7 +21,7 @@
 // with a role, with the till's heap settings); the back end runs in another
 // process, so that its answers do not count.
 //
-//     bench_startup_memory                  the figures (median and best of five runs each)
+//     bench_startup_memory                  the figures (median and best of eleven runs each)
 //     bench_startup_memory --serve          the back end: prints its address
 //     bench_startup_memory --app <url>      the whole till
 //     bench_startup_memory --screen <url>   the table map screen alone
@@ -637,8 +637,9 @@ int figures(int argc, char** argv)
         return 1;
     }
     const QString loadBefore = loadAverage();
-    // In turn: plain window, till, table map screen alone; five rounds.
-    constexpr int kRounds = 5;
+    // In turn: plain window, till, table map screen alone; eleven rounds (on
+    // a shared machine five left the medians to chance).
+    constexpr int kRounds = 11;
     Series plainRuns, tillRuns, screenRuns;
     for (int round = 0; round < kRounds; ++round) {
         plainRuns.add(runProgram(plainProgram, {}));
