@@ -70,9 +70,9 @@ constexpr int kBodyPadding = 16;
 constexpr int kSidebarWidth = 250;
 constexpr int kGap = 16;
 
-QLabel* centredText(const QString& text, int pixelSize, ColorRole role)
+QLabel* centredText(const QString& text, int pixelSize, ColorRole role, QWidget* parent)
 {
-    auto* label = new QLabel(text);
+    auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     QFont f = label->font();
@@ -82,6 +82,9 @@ QLabel* centredText(const QString& text, int pixelSize, ColorRole role)
     return label;
 }
 
+// Made on its own and moved into its column by the layout: made in place,
+// its margins were gone once it was polished (the move restyles this one
+// label only, it has no children).
 QLabel* heading(const QString& text)
 {
     auto* label = new QLabel(text);
@@ -95,9 +98,9 @@ QLabel* heading(const QString& text)
 }
 
 // An icon button of the section header, in the primary colour.
-QToolButton* headerButton(const QString& tip, const char* name)
+QToolButton* headerButton(const QString& tip, const char* name, QWidget* parent)
 {
-    auto* b = new QToolButton;
+    auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setProperty("sectionHeaderButton", true);
     b->setFont(icons::font(24));
@@ -110,14 +113,14 @@ QToolButton* headerButton(const QString& tip, const char* name)
     return b;
 }
 
-// A transparent scroll area around `content`.
-QScrollArea* scrollArea(QWidget* content, Qt::Orientation orientation)
+// A transparent scroll area around `content`, a widget of its viewport.
+// The area shows (and so polishes) its content as it takes it: the content
+// comes empty and is filled afterwards.
+QScrollArea* scrollArea(QWidget* parent, Qt::Orientation orientation)
 {
-    auto* area = new QScrollArea;
+    auto* area = new QScrollArea(parent);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
-    area->setWidget(content);
-    content->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
     area->setAutoFillBackground(false);
     if (orientation == Qt::Horizontal) {
@@ -129,6 +132,20 @@ QScrollArea* scrollArea(QWidget* content, Qt::Orientation orientation)
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     return area;
+}
+
+// A row of chips, made on its own and moved into its strip once its content
+// is in place (while still empty): its scroll bars are made before the area
+// has its name, and the move restyles them by the name (the slim bar).
+QScrollArea* chipRow() { return scrollArea(nullptr, Qt::Horizontal); }
+
+template <typename Content, typename... Args>
+Content* scrolledContent(QScrollArea* area, Args&&... args)
+{
+    auto* content = new Content(std::forward<Args>(args)..., area->viewport());
+    area->setWidget(content);
+    content->setAutoFillBackground(false);
+    return content;
 }
 
 // The time the ages are measured against, in UTC: the carts' stamps are UTC,
@@ -200,41 +217,43 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
     setObjectName(QStringLiteral("TableMapScreen"));
     loadPreferences();
 
-    // 1. build. The containers first, each in its place: a widget moved into
-    // a parent restyles its whole subtree (the application's style sheet),
-    // and a face made current is polished and laid out at once, visible or
-    // not. So the map face is made current while still empty and filled
-    // last: it is polished and laid out once, when the screen is shown.
+    // 1. build, top down: every widget is made in its final parent. A
+    // widget moved into another restyles its whole subtree (the
+    // application's style sheet), and one shown (a stack's current page, a
+    // scroll area's content) is polished at once, visible window or not;
+    // so those are shown while still empty, and the rest is polished once,
+    // when the screen is shown.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     m_faces = new QStackedWidget;
     m_faces->setObjectName(QStringLiteral("mapFaces"));
     m_view = new AsyncView(m_faces, this);
     m_view->setObjectName(QStringLiteral("mapView"));
-    m_kioskFace = new QWidget;
+    layout->addWidget(m_view);
+    // The first page of a stack is made current as it comes: the map face.
+    m_mapFace = new QWidget(m_faces);
+    m_mapFace->setObjectName(QStringLiteral("mapFace"));
+    m_faces->addWidget(m_mapFace);
+    m_kioskFace = new QWidget(m_faces);
     m_kioskFace->setObjectName(QStringLiteral("kioskRedirect"));
+    m_faces->addWidget(m_kioskFace);
     {
         auto* column = new QVBoxLayout(m_kioskFace);
         column->addStretch(1);
-        column->addWidget(new LoadingIndicator, 0, Qt::AlignCenter);
+        column->addWidget(new LoadingIndicator(m_kioskFace), 0, Qt::AlignCenter);
         column->addSpacing(16);
-        column->addWidget(centredText(QStringLiteral("Kiosk-Modus wird geladen..."), 16, ColorRole::Text));
+        column->addWidget(centredText(QStringLiteral("Kiosk-Modus wird geladen..."), 16, ColorRole::Text, m_kioskFace));
         column->addStretch(1);
     }
-    m_noSectionsFace = centredText(QStringLiteral("Keine Sektionen gefunden"), 16, ColorRole::Text);
+    m_noSectionsFace = centredText(QStringLiteral("Keine Sektionen gefunden"), 16, ColorRole::Text, m_faces);
     m_noSectionsFace->setObjectName(QStringLiteral("noSections"));
-    m_mapFace = new QWidget;
-    m_mapFace->setObjectName(QStringLiteral("mapFace"));
-    for (QWidget* face : {m_kioskFace, m_noSectionsFace, m_mapFace})
-        m_faces->addWidget(face);
-    m_faces->setCurrentWidget(m_mapFace);
+    m_faces->addWidget(m_noSectionsFace);
     buildMapFace(m_mapFace);
     connect(m_faces, &QStackedWidget::currentChanged, this, [this] { forgetHiddenSearches(); });
 
     m_view->setErrorActions(
         [] { state::container().invalidateFamily(mapDataProvider); }, QStringLiteral("Tischplan laden"),
         QStringLiteral("Server wechseln"), [this] { changeServer(); });
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
 
     m_seatActions = new SeatActions(m_branchId, this);
 
@@ -271,65 +290,69 @@ void TableMapScreen::buildMapFace(QWidget* face)
     auto* column = new QVBoxLayout(face);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_header = new MapHeaderBar;
+    m_header = new MapHeaderBar(face);
     connect(m_header, &MapHeaderBar::staffChipTapped, this, [this] { openDrawer(); });
     connect(m_header, &MapHeaderBar::directSaleTapped, this, [this] { openDirectSale(); });
     connect(m_header, &MapHeaderBar::viewModeTapped, this, [this](const QString& mode) { setViewMode(mode); });
     column->addWidget(m_header);
-    column->addWidget(buildBody(), 1);
+    column->addWidget(buildBody(face), 1);
 }
 
-QWidget* TableMapScreen::buildBody()
+QWidget* TableMapScreen::buildBody(QWidget* parent)
 {
-    m_body = new QWidget;
+    m_body = new QWidget(parent);
     m_body->setObjectName(QStringLiteral("mapBody"));
     m_body->installEventFilter(this);
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(kBodyPadding, kBodyPadding, kBodyPadding, kBodyPadding);
     column->setSpacing(kGap);
 
-    m_planChips = new ChipFlow([this](const QString& id) { selectRoomGroupFromPlan(id); });
+    m_planChips = new ChipFlow([this](const QString& id) { selectRoomGroupFromPlan(id); }, m_body);
     m_planChips->setObjectName(QStringLiteral("planRoomGroups"));
     m_planChips->setContentsMargins(0, 8, 0, 8);
     column->addWidget(m_planChips);
 
+    // The row joins the column before its panels: they are the body's.
     auto* row = new QHBoxLayout;
     row->setSpacing(kGap);
-    m_sidebarPanel = new MapPanel;
+    column->addLayout(row, 1);
+    m_sidebarPanel = new MapPanel(m_body);
     m_sidebarPanel->setObjectName(QStringLiteral("mapSidebar"));
     m_sidebarPanel->setFixedWidth(kSidebarWidth);
     auto* sidebar = new QVBoxLayout(m_sidebarPanel);
     sidebar->setContentsMargins(0, 0, 0, 8);
-    sidebar->addWidget(buildSidebar());
+    sidebar->addWidget(buildSidebar(m_sidebarPanel));
     row->addWidget(m_sidebarPanel);
 
-    m_contentPanel = new MapPanel;
+    m_contentPanel = new MapPanel(m_body);
     m_contentPanel->setObjectName(QStringLiteral("mapContent"));
     auto* content = new QVBoxLayout(m_contentPanel);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
     // The strips of a narrow window come first; they are built when the
     // window is first narrow (narrowStrips()).
-    content->addWidget(buildSectionContent(), 1);
+    content->addWidget(buildSectionContent(m_contentPanel), 1);
     row->addWidget(m_contentPanel, 1);
 
-    m_openPanel = new MapPanel;
+    m_openPanel = new MapPanel(m_body);
     m_openPanel->setObjectName(QStringLiteral("openTables"));
     auto* openLayout = new QVBoxLayout(m_openPanel);
     openLayout->setContentsMargins(0, 0, 0, 0);
     m_openPanel->hide();   // its list is built when the view is first chosen (openList())
     row->addWidget(m_openPanel, 1);
-    column->addLayout(row, 1);
     return m_body;
 }
 
-QWidget* TableMapScreen::buildSidebar()
+QWidget* TableMapScreen::buildSidebar(QWidget* parent)
 {
-    auto* sidebar = new QWidget;
+    // Areas and sections scroll together: on a low window (or above a bar
+    // that stays) no tile is squeezed below its height.
+    QScrollArea* area = scrollArea(parent, Qt::Vertical);
+    auto* sidebar = scrolledContent<QWidget>(area);
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_roomGroupsHeading = new QWidget;
+    m_roomGroupsHeading = new QWidget(sidebar);
     auto* groups = new QVBoxLayout(m_roomGroupsHeading);
     groups->setContentsMargins(0, 0, 0, 0);
     groups->setSpacing(0);
@@ -339,7 +362,7 @@ QWidget* TableMapScreen::buildSidebar()
     column->addWidget(m_roomGroupsHeading);
     column->addWidget(heading(QStringLiteral("Sektionen")));
 
-    auto* sections = new QWidget;
+    auto* sections = new QWidget(sidebar);
     auto* list = new QVBoxLayout(sections);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
@@ -348,68 +371,66 @@ QWidget* TableMapScreen::buildSidebar()
                                                        [this](const QString& id) { selectSection(id); });
     column->addWidget(sections);
     column->addStretch(1);
-    // Areas and sections scroll together: on a low window (or above a bar
-    // that stays) no tile is squeezed below its height.
-    return scrollArea(sidebar, Qt::Vertical);
+    return area;
 }
 
 QWidget* TableMapScreen::narrowStrips()
 {
     if (m_narrowStrips)
         return m_narrowStrips;
-    m_narrowStrips = new QWidget;
+    m_narrowStrips = new QWidget(m_contentPanel);
     m_narrowStrips->setObjectName(QStringLiteral("narrowStrips"));
+    static_cast<QBoxLayout*>(m_contentPanel->layout())->insertWidget(0, m_narrowStrips);
     auto* column = new QVBoxLayout(m_narrowStrips);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_roomGroupStrip = new ChipStrip(50, 16);
-    auto* groupChips = new QWidget;
-    auto* groupRow = new QHBoxLayout(groupChips);
+    m_roomGroupStrip = new ChipStrip(50, 16, m_narrowStrips);
+    column->addWidget(m_roomGroupStrip);
+    auto* groupStripLayout = new QVBoxLayout(m_roomGroupStrip);
+    groupStripLayout->setContentsMargins(0, 0, 0, 1);
+    QScrollArea* groupArea = chipRow();
+    auto* groupRow = new QHBoxLayout(scrolledContent<QWidget>(groupArea));
+    groupStripLayout->addWidget(groupArea);
     groupRow->setContentsMargins(8, 0, 8, 0);
     groupRow->setSpacing(0);
     groupRow->addStretch(1);
     m_narrowRoomGroups = std::make_unique<SelectorList>(SelectorLook::NarrowRoomGroup, groupRow,
                                                         [this](const QString& id) { selectRoomGroupFromChip(id); });
-    auto* groupStripLayout = new QVBoxLayout(m_roomGroupStrip);
-    groupStripLayout->setContentsMargins(0, 0, 0, 1);
-    groupStripLayout->addWidget(scrollArea(groupChips, Qt::Horizontal));
-    column->addWidget(m_roomGroupStrip);
 
-    auto* sectionStrip = new ChipStrip(60, 0);
-    auto* sectionChips = new QWidget;
-    auto* sectionRow = new QHBoxLayout(sectionChips);
+    auto* sectionStrip = new ChipStrip(60, 0, m_narrowStrips);
+    column->addWidget(sectionStrip);
+    auto* sectionStripLayout = new QVBoxLayout(sectionStrip);
+    sectionStripLayout->setContentsMargins(0, 0, 0, 1);
+    QScrollArea* sectionArea = chipRow();
+    auto* sectionRow = new QHBoxLayout(scrolledContent<QWidget>(sectionArea));
+    sectionStripLayout->addWidget(sectionArea);
     sectionRow->setContentsMargins(8, 0, 8, 0);
     sectionRow->setSpacing(0);
     sectionRow->addStretch(1);
     m_narrowSections = std::make_unique<SelectorList>(SelectorLook::NarrowSection, sectionRow,
                                                       [this](const QString& id) { selectSection(id); });
-    auto* sectionStripLayout = new QVBoxLayout(sectionStrip);
-    sectionStripLayout->setContentsMargins(0, 0, 0, 1);
-    sectionStripLayout->addWidget(scrollArea(sectionChips, Qt::Horizontal));
-    column->addWidget(sectionStrip);
-    static_cast<QBoxLayout*>(m_contentPanel->layout())->insertWidget(0, m_narrowStrips);
     return m_narrowStrips;
 }
 
-QWidget* TableMapScreen::buildSectionContent()
+QWidget* TableMapScreen::buildSectionContent(QWidget* parent)
 {
-    auto* content = new QWidget;
+    auto* content = new QWidget(parent);
     content->setObjectName(QStringLiteral("sectionContent"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_sectionHeader = new QWidget;
+    m_sectionHeader = new QWidget(content);
     m_sectionHeader->setObjectName(QStringLiteral("sectionHeader"));
     auto* header = new QHBoxLayout(m_sectionHeader);
     header->setContentsMargins(16, 16, 16, 16);
     header->setSpacing(12);
-    m_sectionIcon = new QLabel;
+    m_sectionIcon = new QLabel(m_sectionHeader);
     m_sectionIcon->setFont(icons::font(24));
     theme::setTextRole(m_sectionIcon, ColorRole::Icon);
     header->addWidget(m_sectionIcon);
-    m_sectionName = new QLabel;
+    m_sectionName = new QLabel(m_sectionHeader);
     m_sectionName->setObjectName(QStringLiteral("sectionName"));
     QFont nameFont = m_sectionName->font();
     nameFont.setPixelSize(20);
@@ -417,18 +438,18 @@ QWidget* TableMapScreen::buildSectionContent()
     m_sectionName->setFont(nameFont);
     theme::setTextRole(m_sectionName, ColorRole::Text);
     header->addWidget(m_sectionName, 1);
-    m_statusFilterButton = headerButton(QStringLiteral("Status-Filter"), "preOrderStatusFilter");
+    m_statusFilterButton = headerButton(QStringLiteral("Status-Filter"), "preOrderStatusFilter", m_sectionHeader);
     connect(m_statusFilterButton, &QToolButton::clicked, this, [this] { showPreOrderStatusFilterMenu(); });
     header->addWidget(m_statusFilterButton);
-    m_timeFilterButton = headerButton(QStringLiteral("Zeit-Filter"), "preOrderTimeFilter");
+    m_timeFilterButton = headerButton(QStringLiteral("Zeit-Filter"), "preOrderTimeFilter", m_sectionHeader);
     connect(m_timeFilterButton, &QToolButton::clicked, this, [this] { showPreOrderFilterMenu(); });
     header->addWidget(m_timeFilterButton);
-    m_newCustomerButton = headerButton(QStringLiteral("Neuer Kunde"), "newCustomer");
+    m_newCustomerButton = headerButton(QStringLiteral("Neuer Kunde"), "newCustomer", m_sectionHeader);
     m_newCustomerButton->setText(icons::glyph("person_add"));
     connect(m_newCustomerButton, &QToolButton::clicked, this, [this] { showCreateCustomerDialog(); });
     header->addWidget(m_newCustomerButton);
     column->addWidget(m_sectionHeader);
-    m_sectionDivider = new QFrame;
+    m_sectionDivider = new QFrame(content);
     m_sectionDivider->setObjectName(QStringLiteral("sectionDivider"));
     m_sectionDivider->setFixedHeight(1);
     m_sectionDivider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::color(ColorRole::Divider).name()));
@@ -437,19 +458,20 @@ QWidget* TableMapScreen::buildSectionContent()
     });
     column->addWidget(m_sectionDivider);
 
-    m_sectionStack = new QStackedWidget;
-    m_emptySection = centredText(QStringLiteral("Keine Einträge in dieser Sektion"), 16, ColorRole::TextMuted);
+    m_sectionStack = new QStackedWidget(content);
+    // The first page is made current (shown) as it comes.
+    m_emptySection = centredText(QStringLiteral("Keine Einträge in dieser Sektion"), 16, ColorRole::TextMuted, m_sectionStack);
     m_emptySection->setObjectName(QStringLiteral("emptySection"));
     m_sectionStack->addWidget(m_emptySection);
 
-    m_grid = new SeatTileGrid;
-    connect(m_grid, &SeatTileGrid::seatTapped, this, [this](const QString& id) { openSeat(id); });
-    connect(m_grid, &SeatTileGrid::seatLongPressed, this, [this](const QString& id) { longPressSeat(id); });
-    m_gridScroll = scrollArea(m_grid, Qt::Vertical);
+    m_gridScroll = scrollArea(m_sectionStack, Qt::Vertical);
     m_gridScroll->setObjectName(QStringLiteral("seatGridScroll"));
     m_sectionStack->addWidget(m_gridScroll);
+    m_grid = scrolledContent<SeatTileGrid>(m_gridScroll);
+    connect(m_grid, &SeatTileGrid::seatTapped, this, [this](const QString& id) { openSeat(id); });
+    connect(m_grid, &SeatTileGrid::seatLongPressed, this, [this](const QString& id) { longPressSeat(id); });
 
-    m_plan = new InteractiveFloorPlan;
+    m_plan = new InteractiveFloorPlan(m_sectionStack);
     connect(m_plan, &InteractiveFloorPlan::seatTapped, this, [this](const QString& id) { openSeat(id); });
     connect(m_plan, &InteractiveFloorPlan::seatLongPressed, this, [this](const QString& id) { longPressSeat(id); });
     m_sectionStack->addWidget(m_plan);
@@ -477,7 +499,7 @@ SideDrawer* TableMapScreen::drawer()
 KioskLanding* TableMapScreen::specialLanding()
 {
     if (!m_specialLanding) {
-        m_specialLanding = new KioskLanding(m_branchId);
+        m_specialLanding = new KioskLanding(m_branchId, m_faces);
         m_specialLanding->setObjectName(QStringLiteral("specialBookingsLanding"));
         m_faces->addWidget(m_specialLanding);
     }
@@ -487,7 +509,7 @@ KioskLanding* TableMapScreen::specialLanding()
 SpecialBookingsList* TableMapScreen::specialList()
 {
     if (!m_specialList) {
-        m_specialList = new SpecialBookingsList;
+        m_specialList = new SpecialBookingsList(m_sectionStack);
         connect(m_specialList, &SpecialBookingsList::seatTapped, this, [this](const QString& key) { openSeat(key); });
         m_sectionStack->addWidget(m_specialList);
     }
@@ -497,7 +519,7 @@ SpecialBookingsList* TableMapScreen::specialList()
 PreOrderListView* TableMapScreen::preOrderList()
 {
     if (!m_preOrderList) {
-        m_preOrderList = new PreOrderListView(m_branchId);
+        m_preOrderList = new PreOrderListView(m_branchId, m_sectionStack);
         m_sectionStack->addWidget(m_preOrderList);
     }
     return m_preOrderList;
@@ -506,7 +528,7 @@ PreOrderListView* TableMapScreen::preOrderList()
 CustomerListView* TableMapScreen::customerList()
 {
     if (!m_customerList) {
-        m_customerList = new CustomerListView;
+        m_customerList = new CustomerListView(m_sectionStack);
         connect(m_customerList, &CustomerListView::customerTapped, this, [this](const QString& id) { openSeat(id); });
         connect(m_customerList, &CustomerListView::customerLongPressed, this,
                 [this](const QString& id) { longPressCustomer(id); });
@@ -766,7 +788,7 @@ bool TableMapScreen::isWide() const { return isWideBody(m_body->width() > 0 ? m_
 OpenTablesList* TableMapScreen::openList()
 {
     if (!m_openList) {
-        m_openList = new OpenTablesList;
+        m_openList = new OpenTablesList(m_openPanel);
         connect(m_openList, &OpenTablesList::filterChosen, this, [this](const QString& filter) { chooseOpenTablesFilter(filter); });
         connect(m_openList, &OpenTablesList::tableTapped, this, [this](const QString& key) { openSeat(key); });
         m_openPanel->layout()->addWidget(m_openList);

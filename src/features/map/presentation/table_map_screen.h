@@ -81,9 +81,9 @@ private:
     // Built once.
     void buildMapFace(QWidget* face);
     OpenTablesList* openList();
-    QWidget* buildBody();
-    QWidget* buildSidebar();
-    QWidget* buildSectionContent();
+    QWidget* buildBody(QWidget* parent);
+    QWidget* buildSidebar(QWidget* parent);
+    QWidget* buildSectionContent(QWidget* parent);
     QWidget* narrowStrips();
     // Parts not seen in the first frame: made on first use, or right after
     // the first frame has been painted, whichever comes first.
