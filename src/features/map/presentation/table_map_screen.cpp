@@ -148,6 +148,21 @@ Content* scrolledContent(QScrollArea* area, Args&&... args)
     return content;
 }
 
+// A strip of chips that scrolls sideways (a strip of the narrow window): the
+// row its chips go into.
+QHBoxLayout* chipStripRow(QWidget* strip)
+{
+    auto* stripLayout = new QVBoxLayout(strip);
+    stripLayout->setContentsMargins(0, 0, 0, 1);
+    QScrollArea* area = chipRow();
+    auto* row = new QHBoxLayout(scrolledContent<QWidget>(area));
+    stripLayout->addWidget(area);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    return row;
+}
+
 // The time the ages are measured against, in UTC: the carts' stamps are UTC,
 // and comparing them with a local time would ask the time zone database for
 // every stamp of every refresh.
@@ -387,28 +402,12 @@ QWidget* TableMapScreen::narrowStrips()
 
     m_roomGroupStrip = new ChipStrip(50, 16, m_narrowStrips);
     column->addWidget(m_roomGroupStrip);
-    auto* groupStripLayout = new QVBoxLayout(m_roomGroupStrip);
-    groupStripLayout->setContentsMargins(0, 0, 0, 1);
-    QScrollArea* groupArea = chipRow();
-    auto* groupRow = new QHBoxLayout(scrolledContent<QWidget>(groupArea));
-    groupStripLayout->addWidget(groupArea);
-    groupRow->setContentsMargins(8, 0, 8, 0);
-    groupRow->setSpacing(0);
-    groupRow->addStretch(1);
-    m_narrowRoomGroups = std::make_unique<SelectorList>(SelectorLook::NarrowRoomGroup, groupRow,
+    m_narrowRoomGroups = std::make_unique<SelectorList>(SelectorLook::NarrowRoomGroup, chipStripRow(m_roomGroupStrip),
                                                         [this](const QString& id) { selectRoomGroupFromChip(id); });
 
     auto* sectionStrip = new ChipStrip(60, 0, m_narrowStrips);
     column->addWidget(sectionStrip);
-    auto* sectionStripLayout = new QVBoxLayout(sectionStrip);
-    sectionStripLayout->setContentsMargins(0, 0, 0, 1);
-    QScrollArea* sectionArea = chipRow();
-    auto* sectionRow = new QHBoxLayout(scrolledContent<QWidget>(sectionArea));
-    sectionStripLayout->addWidget(sectionArea);
-    sectionRow->setContentsMargins(8, 0, 8, 0);
-    sectionRow->setSpacing(0);
-    sectionRow->addStretch(1);
-    m_narrowSections = std::make_unique<SelectorList>(SelectorLook::NarrowSection, sectionRow,
+    m_narrowSections = std::make_unique<SelectorList>(SelectorLook::NarrowSection, chipStripRow(sectionStrip),
                                                       [this](const QString& id) { selectSection(id); });
     return m_narrowStrips;
 }
