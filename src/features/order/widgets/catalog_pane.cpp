@@ -405,12 +405,10 @@ void CatalogPane::renderProducts()
         m_tiles->setGrid(std::move(tiles));
         return;
     }
-    const QColor primary = theme::color(ColorRole::Primary);
     std::vector<ProductSectionData> sections;
     for (const order::ProductSection& s : order::productSections(catalog, shown, m_selection.metaCategoryId)) {
         const Category& c = catalog.categories[size_t(s.category)];
-        ProductSectionData section{c.icon.value_or(QString()), c.name,
-                                   c.color ? order::parseCatalogColor(*c.color) : primary, {}};
+        ProductSectionData section{c.icon.value_or(QString()), c.name, m_categoryColor[size_t(s.category)], {}};
         section.tiles.reserve(s.products.size());
         for (int index : s.products) {
             ProductTileData t = tileOf(index);
