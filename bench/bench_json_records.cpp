@@ -9,6 +9,7 @@
 #include "core/json/json_writer.h"
 #include "core/models/catalog_data.h"
 #include "core/models/map_data.h"
+#include "core/platform/heap.h"
 
 #include "bench_answers.h"
 
@@ -330,6 +331,7 @@ BENCHMARK(BM_Cart_ToJsonText)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    vpos::platform::configureHeap();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

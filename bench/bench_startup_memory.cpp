@@ -76,6 +76,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -158,6 +159,9 @@ void reportMemory()
     std::fflush(stdout);
     if (qEnvironmentVariableIsSet("VASKORINE_BENCH_MAPPINGS"))
         printMappings();
+    // Held open a while on request, for a look at its mappings from outside.
+    if (qEnvironmentVariableIsSet("VASKORINE_BENCH_HOLD"))
+        QThread::sleep(30);
 }
 
 // One turn of the event loop as the till's own loop runs it: objects handed
@@ -702,6 +706,7 @@ int figures(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    platform::configureHeap();  // the roles run as the till does; the back end and the figures alike
     const QString role = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (role == QLatin1String("--serve"))
         return serve(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "bench_server.h"
 
+#include "core/platform/heap.h"
 #include "core/platform/platform.h"
 #include "shared/theme/app_fonts.h"
 #include "shared/theme/app_theme.h"
@@ -31,6 +32,7 @@ void printLoadAverage(const char* when)
 
 int runWithApplication(int argc, char** argv)
 {
+    platform::configureHeap();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {

@@ -1,10 +1,12 @@
 #include "app/startup.h"
 #include "app/vaskorine_pos_app.h"
+#include "core/platform/heap.h"
 #include "core/platform/platform.h"
 #include "shared/platform/multimedia_sound.h"
 
 int main(int argc, char* argv[])
 {
+    vpos::platform::configureHeap();
     vpos::installErrorHooks();
     vpos::TillApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vaskorine POS"));

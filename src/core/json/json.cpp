@@ -248,12 +248,17 @@ QString kindName(Kind kind)
 namespace {
 
 // The memory of parsing is owned here and reused: the parsers (their index of
-// the answer, about four bytes per byte) and the documents (the parsed values)
-// keep their buffers at the size the till's answers need, so that a refresh
-// parses into memory that is already there instead of freshly mapped pages.
-// Parsing may run on several threads at once (answers are read on workers):
-// each parse takes a parser and a document from these pools and gives them
-// back. A document goes back when its last Value is gone.
+// the answer, about four bytes per byte) and the documents (the parsed values,
+// about ten bytes per byte) keep their buffers at the size the till's answers
+// need, so that a refresh parses into memory that is already there instead of
+// freshly mapped pages. Parsing may run on several threads at once (answers
+// are read on workers): each parse takes a parser and a document from these
+// pools and gives them back. A document goes back when its last Value is
+// gone. Of the buffers grown by an answer larger than kKeptAnswerBytes one
+// parser and one document are kept, until the till is idle.
+std::size_t capacityOf(const dom::parser& parser) { return parser.capacity(); }
+std::size_t capacityOf(const detail::Document& document) { return document.doc.capacity(); }
+
 template <class T>
 class Pool {
 public:
@@ -266,30 +271,42 @@ public:
         m_spare.pop_back();
         return item;
     }
+    // Keeps `item` for the next parse. Of the items grown by an answer larger
+    // than kKeptAnswerBytes only one is kept; a second one goes at once (here,
+    // not under the lock).
     void giveBack(std::unique_ptr<T> item)
     {
+        const bool large = isLarge(item);
         const std::lock_guard lock(m_mutex);
-        if (m_spare.size() < kMaxSpare)
+        if (m_spare.size() < kMaxSpare && !(large && std::any_of(m_spare.begin(), m_spare.end(), isLarge)))
             m_spare.push_back(std::move(item));
     }
-    // Drops the spare items whose buffers are larger than `capacity` bytes of answer.
-    template <class Capacity>
-    void dropLarger(std::size_t capacity, Capacity capacityOf)
+    // Drops the items of large answers and keeps at most one other.
+    void trim()
     {
         std::vector<std::unique_ptr<T>> dropped;
-        {
-            const std::lock_guard lock(m_mutex);
-            const auto large = std::stable_partition(m_spare.begin(), m_spare.end(),
-                                                     [&](const std::unique_ptr<T>& item) { return capacityOf(*item) <= capacity; });
-            std::move(large, m_spare.end(), std::back_inserter(dropped));
-            m_spare.erase(large, m_spare.end());
+        const std::lock_guard lock(m_mutex);
+        std::sort(m_spare.begin(), m_spare.end(),
+                  [](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) { return capacityOf(*a) < capacityOf(*b); });
+        while (!m_spare.empty() && (m_spare.size() > 1 || isLarge(m_spare.back()))) {
+            dropped.push_back(std::move(m_spare.back()));
+            m_spare.pop_back();
         }
+    }
+    std::size_t keptBytes()
+    {
+        const std::lock_guard lock(m_mutex);
+        std::size_t bytes = 0;
+        for (const auto& item : m_spare)
+            bytes += capacityOf(*item);
+        return bytes;
     }
 
 private:
     // The UI thread and a worker may parse at the same time; a map refresh's
     // document is in use while the next one parses.
     static constexpr std::size_t kMaxSpare = 2;
+    static bool isLarge(const std::unique_ptr<T>& item) { return capacityOf(*item) > kKeptAnswerBytes; }
     std::mutex m_mutex;
     std::vector<std::unique_ptr<T>> m_spare;
 };
@@ -308,11 +325,13 @@ Pool<dom::parser>& parserPool()
 
 }  // namespace
 
-void dropLargeParseBuffers(std::size_t answerBytes)
+void trimParseBuffers()
 {
-    parserPool().dropLarger(answerBytes, [](const dom::parser& p) { return p.capacity(); });
-    documentPool().dropLarger(answerBytes, [](const detail::Document& d) { return d.doc.capacity(); });
+    parserPool().trim();
+    documentPool().trim();
 }
+
+std::size_t keptParseBufferBytes() { return parserPool().keptBytes() + documentPool().keptBytes(); }
 
 namespace {
 

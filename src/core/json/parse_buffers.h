@@ -5,9 +5,19 @@
 
 namespace vpos::json {
 
-// Lets go of the kept buffers of answers larger than `answerBytes` (a rare
-// large answer need not hold its memory for the rest of the run). The till
-// calls it when idle, before handing freed heap back to the system.
-void dropLargeParseBuffers(std::size_t answerBytes);
+// Answers up to this size leave their buffers for the next answer: the map
+// data of a busy branch (400 seats: about 430 kB) comes again every few
+// seconds. Of the buffers of larger answers (the catalogue: 3000 products are
+// 1.4 MB, and its parse holds about fourteen times that) one parser and one
+// document are kept until the till is idle.
+inline constexpr std::size_t kKeptAnswerBytes = 1024 * 1024;
+
+// Lets go of the buffers of large answers and keeps one parser and one
+// document of the others (what the next refresh needs). The till calls it
+// when idle, before handing freed heap back to the system.
+void trimParseBuffers();
+
+// The answer bytes the kept buffers are sized for, parsers and documents together.
+std::size_t keptParseBufferBytes();
 
 }  // namespace vpos::json

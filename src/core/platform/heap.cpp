@@ -17,18 +17,20 @@ namespace vpos::platform {
 
 namespace {
 std::atomic<int> releases{0};
-
-// Parse buffers kept for answers up to this size stay: the map data of a busy
-// branch (400 seats: about 430 kB) comes again every few seconds. Buffers
-// grown by a rare large answer (the catalogue: 3000 products are 1.4 MB, and
-// its parse holds about twelve times that) go when the till is idle; the next
-// such answer is read on a worker thread into fresh memory.
-constexpr std::size_t kKeptAnswerBytes = 1024 * 1024;
 }  // namespace
+
+void configureHeap()
+{
+#if defined(__GLIBC__)
+    // Setting the limit also keeps glibc from moving it (and the trim
+    // threshold with it) up to the largest block freed.
+    mallopt(M_MMAP_THRESHOLD, int(kOwnMappingBytes));
+#endif
+}
 
 void releaseFreedHeap()
 {
-    json::dropLargeParseBuffers(kKeptAnswerBytes);
+    json::trimParseBuffers();
 #if defined(__GLIBC__)
     json::readerPool()->start([] { malloc_trim(0); });
 #endif

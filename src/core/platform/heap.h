@@ -1,18 +1,31 @@
 #pragma once
 // The C library's heap of the process.
 //
-// The till keeps the C library's own heap settings. The memory it needs again
-// and again (the parse buffers of the large answers) it owns and reuses (see
-// "core/json/json.h"); what it frees (a screen's widgets, the records of an
-// older answer) stays in the heap for a while, and once the till is idle the
-// free pages go back to the system (releaseFreedHeapWhenQuiet). Elsewhere
-// than with glibc (Windows) the system heap hands pages back by itself, and
-// only the kept parse buffers of rare large answers are let go.
+// The memory the till needs again and again (the parse buffers of the map's
+// answers) it owns and reuses (see "core/json/json.h"). Blocks of a megabyte
+// and more (the parse of a rare large answer such as the catalogue, a large
+// list's array) come straight from the system and go straight back when freed
+// (configureHeap); left to itself, glibc raises that limit to the largest
+// block freed so far and keeps such blocks in the heap of the thread that
+// made them, so every worker's heap grows to the largest answer it read. What
+// the till frees in small blocks (a screen's widgets, the records of an older
+// answer) stays in the heap for a while, and once the till is idle the free
+// pages go back to the system (releaseFreedHeapWhenQuiet). Elsewhere than
+// with glibc (Windows) the system heap hands pages back by itself, and only
+// the spare parse buffers are let go.
 #include <QObject>
 
 #include <chrono>
+#include <cstddef>
 
 namespace vpos::platform {
+
+// Blocks from this size on are mapped from the system on their own.
+inline constexpr std::size_t kOwnMappingBytes = 1024 * 1024;
+
+// Sets the heap up as described above. main() calls it first thing, and so do
+// the benchmarks that measure the till.
+void configureHeap();
 
 // How long nothing new must have asked for a release before it runs.
 inline constexpr std::chrono::milliseconds kHeapReleaseQuiet{1000};

@@ -451,22 +451,47 @@ private Q_SLOTS:
         QCOMPARE(wrong.load(), 0);
     }
 
-    // The kept buffers of a large answer go on request; Values still alive
-    // keep their document, and later parses work as before.
-    void droppingLargeBuffersKeepsLiveValues()
+    // Of a large answer's buffers one parser and one document stay until the
+    // till is idle, however many documents were alive at once; Values still
+    // alive keep theirs, and later parses work as before. Trimming leaves one
+    // parser and one document of a small answer.
+    void largeAnswersKeepOneSetOfBuffers()
     {
         QByteArray large = "{\"id\":\"gross\",\"lines\":[";
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; large.size() <= qsizetype(json::kKeptAnswerBytes); ++i)
             large += (i ? "," : "") + lineText("G" + QByteArray::number(i));
         large += "]}";
+        const qsizetype lines = large.count("\"name\"");
+        const std::size_t largeBytes = std::size_t(large.size());
+        json::trimParseBuffers();
+        const std::size_t keptBefore = json::keptParseBufferBytes();
         const Value kept = json::parse(large);
-        { const Value gone = json::parse(large); }  // its document goes back to the pool
-        json::dropLargeParseBuffers(64 * 1024);
+        {
+            const Value second = json::parse(large);
+            const Value third = json::parse(large);
+        }
+        QVERIFY(json::keptParseBufferBytes() >= 2 * largeBytes);
+        QVERIFY(json::keptParseBufferBytes() < keptBefore + 3 * largeBytes);
+        json::trimParseBuffers();
+        QVERIFY(json::keptParseBufferBytes() <= keptBefore);
         const Basket basket = Basket::fromJson(kept);
-        QCOMPARE(basket.lines.size(), std::size_t(20000));
-        QCOMPARE(basket.lines[19999].name, QStringLiteral("G19999"));
-        QCOMPARE(Line::fromJson(json::parse(lineText("klein"))).name, QStringLiteral("klein"));
-        QCOMPARE(Basket::fromJson(json::parse(large)).lines.size(), std::size_t(20000));
+        QCOMPARE(qsizetype(basket.lines.size()), lines);
+        QCOMPARE(basket.lines.back().name, QStringLiteral("G%1").arg(lines - 1));
+
+        QByteArray small = "{\"id\":\"klein\",\"lines\":[";
+        for (int i = 0; i < 200; ++i)
+            small += (i ? "," : "") + lineText("K" + QByteArray::number(i));
+        small += "]}";
+        {
+            const Value first = json::parse(small);
+            const Value second = json::parse(small);  // two documents and parsers in use at once
+        }
+        const std::size_t keptBoth = json::keptParseBufferBytes();
+        QVERIFY(keptBoth >= 3 * std::size_t(small.size()));
+        json::trimParseBuffers();
+        QVERIFY(json::keptParseBufferBytes() < keptBoth);
+        QCOMPARE(Basket::fromJson(json::parse(small)).lines.size(), std::size_t(200));
+        QCOMPARE(Basket::fromJson(json::parse(large)).lines.size(), std::size_t(lines));
     }
 
     // Reading off the UI thread: the record is read on a worker and arrives
