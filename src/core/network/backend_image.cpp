@@ -6,6 +6,7 @@
 #include "core/network/plain_http.h"
 #include "core/platform/platform.h"
 #include "core/utils/async.h"
+#include "core/utils/image_bytes.h"
 
 #include <QCache>
 #include <QUrl>
@@ -37,8 +38,8 @@ QCoro::Task<QImage> download(QString url)
     const PlainResponse response = co_await PlainHttp::get(QUrl(url), headers, kImageTimeout);
     if (!response.isSuccess())
         throw ServiceException(QStringLiteral("Failed to load image: ") + QString::number(response.statusCode));
-    QImage image;
-    if (!image.loadFromData(response.body))
+    const QImage image = decodeImage(response.body);
+    if (image.isNull())
         throw ServiceException(QStringLiteral("Die Antwort ist kein Bild (") +
                                (response.contentType.isEmpty() ? QStringLiteral("ohne Typ") : response.contentType) +
                                QStringLiteral(")"));
@@ -64,8 +65,8 @@ std::optional<QImage> cachedBackendImage(const QString& url)
     const QByteArray* bytes = cache().object(url);
     if (!bytes)
         return std::nullopt;
-    QImage image;
-    if (!image.loadFromData(*bytes))
+    QImage image = decodeImage(*bytes);
+    if (image.isNull())
         return std::nullopt;
     return image;
 }

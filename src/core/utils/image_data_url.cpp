@@ -1,5 +1,7 @@
 #include "core/utils/image_data_url.h"
 
+#include "core/utils/image_bytes.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -36,11 +38,14 @@ QString imageDataUrl(const QByteArray& file, ImageLimits limits)
     QByteArray data = file;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    const QByteArray format = QImageReader::imageFormat(&buffer);
+    QByteArray format = imageFormatOf(file);
+    if (format.isEmpty())
+        format = QImageReader::imageFormat(&buffer);  // asks every reader
     if (!takenKind(format))
         throw ImageFileError(QStringLiteral("Die gewählte Datei ist kein Bild."));
     buffer.seek(0);
-    QImageReader reader(&buffer, format);
+    QImageReader reader(&buffer);
+    useOnlyReaderFor(reader, format);
     reader.setAutoTransform(true);
     // Decoded at the size it is sent at: a large photo is never held whole.
     const QSize size = reader.size();

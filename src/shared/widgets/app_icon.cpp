@@ -1,5 +1,7 @@
 #include "shared/widgets/app_icon.h"
 
+#include "core/utils/image_bytes.h"
+
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -22,7 +24,7 @@ AppIcon::AppIcon(int size, QWidget* parent) : QWidget(parent)
 
 QPixmap AppIcon::pixmap(int size, qreal dpr)
 {
-    const QImage source(kIconPath);
+    const QImage source = readPng(kIconPath);
     if (source.isNull() || size <= 0)
         return {};
     const int side = qRound(size * dpr);
@@ -65,7 +67,7 @@ public:
         }
         QPixmap& picture = m_loaded[side];
         if (picture.isNull())
-            picture = QPixmap(QStringLiteral(":/window-icon/vaskorine-icon-%1.png").arg(side));
+            picture = QPixmap::fromImage(readPng(QStringLiteral(":/window-icon/vaskorine-icon-%1.png").arg(side)));
         if (picture.isNull() || side <= wanted)
             return picture;
         return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -8,6 +8,7 @@
 #include "core/providers/staff_provider.h"
 #include "core/providers/time_tracking_provider.h"
 #include "core/routing/routes.h"
+#include "core/utils/image_bytes.h"
 #include "core/utils/log.h"
 #include "shared/routing/app_router.h"
 #include "shared/theme/material_colors.h"
@@ -317,7 +318,7 @@ QWidget* PosSidebarDrawer::buildHeader()
     h->setSpacing(16);
     auto* icon = new QLabel;
     icon->setFixedSize(60, 60);
-    const QImage source(QStringLiteral(":/assets/images/vaskorine-icon.png"));
+    const QImage source = readPng(QStringLiteral(":/assets/images/vaskorine-icon.png"));
     if (!source.isNull())
         icon->setPixmap(roundedImage(source, QSize(60, 60), 14, devicePixelRatioF()));
     h->addWidget(icon, 0, Qt::AlignVCenter);

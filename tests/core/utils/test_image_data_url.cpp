@@ -1,6 +1,8 @@
 // A picked receipt image as a data URL: the type follows the bytes, large
 // images come down to the limit, and what is no image is refused in German.
+// Pictures from bytes: the kind is known by the first bytes.
 #include "core/error/error_handler.h"
+#include "core/utils/image_bytes.h"
 #include "core/utils/image_data_url.h"
 
 #include <QBuffer>
@@ -104,6 +106,36 @@ private Q_SLOTS:
         const qsizetype high = imageDataUrl(file, {.maxSide = 1920, .jpegQuality = 85}).size();
         const qsizetype low = imageDataUrl(file, {.maxSide = 1920, .jpegQuality = 30}).size();
         QVERIFY2(low < high * 0.7, qPrintable(QStringLiteral("%1 vs %2").arg(low).arg(high)));
+    }
+
+    void kindByFirstBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("size");  // invalid: no picture
+        QTest::newRow("PNG") << imageFile({30, 20}, "png") << QByteArray("png") << QSize(30, 20);
+        QTest::newRow("JPEG") << imageFile({30, 20}, "jpeg") << QByteArray("jpeg") << QSize(30, 20);
+        QTest::newRow("GIF") << QByteArray::fromBase64(kGif) << QByteArray("gif") << QSize(20, 10);
+        QTest::newRow("BMP") << imageFile({30, 20}, "bmp") << QByteArray("bmp") << QSize(30, 20);
+        QTest::newRow("WebP's head only") << QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16) << QByteArray("webp") << QSize();
+        QTest::newRow("PNG cut short") << imageFile({30, 20}, "png").left(40) << QByteArray("png") << QSize();
+        QTest::newRow("BM and no more") << QByteArray("BM") << QByteArray() << QSize();
+        QTest::newRow("RIFF of a sound") << QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16) << QByteArray() << QSize();
+        QTest::newRow("text") << QByteArray("Rechnung 12,50 EUR") << QByteArray() << QSize();
+        QTest::newRow("empty") << QByteArray() << QByteArray() << QSize();
+    }
+    void kindByFirstBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, size);
+        QCOMPARE(imageFormatOf(bytes), format);
+        const QImage image = decodeImage(bytes);
+        QCOMPARE(image.isNull(), !size.isValid());
+        if (size.isValid())
+            QCOMPARE(image.size(), size);
+        // Decoded as any reader would.
+        QCOMPARE(image.size(), QImage::fromData(bytes).size());
     }
 
     void notAnImage_data()

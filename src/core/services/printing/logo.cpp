@@ -7,6 +7,7 @@
 #include "core/platform/platform.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
+#include "core/utils/image_bytes.h"
 
 #include <QHash>
 
@@ -82,7 +83,7 @@ QCoro::Task<std::optional<QImage>> fetchAndPrepare(QString url)
                 log(kComponent, QStringLiteral("Failed to load logo: HTTP ") + QString::number(response.statusCode));
                 co_return std::nullopt;
             }
-            decoded = QImage::fromData(response.body);
+            decoded = decodeImage(response.body);
             if (decoded.isNull()) {
                 log(kComponent, QStringLiteral("Failed to decode logo image"));
                 co_return std::nullopt;

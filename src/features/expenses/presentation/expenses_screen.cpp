@@ -26,6 +26,7 @@
 #include "shared/widgets/material_text_field.h"
 #include "shared/widgets/pin_dialog.h"
 #include "shared/widgets/snackbar_utils.h"
+#include "core/utils/image_bytes.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -204,7 +205,7 @@ public:
     void setDataUrl(const QString& url)
     {
         const qsizetype comma = url.indexOf(QLatin1Char(','));
-        m_image = QImage::fromData(QByteArray::fromBase64(url.mid(comma + 1).toLatin1()));
+        m_image = decodeImage(QByteArray::fromBase64(url.mid(comma + 1).toLatin1()));
         update();
     }
 

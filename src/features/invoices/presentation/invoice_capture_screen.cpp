@@ -18,6 +18,7 @@
 #include "shared/widgets/loading_indicator.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/snackbar_utils.h"
+#include "core/utils/image_bytes.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
@@ -51,6 +52,7 @@ std::shared_ptr<const QImage> decodeThumbnail(const QByteArray& bytes)
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    useOnlyReaderFor(reader, imageFormatOf(bytes));
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && qMax(size.width(), size.height()) > kThumbnailSide)
