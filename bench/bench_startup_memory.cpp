@@ -17,251 +17,57 @@
 //     one by card on the virtual terminal, receipts and tickets printed on
 //     the virtual printer.
 //
-// Each figure is taken in a process of its own (this program started again
-// with a role, with the till's heap settings); the back end runs in another
-// process, so that its answers do not count.
+// Each figure is taken in a process of its own, started in turn: the till
+// is vaskorine_bench_till (bench/roles), a program that links the till's
+// libraries and none of the back ends, with the till's heap settings; the
+// back end runs in another process (this program with a role), so that its
+// answers do not count.
 //
 //     bench_startup_memory                  the figures (median and best of eleven runs each)
 //     bench_startup_memory --serve          the back end: prints its address
-//     bench_startup_memory --app <url>      the whole till
-//     bench_startup_memory --screen <url>   the table map screen alone
 //     bench_startup_memory --serve-demo     the large demo with printer and terminal: prints "<url> <printer port>"
-//     bench_startup_memory --loop <url> <printer port>   the whole till through the service
+//     vaskorine_bench_till --app <url>      the whole till
+//     vaskorine_bench_till --screen <url>   the table map screen alone
+//     vaskorine_bench_till --loop <url> <printer port>   the whole till through the service
 //
 // A role prints "painted" once its window is painted for the first time,
 // "map" when the table map is on screen, and last "memory <rss> <peak>" in kB.
 // With VASKORINE_BENCH_MAPPINGS set, a role also prints its largest mappings
-// (libraries, fonts, heap) to stderr. VASKORINE_BENCH_STOP=map or =loop ends
-// the service loop role at once at that point, =memory the whole till's and
-// the screen's roles once they reported, =painted any role at its first frame, without tearing anything down, so
-// that a heap profiler lists what is alive there as not freed:
+// (libraries, fonts, heap) to stderr, and with VASKORINE_BENCH_HOLD it stays
+// 30 s after that, to be looked at from outside. VASKORINE_BENCH_STOP=map or
+// =loop ends the service loop role at once at that point, =memory the whole
+// till's and the screen's roles once they reported, =painted any role at its
+// first frame, without tearing anything down, so that a heap profiler lists
+// what is alive there as not freed:
 //
-//     heaptrack bench_startup_memory --loop <url> <printer port>
+//     heaptrack vaskorine_bench_till --loop <url> <printer port>
 
-#include "app/startup.h"
-#include "app/vaskorine_pos_app.h"
-#include "core/config/api_config.h"
 #include "core/platform/heap.h"
-#include "core/platform/platform.h"
-#include "core/providers/catalog_provider.h"
-#include "core/providers/map_provider.h"
-#include "core/state/provider.h"
-#include "features/map/presentation/table_map_screen.h"
-#include "shared/routing/app_router.h"
-#include "shared/theme/app_fonts.h"
-#include "shared/theme/app_theme.h"
 
 #include "bench_demo.h"
 #include "bench_server.h"
 #include "demo_backend.h"
+#include "role_report.h"
 #include "virtual_card_terminal.h"
 #include "virtual_printer.h"
 
-#include "core/auth/auth_provider.h"
-#include "core/models/catalog_data.h"
-#include "core/providers/printer_provider.h"
-#include "core/providers/staff_provider.h"
-#include "core/routing/routes.h"
-#include "features/order/presentation/order_screen.h"
-
-#include <QAbstractButton>
-#include <QApplication>
-#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGridLayout>
-#include <QLineEdit>
+#include <QGuiApplication>
 #include <QProcess>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
-#include <QWidget>
-
-#include <QCoroTask>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
-
-#include <malloc.h>
+#include <vector>
 
 using namespace vpos;
+using namespace vpos::bench;
 
 namespace {
-
-const QString kBranch = QStringLiteral("gross");
-
-// VmRSS and VmHWM of this process in kB (Linux); 0 where unknown.
-std::pair<qint64, qint64> residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    qint64 rss = 0, hwm = 0;
-    if (!status.open(QIODevice::ReadOnly))
-        return {0, 0};
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() >= 2 && parts[0] == "VmRSS:")
-            rss = parts[1].toLongLong();
-        if (parts.size() >= 2 && parts[0] == "VmHWM:")
-            hwm = parts[1].toLongLong();
-    }
-    return {rss, hwm};
-}
-
-// The resident kB of every mapped file (and the anonymous memory), largest first.
-void printMappings()
-{
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly))
-        return;
-    std::map<QByteArray, qint64> byName;
-    QByteArray current;
-    for (const QByteArray& line : smaps.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.isEmpty())
-            continue;
-        if (parts[0].contains('-') && parts.size() >= 5) {
-            current = parts.size() >= 6 ? parts[5] : QByteArray("[anonymous]");
-            continue;
-        }
-        if (parts[0] == "Rss:" && parts.size() >= 2)
-            byName[current] += parts[1].toLongLong();
-    }
-    std::vector<std::pair<qint64, QByteArray>> sorted;
-    for (const auto& [name, kb] : byName)
-        sorted.emplace_back(kb, name);
-    std::sort(sorted.rbegin(), sorted.rend());
-    for (std::size_t i = 0; i < sorted.size() && i < 30; ++i)
-        std::fprintf(stderr, "  %7lld kB  %s\n", sorted[i].first, sorted[i].second.constData());
-}
-
-void report(const char* line)
-{
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
-
-// Ends the process here when VASKORINE_BENCH_STOP names `point`.
-void stopAt(const char* point)
-{
-    if (qgetenv("VASKORINE_BENCH_STOP") == point)
-        std::_Exit(0);
-}
-
-void reportMemory()
-{
-    const auto [rss, hwm] = residentKb();
-    std::printf("memory %lld %lld\n", rss, hwm);
-    std::fflush(stdout);
-    if (qEnvironmentVariableIsSet("VASKORINE_BENCH_MAPPINGS"))
-        printMappings();
-    // Held open a while on request, for a look at its mappings from outside.
-    if (qEnvironmentVariableIsSet("VASKORINE_BENCH_HOLD"))
-        QThread::sleep(30);
-}
-
-// One turn of the event loop as the till's own loop runs it: objects handed
-// to deleteLater() go too (processEvents() alone keeps them for ever, so
-// every page the router dropped would stay).
-void turn()
-{
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        turn();
-}
-
-// The till at rest: once a burst of reading has ended, it hands the heap it
-// freed back to the system (platform::releaseFreedHeapWhenQuiet); memory is
-// measured after that.
-void spinAtRest()
-{
-    spin(int(platform::kHeapReleaseQuiet.count()) + 500);
-}
-
-bool spinUntil(const std::function<bool()>& done, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        turn();
-    return done();
-}
-
-void useOffscreen()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime = QDir::temp().filePath(QStringLiteral("vaskorine-bench-runtime"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-    }
-}
-
-// Reports "painted" after the first paint of any widget of the application
-// has been delivered (the window's first frame).
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(std::function<void()> painted = {}) : m_painted(std::move(painted))
-    {
-        qApp->installEventFilter(this);
-    }
-    bool done() const { return m_done; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType()) {
-            m_done = true;
-            qApp->removeEventFilter(this);
-            // After the paint pass that this event belongs to.
-            QTimer::singleShot(0, [this] {
-                report("painted");
-                stopAt("painted");
-                if (m_painted)
-                    m_painted();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_painted;
-    bool m_done = false;
-};
-
-// Watches the catalogue as the order screen would keep it loaded.
-bool loadCatalogue(state::ProviderContainer& container, QObject* context)
-{
-    bool loaded = false;
-    container.watch(catalogDataProvider, context, [&loaded](const state::AsyncValue<CatalogData>& v) {
-        loaded = v.hasValue() && v.value().products.size() == 3000;
-    });
-    return spinUntil([&] { return loaded; });
-}
-
-bool refreshMap(state::ProviderContainer& container, const TableMapScreen& screen)
-{
-    for (int refresh = 0; refresh < 5; ++refresh) {
-        const int renders = screen.renderCount();
-        container.invalidate(mapDataProvider(kBranch));
-        if (!spinUntil([&] { return screen.renderCount() > renders; }))
-            return false;
-    }
-    return true;
-}
 
 int serve(int argc, char** argv)
 {
@@ -271,95 +77,6 @@ int serve(int argc, char** argv)
     return app.exec();  // until the parent ends it
 }
 
-// As main() starts the till, with preferences in a folder of their own that
-// hold a session of the bench server.
-int wholeTill(int argc, char** argv, const QString& url)
-{
-    useOffscreen();
-    QTemporaryDir prefsDir;
-    qputenv("VASKORINE_PREFS_DIR", prefsDir.path().toLocal8Bit());
-    qputenv("VASKORINE_ACCESS_TOKEN", bench::benchAccessToken().toLatin1());
-    installErrorHooks();
-    TillApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vaskorine POS Bench"));
-    QString preferencesError;
-    platform::install(platform::Services::real(&preferencesError));
-    bench::storeBenchSession(url);
-    FirstPaint firstPaint;
-
-    Startup startup = startUp(preferencesError);
-    auto* till = qobject_cast<VaskorinePosApp*>(startup.window.get());
-    if (!till) {
-        std::fprintf(stderr, "the till did not start\n");
-        return 1;
-    }
-    till->resize(1280, 800);
-    till->showWhenReady(std::chrono::milliseconds(1500));
-
-    TableMapScreen* screen = nullptr;
-    const bool onMap = spinUntil([&] {
-        AppRouter* router = till->router();
-        screen = router ? qobject_cast<TableMapScreen*>(router->currentPage()) : nullptr;
-        return firstPaint.done() && screen && screen->renderCount() > 0;
-    });
-    if (!onMap) {
-        std::fprintf(stderr, "the till never showed the table map\n");
-        return 1;
-    }
-    report("map");
-    // The first frame must be the one a waiter sees: the serving member in
-    // the header, not the error of a staff list the till refused.
-    const auto staff = startup.container->read(currentStaffProvider);
-    if (!staff.hasValue() || !staff.value() || staff.value()->id != QLatin1String("/staff/1")) {
-        std::fprintf(stderr, "the till did not accept the staff list of the bench server\n");
-        return 1;
-    }
-    if (!loadCatalogue(*startup.container, &app) || !refreshMap(*startup.container, *screen)) {
-        std::fprintf(stderr, "the catalogue or a refresh never arrived\n");
-        return 1;
-    }
-    spinAtRest();
-    reportMemory();
-    stopAt("memory");
-    startup.window.reset();
-    startup.container.reset();
-    return 0;
-}
-
-int screenAlone(int argc, char** argv, const QString& url)
-{
-    useOffscreen();
-    QApplication app(argc, argv);
-    loadAppFonts();
-    AppTheme::apply(app, false);
-    platform::Services fakes = platform::Services::fakes(bench::benchAccessToken());
-    // The real clock: the map refreshes and the heap goes back when idle, as in the till.
-    fakes.clock = std::make_shared<platform::SystemClock>();
-    platform::ScopedPlatform services(std::move(fakes));
-    // The server configuration reads the stored address at start-up.
-    platform::preferences().setString(QStringLiteral("server_url"), url);
-    ApiConfig::setConfiguredAddress(url);
-    state::ProviderContainer container;
-    state::ScopedContainer scope(container);
-    FirstPaint firstPaint;
-
-    TableMapScreen screen(kBranch);
-    screen.resize(1280, 800);
-    screen.show();
-    if (!spinUntil([&] { return firstPaint.done() && screen.renderCount() > 0; })) {
-        std::fprintf(stderr, "the map never arrived\n");
-        return 1;
-    }
-    report("map");
-    if (!loadCatalogue(container, &app) || !refreshMap(container, screen)) {
-        std::fprintf(stderr, "the catalogue or a refresh never arrived\n");
-        return 1;
-    }
-    spinAtRest();
-    reportMemory();
-    stopAt("memory");
-    return 0;
-}
 
 // --- the service loop ---------------------------------------------------------------
 
@@ -387,155 +104,6 @@ int serveDemo(int argc, char** argv)
     }
     report(qPrintable(demo.baseUrl() + QLatin1Char(' ') + QString::number(printer.port())));
     return app.exec();  // until the parent ends it
-}
-
-template <class T = QWidget>
-T* shownIn(QWidget& root, const QString& name)
-{
-    for (T* w : root.findChildren<T*>(name))
-        if (w->isVisible())
-            return w;
-    return nullptr;
-}
-
-bool tap(QWidget& root, const QString& name)
-{
-    QAbstractButton* button = nullptr;
-    if (!spinUntil([&] { return (button = shownIn<QAbstractButton>(root, name)) && button->isEnabled(); })) {
-        std::fprintf(stderr, "never shown: %s\n", qPrintable(name));
-        return false;
-    }
-    button->click();
-    return true;
-}
-
-// One table: opened, products added (the first with its side picker), sent,
-// then paid with `payment` (and the voucher, if any) from the checkout.
-bool serveTable(VaskorinePosApp& till, state::ProviderContainer& container, const QString& seat,
-                const std::vector<QString>& productIds, const QString& payment, const QString& voucher)
-{
-    AppRouter* router = till.router();
-    const QString branch = QStringLiteral("graz");
-    router->go(routes::order(branch, seat));
-    OrderScreen* screen = nullptr;
-    if (!spinUntil([&] {
-            screen = qobject_cast<OrderScreen*>(router->currentPage());
-            return screen && screen->controller().canEdit() && container.read(catalogDataProvider).hasValue();
-        })) {
-        std::fprintf(stderr, "the order screen of %s never loaded\n", qPrintable(seat));
-        return false;
-    }
-    const CatalogData catalog = container.read(catalogDataProvider).value();
-    for (const QString& id : productIds) {
-        const auto product = std::find_if(catalog.products.begin(), catalog.products.end(),
-                                          [&](const Product& p) { return p.id == id; });
-        if (product == catalog.products.end())
-            return false;
-        const int before = screen->controller().cartItemCount();
-        screen->addToCart(*product);
-        if (product->sideGroups && !product->sideGroups->empty()) {
-            QCheckBox* side = nullptr;
-            if (!spinUntil([&] { return (side = shownIn<QCheckBox>(till, QStringLiteral("side-/side-group/beilage|/side/pommes"))); }))
-                return false;
-            side->click();
-            if (!tap(till, QStringLiteral("pickerConfirm")))
-                return false;
-        }
-        if (!spinUntil([&] { return screen->controller().cartItemCount() > before && !screen->controller().isSaveChainBusy(); }))
-            return false;
-    }
-    screen->requestBack();
-    const auto onMap = [&] {
-        return router->location() == QLatin1String("/map/graz") && !container.read(mapDataProvider(branch)).isLoading();
-    };
-    if (!spinUntil(onMap))
-        return false;
-
-    router->go(routes::checkout(branch, QStringLiteral("user"), seat, seat));
-    if (!voucher.isEmpty()) {
-        if (!tap(till, QStringLiteral("voucherChip")))
-            return false;
-        QWidget* field = nullptr;
-        if (!spinUntil([&] { return (field = shownIn(till, QStringLiteral("voucherCode"))); }))
-            return false;
-        field->findChild<QLineEdit*>()->setText(voucher);
-        if (!tap(till, QStringLiteral("voucherValidate")) ||
-            !spinUntil([&] { return shownIn(till, QStringLiteral("voucherApplied")) != nullptr; }))
-            return false;
-    }
-    if (!tap(till, QStringLiteral("paymentChip-") + payment) || !tap(till, QStringLiteral("payPrint")))
-        return false;
-    return spinUntil(onMap, 90000);
-}
-
-int serviceLoop(int argc, char** argv, const QString& url, int printerPort)
-{
-    useOffscreen();
-    QTemporaryDir prefsDir;
-    qputenv("VASKORINE_PREFS_DIR", prefsDir.path().toLocal8Bit());
-    qputenv("VASKORINE_ACCESS_TOKEN", bench::benchAccessToken().toLatin1());
-    installErrorHooks();
-    TillApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vaskorine POS Bench"));
-    QString preferencesError;
-    platform::install(platform::Services::real(&preferencesError));
-    platform::preferences().setString(QStringLiteral("server_url"), url);
-    // Graz names no receipt printer: the till's own is the virtual printer.
-    QCoro::waitFor(saveUseBackendPrinterSettings(false));
-    QCoro::waitFor(savePrinterConfig(QStringLiteral("127.0.0.1"), printerPort));
-    FirstPaint firstPaint;
-
-    Startup startup = startUp(preferencesError);
-    auto* till = qobject_cast<VaskorinePosApp*>(startup.window.get());
-    if (!till)
-        return 1;
-    till->resize(1280, 800);
-    till->showWhenReady(std::chrono::milliseconds(1500));
-    state::ProviderContainer& container = *startup.container;
-    if (!spinUntil([&] { return till->router() && till->router()->location() == QLatin1String("/login"); }))
-        return 1;
-    auto auth = container.notifier(authStateProvider);
-    QCoro::waitFor(auth->login(QStringLiteral("demo"), QStringLiteral("demo1234")));
-    QCoro::waitFor(auth->selectBranch(QStringLiteral("/branch/graz")));
-    QCoro::waitFor(auth->selectStaff(QStringLiteral("/staff/2001")));
-    if (!spinUntil([&] {
-            auto* screen = qobject_cast<TableMapScreen*>(till->router()->currentPage());
-            return screen && screen->renderCount() > 0;
-        })) {
-        std::fprintf(stderr, "the till never showed the table map\n");
-        return 1;
-    }
-    report("map");
-    stopAt("map");
-    const bool served =
-        serveTable(*till, container, QStringLiteral("graz-t2"),
-                   {QStringLiteral("/product/schnitzel"), QStringLiteral("/product/kraeuterlimo"), QStringLiteral("/product/1"),
-                    QStringLiteral("/product/1000")},
-                   QStringLiteral("/payment/bar"), QStringLiteral("HIRSCH25")) &&
-        serveTable(*till, container, QStringLiteral("graz-t3"), {QStringLiteral("/product/frittatensuppe")},
-                   QStringLiteral("/payment/bankomat"), QString());
-    // VASKORINE_BENCH_ROUNDS=<n>: n rounds of the two tables (the further ones
-    // without voucher), to see that the memory does not grow with the service.
-    bool more = served;
-    for (int round = 1; more && round < qEnvironmentVariableIntValue("VASKORINE_BENCH_ROUNDS"); ++round)
-        more = serveTable(*till, container, QStringLiteral("graz-t2"), {QStringLiteral("/product/1")}, QStringLiteral("/payment/bar"),
-                          QString()) &&
-               serveTable(*till, container, QStringLiteral("graz-t3"), {QStringLiteral("/product/2")},
-                          QStringLiteral("/payment/bankomat"), QString());
-    if (!served || !more) {
-        std::fprintf(stderr, "the service loop stopped\n");
-        return 1;
-    }
-    spinAtRest();
-    reportMemory();
-    stopAt("loop");
-    // What of it is heap the till freed and the C library kept.
-    malloc_trim(0);
-    std::printf("trimmed %lld\n", residentKb().first);
-    std::fflush(stdout);
-    startup.window.reset();
-    startup.container.reset();
-    return 0;
 }
 
 // --- the figures ----------------------------------------------------------------
@@ -586,7 +154,9 @@ Run runProgram(const QString& program, const QStringList& arguments)
 }
 
 // Runs this program with a role.
-Run runRole(const QStringList& arguments) { return runProgram(QCoreApplication::applicationFilePath(), arguments); }
+// The till's roles run in vaskorine_bench_till, next to this program.
+QString tillProgram() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vaskorine_bench_till")); }
+Run runRole(const QStringList& arguments) { return runProgram(tillProgram(), arguments); }
 
 // The figures of several runs of one program.
 struct Series {
@@ -624,9 +194,11 @@ int figures(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString plainProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vaskorine_plain_window"));
-    if (!QFile::exists(plainProgram)) {
-        std::fprintf(stderr, "the plain reference window is missing: %s\n", qPrintable(plainProgram));
-        return 1;
+    for (const QString& program : {plainProgram, tillProgram()}) {
+        if (!QFile::exists(program)) {
+            std::fprintf(stderr, "a measured program is missing: %s\n", qPrintable(program));
+            return 1;
+        }
     }
     QProcess server;
     server.setProgram(QCoreApplication::applicationFilePath());
@@ -706,17 +278,10 @@ int figures(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    platform::configureHeap();  // the roles run as the till does; the back end and the figures alike
     const QString role = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (role == QLatin1String("--serve"))
         return serve(argc, argv);
-    if (role == QLatin1String("--app") && argc > 2)
-        return wholeTill(argc, argv, QString::fromLocal8Bit(argv[2]));
-    if (role == QLatin1String("--screen") && argc > 2)
-        return screenAlone(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (role == QLatin1String("--serve-demo"))
         return serveDemo(argc, argv);
-    if (role == QLatin1String("--loop") && argc > 3)
-        return serviceLoop(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
     return figures(argc, argv);
 }

@@ -4,24 +4,12 @@
 #include "http_server.h"
 #include "master_data_routes.h"
 
-#include "core/platform/platform.h"
 
 #include <QDateTime>
 #include <QEventLoop>
 #include <QSemaphore>
 
 namespace vpos::bench {
-
-QString benchAccessToken() { return QString(128, QLatin1Char('a')); }
-
-void storeBenchSession(const QString& baseUrl)
-{
-    platform::Preferences& prefs = platform::preferences();
-    prefs.setString(QStringLiteral("server_url"), baseUrl);
-    prefs.setString(QStringLiteral("auth_token"), QStringLiteral("bench-session"));
-    prefs.setString(QStringLiteral("selected_branch"), QStringLiteral("/branch/gross"));
-    prefs.setString(QStringLiteral("selected_staff"), QStringLiteral("/staff/1"));
-}
 
 namespace {
 

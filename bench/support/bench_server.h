@@ -6,6 +6,8 @@
 // access token of the fake platform; and, for the whole till, its signed-in
 // user, the branch's staff and the rest of the master data (empty), so that a
 // till with a stored session opens on the branch's table map.
+#include "bench_session.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QThread>
@@ -31,12 +33,5 @@ private:
     quint16 m_port = 0;
     std::shared_ptr<std::atomic<int>> m_mapRequests = std::make_shared<std::atomic<int>>(0);
 };
-
-// The access token of the fake platform that the benchmarks install.
-QString benchAccessToken();
-
-// Preferences of a till that signed in to the bench server before: it opens
-// on the table map of "gross" with staff member "/staff/1".
-void storeBenchSession(const QString& baseUrl);
 
 }  // namespace vpos::bench

@@ -1,0 +1,16 @@
+#pragma once
+// The till's side of the bench back ends: the access token they accept and a
+// stored session of the bench server. Needs the core library only, so that
+// the measured till (vaskorine_bench_till) links none of the back ends.
+#include <QString>
+
+namespace vpos::bench {
+
+// The access token of the fake platform that the benchmarks install.
+QString benchAccessToken();
+
+// Preferences of a till that signed in to the bench server before: it opens
+// on the table map of "gross" with staff member "/staff/1".
+void storeBenchSession(const QString& baseUrl);
+
+}  // namespace vpos::bench
