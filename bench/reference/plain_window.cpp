@@ -1,7 +1,7 @@
 // The bare reference of the start-up and memory figures: a program that links
 // Qt Widgets and nothing of the till, a window of 400 buttons. It prints
 // "painted" once its first frame is delivered and, a second later,
-// "memory <rss> <peak>" in kB, as the till's roles in bench_startup_memory do
+// "memory <rss> <peak>" in kB, as the till's roles in vaskorine_bench_till do
 // (and with VASKORINE_BENCH_HOLD set stays 30 s longer, to be looked at).
 #include <QApplication>
 #include <QDir>
