@@ -188,6 +188,18 @@ int wholeTill(int argc, char** argv, const QString& url)
         return 1;
     }
     spinAtRest();
+    if (qEnvironmentVariableIsSet("VASKORINE_BENCH_MAPPINGS")) {
+        std::map<QByteArray, int> byClass;
+        for (QWidget* w : QApplication::allWidgets())
+            ++byClass[w->metaObject()->className()];
+        std::vector<std::pair<int, QByteArray>> sorted;
+        for (const auto& [name, n] : byClass)
+            sorted.emplace_back(n, name);
+        std::sort(sorted.rbegin(), sorted.rend());
+        std::fprintf(stderr, "widgets: %lld\n", qlonglong(QApplication::allWidgets().size()));
+        for (std::size_t i = 0; i < sorted.size() && i < 15; ++i)
+            std::fprintf(stderr, "  %6d %s\n", sorted[i].first, sorted[i].second.constData());
+    }
     reportMemory();
     stopAt("memory");
     startup.window.reset();
