@@ -278,7 +278,8 @@ bool serveTable(VaskorinePosApp& till, state::ProviderContainer& container, cons
         std::fprintf(stderr, "the order screen of %s never loaded\n", qPrintable(seat));
         return false;
     }
-    const CatalogData catalog = container.read(catalogDataProvider).value();
+    const auto loaded = container.read(catalogDataProvider);
+    const CatalogData& catalog = loaded.value();
     for (const QString& id : productIds) {
         const auto product = std::find_if(catalog.products.begin(), catalog.products.end(),
                                           [&](const Product& p) { return p.id == id; });

@@ -58,6 +58,9 @@ public:
         return *m_value;
     }
     const T* valueOrNull() const { return m_value.get(); }
+    // The data itself, shared (no copy): for a screen that keeps a large
+    // value while the provider may move on.
+    std::shared_ptr<const T> sharedValue() const { return m_value; }
     std::exception_ptr error() const { return m_error; }
 
     // What a screen shows: the error of a settled failed load; the data while

@@ -344,6 +344,9 @@ public:
     // The data of an asynchronous provider, waiting for a running load.
     template <class T>
     QCoro::Task<T> future(FutureProvider<T> provider);
+    // The same data shared instead of copied (a large value: the catalogue).
+    template <class T>
+    QCoro::Task<std::shared_ptr<const T>> futureShared(FutureProvider<T> provider);
 
     // --- used by nodes and Ref ---
     void ensureBuilt(detail::Node& node);
@@ -825,6 +828,12 @@ private:
 template <class T>
 QCoro::Task<T> ProviderContainer::future(FutureProvider<T> provider)
 {
+    co_return *(co_await futureShared(std::move(provider)));
+}
+
+template <class T>
+QCoro::Task<std::shared_ptr<const T>> ProviderContainer::futureShared(FutureProvider<T> provider)
+{
     // A hidden listener keeps an autoDispose provider alive while we wait.
     std::weak_ptr<detail::Node> weak = nodeFor(provider);
     auto hold = std::make_shared<detail::Listener>();
@@ -849,7 +858,7 @@ QCoro::Task<T> ProviderContainer::future(FutureProvider<T> provider)
         if (!typed.state.isLoading()) {
             if (typed.state.hasError())
                 std::rethrow_exception(typed.state.error());
-            co_return typed.state.value();
+            co_return typed.state.sharedValue();
         }
         std::shared_ptr<detail::SettleSignal> signal = typed.settle;
         node.reset();

@@ -407,9 +407,9 @@ QCoro::Task<QStringList> printUnprintedUnits(CheckoutBooking booking, std::optio
             }
         }
 
-        std::optional<CatalogData> catalog;
+        std::shared_ptr<const CatalogData> catalog;
         try {
-            catalog = co_await containerOf(booking).future(catalogDataProvider);
+            catalog = co_await containerOf(booking).futureShared(catalogDataProvider);
         } catch (...) {
             lcCheckout(QStringLiteral("Catalog not available, routing by the lines' tax: ") +
                        errorText(std::current_exception()));
@@ -422,7 +422,7 @@ QCoro::Task<QStringList> printUnprintedUnits(CheckoutBooking booking, std::optio
             lcCheckout(QStringLiteral("Could not read the staff member: ") + errorText(std::current_exception()));
         }
 
-        const KitchenTicketPlan plan = planKitchenTickets(lines, catalog ? &*catalog : nullptr);
+        const KitchenTicketPlan plan = planKitchenTickets(lines, catalog.get());
         if (!plan.hasTicketLines()) {
             lcCheckout(QStringLiteral("Nothing left unprinted - no kitchen/bar tickets"));
             co_return notPrinted;

@@ -284,8 +284,11 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
         if (catalog.hasValue()) {
             m_catalogLoaded = true;
             m_catalogError.clear();
-            if (!m_catalogData || *m_catalogData != catalog.value())
-                m_catalogData = std::make_shared<const CatalogData>(catalog.value());
+            // The provider's own catalogue, shared; a reload with the same
+            // content keeps the one the pane has indexed.
+            std::shared_ptr<const CatalogData> loaded = catalog.sharedValue();
+            if (!m_catalogData || (loaded != m_catalogData && *loaded != *m_catalogData))
+                m_catalogData = std::move(loaded);
         } else if (catalog.hasError() && !catalog.isLoading()) {
             m_catalogError = userMessage(catalog.error());
             lcOrder(QStringLiteral("❌ Katalog: ") + errorText(catalog.error()));

@@ -110,11 +110,11 @@ QCoro::Task<POSSettings> fetchSettings(QPointer<state::ProviderContainer> contai
     co_return co_await service->fetchSettings(branchId);
 }
 
-QCoro::Task<CatalogData> catalogOf(QPointer<state::ProviderContainer> container)
+QCoro::Task<std::shared_ptr<const CatalogData>> catalogOf(QPointer<state::ProviderContainer> container)
 {
     if (!container)
         throw OrderCartException(QStringLiteral("Die Kasse wurde geschlossen."));
-    co_return co_await container->future(catalogDataProvider);
+    co_return co_await container->futureShared(catalogDataProvider);
 }
 
 // One ticket on the device's printer choice (a local printer that takes
@@ -243,8 +243,8 @@ QCoro::Task<KitchenHandOver> printKitchenReceipts(OrderOutput out, POSSettings s
         co_return KitchenHandOver::toMonitor(lines, nullptr);
     }
     try {
-        const CatalogData catalog = co_await catalogOf(out.container);
-        handOver.plan = planKitchenTickets(handOver.planned, &catalog);
+        const std::shared_ptr<const CatalogData> catalog = co_await catalogOf(out.container);
+        handOver.plan = planKitchenTickets(handOver.planned, catalog.get());
         const QString table = out.tableName();
         const bool showTable = !out.kioskMode;
 
@@ -400,10 +400,10 @@ QCoro::Task<std::optional<std::vector<bool>>> printCombinedCancellationReceipt(O
         co_return std::vector<bool>{};
     try {
         const POSSettings settings = co_await fetchSettings(out.container, out.branchId);
-        const CatalogData catalog = co_await catalogOf(out.container);
+        const std::shared_ptr<const CatalogData> catalog = co_await catalogOf(out.container);
         const std::optional<StaffMember> staff = co_await staffOf(out.container);
         const QString staffName = staff ? staff->fullName() : kFallbackStaff;
-        const KitchenTicketPlan plan = planCancellationTickets(cartLinesOf(lines), &catalog);
+        const KitchenTicketPlan plan = planCancellationTickets(cartLinesOf(lines), catalog.get());
         const QString table = out.tableName();
         // A station whose ticket is not due or has no printer is done: nothing can print it.
         bool kitchenDone = true;
@@ -472,10 +472,10 @@ QCoro::Task<bool> printFullCancellationReceipt(OrderOutput out, OrderLines lines
         if (printedUnits.empty())
             co_return true;
         const POSSettings settings = co_await fetchSettings(out.container, out.branchId);
-        const CatalogData catalog = co_await catalogOf(out.container);
+        const std::shared_ptr<const CatalogData> catalog = co_await catalogOf(out.container);
         const std::optional<StaffMember> staff = co_await staffOf(out.container);
         const QString staffName = staff ? staff->fullName() : kFallbackStaff;
-        const KitchenTicketPlan plan = planCancellationTickets(cartLinesOf(printedUnits), &catalog);
+        const KitchenTicketPlan plan = planCancellationTickets(cartLinesOf(printedUnits), catalog.get());
         const QString table = out.tableName();
         const bool showTable = !out.kioskMode;
         const std::optional<PrinterInfo> kitchenPrinter = settings.kitchenPrinter ? settings.kitchenPrinter : settings.barPrinter;
@@ -817,7 +817,7 @@ QCoro::Task<OrderActionEnd> submitSpecialBookingInTurn(OrderOutput out)
             const std::optional<QString> type = order::specialBookingType(out.seatId);
             const std::optional<StaffMember> staff = co_await staffOf(out.container);
             // The catalogue gives each line its tax: wait for it.
-            const CatalogData catalog = co_await catalogOf(out.container);
+            const std::shared_ptr<const CatalogData> catalog = co_await catalogOf(out.container);
             if (!out.controller || !out.container)
                 co_return OrderActionEnd::nothing;
             c = out.controller;
@@ -837,7 +837,7 @@ QCoro::Task<OrderActionEnd> submitSpecialBookingInTurn(OrderOutput out)
 
             json::Object items = json::Object::array();
             for (const OrderScreenCartItem& line : toBook) {
-                const Product* product = catalogProduct(&catalog, line.productId);
+                const Product* product = catalogProduct(catalog.get(), line.productId);
                 json::Object item = json::object();
                 item["productId"] = line.productId.toStdString();
                 item["productName"] = line.name.toStdString();
