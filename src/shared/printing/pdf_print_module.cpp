@@ -38,11 +38,15 @@ public:
         printer->setDocName(job.documentName);
         printer->setPageLayout(job.pageLayout);
         // Window-modal and awaited: the event loop goes on while the dialog is open.
+        // The dialog must outlive its "finished": the awaiting connection is
+        // queued with the dialog as its context, so a dialog deleted on close
+        // (deleteLater is posted before the queued call) would never wake this.
         QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), QApplication::activeWindow());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowTitle(job.documentName);
         dialog->open();
         const std::optional<int> result = co_await qCoro(dialog.data(), &QDialog::finished);
+        if (dialog)
+            dialog->deleteLater();
         if (!result || *result != QDialog::Accepted)
             co_return PdfPrintResult{PdfPrintResult::Outcome::cancelled, {}};
 
