@@ -1,7 +1,7 @@
 #pragma once
 // The system's print dialog for a ready PDF document (the A4 invoice). The
-// till's dialog lives in the UI library (pdfPrintDialogProvider); tests put a
-// recording one in, so no test ever opens a real dialog.
+// till's dialog is loaded from the PDF print module (pdfPrintDialogProvider);
+// flow tests put a recording one in; only the module's test opens a real one.
 #include <QByteArray>
 #include <QPageLayout>
 #include <QString>

@@ -2,16 +2,11 @@
 
 #include "core/error/exceptions.h"
 #include "core/utils/log.h"
+#include "shared/printing/pdf_print_module.h"
 
-#include <QApplication>
-#include <QBuffer>
-#include <QPainter>
-#include <QPdfDocument>
-#include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
-
-#include <QCoroSignal>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
 
 namespace vpos {
 
@@ -19,50 +14,53 @@ namespace {
 constexpr LogCategory lcPdfPrint("PdfPrintDialog");
 }  // namespace
 
+SystemPdfPrintDialog::SystemPdfPrintDialog(QString modulePath) : m_modulePath(std::move(modulePath)) {}
+
+SystemPdfPrintDialog::~SystemPdfPrintDialog() = default;
+
+PdfPrintModule* SystemPdfPrintDialog::module()
+{
+    if (!m_tried) {
+        m_tried = true;
+        const QString path = m_modulePath.isEmpty()
+                                 ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vaskorine_pdf_print"))
+                                 : m_modulePath;
+        // Loaded by its full path from the program's folder, never searched
+        // for; it stays loaded for the rest of the run (its dialog's code).
+        QLibrary library(path);
+        const auto create = reinterpret_cast<VaskorineCreatePdfPrintModule>(library.resolve(kVaskorineCreatePdfPrintModule));
+        if (create)
+            m_loaded.reset(create());
+        if (m_loaded)
+            lcPdfPrint(QStringLiteral("PDF print module loaded"));
+        else
+            lcPdfPrint(QStringLiteral("❌ PDF print module not loaded: ") + library.errorString());
+    }
+    return m_loaded.get();
+}
+
 QCoro::Task<bool> SystemPdfPrintDialog::print(platform::PdfPrintJob job)
 {
-    auto document = std::make_unique<QPdfDocument>();
-    QBuffer buffer(&job.pdf);
-    buffer.open(QIODevice::ReadOnly);
-    document->load(&buffer);
-    while (document->status() == QPdfDocument::Status::Loading)
-        co_await qCoro(document.get(), &QPdfDocument::statusChanged);
-    if (document->status() != QPdfDocument::Status::Ready || document->pageCount() < 1) {
-        lcPdfPrint(QStringLiteral("❌ ") + job.documentName + QStringLiteral(" cannot be read (status %1)")
-                                               .arg(int(document->status())));
-        throw ServiceException(QStringLiteral("PDF konnte nicht gelesen werden"));
-    }
-
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(job.documentName);
-    printer->setPageLayout(job.pageLayout);
-    // Window-modal and awaited: the event loop goes on while the dialog is open.
-    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), QApplication::activeWindow());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(job.documentName);
-    dialog->open();
-    const std::optional<int> result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!result || *result != QDialog::Accepted) {
-        lcPdfPrint(job.documentName + QStringLiteral(" not printed: the dialog was cancelled"));
+    PdfPrintModule* printing = module();
+    if (!printing)
+        throw ServiceException(QStringLiteral("Drucken von PDF-Dokumenten ist auf dieser Kasse nicht verfügbar"));
+    const QString name = job.documentName;
+    const PdfPrintResult result = co_await printing->print(std::move(job));
+    switch (result.outcome) {
+    case PdfPrintResult::Outcome::printed:
+        lcPdfPrint(QStringLiteral("✅ ") + name + QStringLiteral(" printed"));
+        co_return true;
+    case PdfPrintResult::Outcome::cancelled:
+        lcPdfPrint(name + QStringLiteral(" not printed: the dialog was cancelled"));
         co_return false;
+    case PdfPrintResult::Outcome::unreadable:
+        lcPdfPrint(QStringLiteral("❌ ") + name + QStringLiteral(" cannot be read (") + result.detail + QStringLiteral(")"));
+        throw ServiceException(QStringLiteral("PDF konnte nicht gelesen werden"));
+    case PdfPrintResult::Outcome::printerNotStarted:
+        break;
     }
-
-    // The PDF's own pages, each scaled to fit the printer's page.
-    QPainter painter;
-    if (!painter.begin(printer.get()))
-        throw ServiceException(QStringLiteral("Drucker konnte nicht gestartet werden"));
-    const QRect target = painter.viewport();
-    for (int page = 0; page < document->pageCount(); ++page) {
-        if (page > 0)
-            printer->newPage();
-        const QSizeF points = document->pagePointSize(page);
-        QSize size = points.scaled(QSizeF(target.size()), Qt::KeepAspectRatio).toSize();
-        const QImage image = document->render(page, size);
-        painter.drawImage(QRect(target.topLeft(), size), image);
-    }
-    painter.end();
-    lcPdfPrint(QStringLiteral("✅ ") + job.documentName + QStringLiteral(" printed"));
-    co_return true;
+    lcPdfPrint(QStringLiteral("❌ ") + name + QStringLiteral(" not printed: ") + result.detail);
+    throw ServiceException(QStringLiteral("Drucker konnte nicht gestartet werden"));
 }
 
 const state::Provider<std::shared_ptr<platform::PdfPrintDialog>> pdfPrintDialogProvider(
