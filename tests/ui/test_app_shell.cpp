@@ -143,7 +143,7 @@ private Q_SLOTS:
         f->backend.route("GET", "/api/pos/slow", slow);
         ApiConfig::setConfiguredAddress(f->backend.baseUrl());
         bool resumed = false;
-        AppRouter::setScreenFactories({{QStringLiteral("login"), [&](const RouteMatch&) -> QWidget* { return new PendingPage(&resumed); }}});
+        AppRouter::setScreenFactories({{QStringLiteral("login"), [&](const RouteMatch&, QWidget*) -> QWidget* { return new PendingPage(&resumed); }}});
         prefs().setString("server_url", f->backend.baseUrl());
         state::ProviderContainer c;
         state::ScopedContainer scope(c);
@@ -377,7 +377,7 @@ private Q_SLOTS:
         for (RoutePage& page : allRoutePages()) {
             auto factory = std::move(page.factory);
             if (QLatin1String(page.name) == QLatin1String(routes::names::login))
-                factory = [&loginPages, inner = std::move(factory)](const RouteMatch& m) { ++loginPages; return inner(m); };
+                factory = [&loginPages, inner = std::move(factory)](const RouteMatch& m, QWidget* parent) { ++loginPages; return inner(m, parent); };
             factories.insert(QString::fromLatin1(page.name), std::move(factory));
         }
         AppRouter::setScreenFactories(std::move(factories));

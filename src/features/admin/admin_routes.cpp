@@ -6,7 +6,7 @@ namespace vpos {
 
 std::vector<RoutePage> adminRoutePages()
 {
-    return {{routes::names::adminWebview, [](const RouteMatch&) -> QWidget* { return new AdminWebViewScreen; }}};
+    return {{routes::names::adminWebview, [](const RouteMatch&, QWidget* parent) -> QWidget* { return new AdminWebViewScreen(parent); }}};
 }
 
 }  // namespace vpos

@@ -9,9 +9,9 @@ namespace vpos {
 std::vector<RoutePage> authRoutePages()
 {
     return {
-        {routes::names::login, [](const RouteMatch&) -> QWidget* { return new LoginScreen; }},
-        {routes::names::selectBranch, [](const RouteMatch&) -> QWidget* { return new BranchSelectionScreen; }},
-        {routes::names::selectStaff, [](const RouteMatch&) -> QWidget* { return new StaffSelectionScreen; }},
+        {routes::names::login, [](const RouteMatch&, QWidget* parent) -> QWidget* { return new LoginScreen(parent); }},
+        {routes::names::selectBranch, [](const RouteMatch&, QWidget* parent) -> QWidget* { return new BranchSelectionScreen(parent); }},
+        {routes::names::selectStaff, [](const RouteMatch&, QWidget* parent) -> QWidget* { return new StaffSelectionScreen(parent); }},
     };
 }
 

@@ -9,16 +9,16 @@ std::vector<RoutePage> checkoutRoutePages()
 {
     return {
         {routes::names::checkout,
-         [](const RouteMatch& m) -> QWidget* {
+         [](const RouteMatch& m, QWidget* parent) -> QWidget* {
              return new CheckoutScreen(m.param(QStringLiteral("branch")), m.param(QStringLiteral("seat")),
-                                       m.queryValue(QStringLiteral("split")) == QLatin1String("true"));
+                                       m.queryValue(QStringLiteral("split")) == QLatin1String("true"), parent);
          }},
         {routes::names::checkoutQr,
-         [](const RouteMatch& m) -> QWidget* {
+         [](const RouteMatch& m, QWidget* parent) -> QWidget* {
              bool ok = false;
              const double amount = m.queryValue(QStringLiteral("amount")).toDouble(&ok);
              return new CheckoutQrScreen(m.queryValue(QStringLiteral("branchId")), m.queryValue(QStringLiteral("invoice")),
-                                         m.queryValue(QStringLiteral("hash")), ok ? amount : 0.0);
+                                         m.queryValue(QStringLiteral("hash")), ok ? amount : 0.0, parent);
          }},
     };
 }

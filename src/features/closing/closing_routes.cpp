@@ -9,9 +9,9 @@ std::vector<RoutePage> closingRoutePages()
 {
     return {
         {routes::names::closing,
-         [](const RouteMatch& m) -> QWidget* { return new ClosingScreen(m.param(QStringLiteral("branchId"))); }},
+         [](const RouteMatch& m, QWidget* parent) -> QWidget* { return new ClosingScreen(m.param(QStringLiteral("branchId")), parent); }},
         {routes::names::shiftClosure,
-         [](const RouteMatch& m) -> QWidget* { return new ShiftClosureScreen(m.param(QStringLiteral("branchId"))); }},
+         [](const RouteMatch& m, QWidget* parent) -> QWidget* { return new ShiftClosureScreen(m.param(QStringLiteral("branchId")), parent); }},
     };
 }
 

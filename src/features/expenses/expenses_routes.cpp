@@ -7,7 +7,7 @@ namespace vpos {
 std::vector<RoutePage> expensesRoutePages()
 {
     return {{routes::names::expenses,
-             [](const RouteMatch& m) -> QWidget* { return new ExpensesScreen(m.param(QStringLiteral("branchId"))); }}};
+             [](const RouteMatch& m, QWidget* parent) -> QWidget* { return new ExpensesScreen(m.param(QStringLiteral("branchId")), parent); }}};
 }
 
 }  // namespace vpos

@@ -7,7 +7,7 @@ namespace vpos {
 std::vector<RoutePage> mapRoutePages()
 {
     return {{routes::names::map,
-             [](const RouteMatch& m) -> QWidget* { return new TableMapScreen(m.param(QStringLiteral("branchId"))); }}};
+             [](const RouteMatch& m, QWidget* parent) -> QWidget* { return new TableMapScreen(m.param(QStringLiteral("branchId")), parent); }}};
 }
 
 }  // namespace vpos

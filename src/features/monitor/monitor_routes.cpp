@@ -7,7 +7,7 @@ namespace vpos {
 std::vector<RoutePage> monitorRoutePages()
 {
     return {{routes::names::monitor,
-             [](const RouteMatch& m) -> QWidget* { return new KitchenMonitorScreen(m.param(QStringLiteral("branchId"))); }}};
+             [](const RouteMatch& m, QWidget* parent) -> QWidget* { return new KitchenMonitorScreen(m.param(QStringLiteral("branchId")), parent); }}};
 }
 
 }  // namespace vpos

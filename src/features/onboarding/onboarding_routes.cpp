@@ -6,7 +6,7 @@ namespace vpos {
 
 std::vector<RoutePage> onboardingRoutePages()
 {
-    return {{routes::names::serverSetup, [](const RouteMatch&) -> QWidget* { return new ServerSetupScreen; }}};
+    return {{routes::names::serverSetup, [](const RouteMatch&, QWidget* parent) -> QWidget* { return new ServerSetupScreen(parent); }}};
 }
 
 }  // namespace vpos

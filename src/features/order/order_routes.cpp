@@ -8,12 +8,12 @@ std::vector<RoutePage> orderRoutePages()
 {
     return {
         {routes::names::directSale,
-         [](const RouteMatch& m) -> QWidget* {
-             return new OrderScreen(m.param(QStringLiteral("branchId")), QStringLiteral("direct-sale"));
+         [](const RouteMatch& m, QWidget* parent) -> QWidget* {
+             return new OrderScreen(m.param(QStringLiteral("branchId")), QStringLiteral("direct-sale"), parent);
          }},
         {routes::names::order,
-         [](const RouteMatch& m) -> QWidget* {
-             return new OrderScreen(m.param(QStringLiteral("branchId")), m.param(QStringLiteral("seatId")));
+         [](const RouteMatch& m, QWidget* parent) -> QWidget* {
+             return new OrderScreen(m.param(QStringLiteral("branchId")), m.param(QStringLiteral("seatId")), parent);
          }},
     };
 }

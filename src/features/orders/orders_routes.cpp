@@ -7,7 +7,7 @@ namespace vpos {
 std::vector<RoutePage> ordersRoutePages()
 {
     return {{routes::names::orders,
-             [](const RouteMatch& m) -> QWidget* { return new OrdersScreen(m.param(QStringLiteral("branchId"))); }}};
+             [](const RouteMatch& m, QWidget* parent) -> QWidget* { return new OrdersScreen(m.param(QStringLiteral("branchId")), parent); }}};
 }
 
 }  // namespace vpos

@@ -6,7 +6,7 @@ namespace vpos {
 
 std::vector<RoutePage> settingsRoutePages()
 {
-    return {{routes::names::settings, [](const RouteMatch&) -> QWidget* { return new UnifiedSettingsScreen; }}};
+    return {{routes::names::settings, [](const RouteMatch&, QWidget* parent) -> QWidget* { return new UnifiedSettingsScreen(parent); }}};
 }
 
 }  // namespace vpos

@@ -143,7 +143,7 @@ AppRouter::Page AppRouter::makePage(const QString& location)
     const auto& f = factories();
     auto it = f.find(match->name);
     try {
-        page.widget = it != f.end() ? it.value()(*match) : makeNavigationErrorPage(QStringLiteral("no screen for ") + match->name);
+        page.widget = it != f.end() ? it.value()(*match, view()) : makeNavigationErrorPage(QStringLiteral("no screen for ") + match->name);
     } catch (const std::exception& e) {
         // A screen that fails to build shows the error in its place.
         page.widget = buildErrorView(e);

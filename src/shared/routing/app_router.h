@@ -44,7 +44,10 @@ private:
 class AppRouter : public QObject {
     Q_OBJECT
 public:
-    using ScreenFactory = std::function<QWidget*(const RouteMatch&)>;
+    // Makes a route's screen as a child of `parent` (the router's view): a
+    // page made in place is styled once, where one moved into the view
+    // afterwards would be styled again, subtree and all.
+    using ScreenFactory = std::function<QWidget*(const RouteMatch&, QWidget* parent)>;
 
     explicit AppRouter(GuardInput guard, QString initialLocation = routes::serverSetup());
     ~AppRouter() override;

@@ -6,8 +6,8 @@
 //
 //     std::vector<RoutePage> orderRoutePages()
 //     {
-//         return {{routes::names::order, [](const RouteMatch& m) -> QWidget* {
-//             return new OrderScreen(m.param(QStringLiteral("branchId")), m.param(QStringLiteral("seatId")));
+//         return {{routes::names::order, [](const RouteMatch& m, QWidget* parent) -> QWidget* {
+//             return new OrderScreen(m.param(QStringLiteral("branchId")), m.param(QStringLiteral("seatId")), parent);
 //         }}};
 //     }
 #include "core/routing/route_match.h"
@@ -21,7 +21,7 @@ namespace vpos {
 
 struct RoutePage {
     const char* name;
-    std::function<QWidget*(const RouteMatch&)> factory;
+    std::function<QWidget*(const RouteMatch&, QWidget* parent)> factory;
 };
 
 std::vector<RoutePage> onboardingRoutePages();

@@ -210,7 +210,7 @@ private Q_SLOTS:
         openSeat();
         QHash<QString, AppRouter::ScreenFactory> screens;
         screens.insert(QString::fromLatin1(routes::names::map),
-                       [](const RouteMatch&) -> QWidget* { throw ServiceException(QStringLiteral("kaputt")); });
+                       [](const RouteMatch&, QWidget*) -> QWidget* { throw ServiceException(QStringLiteral("kaputt")); });
         AppRouter::setScreenFactories(screens);
         f->router()->go(routes::map(QStringLiteral("wien")));
         f->waitForLocation(QStringLiteral("/map/wien"));
