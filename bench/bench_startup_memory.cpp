@@ -34,7 +34,8 @@
 // "map" when the table map is on screen, and last "memory <rss> <peak>" in kB.
 // With VASKORINE_BENCH_MAPPINGS set, a role also prints its largest mappings
 // (libraries, fonts, heap) to stderr, and with VASKORINE_BENCH_HOLD it stays
-// 30 s after that, to be looked at from outside. VASKORINE_BENCH_STOP=map or
+// 30 s after that, to be looked at from outside; VASKORINE_BENCH_SHOT=<png>
+// saves the whole till's window once the map is on screen. VASKORINE_BENCH_STOP=map or
 // =loop ends the service loop role at once at that point, =memory the whole
 // till's and the screen's roles once they reported, =painted any role at its
 // first frame, without tearing anything down, so that a heap profiler lists

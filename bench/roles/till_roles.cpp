@@ -34,6 +34,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -140,6 +141,16 @@ bool refreshMap(state::ProviderContainer& container, const TableMapScreen& scree
     return true;
 }
 
+// What the window last put on screen: its backing store as painted (a grab
+// would lay out and paint afresh what is pending).
+QImage paintedFrame(QWidget& window)
+{
+    QBackingStore* store = window.backingStore();
+    if (store && store->paintDevice() && store->paintDevice()->devType() == QInternal::Image)
+        return *static_cast<QImage*>(store->paintDevice());
+    return window.grab().toImage();
+}
+
 // As main() starts the till, with preferences in a folder of their own that
 // hold a session of the bench server.
 int wholeTill(int argc, char** argv, const QString& url)
@@ -176,6 +187,11 @@ int wholeTill(int argc, char** argv, const QString& url)
         return 1;
     }
     report("map");
+    // VASKORINE_BENCH_SHOT=<file.png>: the window as the first frame showed it
+    // (and, in <file>-rest.png, once the till is at rest).
+    const QString shot = qEnvironmentVariable("VASKORINE_BENCH_SHOT");
+    if (!shot.isEmpty())
+        paintedFrame(*till).save(shot);
     // The first frame must be the one a waiter sees: the serving member in
     // the header, not the error of a staff list the till refused.
     const auto staff = startup.container->read(currentStaffProvider);
@@ -188,6 +204,8 @@ int wholeTill(int argc, char** argv, const QString& url)
         return 1;
     }
     spinAtRest();
+    if (!shot.isEmpty())
+        paintedFrame(*till).save(QString(shot).replace(QLatin1String(".png"), QLatin1String("-rest.png")));
     if (qEnvironmentVariableIsSet("VASKORINE_BENCH_MAPPINGS")) {
         std::map<QByteArray, int> byClass;
         for (QWidget* w : QApplication::allWidgets())

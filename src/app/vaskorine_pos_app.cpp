@@ -80,14 +80,25 @@ void VaskorinePosApp::showLateApproval(const LateTerminalApproval& approval)
 void VaskorinePosApp::showWhenReady(std::chrono::milliseconds limit)
 {
     if (m_signInSettled) {
-        show();
+        showLaidOut();
         return;
     }
     m_showPending = true;
     platform::clock().singleShot(limit, this, [this] {
         if (!isVisible())
-            show();
+            showLaidOut();
     });
+}
+
+void VaskorinePosApp::showLaidOut()
+{
+    show();
+    // The layouts that filling the page asked for wait as posted events, and
+    // the window system's first expose is handled before posted events: the
+    // first frame would show the page half laid out (the side bar missing,
+    // the header squeezed) and the next one put it right. They are settled
+    // here, before the first frame.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void VaskorinePosApp::startFirstPage()
@@ -105,7 +116,7 @@ void VaskorinePosApp::showWhenPageComplete()
         return;
     QWidget* page = m_router ? m_router->currentPage() : nullptr;
     if (!page || !awaitsData(page)) {
-        show();
+        showLaidOut();
         return;
     }
     // Asked again when a view has its data (or its failure) or the page's

@@ -39,6 +39,7 @@ private:
     // window shown once that page is complete.
     void startFirstPage();
     void showWhenPageComplete();
+    void showLaidOut();
     void applyTheme();
     void showLateApproval(const LateTerminalApproval& approval);
 
