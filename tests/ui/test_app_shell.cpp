@@ -71,6 +71,7 @@ public:
     int mapFace = -1;  // the table map's async view, when the map is the page
     QStringList tables;
     QString staffInitials;
+    QRect gridPlace;  // where the seat grid stood in the window
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -86,9 +87,11 @@ protected:
             return false;
         if (auto* view = page->findChild<AsyncView*>(QStringLiteral("mapView")))
             mapFace = int(view->face());
-        if (auto* grid = page->findChild<SeatTileGrid*>(); grid && grid->isVisible())
+        if (auto* grid = page->findChild<SeatTileGrid*>(); grid && grid->isVisible()) {
             for (const SeatTile& tile : grid->tiles())
                 tables << tile.seatId;
+            gridPlace = QRect(grid->mapTo(&m_window, QPoint(0, 0)), grid->size());
+        }
         if (auto* chip = page->findChild<QAbstractButton*>(QStringLiteral("staffChip")))
             staffInitials = chip->text();
         return false;
@@ -407,6 +410,12 @@ private Q_SLOTS:
         if (signInInTime && mapInTime) {
             QCOMPARE(firstFrame.tables, QStringList{QStringLiteral("/seat/t1")});
             QCOMPARE(firstFrame.staffInitials, QStringLiteral("MM"));
+            // Laid out as it stays: the first frame is not followed by one
+            // that moves the page into place.
+            processEvents(50);
+            auto* grid = app.router()->currentPage()->findChild<SeatTileGrid*>();
+            QVERIFY(grid);
+            QCOMPARE(firstFrame.gridPlace, QRect(grid->mapTo(&app, QPoint(0, 0)), grid->size()));
         }
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/map/wien"));
         QCOMPARE(loginPages, signInInTime ? 0 : 1);
