@@ -458,12 +458,16 @@ QString MapHeaderBar::staleNote() const { return m_staleNote->isHidden() ? QStri
 
 void MapHeaderBar::setWindowWidth(int width)
 {
-    const tablemap::HeaderLayout layout = tablemap::headerLayout(width);
-    m_name->setVisible(layout.showStaffName);
-    m_logoAllowed = layout.showLogo;
+    const tablemap::HeaderLayout fit = tablemap::headerLayout(width);
+    m_name->setVisible(fit.showStaffName);
+    m_logoAllowed = fit.showLogo;
     refreshLogo();
-    m_switchHost->setVisible(layout.showViewSwitch);
-    m_plan->setVisible(layout.offerPlan);
+    m_switchHost->setVisible(fit.showViewSwitch);
+    m_plan->setVisible(fit.offerPlan);
+    // Laid out at once: this runs when the window takes its size, which may
+    // be as its first frame is drawn, before the layout requests come round.
+    m_switch->layout()->activate();
+    layout()->activate();
 }
 
 }  // namespace vpos
