@@ -88,38 +88,6 @@ bool spinUntil(const std::function<bool()>& done, int ms = 30000)
     return done();
 }
 
-// Reports "painted" after the first paint of any widget of the application
-// has been delivered (the window's first frame).
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(std::function<void()> painted = {}) : m_painted(std::move(painted))
-    {
-        qApp->installEventFilter(this);
-    }
-    bool done() const { return m_done; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType()) {
-            m_done = true;
-            qApp->removeEventFilter(this);
-            // After the paint pass that this event belongs to.
-            QTimer::singleShot(0, [this] {
-                report("painted");
-                stopAt("painted");
-                if (m_painted)
-                    m_painted();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_painted;
-    bool m_done = false;
-};
-
 // Watches the catalogue as the order screen would keep it loaded.
 bool loadCatalogue(state::ProviderContainer& container, QObject* context)
 {
@@ -151,19 +119,32 @@ QImage paintedFrame(QWidget& window)
     return window.grab().toImage();
 }
 
-// As main() starts the till, with preferences in a folder of their own that
-// hold a session of the bench server.
-int wholeTill(int argc, char** argv, const QString& url)
+// The process as main() starts the till, with preferences in `prefsDir`, a
+// folder of its own; then the application is made, and then its platform.
+void beforeTheApplication(const QTemporaryDir& prefsDir)
 {
     useOffscreen();
-    QTemporaryDir prefsDir;
     qputenv("VASKORINE_PREFS_DIR", prefsDir.path().toLocal8Bit());
     qputenv("VASKORINE_ACCESS_TOKEN", bench::benchAccessToken().toLatin1());
     installErrorHooks();
-    TillApplication app(argc, argv);
+}
+
+// The till's platform services; returns what the preferences could not read.
+QString installPlatform()
+{
     QApplication::setApplicationName(QStringLiteral("Vaskorine POS Bench"));
     QString preferencesError;
     platform::install(platform::Services::real(&preferencesError));
+    return preferencesError;
+}
+
+// The whole till, with preferences that hold a session of the bench server.
+int wholeTill(int argc, char** argv, const QString& url)
+{
+    QTemporaryDir prefsDir;
+    beforeTheApplication(prefsDir);
+    TillApplication app(argc, argv);
+    const QString preferencesError = installPlatform();
     bench::storeBenchSession(url);
     FirstPaint firstPaint;
 
@@ -342,15 +323,10 @@ bool serveTable(VaskorinePosApp& till, state::ProviderContainer& container, cons
 
 int serviceLoop(int argc, char** argv, const QString& url, int printerPort)
 {
-    useOffscreen();
     QTemporaryDir prefsDir;
-    qputenv("VASKORINE_PREFS_DIR", prefsDir.path().toLocal8Bit());
-    qputenv("VASKORINE_ACCESS_TOKEN", bench::benchAccessToken().toLatin1());
-    installErrorHooks();
+    beforeTheApplication(prefsDir);
     TillApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vaskorine POS Bench"));
-    QString preferencesError;
-    platform::install(platform::Services::real(&preferencesError));
+    const QString preferencesError = installPlatform();
     platform::preferences().setString(QStringLiteral("server_url"), url);
     // Graz names no receipt printer: the till's own is the virtual printer.
     QCoro::waitFor(saveUseBackendPrinterSettings(false));

@@ -1,6 +1,7 @@
 #include "bench_app.h"
 
 #include "bench_server.h"
+#include "role_report.h"
 
 #include "core/platform/heap.h"
 #include "core/platform/platform.h"
@@ -10,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 
 #include <cstdio>
@@ -33,14 +33,7 @@ void printLoadAverage(const char* when)
 int runWithApplication(int argc, char** argv)
 {
     platform::configureHeap();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime = QDir::temp().filePath(QStringLiteral("vaskorine-bench-runtime"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-    }
+    useOffscreen();
     QApplication app(argc, argv);
     loadAppFonts();
     AppTheme::apply(app, false);

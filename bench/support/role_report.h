@@ -1,16 +1,21 @@
 #pragma once
 // What a measured process reports to bench_startup_memory on its standard
 // output ("painted", "map", "memory <rss> <peak>" in kB), and the set-up that
-// the till's roles and the back ends share.
+// the till's roles, the plain reference window and the back ends share. Qt
+// only, inline: the plain window links nothing else.
+#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QEvent>
 #include <QList>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -97,5 +102,37 @@ inline void useOffscreen()
         qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     }
 }
+
+// Reports "painted" after the first paint of any widget of the application
+// has been delivered (the window's first frame).
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<void()> painted = {}) : m_painted(std::move(painted))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool done() const { return m_done; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            m_done = true;
+            qApp->removeEventFilter(this);
+            // After the paint pass that this event belongs to.
+            QTimer::singleShot(0, [this] {
+                report("painted");
+                stopAt("painted");
+                if (m_painted)
+                    m_painted();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+    bool m_done = false;
+};
 
 }  // namespace vpos::bench

@@ -2,11 +2,8 @@
 
 #include "core/error/exceptions.h"
 #include "core/utils/log.h"
+#include "shared/platform/program_module.h"
 #include "shared/printing/pdf_print_module.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QLibrary>
 
 namespace vpos {
 
@@ -22,19 +19,15 @@ PdfPrintModule* SystemPdfPrintDialog::module()
 {
     if (!m_tried) {
         m_tried = true;
-        const QString path = m_modulePath.isEmpty()
-                                 ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vaskorine_pdf_print"))
-                                 : m_modulePath;
-        // Loaded by its full path from the program's folder, never searched
-        // for; it stays loaded for the rest of the run (its dialog's code).
-        QLibrary library(path);
-        const auto create = reinterpret_cast<VaskorineCreatePdfPrintModule>(library.resolve(kVaskorineCreatePdfPrintModule));
+        QString error;
+        const auto create = reinterpret_cast<VaskorineCreatePdfPrintModule>(
+            programModuleEntry(m_modulePath, QStringLiteral("vaskorine_pdf_print"), kVaskorineCreatePdfPrintModule, &error));
         if (create)
             m_loaded.reset(create());
         if (m_loaded)
             lcPdfPrint(QStringLiteral("PDF print module loaded"));
         else
-            lcPdfPrint(QStringLiteral("❌ PDF print module not loaded: ") + library.errorString());
+            lcPdfPrint(QStringLiteral("❌ PDF print module not loaded: ") + error);
     }
     return m_loaded.get();
 }
