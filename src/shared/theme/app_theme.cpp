@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QRegularExpression>
+#include <QHash>
 
 namespace vpos {
 
@@ -12,24 +12,34 @@ using R = ColorRole;
 
 QString css(const QColor& c) { return c.alpha() == 255 ? c.name() : c.name(QColor::HexArgb); }
 
-// "@textMuted" becomes the role's colour.
+// "@textMuted" becomes the role's colour; an unknown name stays as it is.
+// A plain scan: the one pattern is not worth loading the regular expression
+// engine at start-up.
 QString fillRoles(const QString& sheet, bool dark)
 {
-    static const QRegularExpression token(QStringLiteral("@([A-Za-z]+)"));
     QHash<QString, QString> values;
     for (int i = 0; i < int(R::Count); ++i)
         values.insert(QString::fromLatin1(theme::roleName(R(i))), css(theme::color(R(i), dark)));
+    auto isNameChar = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    const QStringView text(sheet);
     QString out;
     out.reserve(sheet.size());
     qsizetype last = 0;
-    auto it = token.globalMatch(sheet);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += QStringView(sheet).mid(last, m.capturedStart() - last);
-        out += values.value(m.captured(1), m.captured(0));
-        last = m.capturedEnd();
+    for (qsizetype at = text.indexOf(u'@'); at >= 0; at = text.indexOf(u'@', at + 1)) {
+        qsizetype end = at + 1;
+        while (end < text.size() && isNameChar(text[end]))
+            ++end;
+        if (end == at + 1)
+            continue;
+        const auto value = values.constFind(text.mid(at + 1, end - at - 1).toString());
+        if (value == values.cend())
+            continue;
+        out += text.mid(last, at - last);
+        out += *value;
+        last = end;
+        at = end - 1;
     }
-    out += QStringView(sheet).mid(last);
+    out += text.mid(last);
     return out;
 }
 
