@@ -39,7 +39,9 @@
 // =loop ends the service loop role at once at that point, =memory the whole
 // till's and the screen's roles once they reported, =painted any role at its
 // first frame, without tearing anything down, so that a heap profiler lists
-// what is alive there as not freed:
+// what is alive there as not freed. Under a profiler the till is too slow for
+// the first frame's wait for its data (1.5 s); VASKORINE_BENCH_READY_MS sets
+// a longer one:
 //
 //     heaptrack vaskorine_bench_till --loop <url> <printer port>
 

@@ -3,6 +3,12 @@
 # those no one calls (about 2 % of the program), and the program's ten
 # thousand relative relocations are stored packed (a few kB instead of a
 # quarter of a megabyte that the loader reads and keeps resident).
+#
+# The functions that run from start to the table map and in a service round
+# (cmake/function-order.txt, written by `./dev order`) are placed together
+# at the front of the code. The kernel maps code in blocks of 64 kB around
+# each page touched, so the start-up code, spread over the whole program,
+# kept nearly all of its 6 MB resident; gathered, about a fifth of it.
 include(CheckLinkerFlag)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT WIN32 AND NOT VASKORINE_SANITIZE)
   check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" VASKORINE_HAS_PACKED_RELOCS)
@@ -12,4 +18,40 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT WIN32 AND NOT VASKORINE_SANITIZE
   if(VASKORINE_HAS_PACKED_RELOCS)
     add_link_options("$<${_optimised}:LINKER:-z,pack-relative-relocs>")
   endif()
+
+  set(_order_list "${PROJECT_SOURCE_DIR}/cmake/function-order.txt")
+  if(EXISTS "${_order_list}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_order_list}")
+    file(STRINGS "${_order_list}" _functions REGEX "^[^#]")
+    # A linker script that adds one output section in front of the default
+    # script's .text. Complete and base object constructors (C1/C2) and
+    # destructors (D1/D2) share the base one's section, which the profile
+    # names by the complete one.
+    set(_script "SECTIONS\n{\n  .text.vaskorine_order :\n  {\n")
+    foreach(_function IN LISTS _functions)
+      string(REGEX REPLACE "([CD])1([EI])" "\\12\\2" _base "${_function}")
+      if(_base STREQUAL _function)
+        string(APPEND _script "    *(.text.${_function})\n")
+      else()
+        string(APPEND _script "    *(.text.${_function} .text.${_base})\n")
+      endif()
+    endforeach()
+    string(APPEND _script "  }\n}\nINSERT BEFORE .text;\n")
+    set(_order_script "${CMAKE_BINARY_DIR}/function-order.ld")
+    file(CONFIGURE OUTPUT "${_order_script}" CONTENT "${_script}" @ONLY)
+    check_linker_flag(CXX "-Wl,-T,${_order_script}" VASKORINE_HAS_FUNCTION_ORDER)
+    if(VASKORINE_HAS_FUNCTION_ORDER)
+      set(VASKORINE_FUNCTION_ORDER_SCRIPT "${_order_script}")
+    endif()
+  endif()
 endif()
+
+# vaskorine_order_functions(<target>): links the till's program <target> with
+# its functions in that order (optimised Linux builds with GNU ld).
+function(vaskorine_order_functions target)
+  if(VASKORINE_FUNCTION_ORDER_SCRIPT)
+    set(_optimised "$<OR:$<CONFIG:Release>,$<CONFIG:RelWithDebInfo>,$<CONFIG:MinSizeRel>>")
+    target_link_options(${target} PRIVATE "$<${_optimised}:LINKER:-T,${VASKORINE_FUNCTION_ORDER_SCRIPT}>")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${VASKORINE_FUNCTION_ORDER_SCRIPT}")
+  endif()
+endfunction()

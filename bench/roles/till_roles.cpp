@@ -79,6 +79,14 @@ void spinAtRest()
     spin(int(platform::kHeapReleaseQuiet.count()) + 500);
 }
 
+// How long the first frame waits for its data: the till's 1.5 s, or longer
+// under a profiler (VASKORINE_BENCH_READY_MS).
+std::chrono::milliseconds readyWait()
+{
+    const int ms = qEnvironmentVariableIntValue("VASKORINE_BENCH_READY_MS");
+    return std::chrono::milliseconds(ms > 0 ? ms : 1500);
+}
+
 bool spinUntil(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer t;
@@ -155,7 +163,7 @@ int wholeTill(int argc, char** argv, const QString& url)
         return 1;
     }
     till->resize(1280, 800);
-    till->showWhenReady(std::chrono::milliseconds(1500));
+    till->showWhenReady(readyWait());
 
     TableMapScreen* screen = nullptr;
     const bool onMap = spinUntil([&] {
@@ -338,7 +346,7 @@ int serviceLoop(int argc, char** argv, const QString& url, int printerPort)
     if (!till)
         return 1;
     till->resize(1280, 800);
-    till->showWhenReady(std::chrono::milliseconds(1500));
+    till->showWhenReady(readyWait());
     state::ProviderContainer& container = *startup.container;
     if (!spinUntil([&] { return till->router() && till->router()->location() == QLatin1String("/login"); }))
         return 1;
