@@ -277,8 +277,12 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
     startTimeTrackingTimer();
 
     // After the first frame: the branch's till settings follow this branch.
+    // They are watched only from then on: without a branch they are an error
+    // (an exception at start-up, for nothing).
     QTimer::singleShot(0, this, [this] {
-        state::container().setState(currentBranchIdProvider, std::optional<QString>(m_branchId));
+        auto& c = state::container();
+        c.setState(currentBranchIdProvider, std::optional<QString>(m_branchId));
+        c.watch(posSettingsProvider, this, [this](const auto&) { renderHeader(); });
     });
 
     // 2. subscribe
@@ -295,7 +299,6 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
     });
     c.watch(companySettingsProvider, this, [this](const auto&) { renderHeader(); });
     c.watch(currentBranchIdProvider, this, [this](const auto&) { renderHeader(); });
-    c.watch(posSettingsProvider, this, [this](const auto&) { renderHeader(); });
 }
 
 TableMapScreen::~TableMapScreen() = default;
@@ -744,13 +747,16 @@ void TableMapScreen::renderHeader()
     // branch the provider keeps the previous branch's settings while it loads
     // the new ones (and the branch becomes the current one only after the
     // first frame), so the button waits for this branch's answer.
-    const state::AsyncValue<POSSettings> settings = c.read(posSettingsProvider);
-    if (c.read(currentBranchIdProvider) != m_branchId)
+    bool directSale = false;
+    if (c.read(currentBranchIdProvider) != m_branchId) {
         m_branchSettingsLoaded = false;
-    else if (!settings.isLoading())
-        m_branchSettingsLoaded = true;
-    m_header->setDirectSaleVisible(m_branchSettingsLoaded && settings.hasValue() && !settings.hasError() &&
-                                   settings.value().erpEnabled);
+    } else {
+        const state::AsyncValue<POSSettings> settings = c.read(posSettingsProvider);
+        if (!settings.isLoading())
+            m_branchSettingsLoaded = true;
+        directSale = m_branchSettingsLoaded && settings.hasValue() && !settings.hasError() && settings.value().erpEnabled;
+    }
+    m_header->setDirectSaleVisible(directSale);
     renderStaleness();
 
     const state::AsyncValue<std::optional<CompanySettings>> company = c.read(companySettingsProvider);
