@@ -262,13 +262,23 @@ std::size_t capacityOf(const detail::Document& document) { return document.doc.c
 template <class T>
 class Pool {
 public:
-    std::unique_ptr<T> take()
+    // The spare that suits an answer of `size` bytes: the smallest that holds
+    // it, else the largest (it grows the least). A small answer must not take
+    // the buffers a catalogue grew, or the next catalogue grows a second set.
+    std::unique_ptr<T> take(std::size_t size)
     {
         const std::lock_guard lock(m_mutex);
         if (m_spare.empty())
             return std::make_unique<T>();
-        auto item = std::move(m_spare.back());
-        m_spare.pop_back();
+        auto best = m_spare.begin();
+        for (auto it = std::next(best); it != m_spare.end(); ++it) {
+            const std::size_t capacity = capacityOf(**it), bestCapacity = capacityOf(**best);
+            const bool fits = capacity >= size, bestFits = bestCapacity >= size;
+            if (fits ? (!bestFits || capacity < bestCapacity) : (!bestFits && capacity > bestCapacity))
+                best = it;
+        }
+        auto item = std::move(*best);
+        m_spare.erase(best);
         return item;
     }
     // Keeps `item` for the next parse. Of the items grown by an answer larger
@@ -334,16 +344,23 @@ void trimParseBuffers()
 std::size_t keptParseBufferBytes() { return parserPool().keptBytes() + documentPool().keptBytes(); }
 
 namespace {
+std::atomic<std::size_t> growths{0};
+}
+
+std::size_t parseBufferGrowths() { return growths.load(); }
+
+namespace {
 
 std::pair<std::shared_ptr<detail::Document>, detail::Raw> parseText(const char* data, std::size_t size, bool padded)
 {
     // Each answer gets its own document, shared by the Values that point into it.
-    std::shared_ptr<detail::Document> document(documentPool().take().release(), [](detail::Document* d) {
+    std::shared_ptr<detail::Document> document(documentPool().take(size).release(), [](detail::Document* d) {
         documentPool().giveBack(std::unique_ptr<detail::Document>(d));
     });
     static std::atomic<std::uint64_t> generations{0};
     document->generation = ++generations;
-    std::unique_ptr<dom::parser> parser = parserPool().take();
+    std::unique_ptr<dom::parser> parser = parserPool().take(size);
+    growths += std::size_t(capacityOf(*parser) < size) + std::size_t(capacityOf(*document) < size);
     dom::element root;
     const simdjson::error_code error = parser->parse_into_document(document->doc, data, size, !padded).get(root);
     parserPool().giveBack(std::move(parser));

@@ -20,4 +20,8 @@ void trimParseBuffers();
 // The answer bytes the kept buffers are sized for, parsers and documents together.
 std::size_t keptParseBufferBytes();
 
+// How many parses so far found no kept buffers large enough for their answer
+// and grew new ones (freshly mapped memory) for a parser or a document.
+std::size_t parseBufferGrowths();
+
 }  // namespace vpos::json

@@ -494,6 +494,35 @@ private Q_SLOTS:
         QCOMPARE(Basket::fromJson(json::parse(large)).lines.size(), std::size_t(lines));
     }
 
+    // Each parse takes the kept buffers that suit its answer: a small answer
+    // read while a catalogue-sized one comes in must not take the large
+    // buffers, or the large answer grows a second set beside them.
+    void eachAnswerTakesTheBuffersOfItsSize()
+    {
+        auto basket = [](const QByteArray& prefix, auto enough) {
+            QByteArray text = "{\"id\":\"" + prefix + "\",\"lines\":[";
+            for (int i = 0; !enough(text, i); ++i)
+                text += (i ? "," : "") + lineText(prefix + QByteArray::number(i));
+            return text + "]}";
+        };
+        const QByteArray large = basket("G", [](const QByteArray& t, int) { return t.size() > qsizetype(json::kKeptAnswerBytes); });
+        const QByteArray small = basket("K", [](const QByteArray&, int i) { return i == 200; });
+        json::trimParseBuffers();
+        {
+            const Value l = json::parse(large);
+            const Value s = json::parse(small);
+        }
+        const std::size_t growths = json::parseBufferGrowths();
+        for (int round = 0; round < 3; ++round) {
+            const Value s = json::parse(small);
+            const Value l = json::parse(large);
+            QCOMPARE(Basket::fromJson(s).lines.size(), std::size_t(200));
+            QCOMPARE(Basket::fromJson(l).lines.back().name.left(1), QStringLiteral("G"));
+        }
+        QCOMPARE(json::parseBufferGrowths(), growths);
+        json::trimParseBuffers();
+    }
+
     // Reading off the UI thread: the record is read on a worker and arrives
     // in the awaiting thread; a failure keeps its record, key and place.
     void answersAreReadOnAWorker()
