@@ -9,7 +9,7 @@ the whole program keeps nearly all of it resident; gathered, a fifth of it.
 
 Run by `./dev order` after the benchmarks are built. It runs the benchmark
 till under callgrind against the benchmarks' own back ends, once to the map
-(with the catalogue and a refresh) and once through two service rounds. A
+(with the catalogue and a refresh) and once through four service rounds. A
 list that has grown stale costs only locality: names that no longer exist
 are ignored, new functions land behind the list.
 """
@@ -64,7 +64,7 @@ def start_server(role):
 
 def profile(arguments, directory, name):
     out = os.path.join(directory, name)
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", VASKORINE_BENCH_ROUNDS="2", VASKORINE_BENCH_READY_MS="60000")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", VASKORINE_BENCH_ROUNDS="4", VASKORINE_BENCH_READY_MS="60000")
     subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no", "--callgrind-out-file=" + out, TILL] + arguments,
                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     return executed_functions(out, os.path.basename(TILL))
@@ -72,7 +72,10 @@ def profile(arguments, directory, name):
 
 def main():
     if not os.path.exists(TILL):
-        sys.exit("build the benchmarks first (./dev bench)")
+        sys.exit("build the benchmarks first (./dev order does)")
+    sections = subprocess.run(["readelf", "-SW", TILL], capture_output=True, text=True).stdout
+    if sections.count(" .text") != 1 or ".text.vaskorine_order" in sections:
+        sys.exit("the till is linked in its start-up order; callgrind would not name its functions (./dev order)")
     servers = []
     try:
         server, (url,) = start_server("--serve")

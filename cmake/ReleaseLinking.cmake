@@ -19,8 +19,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT WIN32 AND NOT VASKORINE_SANITIZE
     add_link_options("$<${_optimised}:LINKER:-z,pack-relative-relocs>")
   endif()
 
+  # Off for the build that `./dev order` profiles: callgrind names only the
+  # functions that lie in the program's one .text section.
+  option(VASKORINE_FUNCTION_ORDER "Place the listed start-up functions at the front" ON)
   set(_order_list "${PROJECT_SOURCE_DIR}/cmake/function-order.txt")
-  if(EXISTS "${_order_list}")
+  unset(VASKORINE_FUNCTION_ORDER_SCRIPT)
+  if(VASKORINE_FUNCTION_ORDER AND EXISTS "${_order_list}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_order_list}")
     file(STRINGS "${_order_list}" _functions REGEX "^[^#]")
     # A linker script that adds one output section in front of the default
