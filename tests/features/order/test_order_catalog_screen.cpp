@@ -216,6 +216,9 @@ private Q_SLOTS:
                                                << QStringList{"…"} << true;
         QTest::newRow("a measure keeps its unit") << "Weißbier 0,5 l" << "Weißbier 0,5 l" << -2 << 2
                                                   << QStringList{"Weißbier", "0,5 l"} << false;
+        QTest::newRow("a measure in kg") << "Reis 1 kg" << "Reis 1" << 4 << 2 << QStringList{"Reis", "1 kg"} << false;
+        QTest::newRow("a word that starts like a unit") << "Saft 1 liter" << "Saft 1" << 4 << 2
+                                                        << QStringList{"Saft 1", "liter"} << false;
         QTest::newRow("after a hyphen") << "Kräuter-Limonade" << "Kräuter-Limonade" << -20 << 2
                                         << QStringList{"Kräuter-", "Limonade"} << false;
     }

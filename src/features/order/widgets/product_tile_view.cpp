@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QFontInfo>
 #include <QGlyphRun>
@@ -17,6 +16,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <string_view>
 #include <cmath>
 #include <vector>
 
@@ -57,16 +57,33 @@ std::pair<QFont, QString> fittedPrice(const QFont& base, const QString& text, in
     return {smallest, QFontMetrics(smallest).elidedText(text, Qt::ElideRight, width)};
 }
 
+// A measure keeps its unit ("0,5 l"): the space between a digit and a unit
+// that ends there becomes a no-break space.
+QString keepMeasuresWhole(QString text)
+{
+    static constexpr std::u16string_view units[] = {u"l", u"cl", u"ml", u"g", u"kg"};
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    for (qsizetype i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] != u' ' || !text[i - 1].isDigit())
+            continue;
+        const QStringView rest = QStringView(text).mid(i + 1);
+        for (const std::u16string_view unit : units) {
+            const auto n = qsizetype(unit.size());
+            if (rest.startsWith(QStringView(unit.data(), n)) && (rest.size() == n || !isWordChar(rest[n]))) {
+                text[i] = QChar(0x00A0);
+                break;
+            }
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 TileLabel tileLabel(const QString& text, const QFont& font, int width, int maxLines, int minPixelSize)
 {
     TileLabel label{{}, font};
-    // A measure keeps its unit ("0,5 l"): the space between them is no break.
-    static const QRegularExpression measure(QStringLiteral("(\\d) (l|cl|ml|g|kg)\\b"));
-    const QChar noBreak(0x00A0);
-    QString simple = text.simplified();
-    simple.replace(measure, QStringLiteral("\\1") + noBreak + QStringLiteral("\\2"));
+    const QString simple = keepMeasuresWhole(text.simplified());
     if (simple.isEmpty() || width <= 0 || maxLines <= 0)
         return label;
     const int largest = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
@@ -100,7 +117,7 @@ TileLabel tileLabel(const QString& text, const QFont& font, int width, int maxLi
             const QString part = last ? simple.mid(spans[size_t(i)].start).trimmed()
                                       : simple.mid(spans[size_t(i)].start, spans[size_t(i)].length).trimmed();
             QString shown = last || spans[size_t(i)].tooWide ? fm.elidedText(part, Qt::ElideRight, width) : part;
-            label.lines << shown.replace(noBreak, QLatin1Char(' '));
+            label.lines << shown.replace(QChar(0x00A0), QLatin1Char(' '));
         }
         break;
     }
