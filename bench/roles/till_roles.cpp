@@ -79,6 +79,27 @@ void spinAtRest()
     spin(int(platform::kHeapReleaseQuiet.count()) + 500);
 }
 
+// With VASKORINE_BENCH_MAPPINGS: the widgets alive, by class (screens kept
+// after they were left show here).
+void listWidgets()
+{
+    if (!qEnvironmentVariableIsSet("VASKORINE_BENCH_MAPPINGS"))
+        return;
+    std::map<QByteArray, int> byClass;
+    for (QWidget* w : QApplication::allWidgets())
+        ++byClass[w->metaObject()->className()];
+    std::vector<std::pair<int, QByteArray>> sorted;
+    for (const auto& [name, n] : byClass)
+        sorted.emplace_back(n, name);
+    std::sort(sorted.rbegin(), sorted.rend());
+    std::fprintf(stderr, "widgets: %lld\n", qlonglong(QApplication::allWidgets().size()));
+    for (std::size_t i = 0; i < sorted.size() && i < 15; ++i)
+        std::fprintf(stderr, "  %6d %s\n", sorted[i].first, sorted[i].second.constData());
+    for (const auto& [n, name] : sorted)
+        if (name.endsWith("Screen"))
+            std::fprintf(stderr, "  screen %s: %d\n", name.constData(), n);
+}
+
 // How long the first frame waits for its data: the till's 1.5 s, or longer
 // under a profiler (VASKORINE_BENCH_READY_MS).
 std::chrono::milliseconds readyWait()
@@ -195,18 +216,7 @@ int wholeTill(int argc, char** argv, const QString& url)
     spinAtRest();
     if (!shot.isEmpty())
         paintedFrame(*till).save(QString(shot).replace(QLatin1String(".png"), QLatin1String("-rest.png")));
-    if (qEnvironmentVariableIsSet("VASKORINE_BENCH_MAPPINGS")) {
-        std::map<QByteArray, int> byClass;
-        for (QWidget* w : QApplication::allWidgets())
-            ++byClass[w->metaObject()->className()];
-        std::vector<std::pair<int, QByteArray>> sorted;
-        for (const auto& [name, n] : byClass)
-            sorted.emplace_back(n, name);
-        std::sort(sorted.rbegin(), sorted.rend());
-        std::fprintf(stderr, "widgets: %lld\n", qlonglong(QApplication::allWidgets().size()));
-        for (std::size_t i = 0; i < sorted.size() && i < 15; ++i)
-            std::fprintf(stderr, "  %6d %s\n", sorted[i].first, sorted[i].second.constData());
-    }
+    listWidgets();
     reportMemory();
     stopAt("memory");
     startup.window.reset();
@@ -383,6 +393,7 @@ int serviceLoop(int argc, char** argv, const QString& url, int printerPort)
         return 1;
     }
     spinAtRest();
+    listWidgets();
     reportMemory();
     stopAt("loop");
     // What of it is heap the till freed and the C library kept.
