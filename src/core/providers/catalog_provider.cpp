@@ -19,6 +19,10 @@ const state::FutureProvider<CatalogData> catalogDataProvider =
             co_return co_await service->getCatalog();
         },
         "catalogDataProvider")
-        .autoDispose();
+        .autoDispose()
+        // The catalogue is read again on each visit to an order or checkout
+        // screen and mostly comes back the same: the screens keep the one
+        // they have indexed, and no second copy stays beside it.
+        .keepEqualValue();
 
 }  // namespace vpos

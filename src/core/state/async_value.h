@@ -45,6 +45,17 @@ public:
         return v;
     }
 
+    // A load that brought the same data as the one before keeps the object
+    // of before: whoever holds it (a screen with an index built on it) holds
+    // the provider's own, and the new copy goes at once.
+    AsyncValue keepingEqualValueOf(const AsyncValue& previous) const
+    {
+        AsyncValue v = *this;
+        if (v.m_value && previous.m_value && v.m_value != previous.m_value && *v.m_value == *previous.m_value)
+            v.m_value = previous.m_value;
+        return v;
+    }
+
     bool isLoading() const { return m_loading; }
     bool hasValue() const { return m_value != nullptr; }
     bool hasError() const { return m_error != nullptr; }

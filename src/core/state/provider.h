@@ -714,6 +714,7 @@ template <class T>
 struct FutureDef : DefBase {
     FutureDef(std::function<QCoro::Task<T>(Ref, const ArgBase*)> c, QString n) : DefBase(std::move(n)), create(std::move(c)) {}
     std::function<QCoro::Task<T>(Ref, const ArgBase*)> create;
+    bool keepEqualValue = false;
 };
 
 template <class T>
@@ -767,7 +768,12 @@ private:
     {
         if (gen != generation || removed)
             return;
-        state = result.hasError() ? result.keepingValueOf(state) : std::move(result);
+        if (result.hasError())
+            state = result.keepingValueOf(state);
+        else if constexpr (std::equality_comparable<T>)
+            state = m_def.keepEqualValue ? result.keepingEqualValueOf(state) : std::move(result);
+        else
+            state = std::move(result);
         auto keep = settle;
         if (building) {
             // Finished without waiting: the build itself reports the value.
@@ -800,6 +806,14 @@ public:
         m_def->autoDispose = true;
         return *this;
     }
+    // A reload that brings data equal to the data before keeps the data
+    // object of before (for large values that screens index once).
+    FutureProvider keepEqualValue() const
+        requires std::equality_comparable<T>
+    {
+        m_def->keepEqualValue = true;
+        return *this;
+    }
     detail::Key key() const { return {m_def.get(), m_arg}; }
     const Def* def() const { return m_def.get(); }
 
@@ -807,6 +821,7 @@ public:
     {
         auto d = std::make_shared<Def>([c = std::move(create)](Ref ref, const detail::ArgBase*) { return c(std::move(ref)); }, m_def->name);
         d->autoDispose = m_def->autoDispose;
+        d->keepEqualValue = m_def->keepEqualValue;
         return {m_def.get(), d};
     }
     Override overrideWithValue(T value) const

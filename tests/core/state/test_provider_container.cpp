@@ -54,6 +54,20 @@ const FutureProvider<int> slowTimesTenProvider(
     },
     "slowTimesTenProvider");
 
+// Halves of the counter with a fixed tail: 4 and 5 give the same list. A
+// second provider without keepEqualValue() is the same load.
+QCoro::Task<QList<int>> halfList(Ref ref)
+{
+    const int n = ref.watch(counterProvider);
+    co_await platform::clock().delay(std::chrono::seconds(1));
+    if (n == 13)
+        throw std::runtime_error("dreizehn");
+    co_return QList<int>{n / 2, 7};
+}
+const FutureProvider<QList<int>> keptHalfListProvider =
+    FutureProvider<QList<int>>(halfList, "keptHalfListProvider").keepEqualValue();
+const FutureProvider<QList<int>> halfListProvider(halfList, "halfListProvider");
+
 int g_familyBuilt = 0;
 int g_familyDisposed = 0;
 const ProviderFamily<QString, QString> greetingProvider(
@@ -213,6 +227,40 @@ private Q_SLOTS:
         platform.clock().advance(2s);
         QCOMPARE(seen.last().value(), 20);
         QVERIFY(!seen.last().isLoading());
+    }
+
+    // A reload with equal data keeps the data object of before (a screen's
+    // index built on it stays the provider's own); different data, a failed
+    // load and a provider without keepEqualValue() behave as always.
+    void reloadWithEqualDataKeepsItsObject()
+    {
+        test::TestPlatform platform;
+        ProviderContainer c;
+        QObject owner;
+        std::vector<std::shared_ptr<const QList<int>>> kept, plain;
+        auto settled = [](auto& into) {
+            return [&into](const AsyncValue<QList<int>>& v) {
+                if (!v.isLoading())
+                    into.push_back(v.sharedValue());
+            };
+        };
+        c.setState(counterProvider, 4);
+        c.watch(keptHalfListProvider, &owner, settled(kept));
+        c.watch(halfListProvider, &owner, settled(plain));
+        for (int counter : {5, 6, 13, 7}) {
+            platform.clock().advance(1s);
+            c.setState(counterProvider, counter);
+        }
+        platform.clock().advance(1s);
+        QCOMPARE(kept.size(), std::size_t(5));
+        QCOMPARE(*kept[0], (QList<int>{2, 7}));
+        QCOMPARE(kept[1], kept[0]);  // 5: the same list
+        QCOMPARE(*kept[2], (QList<int>{3, 7}));
+        QCOMPARE(kept[3], kept[2]);  // 13 failed: the data before stays
+        QCOMPARE(kept[4], kept[2]);  // 7: the same list as 6, after the failure
+        QCOMPARE(plain.size(), std::size_t(5));
+        QVERIFY(plain[1] != plain[0]);
+        QCOMPARE(*plain[1], *plain[0]);
     }
 
     void supersededLoadIsDropped()

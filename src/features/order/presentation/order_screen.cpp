@@ -284,11 +284,10 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
         if (catalog.hasValue()) {
             m_catalogLoaded = true;
             m_catalogError.clear();
-            // The provider's own catalogue, shared; a reload with the same
-            // content keeps the one the pane has indexed.
-            std::shared_ptr<const CatalogData> loaded = catalog.sharedValue();
-            if (!m_catalogData || (loaded != m_catalogData && *loaded != *m_catalogData))
-                m_catalogData = std::move(loaded);
+            // The provider's own catalogue, shared. A reload with the same
+            // content keeps the provider's object, so the pane indexes anew
+            // only for a different catalogue.
+            m_catalogData = catalog.sharedValue();
         } else if (catalog.hasError() && !catalog.isLoading()) {
             m_catalogError = userMessage(catalog.error());
             lcOrder(QStringLiteral("❌ Katalog: ") + errorText(catalog.error()));

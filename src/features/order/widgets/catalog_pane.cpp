@@ -200,7 +200,7 @@ CatalogPane::CatalogPane(QWidget* parent) : QWidget(parent)
 
 void CatalogPane::setCatalog(std::shared_ptr<const CatalogData> catalog)
 {
-    if (catalog && m_catalog && *catalog == *m_catalog)
+    if (catalog == m_catalog || (catalog && m_catalog && *catalog == *m_catalog))
         return;
     m_catalog = std::move(catalog);
     m_index.reset();
