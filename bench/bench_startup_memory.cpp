@@ -119,12 +119,18 @@ struct Run {
     bool ok = false;
 };
 
-// Runs `program` with `arguments`; times the lines it prints from its start.
-Run runProgram(const QString& program, const QStringList& arguments)
+// Runs `program` with `arguments` (and `environment` added to this one's);
+// times the lines it prints from its start.
+Run runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {})
 {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
+    if (!environment.isEmpty()) {
+        QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+        all.insert(environment);
+        process.setProcessEnvironment(all);
+    }
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
@@ -159,7 +165,10 @@ Run runProgram(const QString& program, const QStringList& arguments)
 // Runs this program with a role.
 // The till's roles run in vaskorine_bench_till, next to this program.
 QString tillProgram() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vaskorine_bench_till")); }
-Run runRole(const QStringList& arguments) { return runProgram(tillProgram(), arguments); }
+Run runRole(const QStringList& arguments, const QProcessEnvironment& environment = {})
+{
+    return runProgram(tillProgram(), arguments, environment);
+}
 
 // The figures of several runs of one program.
 struct Series {
@@ -215,6 +224,15 @@ int figures(int argc, char** argv)
         std::fprintf(stderr, "the back end did not start\n");
         return 1;
     }
+    // The till starts as a waiter's does, with its session on disk: stored
+    // once, before the first run, in preferences that all its runs share.
+    QTemporaryDir tillPrefs;
+    if (QProcess::execute(tillProgram(), {QStringLiteral("--store-session"), url, tillPrefs.path()}) != 0) {
+        std::fprintf(stderr, "the session could not be stored\n");
+        return 1;
+    }
+    QProcessEnvironment withSession;
+    withSession.insert(QStringLiteral("VASKORINE_PREFS_DIR"), tillPrefs.path());
     const QString loadBefore = loadAverage();
     // In turn: plain window, till, table map screen alone; eleven rounds (on
     // a shared machine five left the medians to chance).
@@ -222,7 +240,7 @@ int figures(int argc, char** argv)
     Series plainRuns, tillRuns, screenRuns;
     for (int round = 0; round < kRounds; ++round) {
         plainRuns.add(runProgram(plainProgram, {}));
-        tillRuns.add(runRole({QStringLiteral("--app"), url}));
+        tillRuns.add(runRole({QStringLiteral("--app"), url}, withSession));
         screenRuns.add(runRole({QStringLiteral("--screen"), url}));
         if (!plainRuns.ok || !tillRuns.ok || !screenRuns.ok)
             break;

@@ -3,6 +3,7 @@
 //     vaskorine_bench_till --app <url>      the whole till, signed in to the bench server
 //     vaskorine_bench_till --screen <url>   the table map screen alone
 //     vaskorine_bench_till --loop <url> <printer port>   the whole till through a service at the demo restaurant
+//     vaskorine_bench_till --store-session <url> <folder>   stores a session of the bench server in <folder>
 //
 // A program of its own that links the till's libraries and nothing of the
 // back ends (no HTTP server, no demo data, no virtual printer or terminal),
@@ -148,12 +149,12 @@ QImage paintedFrame(QWidget& window)
     return window.grab().toImage();
 }
 
-// The process as main() starts the till, with preferences in `prefsDir`, a
-// folder of its own; then the application is made, and then its platform.
-void beforeTheApplication(const QTemporaryDir& prefsDir)
+// The process as main() starts the till, with preferences in `prefsDir`;
+// then the application is made, and then its platform.
+void beforeTheApplication(const QString& prefsDir)
 {
     useOffscreen();
-    qputenv("VASKORINE_PREFS_DIR", prefsDir.path().toLocal8Bit());
+    qputenv("VASKORINE_PREFS_DIR", prefsDir.toLocal8Bit());
     qputenv("VASKORINE_ACCESS_TOKEN", bench::benchAccessToken().toLatin1());
     installErrorHooks();
 }
@@ -168,13 +169,19 @@ QString installPlatform()
 }
 
 // The whole till, with preferences that hold a session of the bench server.
+// A waiter's till finds its session on disk: bench_startup_memory stores it
+// (--store-session) before this process starts and names the folder in
+// VASKORINE_PREFS_DIR. Run by hand without it, the role stores the session
+// in a folder of its own, and those writes count into the start-up.
 int wholeTill(int argc, char** argv, const QString& url)
 {
-    QTemporaryDir prefsDir;
-    beforeTheApplication(prefsDir);
+    const bool sessionOnDisk = qEnvironmentVariableIsSet("VASKORINE_PREFS_DIR");
+    QTemporaryDir ownPrefs;
+    beforeTheApplication(sessionOnDisk ? qEnvironmentVariable("VASKORINE_PREFS_DIR") : ownPrefs.path());
     TillApplication app(argc, argv);
     const QString preferencesError = installPlatform();
-    bench::storeBenchSession(url);
+    if (!sessionOnDisk)
+        bench::storeBenchSession(url);
     FirstPaint firstPaint;
 
     Startup startup = startUp(preferencesError);
@@ -342,7 +349,7 @@ bool serveTable(VaskorinePosApp& till, state::ProviderContainer& container, cons
 int serviceLoop(int argc, char** argv, const QString& url, int printerPort)
 {
     QTemporaryDir prefsDir;
-    beforeTheApplication(prefsDir);
+    beforeTheApplication(prefsDir.path());
     TillApplication app(argc, argv);
     const QString preferencesError = installPlatform();
     platform::preferences().setString(QStringLiteral("server_url"), url);
@@ -415,8 +422,13 @@ int main(int argc, char** argv)
         return wholeTill(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (role == QLatin1String("--screen") && argc > 2)
         return screenAlone(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (role == QLatin1String("--store-session") && argc > 3) {
+        bench::storeBenchSession(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return 0;
+    }
     if (role == QLatin1String("--loop") && argc > 3)
         return serviceLoop(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
-    std::fprintf(stderr, "usage: vaskorine_bench_till --app <url> | --screen <url> | --loop <url> <printer port>\n");
+    std::fprintf(stderr, "usage: vaskorine_bench_till --app <url> | --screen <url> | --loop <url> <printer port>"
+                         " | --store-session <url> <folder>\n");
     return 2;
 }

@@ -10,7 +10,9 @@ namespace vpos::bench {
 QString benchAccessToken();
 
 // Preferences of a till that signed in to the bench server before: it opens
-// on the table map of "gross" with staff member "/staff/1".
+// on the table map of "gross" with staff member "/staff/1". Into the
+// platform's preferences, or into the preferences file in `folder`.
 void storeBenchSession(const QString& baseUrl);
+void storeBenchSession(const QString& baseUrl, const QString& folder);
 
 }  // namespace vpos::bench
