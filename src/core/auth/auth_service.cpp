@@ -94,7 +94,11 @@ QCoro::Task<std::optional<User>> AuthService::restoreSession()
             const json::Value user = userObject(response.data);
             User restored = User::fromJson(user);
             try {
-                self->m_prefs.setString(kUserData, QString::fromUtf8(user.toJsonText()));
+                // Mostly the user stored at the last start: a write (and its
+                // wait for the disk) only for a change.
+                const QString text = QString::fromUtf8(user.toJsonText());
+                if (self->m_prefs.getString(kUserData) != text)
+                    self->m_prefs.setString(kUserData, text);
             } catch (const std::exception& e) {
                 note(QStringLiteral("Could not store user data: ") + errorText(e));
             }

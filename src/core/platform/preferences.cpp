@@ -108,10 +108,11 @@ void MemoryPreferences::checkRead() const
         throw PreferencesError("Einstellungen konnten nicht gelesen werden");
 }
 
-void MemoryPreferences::checkWrite() const
+void MemoryPreferences::checkWrite()
 {
     if (failWrites)
         throw PreferencesError("Einstellungen konnten nicht gespeichert werden");
+    ++writes;
 }
 
 QStringList MemoryPreferences::keys() const

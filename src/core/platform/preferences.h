@@ -89,10 +89,12 @@ public:
 
     bool failWrites = false;
     bool failReads = false;
+    // The writes made so far (a store that needs none is left alone).
+    int writes = 0;
 
 private:
     void checkRead() const;
-    void checkWrite() const;
+    void checkWrite();
     std::map<QString, QVariant> m_values;
 };
 

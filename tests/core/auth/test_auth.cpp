@@ -193,6 +193,28 @@ private Q_SLOTS:
         QCOMPARE(state.selectedStaffId, QStringLiteral("/staff/3"));
     }
 
+    // The user of the back end's answer is stored for a start without the
+    // server; a start that finds it unchanged leaves the store (and the disk) alone.
+    void restoreStoresOnlyAChangedUser()
+    {
+        prefs().setString("auth_token", "/user/7");
+        auto service = std::make_shared<AuthService>(std::make_shared<ApiClient>(), prefs());
+        m_backend->route("GET", "/api/pos/me", Response::json({{"user", userJson()}}));
+        QVERIFY(await(service->restoreSession()));
+        const int afterFirst = prefs().writes;
+        QCOMPARE(json::parse(prefs().getString("user_data")->toUtf8()), json::Value::fromObject(userJson()));
+
+        QVERIFY(await(service->restoreSession()));
+        QCOMPARE(prefs().writes, afterFirst);
+
+        Json renamed = userJson();
+        renamed["lastName"] = "Berger-Hofer";
+        m_backend->route("GET", "/api/pos/me", Response::json({{"user", renamed}}));
+        QCOMPARE(await(service->restoreSession())->lastName, QStringLiteral("Berger-Hofer"));
+        QCOMPARE(prefs().writes, afterFirst + 1);
+        QCOMPARE(json::parse(prefs().getString("user_data")->toUtf8()), json::Value::fromObject(renamed));
+    }
+
     void restoreWithoutTokenSendsNothing()
     {
         prefs().setString("selected_branch", "/branch/wien");
