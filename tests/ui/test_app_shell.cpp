@@ -13,6 +13,7 @@
 #include "core/utils/log.h"
 #include "features/checkout/presentation/checkout_qr_screen.h"
 #include "features/checkout/presentation/checkout_screen.h"
+#include "features/map/presentation/table_map_screen.h"
 #include "features/map/presentation/widgets/seat_tile_grid.h"
 #include "features/order/presentation/order_screen.h"
 #include "shared/screen/async_view.h"
@@ -72,6 +73,7 @@ public:
     QStringList tables;
     QString staffInitials;
     QRect gridPlace;  // where the seat grid stood in the window
+    int mapRenders = -1;  // how often the table map drew its map for it
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -87,6 +89,8 @@ protected:
             return false;
         if (auto* view = page->findChild<AsyncView*>(QStringLiteral("mapView")))
             mapFace = int(view->face());
+        if (auto* map = qobject_cast<TableMapScreen*>(page))
+            mapRenders = map->renderCount();
         if (auto* grid = page->findChild<SeatTileGrid*>(); grid && grid->isVisible()) {
             for (const SeatTile& tile : grid->tiles())
                 tables << tile.seatId;
@@ -410,6 +414,10 @@ private Q_SLOTS:
         if (signInInTime && mapInTime) {
             QCOMPARE(firstFrame.tables, QStringList{QStringLiteral("/seat/t1")});
             QCOMPARE(firstFrame.staffInitials, QStringLiteral("MM"));
+            // The map that came while the window was hidden is drawn once,
+            // when the window shows and lays it out, not first for a width
+            // it never has.
+            QCOMPARE(firstFrame.mapRenders, 1);
             // Laid out as it stays: the first frame is not followed by one
             // that moves the page into place.
             processEvents(50);

@@ -626,7 +626,15 @@ void TableMapScreen::onMapData(const state::AsyncValue<MapData>& map)
         return;
     }
     if (map.hasValue()) {
-        renderMap(map.value());
+        // A window that waits for its first frame lays its page out when it
+        // shows: the map is drawn then, once, for the width it gets. Drawn
+        // now, it would be drawn for a width it never has and then again.
+        // Where the map leads elsewhere (a kiosk, special bookings) that is
+        // decided at once.
+        if (!window()->isVisible() && mapLanding(map.value()) == MapLanding::Map)
+            m_renderAwaitsShow = true;
+        else
+            renderMap(map.value());
         m_view->showContent();
         return;
     }
@@ -642,14 +650,10 @@ void TableMapScreen::render()
 
 void TableMapScreen::renderMap(const MapData& map)
 {
+    m_renderAwaitsShow = false;
     ++m_renderCount;
-    // After the frame: QR orders of a branch that is not a kiosk.
-    if (!map.branch.isKioskMode) {
-        QTimer::singleShot(0, this, [this, held = m_map] {
-            if (const MapData* data = held.valueOrNull())
-                checkForNewQrOrders(data->carts, data->seats);
-        });
-    }
+    if (!map.branch.isKioskMode)
+        queueQrCheck();
 
     switch (mapLanding(map)) {
     case MapLanding::Kiosk:
@@ -1087,6 +1091,25 @@ void TableMapScreen::forgetHiddenSearches()
         m_preOrderList->setSearch({});
 }
 
+void TableMapScreen::queueQrCheck()
+{
+    // After the frame: QR orders of a branch that is not a kiosk. The first
+    // map of a shown screen goes on screen before the check runs: the check
+    // waits for the screen's first paint.
+    if (!m_laterPartsQueued && isVisible()) {
+        m_qrCheckAwaitsFrame = true;
+        return;
+    }
+    QTimer::singleShot(0, this, [this] { runQrCheck(); });
+}
+
+void TableMapScreen::runQrCheck()
+{
+    m_qrCheckAwaitsFrame = false;
+    if (const MapData* data = m_map.valueOrNull(); data && !data->branch.isKioskMode)
+        checkForNewQrOrders(data->carts, data->seats);
+}
+
 void TableMapScreen::checkForNewQrOrders(const std::vector<Cart>& carts, const std::vector<Seat>& seats)
 {
     // The check runs detached: a ticket that was announced still prints, and
@@ -1128,8 +1151,21 @@ void TableMapScreen::paintEvent(QPaintEvent*)
     p.fillRect(rect(), theme::color(ColorRole::PageBackground));
     if (!m_laterPartsQueued) {
         m_laterPartsQueued = true;
-        QTimer::singleShot(0, this, [this] { buildLaterParts(); });
+        QTimer::singleShot(0, this, [this] {
+            buildLaterParts();
+            if (m_qrCheckAwaitsFrame)
+                runQrCheck();
+        });
     }
+}
+
+void TableMapScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The map that waited for the window to show, unless the body's first
+    // size drew it already.
+    if (m_renderAwaitsShow && m_map.hasValue())
+        renderMap(m_map.value());
 }
 
 void TableMapScreen::resizeEvent(QResizeEvent* event)
@@ -1143,7 +1179,7 @@ bool TableMapScreen::eventFilter(QObject* watched, QEvent* event)
     // The body's own width decides between the wide and the narrow layout and sizes the grid.
     if (watched == m_body && event->type() == QEvent::Resize && m_map.hasValue()) {
         const auto* resize = static_cast<QResizeEvent*>(event);
-        if (resize->size().width() != resize->oldSize().width())
+        if (m_renderAwaitsShow || resize->size().width() != resize->oldSize().width())
             renderMap(m_map.value());
     }
     return QWidget::eventFilter(watched, event);

@@ -74,6 +74,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -142,6 +143,8 @@ private:
     void forgetHiddenSearches();
 
     // Hooks of the table map's further parts.
+    void queueQrCheck();
+    void runQrCheck();
     void checkForNewQrOrders(const std::vector<Cart>& carts, const std::vector<Seat>& seats);
 
     QString m_branchId;
@@ -159,6 +162,8 @@ private:
     bool m_logoRequested = false;
     int m_renderCount = 0;
     bool m_laterPartsQueued = false;
+    bool m_qrCheckAwaitsFrame = false;   // a QR check waits for the screen's first paint
+    bool m_renderAwaitsShow = false;     // the map waits for the window to show
     state::AsyncValue<MapData> m_map;
     // When the server last answered with the map (platform clock); a map kept
     // from an earlier visit counts from the screen's opening.
