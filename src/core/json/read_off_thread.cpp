@@ -8,7 +8,7 @@ QThreadPool* readerPool()
 {
     static QThreadPool pool;
     static const bool sized = [] {
-        pool.setMaxThreadCount(2);
+        pool.setMaxThreadCount(1);
         return true;
     }();
     Q_UNUSED(sized);

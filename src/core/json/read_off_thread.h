@@ -40,8 +40,11 @@ struct ReadOutcome {
 void releaseHeapAfterRead();
 }  // namespace detail
 
-// The threads that read answers: two, so that a map refresh and a catalogue
-// or cart read at once; more would only add stacks and heap arenas.
+// The thread that reads answers: one. A read takes a few milliseconds (a map
+// refresh that comes during a catalogue read waits that long), and with glibc
+// every further thread keeps a heap arena of its own, holding the freed
+// records of the answers it read until the till is idle: a second one added
+// 2 MB to the till's memory during a service.
 QThreadPool* readerPool();
 
 // Runs `work` (a function without arguments that returns a record) on a worker
