@@ -438,11 +438,11 @@ private Q_SLOTS:
     {
         QStringList lines;
         setLogSink([&](const QString& l) { lines << l; });
-        Startup s = startUp(QStringLiteral("Einstellungsdatei ist beschaedigt"));
+        Startup s = startUp(QStringLiteral("Einstellungsdatei ist beschädigt"));
         setLogSink(nullptr);
         QVERIFY(!s.failed);
         QVERIFY(!ApiConfig::configuredAddress());
-        QVERIFY(lines.contains(QStringLiteral("[Main] Server config error (using defaults): Einstellungsdatei ist beschaedigt")));
+        QVERIFY(lines.contains(QStringLiteral("[Main] Server config error (using defaults): Einstellungsdatei ist beschädigt")));
         auto* app = qobject_cast<VaskorinePosApp*>(s.window.get());
         QVERIFY(app);
         ScreenHarness h(app);

@@ -61,7 +61,7 @@ struct IniPreferences::Impl {
 IniPreferences::IniPreferences(const QString& filePath) : d(std::make_unique<Impl>(filePath))
 {
     if (d->settings.status() == QSettings::FormatError)
-        throw PreferencesError(QStringLiteral("Einstellungsdatei ist beschaedigt: ") + filePath);
+        throw PreferencesError(QStringLiteral("Einstellungsdatei ist beschädigt: ") + filePath);
     if (d->settings.status() == QSettings::AccessError)
         throw PreferencesError(QStringLiteral("Einstellungsdatei kann nicht gelesen werden: ") + filePath);
 }
