@@ -304,6 +304,8 @@ private Q_SLOTS:
         QCOMPARE(f->kitchen.jobs().size(), size_t(0));
         QCOMPARE(f->bar.jobs().size(), size_t(0));
         QCOMPARE(f->checkoutBodies.size(), size_t(1));
+        // With nothing left to print the catalogue is not fetched for routing.
+        QVERIFY(f->backend.requestsTo(QStringLiteral("/api/pos/catalog")).empty());
         session->release();
     }
 

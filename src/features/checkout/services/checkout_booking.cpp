@@ -31,6 +31,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace vpos {
 
 namespace {
@@ -407,6 +409,13 @@ QCoro::Task<QStringList> printUnprintedUnits(CheckoutBooking booking, std::optio
             }
         }
 
+        // Usually the order went out before the payment and nothing is left
+        // for kitchen or bar: the catalogue, which only routes the lines,
+        // is then not fetched (a busy branch's is more than a megabyte).
+        if (std::none_of(lines.begin(), lines.end(), [](const CartItem& line) { return unprintedUnits(line) > 0; })) {
+            lcCheckout(QStringLiteral("Nothing left unprinted - no kitchen/bar tickets"));
+            co_return notPrinted;
+        }
         std::shared_ptr<const CatalogData> catalog;
         try {
             catalog = co_await containerOf(booking).futureShared(catalogDataProvider);
