@@ -3,8 +3,6 @@
 #include "core/platform/platform.h"
 #include "core/platform/preferences.h"
 
-#include <QDir>
-
 namespace vpos::bench {
 
 QString benchAccessToken() { return QString(128, QLatin1Char('a')); }
@@ -25,7 +23,7 @@ void storeBenchSession(const QString& baseUrl) { store(platform::preferences(), 
 
 void storeBenchSession(const QString& baseUrl, const QString& folder)
 {
-    platform::IniPreferences prefs(QDir(folder).filePath(QStringLiteral("preferences.ini")));
+    platform::IniPreferences prefs(platform::IniPreferences::filePathIn(folder));
     store(prefs, baseUrl);
 }
 

@@ -73,8 +73,10 @@ QString IniPreferences::defaultFilePath()
     QString dir = qEnvironmentVariable("VASKORINE_PREFS_DIR");
     if (dir.isEmpty())
         dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return QDir(dir).filePath(QStringLiteral("preferences.ini"));
+    return filePathIn(dir);
 }
+
+QString IniPreferences::filePathIn(const QString& folder) { return QDir(folder).filePath(QStringLiteral("preferences.ini")); }
 
 QStringList IniPreferences::keys() const { return d->settings.allKeys(); }
 bool IniPreferences::contains(const QString& key) const { return d->settings.contains(key); }

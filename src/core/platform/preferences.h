@@ -50,6 +50,8 @@ public:
     ~IniPreferences() override;
 
     static QString defaultFilePath();
+    // The preferences file in `folder`.
+    static QString filePathIn(const QString& folder);
 
     QStringList keys() const override;
     bool contains(const QString& key) const override;
