@@ -665,7 +665,12 @@ inline std::uint16_t load16(const char* p)
         // Two independent products: the usual ids and names are this long.
         const std::uint64_t a = (load64(p) ^ h) * k;
         const std::uint64_t b = (load64(p + n - 8) + h) * 0xC2B2AE3D27D4EB4Full;
+        // Mixed once more: the text store takes its place in the table from
+        // the high half and its tag from the low half, and both must depend
+        // on every byte, or ids that differ only in their last digits
+        // ("/product/1234") crowd into a few places.
         h = a ^ (b >> 31) ^ (b << 33);
+        h = (h ^ (h >> 32)) * 0xD6E8FEB86659FD93ull;
     } else if (n >= 4) {
         mix((std::uint64_t(load32(p)) << 32) | load32(p + n - 4));
     } else if (n > 0) {
@@ -749,9 +754,11 @@ std::ptrdiff_t utf8ToUtf16(std::string_view text, char16_t* out)
 // first, as any shared QString is.
 //
 // Answers also repeat the same short texts many times (ids of staff, sections
-// and products, group names, states, time stamps). Within one document each
-// distinct short text is written once, and each reading of it is handed the
-// same place.
+// and products, group names, states, time stamps). Within one document a
+// short text that comes again is handed the place it was written to. The
+// store remembers the texts of a document in a table with two places per
+// hash; a new text pushes out the older of the two, so that the texts read
+// once (a record's own id) pass through and those read again and again stay.
 //
 // While a read is under way (from the outermost RecordReader to its end) the
 // store holds a large number of references of each block it wrote to, and
@@ -775,27 +782,29 @@ public:
             return write(text);
         const std::uint64_t hash = shortHash(text.data(), text.size());
         const std::uint64_t tag = (std::uint64_t(m_epoch) << 32) | std::uint32_t(hash);
-        for (std::size_t i = hash & kMask, probes = 0; probes < kMaxProbes; i = (i + 1) & kMask, ++probes) {
-            const std::uint64_t seen = m_tags[i];
-            if (seen >> 32 != m_epoch) {
-                if (m_used >= kCapacity / 2)
-                    break;
-                Entry entry{text, 0, 0, 0};
-                if (!place(text, entry))
-                    return fromUtf8(text);
-                ++m_used;
-                m_tags[i] = tag;
-                m_entries[i] = entry;
-                return handOut(m_blocks[entry.block], entry.offset, entry.size);
-            }
-            if (seen != tag)
+        // Two places a text may be in, side by side.
+        const std::size_t home = (hash >> 32) & kMask & ~std::size_t(1);
+        for (std::size_t i = home; i < home + 2; ++i) {
+            if (m_tags[i] != tag)
                 continue;
             const Entry& entry = m_entries[i];
-            if (entry.key.size() != text.size() || !sameBytes(entry.key.data(), text.data(), text.size()))
-                continue;
-            return handOut(m_blocks[entry.block], entry.offset, entry.size);
+            if (entry.key.size() == text.size() && sameBytes(entry.key.data(), text.data(), text.size()))
+                return handOut(m_blocks[entry.block], entry.offset, entry.size);
         }
-        return write(text);
+        Entry entry{text, 0, 0, 0};
+        if (!place(text, entry))
+            return fromUtf8(text);
+        // The newer text goes first; the older one moves to second place and
+        // the one there before it is forgotten (a text read once, such as a
+        // record's own id, does not keep the place of a text read again and
+        // again).
+        if (m_tags[home] >> 32 == m_epoch) {
+            m_tags[home + 1] = m_tags[home];
+            m_entries[home + 1] = m_entries[home];
+        }
+        m_tags[home] = tag;
+        m_entries[home] = entry;
+        return handOut(m_blocks[entry.block], entry.offset, entry.size);
     }
 
     // The read is over: the references not handed out go back, and the texts
@@ -824,7 +833,6 @@ private:
     static constexpr std::size_t kMaxHeldBlocks = 256;
     static constexpr std::size_t kCapacity = 4096;
     static constexpr std::size_t kMask = kCapacity - 1;
-    static constexpr std::size_t kMaxProbes = 16;
 
     struct Block {
         QTypedArrayData<char16_t>* header;
@@ -896,7 +904,6 @@ private:
 
     void forgetTexts()
     {
-        m_used = 0;
         if (++m_epoch == 0) {  // after 2^32 documents: no tag may look current by chance
             std::fill(m_tags.begin(), m_tags.end(), 0);
             m_epoch = 1;
@@ -905,10 +912,9 @@ private:
 
     std::uint64_t m_generation = 0;
     std::uint32_t m_epoch = 1;
-    std::size_t m_used = 0;
     std::vector<Block> m_blocks;  // written during this read
     // Epoch (high half) and hash (low half) of each slot, apart from the
-    // entries, so that a probe reads one small table.
+    // entries, so that a lookup reads one small table.
     std::vector<std::uint64_t> m_tags = std::vector<std::uint64_t>(kCapacity, 0);
     std::vector<Entry> m_entries = std::vector<Entry>(kCapacity);
 };

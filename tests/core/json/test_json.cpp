@@ -8,6 +8,7 @@
 #include "await.h"
 
 #include <atomic>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -681,6 +682,31 @@ private Q_SLOTS:
             QCOMPARE(basket.lines[i].notes, std::optional<QString>(expected + QLatin1Char('.')));
             QCOMPARE(basket.lines[i].quantity, int(i / std::size_t(texts.size())));
         }
+    }
+
+    // A large answer reads thousands of texts only once (its records' own ids)
+    // before and between the few it repeats (staff, states). The repeated ones
+    // must still be written once, not once per line, however many texts came
+    // before them.
+    void textsReadAgainStaySharedAfterManyReadOnce()
+    {
+        const QList<QByteArray> staff = {"/staff/1", "/staff/22", "/staff/333", "/staff/4444", "aktiv"};
+        QByteArray text = "{\"id\":\"b\",\"lines\":[";
+        for (int i = 0; i < 6000; ++i)
+            text += (i ? "," : "") + lineText(QByteArray::number(i) + "/tisch");
+        for (int i = 0; i < 2000; ++i)
+            text += ",{\"name\":\"" + QByteArray::number(100000 + i) + "/cart\",\"quantity\":1,\"price\":1,\"notes\":\"" +
+                    staff[i % staff.size()] + "\"}";
+        text += "]}";
+        const Basket basket = Basket::fromJson(json::parse(text));
+        QCOMPARE(basket.lines.size(), std::size_t(8000));
+        std::set<const QChar*> places;
+        for (std::size_t i = 6000; i < basket.lines.size(); ++i) {
+            QCOMPARE(basket.lines[i].notes, std::optional<QString>(QString::fromLatin1(staff[qsizetype(i % 5)])));
+            places.insert(basket.lines[i].notes->constData());
+        }
+        // Once each, give or take one that met a read-once text on its place.
+        QVERIFY2(places.size() <= 2 * std::size_t(staff.size()), QByteArray::number(qulonglong(places.size())).constData());
     }
 
     // The texts of a read are written side by side into shared blocks. Each
