@@ -409,11 +409,14 @@ QCoro::Task<QStringList> printUnprintedUnits(CheckoutBooking booking, std::optio
             }
         }
 
+        // Said both when no line has an unprinted unit and when the plan
+        // routes none of them to a ticket.
+        const auto logNothingLeft = [] { lcCheckout(QStringLiteral("Nothing left unprinted - no kitchen/bar tickets")); };
         // Usually the order went out before the payment and nothing is left
         // for kitchen or bar: the catalogue, which only routes the lines,
         // is then not fetched (a busy branch's is more than a megabyte).
         if (std::none_of(lines.begin(), lines.end(), [](const CartItem& line) { return unprintedUnits(line) > 0; })) {
-            lcCheckout(QStringLiteral("Nothing left unprinted - no kitchen/bar tickets"));
+            logNothingLeft();
             co_return notPrinted;
         }
         std::shared_ptr<const CatalogData> catalog;
@@ -433,7 +436,7 @@ QCoro::Task<QStringList> printUnprintedUnits(CheckoutBooking booking, std::optio
 
         const KitchenTicketPlan plan = planKitchenTickets(lines, catalog.get());
         if (!plan.hasTicketLines()) {
-            lcCheckout(QStringLiteral("Nothing left unprinted - no kitchen/bar tickets"));
+            logNothingLeft();
             co_return notPrinted;
         }
         const std::shared_ptr<CheckoutDevices> devices = containerOf(booking).read(checkoutDevicesProvider);
