@@ -308,6 +308,31 @@ private Q_SLOTS:
         QVERIFY(f->router()->canPop());
     }
 
+    void largeLogoIsKeptAtTheSizeItIsDrawn()
+    {
+        // A logo as a server may send it: 2400 x 800 pixels, 7.7 MB decoded.
+        MapHeaderBar bar;
+        bar.resize(1280, 64);
+        bar.setWindowWidth(1280);
+        QImage logo(2400, 800, QImage::Format_ARGB32_Premultiplied);
+        logo.fill(Qt::darkGreen);
+        bar.setLogo(logo);
+
+        // Drawn 40 pixels high in its proportions...
+        auto* label = bar.findChild<QLabel*>(QStringLiteral("companyLogo"));
+        QVERIFY(label);
+        const QPixmap shown = label->pixmap();
+        QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(120, 40));
+        // ...and the bar keeps no share of the full-size picture.
+        QVERIFY(logo.isDetached());
+
+        // A small logo is kept as it came.
+        QImage small(90, 30, QImage::Format_ARGB32_Premultiplied);
+        small.fill(Qt::darkGreen);
+        bar.setLogo(small);
+        QCOMPARE(label->pixmap().deviceIndependentSize().toSize(), QSize(120, 40));
+    }
+
     void storedChoicesThatNoLongerFit()
     {
         f->platform.preferences().setString("pos-selected-roomgroup", "/rg/abgerissen");

@@ -16,12 +16,14 @@
 #include <QVBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 namespace vpos {
 
 namespace {
 
 constexpr int kAvatar = 40;
+constexpr int kLogoHeight = 40;
 constexpr int kMenuGap = 4;  // between the avatar and its menu icon
 const QColor kActiveMode(0x2196F3);
 const QColor kDirectSale(0x00796B);
@@ -391,7 +393,11 @@ void MapHeaderBar::hideLogo()
 void MapHeaderBar::setLogo(const QImage& image)
 {
     m_logoState = LogoState::Image;
-    m_logoImage = image;
+    // Kept at the size the bar draws it (on screens of up to twice the usual
+    // density), not as the server made it: a logo decoded at full size can
+    // hold megabytes for the whole service.
+    const int keptHeight = qCeil(kLogoHeight * std::max<qreal>(2.0, devicePixelRatioF()));
+    m_logoImage = image.height() > keptHeight ? image.scaledToHeight(keptHeight, Qt::SmoothTransformation) : image;
     refreshLogo();
 }
 
@@ -411,8 +417,8 @@ void MapHeaderBar::refreshLogo()
     const qreal dpr = devicePixelRatioF();
     QPixmap pixmap;
     if (m_logoState == LogoState::Image && !m_logoImage.isNull() && m_logoImage.height() > 0) {
-        // 40 pixels high, as wide as the logo's proportions make it.
-        const QSize size(std::max(1, qRound(40.0 * m_logoImage.width() / m_logoImage.height())), 40);
+        // kLogoHeight pixels high, as wide as the logo's proportions make it.
+        const QSize size(std::max(1, qRound(double(kLogoHeight) * m_logoImage.width() / m_logoImage.height())), kLogoHeight);
         pixmap = roundedImage(m_logoImage, size, 8, dpr);
     } else {
         pixmap = QPixmap(QSize(40, 40) * dpr);
