@@ -58,3 +58,19 @@ function(vaskorine_order_functions target)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${VASKORINE_FUNCTION_ORDER_SCRIPT}")
   endif()
 endfunction()
+
+# vaskorine_size_optimised(<target> <regex>): in optimised Linux builds the
+# target's sources are compiled for size, except those whose paths match
+# <regex>: the code that runs for every answer and every refresh keeps the
+# build's optimisation for speed. Screens and services that run once per tap
+# lose no time that anyone sees, and their code is a third smaller, so that
+# the till keeps less of it resident once a service has run through them.
+function(vaskorine_size_optimised target hot)
+  if(NOT DEFINED VASKORINE_OPTIMISED)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:Release>:-Os>")
+  get_target_property(_sources ${target} SOURCES)
+  list(FILTER _sources INCLUDE REGEX "${hot}")
+  set_source_files_properties(${_sources} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release>:-O3>")
+endfunction()
