@@ -59,18 +59,23 @@ function(vaskorine_order_functions target)
   endif()
 endfunction()
 
-# vaskorine_size_optimised(<target> <regex>): in optimised Linux builds the
-# target's sources are compiled for size, except those whose paths match
-# <regex>: the code that runs for every answer and every refresh keeps the
-# build's optimisation for speed. Screens and services that run once per tap
-# lose no time that anyone sees, and their code is a third smaller, so that
-# the till keeps less of it resident once a service has run through them.
-function(vaskorine_size_optimised target hot)
+# vaskorine_size_optimised(<target> <regex> <header>): in optimised Linux
+# builds the target's sources are compiled for size, except those whose paths
+# match <regex>: the code that runs for every answer and every refresh keeps
+# the build's optimisation for speed. Screens and services that run once per
+# tap lose no time that anyone sees, and their code is a third smaller, so
+# that the till keeps less of it resident once a service has run through them.
+# The target's precompiled header is made for size, which GCC does not take
+# for a source compiled otherwise; those sources read <header> (the target's
+# precompiled header, relative to the calling folder) as text instead.
+function(vaskorine_size_optimised target hot header)
   if(NOT DEFINED VASKORINE_OPTIMISED)
     return()
   endif()
   target_compile_options(${target} PRIVATE "$<$<CONFIG:Release>:-Os>")
   get_target_property(_sources ${target} SOURCES)
   list(FILTER _sources INCLUDE REGEX "${hot}")
-  set_source_files_properties(${_sources} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release>:-O3>")
+  set_source_files_properties(${_sources} PROPERTIES
+    SKIP_PRECOMPILE_HEADERS ON
+    COMPILE_OPTIONS "$<$<CONFIG:Release>:-O3>;-include;${CMAKE_CURRENT_SOURCE_DIR}/${header}")
 endfunction()
