@@ -330,6 +330,7 @@ private Q_SLOTS:
         QImage small(90, 30, QImage::Format_ARGB32_Premultiplied);
         small.fill(Qt::darkGreen);
         bar.setLogo(small);
+        QVERIFY(!small.isDetached());
         QCOMPARE(label->pixmap().deviceIndependentSize().toSize(), QSize(120, 40));
     }
 

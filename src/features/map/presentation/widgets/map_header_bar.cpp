@@ -421,17 +421,17 @@ void MapHeaderBar::refreshLogo()
         const QSize size(std::max(1, qRound(double(kLogoHeight) * m_logoImage.width() / m_logoImage.height())), kLogoHeight);
         pixmap = roundedImage(m_logoImage, size, 8, dpr);
     } else {
-        pixmap = QPixmap(QSize(40, 40) * dpr);
+        pixmap = QPixmap(QSize(kLogoHeight, kLogoHeight) * dpr);
         pixmap.setDevicePixelRatio(dpr);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath box;
-        box.addRoundedRect(QRectF(0, 0, 40, 40), 8, 8);
+        box.addRoundedRect(QRectF(0, 0, kLogoHeight, kLogoHeight), 8, 8);
         p.fillPath(box, theme::color(ColorRole::SurfaceVariant));
         p.setFont(icons::font(24));
         p.setPen(theme::color(ColorRole::Icon));
-        p.drawText(QRectF(0, 0, 40, 40), Qt::AlignCenter, icons::glyph("image"));
+        p.drawText(QRectF(0, 0, kLogoHeight, kLogoHeight), Qt::AlignCenter, icons::glyph("image"));
     }
     m_logo->setPixmap(pixmap);
     m_logo->setProperty("placeholder", m_logoState == LogoState::Placeholder);
