@@ -171,8 +171,8 @@ private Q_SLOTS:
     }
 
     // A bar printer that is away: the error, and the waiter stays at the
-    // table with the drink still new. Back then leaves with it unsent (no
-    // second attempt that would hold the waiter there).
+    // table with the drink still new. Back then leaves at once; the drink's
+    // try in the background does not hold the waiter and leaves it new.
     void aFailedTicketKeepsTheWaiterAtTheTable()
     {
         usePrinters(false);
@@ -187,7 +187,10 @@ private Q_SLOTS:
 
         f->tap(QStringLiteral("orderBack"));
         f->waitForLocation(routes::map(QStringLiteral("wien")));
-        QTest::qWait(200);
+        // That try claims the unit on the server while it prints: the unit
+        // is given back once the ticket has failed.
+        waitFor([&] { return f->logLines().contains(QStringLiteral("[OrderScreen] ⚠️ Background kitchen print error: nicht alle Bons gedruckt")); },
+                "the background hand-over to end");
         QCOMPARE(kitchen->jobs().size(), size_t(1));  // the soup is not sent twice
         QCOMPARE(serverLines()[1].value("printedQuantity", 0), 0);
     }
