@@ -303,6 +303,9 @@ private Q_SLOTS:
         const std::unique_ptr<CartPanel> owner(new CartPanel(till.c(), *till.container));
         CartPanel* panel = owner.get();
         ScreenHarness harness(panel, QSize(350, 760));
+        // The panel reads the catalogue again (nothing held it meanwhile);
+        // the short labels come with it.
+        QTRY_VERIFY(till.container->read(catalogDataProvider).hasValue());
         harness.settle();
         QCOMPARE(names(panel), (QStringList{"Wiener Schnitzel", "Strudel", "Bier 0,5", "Bier 0,5"}));
         // New units in orange, sides under their groups with their prices, the notes.
