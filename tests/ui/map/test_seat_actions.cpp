@@ -280,7 +280,9 @@ private Q_SLOTS:
     {
         m->f->backend.route("POST", "/api/pos/cart-operations", [this](const Request& r) {
             Response answer = m->f->backend.carts().cartOperation(r);
-            answer.delayMs = 300;
+            // Long enough for the waiter to be gone before it comes, on a
+            // loaded machine too.
+            answer.delayMs = 1500;
             return answer;
         });
         const MapData map = m->map();
