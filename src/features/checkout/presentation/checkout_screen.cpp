@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -76,23 +77,107 @@ QWidget* row(QWidget* left, QWidget* right, QWidget* parent = nullptr)
     return w;
 }
 
-// Scrolls the panel that holds `widget` until all of it is in sight, once the
-// layout has given it its place (a box that appears under pinned buttons).
+// Keeps a box that has just appeared in its scrolling panel in sight: the
+// panel scrolls to it once the layouts have placed it, and again whenever the
+// box or the panel's content moves or changes size after that (a line that
+// appears above it, a text that wraps anew), until the cashier touches the
+// screen or scrolls, the box hides, or another box is revealed there.
+class PanelReveal : public QObject {
+public:
+    PanelReveal(QWidget* box, QScrollArea* area) : QObject(box), m_box(box), m_area(area)
+    {
+        // One box at a time follows in a panel: the newest. The panel holds a
+        // mark of the one that follows; an older reveal whose mark has gone
+        // stops.
+        for (QObject* mark : area->findChildren<QObject*>(markName(), Qt::FindDirectChildrenOnly))
+            delete mark;
+        m_mark = new QObject(area);
+        m_mark->setObjectName(markName());
+        m_content = area->widget();
+        box->installEventFilter(this);
+        m_content->installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);  // the cashier's touches
+        connect(area->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &QObject::deleteLater);
+        queue();
+    }
+    ~PanelReveal() override { delete m_mark; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (watched == m_box || watched == m_content)
+                queue();
+            break;
+        case QEvent::Hide:
+            if (watched == m_box)
+                deleteLater();
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+        case QEvent::Wheel:
+            deleteLater();  // the cashier acts now: the panel stays where it is
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static QString markName() { return QStringLiteral("panelRevealMark"); }
+
+    bool stillCurrent() const { return m_mark && m_area && m_area->widget() == m_content; }
+
+    void queue()
+    {
+        if (m_queued)
+            return;
+        m_queued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_queued = false;
+            reveal();
+        });
+    }
+
+    void reveal()
+    {
+        if (!stillCurrent()) {
+            deleteLater();
+            return;
+        }
+        if (!m_box->isVisible())
+            return;
+        // Nested panels settle over more than one pass (a wrapped text's
+        // height follows the width the pass before gave it).
+        for (int pass = 0; pass < 8; ++pass) {
+            const QRect before(m_box->mapTo(m_content, QPoint(0, 0)), m_box->size());
+            const QSize contentBefore = m_content->size();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (QRect(m_box->mapTo(m_content, QPoint(0, 0)), m_box->size()) == before && m_content->size() == contentBefore)
+                break;
+        }
+        m_area->ensureWidgetVisible(m_box, 0, 8);
+    }
+
+    QWidget* m_box;
+    QPointer<QScrollArea> m_area;
+    QPointer<QWidget> m_content;
+    QPointer<QObject> m_mark;
+    bool m_queued = false;
+};
+
 void revealInPanel(QWidget* widget)
 {
-    const auto reveal = [widget] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
-            if (auto* area = qobject_cast<QScrollArea*>(w)) {
-                area->ensureWidgetVisible(widget, 0, 8);
-                return;
-            }
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            if (area->widget())
+                new PanelReveal(widget, area);
+            return;
         }
-    };
-    // Once at once, and again after the layouts the showing set off (nested
-    // panels settle over more than one pass) have moved the box.
-    QTimer::singleShot(0, widget, reveal);
-    QTimer::singleShot(120, widget, reveal);
+    }
 }
 
 // A hairline (or a thicker rule) between the parts of a card.
