@@ -39,9 +39,10 @@ namespace {
 // The program with its output folder; ended when the test ends.
 class PrinterProgram {
 public:
-    explicit PrinterProgram(const QString& outDir, const QStringList& options = {}) : port(freePort())
+    explicit PrinterProgram(const QString& outDir, const QStringList& options = {})
+        : port(freePort()), m_outDir(outDir), m_options(options)
     {
-        process.start(VASKORINE_VIRTUAL_PRINTER_EXE, QStringList{"--port", QString::number(port), "--out", outDir} + options);
+        start();
     }
     ~PrinterProgram()
     {
@@ -49,7 +50,22 @@ public:
         process.waitForFinished(10000);
     }
 
-    bool started() { return waitForOutput("läuft auf"); }
+    // Started and listening. Another test's program may take the free port
+    // first (tests run side by side): then it starts again on another one.
+    bool started()
+    {
+        for (int attempt = 1;; ++attempt) {
+            if (waitForOutput("läuft auf"))
+                return true;
+            if (attempt == 3 || !errors.contains("ist belegt"))
+                return false;
+            process.waitForFinished(10000);
+            port = freePort();
+            output.clear();
+            errors.clear();
+            start();
+        }
+    }
     // The console line of job `number`.
     bool waitForJob(int number) { return waitForOutput(QStringLiteral("Auftrag %1 (").arg(number).toUtf8()); }
     bool waitForOutput(const QByteArray& text, int timeoutMs = 20000)
@@ -58,8 +74,9 @@ public:
         timer.start();
         while (!(output += process.readAllStandardOutput()).contains(text)) {
             if (timer.elapsed() > timeoutMs || process.state() == QProcess::NotRunning) {
+                errors += process.readAllStandardError();
                 qWarning("waited in vain for \"%s\"; the printer said:\n%s%s", text.constData(), output.constData(),
-                         process.readAllStandardError().constData());
+                         errors.constData());
                 return false;
             }
             process.waitForReadyRead(100);
@@ -70,6 +87,16 @@ public:
     QProcess process;
     quint16 port;
     QByteArray output;
+    QByteArray errors;
+
+private:
+    void start()
+    {
+        process.start(VASKORINE_VIRTUAL_PRINTER_EXE, QStringList{"--port", QString::number(port), "--out", m_outDir} + m_options);
+    }
+
+    QString m_outDir;
+    QStringList m_options;
 };
 
 // Sends bytes on one connection and ends it. The sending side is shut first
