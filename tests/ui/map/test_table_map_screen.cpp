@@ -136,6 +136,19 @@ class TableMapScreenTest : public QObject {
         f->platform.clock().advance(by);
         f->harness().settle(30);
     }
+    // Ticks the refresh until `n` more requests were counted: a tick that
+    // comes while the refresh before it is still on its way starts none.
+    void refreshes(int n, const std::function<int()>& count, const QString& what)
+    {
+        const int target = count() + n;
+        QElapsedTimer waited;
+        waited.start();
+        while (count() < target) {
+            if (waited.elapsed() > 10000)
+                failWait(what, 10000);
+            advance(5s);
+        }
+    }
     // Requests to the path for one branch (by its key at the end of "branchId").
     int requestsOf(const char* path, const char* branchKey) const
     {
@@ -632,9 +645,7 @@ private Q_SLOTS:
             return;
 
         // Later refreshes neither announce nor print the order again.
-        advance(5s);
-        advance(5s);
-        waitFor([this] { return mapRequests() >= 3; }, QStringLiteral("two refreshes"));
+        refreshes(2, [this] { return mapRequests(); }, QStringLiteral("two refreshes"));
         f->harness().settle(100);
         QCOMPARE(host->queued(), 0);
         QCOMPARE(int(printer.jobs().size()), 1);
@@ -675,10 +686,7 @@ private Q_SLOTS:
             await(auth->selectStaff(QStringLiteral("/staff/1")));
             f->waitForLocation(QStringLiteral("/map/") + QLatin1String(key));
             // Two refreshes of the branch's map, each followed by its QR check.
-            const int before = requestsOf("/api/pos/map-data", key);
-            advance(5s);
-            advance(5s);
-            waitFor([&] { return requestsOf("/api/pos/map-data", key) >= before + 2; }, QStringLiteral("two refreshes of ") + key);
+            refreshes(2, [&] { return requestsOf("/api/pos/map-data", key); }, QStringLiteral("two refreshes of ") + key);
             f->harness().settle(200);
         };
 
