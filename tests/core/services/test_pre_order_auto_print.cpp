@@ -191,10 +191,16 @@ class PreOrderAutoPrintTest : public QObject {
 
     // Moves the fake time on and waits until the poll it starts, and every
     // job of it, has ended.
+    // Time passes; then the poll it set off runs to its end, and the printers
+    // have read every ticket sent to them (the till may be done with a
+    // connection before the printer's side has taken the last bytes).
     void advanceAndSettle(std::chrono::milliseconds by)
     {
         clock().advance(by);
         QTRY_VERIFY_WITH_TIMEOUT(!m_controller->isBusy(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(int(m_kitchen->jobs().size()) == m_kitchen->connectionCount() &&
+                                     int(m_bar->jobs().size()) == m_bar->connectionCount(),
+                                 8000);
     }
 
 private Q_SLOTS:
