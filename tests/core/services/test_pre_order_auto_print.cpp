@@ -190,10 +190,9 @@ class PreOrderAutoPrintTest : public QObject {
     }
 
     // Moves the fake time on and waits until the poll it starts, and every
-    // job of it, has ended.
-    // Time passes; then the poll it set off runs to its end, and the printers
-    // have read every ticket sent to them (the till may be done with a
-    // connection before the printer's side has taken the last bytes).
+    // job of it, has ended: the printers have read every ticket sent to them
+    // (the till may be done with a connection before the printer's side has
+    // taken its last bytes).
     void advanceAndSettle(std::chrono::milliseconds by)
     {
         clock().advance(by);
