@@ -73,10 +73,8 @@ private Q_SLOTS:
         auto service = std::make_shared<QrOrderNotificationService>();
         std::vector<NewQrOrderInfo> announced;
         auto check = [&] {
-            const MapData data = map();
             await(service->runCheck(
-                {.carts = data.carts,
-                 .seats = data.seats,
+                {.map = std::make_shared<const MapData>(map()),
                  .cartService = std::make_shared<CartService>(m_demo->baseUrl()),
                  .printer = [&]() -> QCoro::Task<std::optional<PrinterService>> {
                      co_return PrinterService(printer.address(), printer.port());

@@ -436,9 +436,12 @@ QCoro::Task<std::vector<NewQrOrderInfo>> QrOrderNotificationService::runCheck(Qr
         ~Release() { service->m_running = false; }
     } release{this};
 
+    if (!check.map)
+        co_return {};
+    const std::vector<Cart>& carts = check.map->carts;
     std::vector<NewQrOrderInfo> orders;
     try {
-        orders = checkForNewQrOrders(check.branchId, check.carts, check.seats);
+        orders = checkForNewQrOrders(check.branchId, carts, check.map->seats);
     } catch (const std::exception& error) {
         lcQr(QStringLiteral("❌ QR order check failed: ") + errorText(error));
         co_return {};
@@ -475,9 +478,8 @@ QCoro::Task<std::vector<NewQrOrderInfo>> QrOrderNotificationService::runCheck(Qr
         if (!co_await printQrOrder(order, *printer))
             continue;   // offered again by the next check
         recordAsPrinted(order);
-        const auto cart = std::find_if(check.carts.begin(), check.carts.end(),
-                                       [&](const Cart& c) { return c.id == order.cartId; });
-        if (cart != check.carts.end() && check.cartService)
+        const auto cart = std::find_if(carts.begin(), carts.end(), [&](const Cart& c) { return c.id == order.cartId; });
+        if (cart != carts.end() && check.cartService)
             co_await markQrItemsAsPrinted(order, *cart, check.cartService);
     }
     co_return orders;

@@ -22,11 +22,12 @@
 //
 // The table map runs one check after each build of its map:
 //
-//   service->runCheck({.branchId = branchId, .carts = map.carts, .seats = map.seats, .cartService = carts,
+//   service->runCheck({.branchId = branchId, .map = mapValue.sharedValue(), .cartService = carts,
 //                      .printer = [=] { return branchPrinter(branchId); },
 //                      .announce = [=](const NewQrOrderInfo& order) { showSnackBar(order); },
 //                      .stillShown = [self] { return !self.isNull(); }});
 #include "core/models/cart.h"
+#include "core/models/map_data.h"
 #include "core/models/seat.h"
 #include "core/services/printer_service.h"
 
@@ -68,8 +69,10 @@ struct NewQrOrderInfo {
 struct QrOrderCheck {
     // The branch whose map the carts come from.
     QString branchId;
-    std::vector<Cart> carts;
-    std::vector<Seat> seats;
+    // The map whose carts and seats are checked: the records the screen
+    // shows, shared with it for as long as the check runs (a busy branch's
+    // map is megabytes; it is never copied for a check). None: nothing to check.
+    std::shared_ptr<const MapData> map;
     // Marks the printed lines in the cart.
     std::shared_ptr<CartService> cartService;
     // The branch's ticket printer; none when the branch has none (then nothing

@@ -104,6 +104,10 @@ class QrOrderNotificationServiceTest : public QObject {
     backend::CartStore& store() { return m_fx->backend.carts(); }
     std::vector<Cart> carts() { return {cartFrom(*store().cart(m_cartId))}; }
     std::vector<Seat> seats() const { return {Seat{.id = QStringLiteral("12"), .name = QStringLiteral("Tisch 12")}}; }
+    static std::shared_ptr<const MapData> mapOf(std::vector<Cart> carts, std::vector<Seat> seats)
+    {
+        return std::make_shared<const MapData>(MapData{.seats = std::move(seats), .carts = std::move(carts)});
+    }
 
     QrOrderCheck check(std::function<QCoro::Task<std::optional<PrinterService>>()> printer = {})
     {
@@ -113,8 +117,7 @@ class QrOrderNotificationServiceTest : public QObject {
             };
         }
         return {.branchId = QStringLiteral("/branch/1"),
-                .carts = carts(),
-                .seats = seats(),
+                .map = mapOf(carts(), seats()),
                 .cartService = m_carts,
                 .printer = std::move(printer),
                 .announce = [this](const NewQrOrderInfo& order) { m_announced.push_back(order); },
@@ -167,10 +170,13 @@ class QrOrderNotificationServiceTest : public QObject {
                        },
                        .announce = [this](const NewQrOrderInfo& order) { m_announced.push_back(order); },
                        .stillShown = [] { return true; }};
+        std::vector<Cart> carts;
+        std::vector<Seat> seats;
         for (const QString& id : cartIds) {
-            c.carts.push_back(cartFrom(*store().cart(id)));
-            c.seats.push_back(Seat{.id = c.carts.back().seatId, .name = c.carts.back().seatId});
+            carts.push_back(cartFrom(*store().cart(id)));
+            seats.push_back(Seat{.id = carts.back().seatId, .name = carts.back().seatId});
         }
+        c.map = mapOf(std::move(carts), std::move(seats));
         return c;
     }
     QString addCart(const char* seat, const char* branch, const char* lines, const char* status = "active")
@@ -364,7 +370,7 @@ private Q_SLOTS:
         lines[0]["notes"] = "ohne Zitrone";
         m_cartId = QString::fromStdString(store().addCart(cartSeat, "/branch/1", lines).at("id").get<std::string>());
         QrOrderCheck c = check();
-        c.seats = {Seat{.id = seatId, .name = QStringLiteral("Tisch 12")}};
+        c.map = mapOf(carts(), {Seat{.id = seatId, .name = QStringLiteral("Tisch 12")}});
 
         const auto found = runCheck(c);
         QCOMPARE(found.size(), std::size_t(1));

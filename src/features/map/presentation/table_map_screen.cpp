@@ -1107,10 +1107,10 @@ void TableMapScreen::runQrCheck()
 {
     m_qrCheckAwaitsFrame = false;
     if (const MapData* data = m_map.valueOrNull(); data && !data->branch.isKioskMode)
-        checkForNewQrOrders(data->carts, data->seats);
+        checkForNewQrOrders(m_map.sharedValue());
 }
 
-void TableMapScreen::checkForNewQrOrders(const std::vector<Cart>& carts, const std::vector<Seat>& seats)
+void TableMapScreen::checkForNewQrOrders(std::shared_ptr<const MapData> map)
 {
     // The check runs detached: a ticket that was announced still prints, and
     // its cart is still marked, when the waiter has left the map meanwhile.
@@ -1123,8 +1123,7 @@ void TableMapScreen::checkForNewQrOrders(const std::vector<Cart>& carts, const s
     const QString branchId = m_branchId;
     QrOrderCheck check{
         .branchId = branchId,
-        .carts = carts,
-        .seats = seats,
+        .map = std::move(map),
         .cartService = c.read(cartServiceProvider),
         .printer = [&c, branchId]() -> QCoro::Task<std::optional<PrinterService>> {
             co_return co_await c.future(branchPrinterServiceProvider(branchId));

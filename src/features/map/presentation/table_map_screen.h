@@ -145,7 +145,7 @@ private:
     // Hooks of the table map's further parts.
     void queueQrCheck();
     void runQrCheck();
-    void checkForNewQrOrders(const std::vector<Cart>& carts, const std::vector<Seat>& seats);
+    void checkForNewQrOrders(std::shared_ptr<const MapData> map);
 
     QString m_branchId;
 
