@@ -71,6 +71,18 @@ QCoro::Task<std::invoke_result_t<Work>> runOffThread(Work work)
     co_return std::move(*outcome->value);
 }
 
+// Lets go of `record` on the reader thread: a large record (a map, a
+// catalogue) read there is freed there too, off the UI thread and into the
+// heap it came from. The last other hold may be let go anywhere; this one
+// is the last when nothing else holds the record any more.
+template <class T>
+void releaseOnReader(std::shared_ptr<const T> record)
+{
+    if (!record)
+        return;
+    readerPool()->start([record = std::move(record)]() mutable { record.reset(); });
+}
+
 // Parses `bytes` and reads them with `read` (a function of the parsed Value)
 // on a worker thread.
 template <class Read>

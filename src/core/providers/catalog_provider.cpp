@@ -1,6 +1,7 @@
 #include "core/providers/catalog_provider.h"
 
 #include "core/config/api_config.h"
+#include "core/json/read_off_thread.h"
 #include "core/providers/server_config_provider.h"
 
 namespace vpos {
@@ -23,6 +24,7 @@ const state::FutureProvider<CatalogData> catalogDataProvider =
         // The catalogue is read again on each visit to an order or checkout
         // screen and mostly comes back the same: the screens keep the one
         // they have indexed, and no second copy stays beside it.
-        .keepEqualValue();
+        .keepEqualValue()
+        .retireWith([](std::shared_ptr<const CatalogData> aside) { json::releaseOnReader(std::move(aside)); });
 
 }  // namespace vpos

@@ -715,6 +715,8 @@ struct FutureDef : DefBase {
     FutureDef(std::function<QCoro::Task<T>(Ref, const ArgBase*)> c, QString n) : DefBase(std::move(n)), create(std::move(c)) {}
     std::function<QCoro::Task<T>(Ref, const ArgBase*)> create;
     bool keepEqualValue = false;
+    // Takes the data a new result puts aside (see FutureProvider::retireWith).
+    std::function<void(std::shared_ptr<const T>)> retire;
 };
 
 template <class T>
@@ -766,22 +768,41 @@ private:
 
     void finish(int gen, AsyncValue<T> result)
     {
-        if (gen != generation || removed)
+        if (gen != generation || removed) {
+            // A load that a newer one has superseded: its data is never shown.
+            if (m_def.retire && result.hasValue()) {
+                std::shared_ptr<const T> unused = result.sharedValue();
+                result = AsyncValue<T>();
+                m_def.retire(std::move(unused));
+            }
             return;
+        }
+        // The data this result puts aside: the one before it, or (kept equal)
+        // the new copy. Held until the listeners have the new state, then
+        // retired, so that the provider's retire hook takes the last hold.
+        std::shared_ptr<const T> aside = result.sharedValue() ? state.sharedValue() : nullptr;
         if (result.hasError())
             state = result.keepingValueOf(state);
         else if constexpr (std::equality_comparable<T>)
             state = m_def.keepEqualValue ? result.keepingEqualValueOf(state) : std::move(result);
         else
             state = std::move(result);
+        if (aside == state.sharedValue())
+            aside = result.sharedValue();  // the equal new copy goes
+        if (aside == state.sharedValue())
+            aside.reset();
+        result = AsyncValue<T>();
+        const auto retire = m_def.retire;  // the node may be dropped by a listener
         auto keep = settle;
         if (building) {
             // Finished without waiting: the build itself reports the value.
             Q_EMIT keep->settled();
-            return;
-        }  // the signal outlives a node dropped by a listener
-        container.valueChanged(*this);
-        Q_EMIT keep->settled();
+        } else {  // the signal outlives a node dropped by a listener
+            container.valueChanged(*this);
+            Q_EMIT keep->settled();
+        }
+        if (aside && retire)
+            retire(std::move(aside));
     }
 
     const FutureDef<T>& m_def;
@@ -814,6 +835,15 @@ public:
         m_def->keepEqualValue = true;
         return *this;
     }
+    // Data that a new result puts aside (the data before it, or an equal new
+    // copy that keepEqualValue() drops) goes to `retire` once the listeners
+    // have the new state, which may take it elsewhere to be freed (large
+    // records: to the thread that read them, off the UI thread).
+    FutureProvider retireWith(std::function<void(std::shared_ptr<const T>)> retire) const
+    {
+        m_def->retire = std::move(retire);
+        return *this;
+    }
     detail::Key key() const { return {m_def.get(), m_arg}; }
     const Def* def() const { return m_def.get(); }
 
@@ -822,6 +852,7 @@ public:
         auto d = std::make_shared<Def>([c = std::move(create)](Ref ref, const detail::ArgBase*) { return c(std::move(ref)); }, m_def->name);
         d->autoDispose = m_def->autoDispose;
         d->keepEqualValue = m_def->keepEqualValue;
+        d->retire = m_def->retire;
         return {m_def.get(), d};
     }
     Override overrideWithValue(T value) const
@@ -997,10 +1028,17 @@ public:
         Base::autoDispose();
         return *this;
     }
+    // As FutureProvider::retireWith, for every member of the family.
+    FutureProviderFamily retireWith(std::function<void(std::shared_ptr<const T>)> retire) const
+    {
+        this->m_def->retire = std::move(retire);
+        return *this;
+    }
     Override overrideWith(std::function<QCoro::Task<T>(Ref, Arg)> create) const
     {
         auto d = std::make_shared<typename Base::Def>(wrap(std::move(create)), this->m_def->name);
         d->autoDispose = this->m_def->autoDispose;
+        d->retire = this->m_def->retire;
         return {this->m_def.get(), d};
     }
 

@@ -551,6 +551,31 @@ private Q_SLOTS:
         QCOMPARE(failure->record(), QStringLiteral("JSON"));
     }
 
+    // A record let go with releaseOnReader() is freed on the reader thread
+    // once the last other hold is gone, not where it was let go.
+    void recordsAreFreedOnTheReader()
+    {
+        struct Probe {
+            explicit Probe(std::shared_ptr<std::atomic<QThread*>> into) : freedOn(std::move(into)) {}
+            Probe(const Probe&) = delete;
+            ~Probe() { freedOn->store(QThread::currentThread()); }
+            std::shared_ptr<std::atomic<QThread*>> freedOn;
+        };
+        auto freedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+        json::releaseOnReader(std::make_shared<const Probe>(freedOn));
+        QTRY_VERIFY(freedOn->load() != nullptr);
+        QVERIFY(freedOn->load() != QThread::currentThread());
+
+        freedOn->store(nullptr);
+        auto held = std::make_shared<const Probe>(freedOn);
+        json::releaseOnReader(held);
+        QVERIFY(json::readerPool()->waitForDone(5000));
+        QCOMPARE(freedOn->load(), nullptr);  // still held here
+        held.reset();
+        QCOMPARE(freedOn->load(), QThread::currentThread());
+        json::releaseOnReader(std::shared_ptr<const Probe>());  // nothing to let go
+    }
+
     void textsStayRightAcrossDocuments()
     {
         // Repeated texts are shared within a document; switching between documents (also

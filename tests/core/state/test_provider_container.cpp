@@ -67,6 +67,16 @@ QCoro::Task<QList<int>> halfList(Ref ref)
 const FutureProvider<QList<int>> keptHalfListProvider =
     FutureProvider<QList<int>>(halfList, "keptHalfListProvider").keepEqualValue();
 const FutureProvider<QList<int>> halfListProvider(halfList, "halfListProvider");
+// What the provider below put aside, and how many held each then.
+std::vector<std::shared_ptr<const QList<int>>> g_retired;
+std::vector<long> g_retiredHolds;
+const FutureProvider<QList<int>> retiringHalfListProvider =
+    FutureProvider<QList<int>>(halfList, "retiringHalfListProvider")
+        .keepEqualValue()
+        .retireWith([](std::shared_ptr<const QList<int>> aside) {
+            g_retiredHolds.push_back(aside.use_count());
+            g_retired.push_back(std::move(aside));
+        });
 
 int g_familyBuilt = 0;
 int g_familyDisposed = 0;
@@ -261,6 +271,44 @@ private Q_SLOTS:
         QCOMPARE(plain.size(), std::size_t(5));
         QVERIFY(plain[1] != plain[0]);
         QCOMPARE(*plain[1], *plain[0]);
+    }
+
+    // Data a result puts aside goes to the retire hook after the listeners
+    // have the new state, so the hook holds it last: the data before a
+    // change, the equal new copy that keepEqualValue() drops, nothing for a
+    // failed load.
+    void dataPutAsideIsRetiredAfterTheListeners()
+    {
+        test::TestPlatform platform;
+        ProviderContainer c;
+        QObject owner;
+        g_retired.clear();
+        g_retiredHolds.clear();
+        std::shared_ptr<const QList<int>> shown;  // what a screen holds: only the latest
+        c.setState(counterProvider, 4);
+        c.watch(retiringHalfListProvider, &owner, [&](const AsyncValue<QList<int>>& v) {
+            if (!v.isLoading())
+                shown = v.sharedValue();
+        });
+        platform.clock().advance(1s);
+        const std::shared_ptr<const QList<int>> first = shown;
+        QVERIFY(first && g_retired.empty());
+
+        for (int counter : {5, 6, 13, 7}) {
+            c.setState(counterProvider, counter);
+            platform.clock().advance(1s);
+        }
+        QCOMPARE(g_retired.size(), std::size_t(3));
+        QCOMPARE(*g_retired[0], (QList<int>{2, 7}));  // 5: the equal new copy
+        QVERIFY(g_retired[0] != first);
+        QCOMPARE(g_retired[1], first);                // 6: the data before
+        QCOMPARE(*g_retired[2], (QList<int>{3, 7}));  // 13 failed: nothing; 7: the equal new copy
+        QVERIFY(g_retired[2] != shown);
+        QCOMPARE(*shown, (QList<int>{3, 7}));
+        // The listener had let go of the data before when the hook took it:
+        // besides the hook only this test's `first` held it.
+        QCOMPARE(g_retiredHolds, (std::vector<long>{1, 2, 1}));
+        g_retired.clear();
     }
 
     void supersededLoadIsDropped()
