@@ -91,7 +91,14 @@ void refresh(benchmark::State& state, const QString& viewMode)
         meter.reset();
         cycle.start();
         container.invalidate(mapDataProvider(QStringLiteral("gross")));
-        meter.spinUntil([&] { return server.mapRequests() > requests && screen.renderCount() > renders; });
+        // Until the new answer is the provider's data and the screen has
+        // rendered it: the screen also renders when the reload starts.
+        const auto before = container.read(mapDataProvider(QStringLiteral("gross"))).sharedValue();
+        meter.spinUntil([&] {
+            const auto map = container.read(mapDataProvider(QStringLiteral("gross")));
+            return server.mapRequests() > requests && !map.isLoading() && map.sharedValue() != before &&
+                   screen.renderCount() > renders;
+        });
         // The repaint of what changed runs after the render.
         int passes = 0;
         meter.spinUntil([&] { return ++passes > 3; });

@@ -111,7 +111,7 @@ class TableMapListsTest : public QObject {
         waitFor([&] { return presence("POST"); }, QStringLiteral("the order page's presence report"));
         m->f->harness().settle(100);
         m->f->router()->go(QStringLiteral("/map/wien"));
-        QTest::qWaitFor([&] { return presence("DELETE"); }, 2000);
+        waitFor([&] { return presence("DELETE"); }, QStringLiteral("the order page's presence withdrawn"));
         m->f->harness().settle(100);
     }
     void addSection(const char* id, const char* name)
