@@ -835,10 +835,11 @@ public:
         m_def->keepEqualValue = true;
         return *this;
     }
-    // Data that a new result puts aside (the data before it, or an equal new
-    // copy that keepEqualValue() drops) goes to `retire` once the listeners
-    // have the new state, which may take it elsewhere to be freed (large
-    // records: to the thread that read them, off the UI thread).
+    // Data that a new result puts aside (the data before it, an equal new
+    // copy that keepEqualValue() drops, or the data of a load that a newer
+    // one superseded) goes to `retire` once the listeners have the new
+    // state, which may take it elsewhere to be freed (large records: to the
+    // thread that read them, off the UI thread).
     FutureProvider retireWith(std::function<void(std::shared_ptr<const T>)> retire) const
     {
         m_def->retire = std::move(retire);
