@@ -4,6 +4,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/auth/user.h"
 #include "core/config/api_config.h"
+#include "core/network/http_transport.h"
 #include "fake_backend.h"
 #include "shared/routing/app_router.h"
 #include "shared/routing/route_table.h"
@@ -40,6 +41,11 @@ DemoTill::~DemoTill()
     m_harness.reset();
     m_app.reset();
     processEvents(50);
+    // Work the till runs on its own (a QR order marked printed when the map
+    // comes back) may still be talking to the demo back end: it ends while the
+    // back end is there, or its coroutine would wait for ever.
+    if (!QTest::qWaitFor([] { return httpExchangesInFlight() == 0; }, 5000))
+        QTest::qFail("requests of the till were still on their way when it ended", __FILE__, __LINE__);
     state::ProviderContainer::setCurrent(nullptr);
     m_container.reset();
 }
