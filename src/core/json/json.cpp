@@ -2,6 +2,7 @@
 
 #include "core/json/json_writer.h"
 #include "core/json/parse_buffers.h"
+#include "core/platform/heap.h"
 
 #include <simdjson.h>
 
@@ -1069,6 +1070,11 @@ void RecordReader::failType(std::string_view key, const char* expected, Kind got
 void RecordReader::failElement(std::string_view key, std::ptrdiff_t index, Kind got) const
 {
     fail(key, QStringLiteral("Element %1: Objekt erwartet, %2 erhalten").arg(index).arg(kindName(got)));
+}
+
+void RecordReader::prepareStorage(void* data, std::size_t bytes)
+{
+    platform::prefaultLargeBlock(data, bytes);
 }
 
 detail::Raw RecordReader::arrayBegin(const Value& array)

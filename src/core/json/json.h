@@ -349,6 +349,7 @@ private:
     {
         std::vector<T> result;
         result.reserve(array.size());
+        prepareStorage(result.data(), result.capacity() * sizeof(T));
         // One Value walks the elements: it shares the document once for the
         // whole list instead of once per element (a record that keeps its
         // Value copies it, which takes a share of its own).
@@ -369,6 +370,9 @@ private:
         }
         return result;
     }
+    // Makes the pages of a large list's storage present before its records
+    // are written into it (platform::prefaultLargeBlock).
+    static void prepareStorage(void* data, std::size_t bytes);
     // The raw walk over an array's elements that readRecords uses.
     static detail::Raw arrayBegin(const Value& array);
     static detail::Raw arrayEnd(const Value& array);

@@ -8,9 +8,14 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <cstdint>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace vpos::platform {
@@ -25,6 +30,25 @@ void configureHeap()
     // Setting the limit also keeps glibc from moving it (and the trim
     // threshold with it) up to the largest block freed.
     mallopt(M_MMAP_THRESHOLD, int(kOwnMappingBytes));
+#endif
+}
+
+void prefaultLargeBlock(void* data, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (bytes < kOwnMappingBytes)
+        return;
+    static const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    // Only the pages wholly inside the block; one it shares at either end
+    // is left as it is.
+    const auto begin = (std::uintptr_t(data) + page - 1) & ~(page - 1);
+    const auto end = (std::uintptr_t(data) + bytes) & ~(page - 1);
+    // A kernel without it (before 5.14) refuses; the pages then fault as usual.
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
 #endif
 }
 

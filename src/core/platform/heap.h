@@ -23,6 +23,13 @@ namespace vpos::platform {
 // Blocks from this size on are mapped from the system on their own.
 inline constexpr std::size_t kOwnMappingBytes = 1024 * 1024;
 
+// Makes the pages of a block of kOwnMappingBytes or more present at once, for
+// a block that is about to be written from end to end (the records of a
+// large list). Such a block is freshly mapped, and each of its pages would
+// otherwise fault on its first write: several microseconds apiece, more than
+// writing the page takes. Smaller blocks are left alone.
+void prefaultLargeBlock(void* data, std::size_t bytes);
+
 // Sets the heap up as described above. main() calls it first thing, and so do
 // the benchmarks that measure the till.
 void configureHeap();

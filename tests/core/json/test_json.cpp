@@ -822,6 +822,22 @@ private Q_SLOTS:
         }
     }
 
+    // A list whose records take a megabyte and more gets storage of its own
+    // from the system, made present before it is written.
+    void aLargeListIsReadWhole()
+    {
+        const int count = int(2 * 1024 * 1024 / sizeof(Line)) + 3;
+        QByteArray text = "{\"id\":\"b\",\"lines\":[";
+        for (int i = 0; i < count; ++i)
+            text += (i ? "," : "") + lineText("L" + QByteArray::number(i));
+        text += "]}";
+        const Basket basket = Basket::fromJson(json::parse(text));
+        QCOMPARE(basket.lines.size(), std::size_t(count));
+        for (std::size_t i = 0; i < basket.lines.size(); i += 997)
+            QCOMPARE(basket.lines[i].name, QStringLiteral("L%1").arg(i));
+        QCOMPARE(basket.lines.back().name, QStringLiteral("L%1").arg(count - 1));
+    }
+
     // Records of a list that keep their Value each keep their own element,
     // also after the list has been read and the root is gone.
     void recordsOfAListKeepTheirOwnValue()
