@@ -778,6 +778,10 @@ public:
         if (document->generation != m_generation) {
             endOfRead();
             m_generation = document->generation;
+            if (m_tags.empty()) {
+                m_tags.assign(kCapacity, 0);
+                m_entries.resize(kCapacity);
+            }
         }
         if (text.size() > kMaxShared)
             return write(text);
@@ -817,6 +821,15 @@ public:
     }
 
     bool holdsBlocks() const { return !m_blocks.empty(); }
+
+    // Lets go of the table of texts; the next document's first text makes a
+    // new one.
+    void releaseTable()
+    {
+        endOfRead();
+        std::vector<std::uint64_t>().swap(m_tags);
+        std::vector<Entry>().swap(m_entries);
+    }
 
 private:
     // A block of 4 kB, header included.
@@ -915,9 +928,10 @@ private:
     std::uint32_t m_epoch = 1;
     std::vector<Block> m_blocks;  // written during this read
     // Epoch (high half) and hash (low half) of each slot, apart from the
-    // entries, so that a lookup reads one small table.
-    std::vector<std::uint64_t> m_tags = std::vector<std::uint64_t>(kCapacity, 0);
-    std::vector<Entry> m_entries = std::vector<Entry>(kCapacity);
+    // entries, so that a lookup reads one small table. Both are made for the
+    // first document read and kept until the till is idle (releaseTable).
+    std::vector<std::uint64_t> m_tags;
+    std::vector<Entry> m_entries;
 };
 
 // How many readers are open on this thread; when the last one closes, the
@@ -1013,6 +1027,12 @@ RecordReader::~RecordReader()
         t_textsWritten = false;
         textStore().endOfRead();
     }
+}
+
+void releaseTextTable()
+{
+    if (t_openReaders == 0)
+        textStore().releaseTable();
 }
 
 // Inline in every reading function: a record reads its keys one after another.

@@ -17,6 +17,11 @@ inline constexpr std::size_t kKeptAnswerBytes = 1024 * 1024;
 // when idle, before handing freed heap back to the system.
 void trimParseBuffers();
 
+// Lets go of the table of the texts read on this thread (about 160 kB; see
+// json.cpp), unless a read is under way on it. The next read makes a new one.
+// The till calls it, when idle, on each thread that reads answers.
+void releaseTextTable();
+
 // The answer bytes the kept buffers are sized for, parsers and documents together.
 std::size_t keptParseBufferBytes();
 

@@ -55,9 +55,13 @@ void prefaultLargeBlock(void* data, std::size_t bytes)
 void releaseFreedHeap()
 {
     json::trimParseBuffers();
+    json::releaseTextTable();
+    json::readerPool()->start([] {
+        json::releaseTextTable();
 #if defined(__GLIBC__)
-    json::readerPool()->start([] { malloc_trim(0); });
+        malloc_trim(0);
 #endif
+    });
     ++releases;
 }
 

@@ -37,9 +37,11 @@ void configureHeap();
 // How long nothing new must have asked for a release before it runs.
 inline constexpr std::chrono::milliseconds kHeapReleaseQuiet{1000};
 
-// Lets go of the parse buffers kept for rare large answers and hands back to
-// the system the free pages of the heap. The trim itself runs on a worker
-// thread (it takes a few milliseconds on a large heap).
+// Lets go of the parse buffers kept for rare large answers and of the tables
+// of texts of the threads that read answers (json::releaseTextTable), and
+// hands back to the system the free pages of the heap. The trim itself runs
+// on a worker thread (it takes a few milliseconds on a large heap). Runs on
+// the UI thread.
 void releaseFreedHeap();
 
 // Runs releaseFreedHeap() once, kHeapReleaseQuiet after the last of a burst of

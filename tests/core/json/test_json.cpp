@@ -822,6 +822,39 @@ private Q_SLOTS:
         }
     }
 
+    // The table of repeated texts goes when the till is idle and is made anew
+    // by the next read; a read under way keeps it.
+    void theTextTableGoesWhenIdleAndComesBack()
+    {
+        QByteArray text = "{\"id\":\"Schank\",\"lines\":[";
+        for (int i = 0; i < 200; ++i)
+            text += (i ? "," : "") + lineText(i % 2 ? "Schank" : "Küche");
+        text += "]}";
+        const auto places = [](const Basket& basket) {
+            std::set<const QChar*> at{basket.id.constData()};
+            for (const Line& line : basket.lines)
+                at.insert(line.name.constData());
+            return at.size();
+        };
+        for (int round = 0; round < 3; ++round) {
+            json::releaseTextTable();
+            const Basket basket = Basket::fromJson(json::parse(text));
+            QCOMPARE(basket.lines.front().name, QStringLiteral("Küche"));
+            QCOMPARE(basket.lines.back().name, QStringLiteral("Schank"));
+            QCOMPARE(places(basket), std::size_t(2));
+        }
+
+        // The text read before the call is handed out again after it.
+        const Value open = json::parse(text);
+        const json::RecordReader reader(open, "Basket");
+        const QString id = reader.requiredString("id");
+        json::releaseTextTable();
+        Basket basket = Basket::fromJson(open);
+        basket.id = id;
+        QCOMPARE(basket.lines[7].name, QStringLiteral("Schank"));
+        QCOMPARE(places(basket), std::size_t(2));
+    }
+
     // A list whose records take a megabyte and more gets storage of its own
     // from the system, made present before it is written.
     void aLargeListIsReadWhole()
