@@ -25,6 +25,6 @@ const state::FutureProvider<CatalogData> catalogDataProvider =
         // screen and mostly comes back the same: the screens keep the one
         // they have indexed, and no second copy stays beside it.
         .keepEqualValue()
-        .retireWith([](std::shared_ptr<const CatalogData> aside) { json::releaseOnReader(std::move(aside)); });
+        .retireWith(json::releaseOnReader<CatalogData>);
 
 }  // namespace vpos

@@ -19,6 +19,6 @@ const state::FutureProviderFamily<MapData, QString> mapDataProvider =
         },
         "mapDataProvider")
         // A busy branch's records are megabytes, replaced at every refresh.
-        .retireWith([](std::shared_ptr<const MapData> old) { json::releaseOnReader(std::move(old)); });
+        .retireWith(json::releaseOnReader<MapData>);
 
 }  // namespace vpos
