@@ -539,16 +539,22 @@ Response CartStore::split(const Json& body)
             if (available == 0 || !sameLine(line, wanted))
                 continue;
             const int take = std::min(units, available);
+            const int left = available - take;
+            // The till sends the printed units as it last saw them; another
+            // till may have handed more of the line to the kitchen since. No
+            // printed unit may vanish in a split: what cannot stay on the
+            // line's rest moves printed, or it would be ticketed again.
+            const int printedBefore = std::clamp(intOf(line, "printedQuantity"), 0, available);
+            const int printedKept = std::min(left, printedBefore);
+            const int printed = std::min(take, std::max(printedToGive, printedBefore - printedKept));
+            printedToGive = std::max(0, printedToGive - printed);
             Json movedLine = line;
             movedLine["quantity"] = take;
-            const int printed = std::min(take, printedToGive);
-            printedToGive -= printed;
             movedLine["printedQuantity"] = printed;
             movedLines.push_back(std::move(movedLine));
-            const int left = available - take;
             line["quantity"] = left;
             if (line.contains("printedQuantity") && line["printedQuantity"].is_number_integer())
-                line["printedQuantity"] = std::min(left, line["printedQuantity"].get<int>());
+                line["printedQuantity"] = printedKept;
             units -= take;
         }
         if (units > 0)

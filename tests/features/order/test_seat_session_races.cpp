@@ -431,30 +431,90 @@ private Q_SLOTS:
                 QVERIFY(OrderTestBed::waitForSaves(*t));
             QTest::qWait(100);
 
-            Units ticketed;
-            Units cancelled;
-            countTickets(f.kitchen, ticketed, cancelled);
-            countTickets(f.bar, ticketed, cancelled);
-            Units printed;
-            Units held;
-            for (const Json& cart : f.bed.store().carts()) {
-                if (cart["status"] == "completed")
-                    continue;
-                for (const Json& line : cart["items"]) {
-                    const QString name = QString::fromStdString(line["productName"].get<std::string>());
-                    printed[name] += line.value("printedQuantity", 0);
-                    held[name] += line["quantity"].get<int>();
-                }
+            eachUnitHandedOverOnce(f, total, QStringLiteral("seed %1, ").arg(seed));
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // A till splits a beer off with what it last read, after the other till
+    // handed both beers to the bar: the beer that moves was printed, although
+    // the splitting till did not know it. Neither the split nor the splitting
+    // till's next write may take that mark away (the beer would be ticketed
+    // again at the other table).
+    void aSplitKeepsWhatTheOtherTillHandedOver()
+    {
+        Fixture f;
+        f.bed.store().addCart(QStringLiteral("/seat/t1"), QStringLiteral("b1"),
+                              Json::array({stored("/product/schnitzel", "Schnitzel", 3, 14.9, 10, std::nullopt),
+                                           stored("/product/bier", "Bier", 2, 4.5, 20, std::nullopt)}));
+        Till& splitting = f.bed.addTill(QStringLiteral("t1"), QStringLiteral("/staff/1"), QStringLiteral("till-a"));
+        Till& sending = f.bed.addTill(QStringLiteral("t1"), QStringLiteral("/staff/2"), QStringLiteral("till-b"));
+        for (Till* t : {&splitting, &sending}) {
+            Fixture::configure(*t);
+            t->c().start();
+            QVERIFY(OrderTestBed::waitForLoad(*t));
+        }
+        splitting.gate->setHolding(true);  // it reads nothing of the send
+
+        QCoro::Task<OrderActionEnd> send = sendToKitchen(OrderOutput::of(sending.c(), *sending.container));
+        WAIT_FOR(send.isReady(), "the other till's send");
+        QVERIFY(OrderTestBed::waitForSaves(sending));
+
+        order::SplitSelection beer;
+        beer.add(splitting.c().cartItems(), 1);
+        QCOMPARE(splitting.c().cartItems()[1].printedQuantity.value_or(0), 0);  // it has not seen the send
+        auto moved = std::make_shared<bool>(false);
+        spawn([](QPointer<SeatSession> s, std::shared_ptr<ApiClient> api, order::SplitSelection selection,
+                 std::shared_ptr<bool> done) -> QCoro::Task<> {
+            *done = co_await splitToSeat(s, api, QStringLiteral("/staff/1"), selection, QStringLiteral("/seat/t2"), QStringLiteral("T2"));
+        }(splitting.controller, splitting.container->read(apiClientProvider), beer, moved));
+        splitting.gate->setHolding(false);
+        splitting.gate->flush();
+        WAIT_FOR(*moved, "the split");
+
+        // The splitting till goes on typing at its table: one more schnitzel.
+        QVERIFY(splitting.c().setCartItems(increaseLine(splitting.c().cartItems(), 0, localNowIso(), 1)));
+        spawn(splitting.c().saveCart());
+        QVERIFY(OrderTestBed::waitForSaves(splitting));
+
+        eachUnitHandedOverOnce(f, Units{{"Schnitzel", 4}, {"Bier", 2}}, QString());
+        if (QTest::currentTestFailed())
+            return;
+        const auto beerLine = std::find_if(splitting.c().cartItems().begin(), splitting.c().cartItems().end(),
+                                           [](const OrderScreenCartItem& l) { return l.name == QLatin1String("Bier"); });
+        QVERIFY(beerLine != splitting.c().cartItems().end());
+        QCOMPARE(beerLine->printedQuantity.value_or(0), 1);  // the till shows what the server holds
+    }
+
+private:
+    // Every unit on a kitchen or bar ticket is counted printed on the server
+    // and each unit is held once.
+    static void eachUnitHandedOverOnce(Fixture& f, const Units& total, const QString& where)
+    {
+        Units ticketed;
+        Units cancelled;
+        countTickets(f.kitchen, ticketed, cancelled);
+        countTickets(f.bar, ticketed, cancelled);
+        Units printed;
+        Units held;
+        for (const Json& cart : f.bed.store().carts()) {
+            if (cart["status"] == "completed")
+                continue;
+            for (const Json& line : cart["items"]) {
+                const QString name = QString::fromStdString(line["productName"].get<std::string>());
+                printed[name] += line.value("printedQuantity", 0);
+                held[name] += line["quantity"].get<int>();
             }
-            for (const QString& name : {QStringLiteral("Schnitzel"), QStringLiteral("Bier")}) {
-                const QString where = QStringLiteral("seed %1, %2: ").arg(seed).arg(name);
-                QVERIFY2(ticketed.value(name) <= total.value(name),
-                         qPrintable(where + QStringLiteral("%1 units on tickets of %2").arg(ticketed.value(name)).arg(total.value(name))));
-                QVERIFY2(ticketed.value(name) == printed.value(name),
-                         qPrintable(where + QStringLiteral("%1 on tickets, %2 counted printed").arg(ticketed.value(name)).arg(printed.value(name))));
-                QVERIFY2(held.value(name) == total.value(name),
-                         qPrintable(where + QStringLiteral("%1 held on the server").arg(held.value(name))));
-            }
+        }
+        for (const QString& name : {QStringLiteral("Schnitzel"), QStringLiteral("Bier")}) {
+            const QString what = where + name + QStringLiteral(": ");
+            QVERIFY2(ticketed.value(name) <= total.value(name),
+                     qPrintable(what + QStringLiteral("%1 units on tickets of %2").arg(ticketed.value(name)).arg(total.value(name))));
+            QVERIFY2(ticketed.value(name) == printed.value(name),
+                     qPrintable(what + QStringLiteral("%1 on tickets, %2 counted printed").arg(ticketed.value(name)).arg(printed.value(name))));
+            QVERIFY2(held.value(name) == total.value(name),
+                     qPrintable(what + QStringLiteral("%1 held on the server").arg(held.value(name))));
         }
     }
 };

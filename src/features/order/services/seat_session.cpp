@@ -597,6 +597,29 @@ void SeatSession::adoptMovedLines(const OrderLines& before, OrderLines after, st
     emitChanged();
 }
 
+QCoro::Task<> SeatSession::adoptCartAfterSplit(OrderLines before, OrderLines expected, std::optional<QString> version)
+{
+    auto life = m_life;
+    auto backend = m_backend;
+    std::optional<Cart> cart;
+    bool read = false;
+    try {
+        cart = co_await backend->getCart(backendSeatId());
+        read = true;
+    } catch (...) {
+        lcOrder(QStringLiteral("Cart nach dem Split nicht gelesen: ") + errorText(std::current_exception()));
+    }
+    if (!*life)
+        co_return;
+    if (!read || !cart || cart->id != m_currentCartId) {
+        adoptMovedLines(before, std::move(expected), std::move(version));
+        co_return;
+    }
+    const CatalogData* catalog = currentCatalog();
+    m_isAcceptedByKitchen = cart->isAcceptedByKitchen.value_or(false);
+    adoptMovedLines(before, relinkDeposits(linesFromCart(cart->items, catalog), catalog), cart->updatedAt);
+}
+
 int SeatSession::depositStepOf(int index) const
 {
     const Product* product = order::productOf(currentCatalog(), m_cartItems[size_t(index)].productId);

@@ -227,6 +227,13 @@ public:
     // write; lines typed while the move was on its way are kept on them and
     // written next (see keepChangesSince).
     void adoptMovedLines(const OrderLines& before, OrderLines after, std::optional<QString> version, bool cartGone = false);
+    // After a split: the back end's cart as it is now. Another till's write
+    // may have reached it between this till's last read and the split (units
+    // it handed to the kitchen, lines it added), so its lines are read again
+    // and adopted as adoptMovedLines does; the next write then carries them.
+    // When they cannot be read, `expected` (the lines as this till reckons
+    // them) and the split's `version` stand.
+    QCoro::Task<> adoptCartAfterSplit(OrderLines before, OrderLines expected, std::optional<QString> version);
     // "+" and "-" of a line, each followed by a save (see line_edits.h).
     QCoro::Task<> increaseCartItem(int index);
     QCoro::Task<> removeFromCart(int index);

@@ -113,14 +113,9 @@ QCoro::Task<bool> splitToSeat(QPointer<SeatSession> session, std::shared_ptr<Api
             if (!session)
                 co_return true;
             // Lines typed while the move was on its way stay, on top of what it left.
-            session->adoptMovedLines(lines, order::linesAfterSplit(lines, selection), version);
-            if (!version && !session->hasUnsavedChanges()) {
-                // Without the cart's new version the next move would carry this
-                // move's key again: read the cart before another move is offered.
-                co_await session->loadExistingCart();
-                if (!session)
-                    co_return true;
-            }
+            co_await session->adoptCartAfterSplit(lines, order::linesAfterSplit(lines, selection), version);
+            if (!session)
+                co_return true;
             session->setMovingItems(false);
             session->tell({QString::number(units) + QStringLiteral(" Artikel zu ") + targetName + QStringLiteral(" verschoben"),
                            OrderNoticeKind::success, std::chrono::milliseconds(4000)});
