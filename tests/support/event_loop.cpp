@@ -1,7 +1,10 @@
 #include "event_loop.h"
 
+#include "core/network/http_transport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 namespace vpos::test {
 
@@ -13,6 +16,11 @@ void processEvents(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } while (t.elapsed() < ms);
+}
+
+bool waitForRequestsToEnd(int ms)
+{
+    return QTest::qWaitFor([] { return httpExchangesInFlight() == 0; }, ms);
 }
 
 }  // namespace vpos::test

@@ -1,12 +1,12 @@
 #include "core/config/api_config.h"
 #include "core/error/exceptions.h"
 #include "core/network/api_client.h"
-#include "core/network/http_transport.h"
 #include "core/providers/cart_provider.h"
 #include "core/services/seat_presence_service.h"
 #include "core/utils/log.h"
 
 #include "await.h"
+#include "event_loop.h"
 #include "fake_backend.h"
 #include "test_platform.h"
 
@@ -179,7 +179,7 @@ private Q_SLOTS:
         me->leave("/seat/4");
         QCOMPARE(me->leavesOnTheirWay(), 1);
         me.reset();  // the screen and the service may both be gone before the answer
-        QVERIFY(QTest::qWaitFor([] { return httpExchangesInFlight() == 0; }, 5000));
+        QVERIFY(waitForRequestsToEnd());
         QVERIFY(store.clientsAt("4").isEmpty());
 
         SeatPresenceService again(m_client, QStringLiteral("device-a"));

@@ -4,7 +4,7 @@
 #include "core/auth/auth_provider.h"
 #include "core/auth/user.h"
 #include "core/config/api_config.h"
-#include "core/network/http_transport.h"
+#include "event_loop.h"
 #include "fake_backend.h"
 #include "shared/routing/app_router.h"
 #include "shared/routing/route_table.h"
@@ -44,7 +44,7 @@ DemoTill::~DemoTill()
     // Work the till runs on its own (a QR order marked printed when the map
     // comes back) may still be talking to the demo back end: it ends while the
     // back end is there, or its coroutine would wait for ever.
-    if (!QTest::qWaitFor([] { return httpExchangesInFlight() == 0; }, 5000))
+    if (!waitForRequestsToEnd())
         QTest::qFail("requests of the till were still on their way when it ended", __FILE__, __LINE__);
     state::ProviderContainer::setCurrent(nullptr);
     m_container.reset();

@@ -4,13 +4,13 @@
 #include "core/auth/auth_provider.h"
 #include "core/auth/user.h"
 #include "core/config/api_config.h"
-#include "core/network/http_transport.h"
 #include "core/providers/company_settings_provider.h"
 #include "core/providers/map_provider.h"
 #include "core/providers/pos_settings_provider.h"
 #include "core/providers/staff_provider.h"
 #include "core/providers/time_tracking_provider.h"
 #include "core/utils/log.h"
+#include "event_loop.h"
 #include "shared/routing/route_table.h"
 #include "shared/theme/app_theme.h"
 
@@ -67,7 +67,7 @@ UiFixture::~UiFixture()
     // Requests the screens sent on their way out (a seat's presence withdrawn
     // when its order screen goes) end against the back end while it is still
     // there: one still on its way when the test's process ends would never end.
-    if (!QTest::qWaitFor([] { return httpExchangesInFlight() == 0; }, 5000))
+    if (!waitForRequestsToEnd())
         QTest::qFail("requests of the test were still on their way when it ended", __FILE__, __LINE__);
     state::ProviderContainer::setCurrent(nullptr);
     m_container.reset();
