@@ -8,6 +8,7 @@
 #include "shared/routing/app_router.h"
 #include "shared/routing/route_table.h"
 #include "shared/widgets/snackbar_utils.h"
+#include <QScrollBar>
 #include "features/admin/presentation/admin_webview_screen.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/material_text_field.h"
@@ -130,12 +131,20 @@ private Q_SLOTS:
     void theOpenGroupKeepsTheAdministrationInView()
     {
         signInAndOpen();
-        tap("drawerSpecialBookings");
-        processEvents(50);
         auto* list = drawer()->findChild<QScrollArea*>(QStringLiteral("drawerList"));
         auto* admin = drawer()->findChild<QWidget*>(QStringLiteral("drawerAdmin"));
-        const QRect inView(admin->mapTo(list->viewport(), QPoint(0, 0)), admin->size());
-        QVERIFY2(list->viewport()->rect().contains(inView), "Administration is out of sight");
+        auto* group = drawer()->findChild<QWidget*>(QStringLiteral("drawerSpecialGroup"));
+        const auto adminInView = [&] {
+            const QRect inView(admin->mapTo(list->viewport(), QPoint(0, 0)), admin->size());
+            return list->viewport()->rect().contains(inView);
+        };
+        tap("drawerSpecialBookings");
+        // Once the group is laid out (on a busy till that can come after the
+        // tap's own turn of the event loop), the list has scrolled.
+        processEvents(50);
+        QTRY_VERIFY2(admin->y() > group->geometry().bottom() && list->verticalScrollBar()->maximum() > 0,
+                     "the opened group is laid out and the list is longer than its view");
+        QTRY_VERIFY2(adminInView(), "Administration is out of sight");
         f->harness().save(QStringLiteral("drawer_group_open_light"));
     }
 

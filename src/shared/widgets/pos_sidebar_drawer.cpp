@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -267,6 +268,9 @@ PosSidebarDrawer::PosSidebarDrawer(QString branchId, Variant variant, QWidget* p
     listHost->setAutoFillBackground(false);  // setWidget() turns it on: the drawer's colour shows through
     m_list->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_list, 1);
+    // The list's height is known once it is laid out, which can be after the
+    // tap that opened a group.
+    connect(m_list->verticalScrollBar(), &QAbstractSlider::rangeChanged, this, [this] { keepAdminInView(); });
 
     m_footer = new QLabel;
     m_footer->setObjectName(QStringLiteral("drawerVersion"));  // styled in app_style.qss
@@ -403,17 +407,20 @@ void PosSidebarDrawer::toggleSpecialBookings()
     const bool open = !m_specialGroup->isVisible();
     m_specialGroup->setVisible(open);
     m_specialToggle->setTrailingIcon(open ? "expand_less" : "expand_more");
-    if (open) {
-        // The opened group must not push the administration out of sight
-        // under the footer: the list scrolls so that it stays in view.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (auto* admin = findChild<QWidget*>(QStringLiteral("drawerAdmin")))
-                    m_list->ensureWidgetVisible(admin, 0, 0);
-            },
-            Qt::QueuedConnection);
-    }
+    // While the group is open it must not push the administration out of
+    // sight under the footer: the list scrolls so that it stays in view, also
+    // when the group's layout lands after this (a change of the scroll range
+    // calls it again).
+    m_keepAdminInView = open;
+    keepAdminInView();
+}
+
+void PosSidebarDrawer::keepAdminInView()
+{
+    if (!m_keepAdminInView)
+        return;
+    if (auto* admin = findChild<QWidget*>(QStringLiteral("drawerAdmin")))
+        m_list->ensureWidgetVisible(admin, 0, 0);
 }
 
 void PosSidebarDrawer::refreshHeader()

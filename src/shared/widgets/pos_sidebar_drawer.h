@@ -70,6 +70,7 @@ private:
     void refreshFooter();
     void refreshHighlights();
     void toggleSpecialBookings();
+    void keepAdminInView();
     Tile* addTile(QVBoxLayout* list, const QString& objectName, const char* icon, const QString& text);
     void addDivider(QVBoxLayout* list);
     void go(const QString& location);
@@ -97,6 +98,7 @@ private:
     Tile* m_clock = nullptr;
     Tile* m_specialToggle = nullptr;
     QWidget* m_specialGroup = nullptr;
+    bool m_keepAdminInView = false;  // the special bookings group is open
     std::vector<std::pair<Tile*, QString>> m_routeTiles;  // highlighted on their path
     platform::Timer* m_ticker = nullptr;                  // keeps the working time current
 };
