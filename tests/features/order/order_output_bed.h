@@ -70,7 +70,8 @@ struct Fixture {
         till.c().start();
         if (!OrderTestBed::waitForLoad(till))
             qWarning("cart not loaded");
-        QTest::qWaitFor([&] { return till.c().seat().has_value(); }, 5000);
+        if (!QTest::qWaitFor([&] { return till.c().seat().has_value(); }, 5000))
+            qWarning("seat not known");
         return till;
     }
 

@@ -115,7 +115,8 @@ class CartPanelTest : public QObject {
         bed.platform.preferences().setString(QStringLiteral("server_url"), bed.backend.baseUrl());
         Till& till = bed.addTill(QStringLiteral("t1"));
         till.container->read(serverConfigProvider);
-        QTest::qWaitFor([&] { return till.container->read(serverConfiguredProvider); }, 5000);
+        if (!QTest::qWaitFor([&] { return till.container->read(serverConfiguredProvider); }, 5000))
+            qWarning("server address not read");
         till.c().start();
         return till;
     }
