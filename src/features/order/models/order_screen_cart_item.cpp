@@ -1,5 +1,6 @@
 #include "features/order/models/order_screen_cart_item.h"
 #include "core/json/bounded_numbers.h"
+#include "features/order/models/line_edits.h"
 
 #include "core/platform/platform.h"
 
@@ -195,7 +196,7 @@ OrderLines linesFromCart(const std::vector<CartItem>& items, const CatalogData* 
     lines.reserve(items.size());
     for (const CartItem& item : items)
         lines.push_back(OrderScreenCartItem::fromCartItem(item, catalog));
-    return lines;
+    return relinkDeposits(std::move(lines), catalog);
 }
 
 OrderLines linesFromServerCartJson(const json::Value& cart, const QString& now)

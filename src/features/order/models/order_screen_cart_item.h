@@ -64,6 +64,8 @@ struct OrderScreenCartItem {
 
 using OrderLines = std::vector<OrderScreenCartItem>;
 
+// The lines of a server cart, each automatic deposit linked to its product's
+// line again (see relinkDeposits).
 OrderLines linesFromCart(const std::vector<CartItem>& items, const CatalogData* catalog);
 // The "items" of a server cart in JSON form (absent: none; entries that are
 // not objects are skipped). Throws json::FormatError as fromServerJson does.

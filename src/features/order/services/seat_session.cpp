@@ -451,7 +451,7 @@ QCoro::Task<> SeatSession::loadExistingCart()
     m_currentCartId = cart->id;
     m_cartUpdatedAt = cart->updatedAt;
     m_isAcceptedByKitchen = cart->isAcceptedByKitchen.value_or(false);
-    m_cartItems = relinkDeposits(linesFromCart(cart->items, catalog ? &*catalog : nullptr), catalog ? &*catalog : nullptr);
+    m_cartItems = linesFromCart(cart->items, catalog ? &*catalog : nullptr);
     m_cartSnapshot = m_cartItems;
     m_cartLoad = CartLoad::loaded;
     markSynced();
@@ -617,7 +617,7 @@ QCoro::Task<> SeatSession::adoptCartAfterSplit(OrderLines before, OrderLines exp
     }
     const CatalogData* catalog = currentCatalog();
     m_isAcceptedByKitchen = cart->isAcceptedByKitchen.value_or(false);
-    adoptMovedLines(before, relinkDeposits(linesFromCart(cart->items, catalog), catalog), cart->updatedAt);
+    adoptMovedLines(before, linesFromCart(cart->items, catalog), cart->updatedAt);
 }
 
 int SeatSession::depositStepOf(int index) const
@@ -1003,7 +1003,7 @@ void SeatSession::applyPolledCart(const Cart& cart, quint64 epoch)
         return;
 
     const bool accepted = cart.isAcceptedByKitchen.value_or(false);
-    OrderLines lines = relinkDeposits(linesFromCart(cart.items, currentCatalog()), currentCatalog());
+    OrderLines lines = linesFromCart(cart.items, currentCatalog());
     if (sameCart && cartItemsKey(m_cartItems) == remoteCartItemsKey(cart.items)) {
         // The same products and quantities: take the server's version and its
         // printed and accepted units (another till sent them to the kitchen),
