@@ -43,9 +43,15 @@ void prefaultLargeBlock(void* data, std::size_t bytes)
     // is left as it is.
     const auto begin = (std::uintptr_t(data) + page - 1) & ~(page - 1);
     const auto end = (std::uintptr_t(data) + bytes) & ~(page - 1);
+    if (end <= begin)
+        return;
+    // In pages of 2 MB where the system has them for this block (its stretches
+    // that are whole such pages): a few faults instead of hundreds, and far
+    // fewer misses of the address cache when the block is read. Without
+    // transparent huge pages the advice is refused and changes nothing.
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     // A kernel without it (before 5.14) refuses; the pages then fault as usual.
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #else
     (void)data;
     (void)bytes;
