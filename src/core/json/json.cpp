@@ -7,14 +7,15 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#include <limits>
-#include <mutex>
-#include <atomic>
 #include <functional>
 #include <iterator>
+#include <limits>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace vpos::json {
@@ -352,6 +353,18 @@ std::size_t parseBufferGrowths() { return growths.load(); }
 
 namespace {
 
+// What buffers grow to for an answer of `size` bytes: a quarter more. A busy
+// branch's map answer grows by a few hundred bytes with each line ordered;
+// buffers grown to the exact size were mapped anew, their pages faulted in
+// one by one, at nearly every refresh of a busy service. Room that is never
+// written costs no memory. Buffers that an answer up to kKeptAnswerBytes grows
+// stay within that size, so that they are still kept for the next answer.
+std::size_t grownCapacity(std::size_t size)
+{
+    const std::size_t roomy = size + size / 4;
+    return size <= kKeptAnswerBytes ? std::min(roomy, kKeptAnswerBytes) : roomy;
+}
+
 std::pair<std::shared_ptr<detail::Document>, detail::Raw> parseText(const char* data, std::size_t size, bool padded)
 {
     // Each answer gets its own document, shared by the Values that point into it.
@@ -362,6 +375,11 @@ std::pair<std::shared_ptr<detail::Document>, detail::Raw> parseText(const char* 
     document->generation = ++generations;
     std::unique_ptr<dom::parser> parser = parserPool().take(size);
     growths += std::size_t(capacityOf(*parser) < size) + std::size_t(capacityOf(*document) < size);
+    // Where growing with room fails, the parse below tries the exact size.
+    if (capacityOf(*parser) < size)
+        std::ignore = parser->allocate(grownCapacity(size));
+    if (capacityOf(*document) < size)
+        std::ignore = document->doc.allocate(grownCapacity(size));
     dom::element root;
     const simdjson::error_code error = parser->parse_into_document(document->doc, data, size, !padded).get(root);
     parserPool().giveBack(std::move(parser));

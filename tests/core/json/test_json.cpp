@@ -495,6 +495,33 @@ private Q_SLOTS:
         QCOMPARE(Basket::fromJson(json::parse(large)).lines.size(), std::size_t(lines));
     }
 
+    // An answer that grows a little with every refresh (a line ordered at a
+    // busy branch) parses into the buffers the first one grew.
+    void aGrowingAnswerKeepsItsBuffers()
+    {
+        const auto basket = [](int lines) {
+            QByteArray text = "{\"id\":\"w\",\"lines\":[";
+            for (int i = 0; i < lines; ++i)
+                text += (i ? "," : "") + lineText("W" + QByteArray::number(i));
+            return text + "]}";
+        };
+        // Larger than any kept buffers of the answers read before, yet small
+        // enough to be kept for the next refresh.
+        int lines = 1;
+        while (basket(lines * 2).size() < qsizetype(json::kKeptAnswerBytes) * 3 / 4)
+            lines *= 2;
+        json::trimParseBuffers();
+        { const Value first = json::parse(basket(lines)); }
+        const std::size_t growths = json::parseBufferGrowths();
+        for (int more = 1; more <= 5; ++more) {
+            const Value next = json::parse(basket(lines + more));
+            QCOMPARE(Basket::fromJson(next).lines.size(), std::size_t(lines + more));
+        }
+        QCOMPARE(json::parseBufferGrowths(), growths);
+        json::trimParseBuffers();
+        QVERIFY(json::keptParseBufferBytes() > 0);  // still kept once the till is idle
+    }
+
     // Each parse takes the kept buffers that suit its answer: a small answer
     // read while a catalogue-sized one comes in must not take the large
     // buffers, or the large answer grows a second set beside them.
