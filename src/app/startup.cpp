@@ -3,6 +3,7 @@
 #include "app/vaskorine_pos_app.h"
 #include "core/config/api_config.h"
 #include "core/error/exceptions.h"
+#include "core/json/read_off_thread.h"
 #include "core/platform/platform.h"
 #include "shared/routing/route_table.h"
 #include "core/utils/log.h"
@@ -56,6 +57,7 @@ Startup startUp(const QString& preferencesError)
     Startup s;
     try {
         lcMain(QStringLiteral("Qt widgets initialized"));
+        json::prepareReader();
         loadAppFonts();
         lcMain(QStringLiteral("Platform initialized"));
 

@@ -796,10 +796,7 @@ public:
         if (document->generation != m_generation) {
             endOfRead();
             m_generation = document->generation;
-            if (m_tags.empty()) {
-                m_tags.assign(kCapacity, 0);
-                m_entries.resize(kCapacity);
-            }
+            makeTable();
         }
         if (text.size() > kMaxShared)
             return write(text);
@@ -839,6 +836,15 @@ public:
     }
 
     bool holdsBlocks() const { return !m_blocks.empty(); }
+
+    // Makes the table of texts, unless there is one.
+    void makeTable()
+    {
+        if (m_tags.empty()) {
+            m_tags.assign(kCapacity, 0);
+            m_entries.resize(kCapacity);
+        }
+    }
 
     // Lets go of the table of texts; the next document's first text makes a
     // new one.
@@ -1046,6 +1052,8 @@ RecordReader::~RecordReader()
         textStore().endOfRead();
     }
 }
+
+void makeTextTable() { textStore().makeTable(); }
 
 void releaseTextTable()
 {

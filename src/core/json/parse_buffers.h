@@ -17,6 +17,10 @@ inline constexpr std::size_t kKeptAnswerBytes = 1024 * 1024;
 // when idle, before handing freed heap back to the system.
 void trimParseBuffers();
 
+// Makes the table of the texts read on this thread, unless it has one: done
+// ahead, the first read on the thread does not wait for it.
+void makeTextTable();
+
 // Lets go of the table of the texts read on this thread (about 160 kB; see
 // json.cpp), unless a read is under way on it. The next read makes a new one.
 // The till calls it, when idle, on each thread that reads answers.

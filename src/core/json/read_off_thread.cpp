@@ -1,5 +1,6 @@
 #include "core/json/read_off_thread.h"
 
+#include "core/json/parse_buffers.h"
 #include "core/platform/heap.h"
 
 namespace vpos::json {
@@ -13,6 +14,11 @@ QThreadPool* readerPool()
     }();
     Q_UNUSED(sized);
     return &pool;
+}
+
+void prepareReader()
+{
+    readerPool()->start([] { makeTextTable(); });
 }
 
 namespace detail {

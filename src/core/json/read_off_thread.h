@@ -47,6 +47,11 @@ void releaseHeapAfterRead();
 // 2 MB to the till's memory during a service.
 QThreadPool* readerPool();
 
+// Starts the reader thread and readies it for the first answer (its table of
+// texts), while the till starts up: the table map's first answer is then read
+// without waiting for a thread to be made.
+void prepareReader();
+
 // Runs `work` (a function without arguments that returns a record) on a worker
 // thread; the awaiting coroutine goes on in its own thread with the result, or
 // with the failure `work` threw.
