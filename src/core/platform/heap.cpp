@@ -47,8 +47,8 @@ void prefaultLargeBlock(void* data, std::size_t bytes)
         return;
     // In pages of 2 MB where the system has them for this block (its stretches
     // that are whole such pages): a few faults instead of hundreds, and far
-    // fewer misses of the address cache when the block is read. Without
-    // transparent huge pages the advice is refused and changes nothing.
+    // fewer misses of the address cache when the block is read. Where the
+    // system has no transparent huge pages for it, the advice changes nothing.
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     // A kernel without it (before 5.14) refuses; the pages then fault as usual.
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
