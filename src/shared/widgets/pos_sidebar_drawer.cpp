@@ -245,8 +245,8 @@ PosSidebarDrawer::PosSidebarDrawer(QString branchId, Variant variant, QWidget* p
     addDivider(list);
 
     // Administration and settings.
-    auto* admin = addTile(list, QStringLiteral("drawerAdmin"), "admin_panel_settings", QStringLiteral("Administration"));
-    connect(admin, &QAbstractButton::clicked, this, [this] { openAdminPanel(); });
+    m_admin = addTile(list, QStringLiteral("drawerAdmin"), "admin_panel_settings", QStringLiteral("Administration"));
+    connect(m_admin, &QAbstractButton::clicked, this, [this] { openAdminPanel(); });
     auto* settings = addTile(list, QStringLiteral("drawerSettings"), "settings", QStringLiteral("Einstellungen"));
     m_routeTiles.push_back({settings, routes::settings()});
     connect(settings, &QAbstractButton::clicked, this, [this] { push(routes::settings()); });
@@ -411,16 +411,13 @@ void PosSidebarDrawer::toggleSpecialBookings()
     // sight under the footer: the list scrolls so that it stays in view, also
     // when the group's layout lands after this (a change of the scroll range
     // calls it again).
-    m_keepAdminInView = open;
     keepAdminInView();
 }
 
 void PosSidebarDrawer::keepAdminInView()
 {
-    if (!m_keepAdminInView)
-        return;
-    if (auto* admin = findChild<QWidget*>(QStringLiteral("drawerAdmin")))
-        m_list->ensureWidgetVisible(admin, 0, 0);
+    if (m_specialGroup && !m_specialGroup->isHidden())
+        m_list->ensureWidgetVisible(m_admin, 0, 0);
 }
 
 void PosSidebarDrawer::refreshHeader()

@@ -97,8 +97,8 @@ private:
     QLabel* m_footer = nullptr;
     Tile* m_clock = nullptr;
     Tile* m_specialToggle = nullptr;
-    QWidget* m_specialGroup = nullptr;
-    bool m_keepAdminInView = false;  // the special bookings group is open
+    QWidget* m_specialGroup = nullptr;  // shown while open: the list keeps m_admin in view
+    Tile* m_admin = nullptr;
     std::vector<std::pair<Tile*, QString>> m_routeTiles;  // highlighted on their path
     platform::Timer* m_ticker = nullptr;                  // keeps the working time current
 };
