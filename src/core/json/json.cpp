@@ -374,11 +374,13 @@ std::pair<std::shared_ptr<detail::Document>, detail::Raw> parseText(const char* 
     static std::atomic<std::uint64_t> generations{0};
     document->generation = ++generations;
     std::unique_ptr<dom::parser> parser = parserPool().take(size);
-    growths += std::size_t(capacityOf(*parser) < size) + std::size_t(capacityOf(*document) < size);
+    const bool parserGrows = capacityOf(*parser) < size;
+    const bool documentGrows = capacityOf(*document) < size;
+    growths += std::size_t(parserGrows) + std::size_t(documentGrows);
     // Where growing with room fails, the parse below tries the exact size.
-    if (capacityOf(*parser) < size)
+    if (parserGrows)
         std::ignore = parser->allocate(grownCapacity(size));
-    if (capacityOf(*document) < size)
+    if (documentGrows)
         std::ignore = document->doc.allocate(grownCapacity(size));
     dom::element root;
     const simdjson::error_code error = parser->parse_into_document(document->doc, data, size, !padded).get(root);
