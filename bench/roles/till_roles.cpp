@@ -154,6 +154,7 @@ QImage paintedFrame(QWidget& window)
 void beforeTheApplication(const QString& prefsDir)
 {
     useOffscreen();
+    readFontConfigurationAhead();  // as the till's main() does
     qputenv("VASKORINE_PREFS_DIR", prefsDir.toLocal8Bit());
     qputenv("VASKORINE_ACCESS_TOKEN", bench::benchAccessToken().toLatin1());
     installErrorHooks();

@@ -3,11 +3,13 @@
 #include "core/platform/heap.h"
 #include "core/platform/platform.h"
 #include "shared/platform/multimedia_sound.h"
+#include "shared/theme/app_fonts.h"
 
 int main(int argc, char* argv[])
 {
     vpos::platform::configureHeap();
     vpos::installErrorHooks();
+    vpos::readFontConfigurationAhead();
     vpos::TillApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vaskorine POS"));
     QApplication::setOrganizationName(QStringLiteral("Vaskorine"));

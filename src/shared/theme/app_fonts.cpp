@@ -7,10 +7,38 @@
 #include <QGuiApplication>
 #include <QResource>
 
+#include <thread>
+
+#if defined(VASKORINE_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
+
 namespace vpos {
 
 namespace {
 constexpr LogCategory lcMain("Main");
+
+// Joined at the latest when the process ends.
+struct FontConfigurationReader {
+    std::thread thread;
+    ~FontConfigurationReader()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+std::thread& fontConfigurationReader()
+{
+    static FontConfigurationReader reader;
+    return reader.thread;
+}
+
+void awaitFontConfiguration()
+{
+    if (fontConfigurationReader().joinable())
+        fontConfigurationReader().join();
+}
 
 // The bytes of a resource file. The fonts are stored uncompressed, so the
 // font database reads them where they lie in the program instead of a copy
@@ -26,12 +54,23 @@ QByteArray resourceBytes(const QString& path)
 }
 }  // namespace
 
+void readFontConfigurationAhead()
+{
+#if defined(VASKORINE_FONTCONFIG)
+    // The configuration is the library's own, made once per process; the
+    // font database's own first call then finds it made.
+    if (!fontConfigurationReader().joinable())
+        fontConfigurationReader() = std::thread([] { FcInit(); });
+#endif
+}
+
 void loadAppFonts()
 {
     static bool loaded = false;
     if (loaded)
         return;
     loaded = true;
+    awaitFontConfiguration();
     // A shipped text font is registered only where the system lacks it: the
     // system knows its own fonts from a cache, while registering one reads
     // the whole file (every glyph, for the character map) before the first

@@ -9,4 +9,10 @@ namespace vpos {
 // Needs a QGuiApplication; safe to call more than once.
 void loadAppFonts();
 
+// Reads the system's font configuration on a worker thread while the
+// application starts (on Linux, fontconfig parses its files and caches: a few
+// milliseconds the first use of a font would otherwise wait for). main()
+// calls it before it makes the application; loadAppFonts() waits for it.
+void readFontConfigurationAhead();
+
 }  // namespace vpos
