@@ -430,6 +430,8 @@ private Q_SLOTS:
         auto* mapView = app.router()->currentPage()->findChild<AsyncView*>(QStringLiteral("mapView"));
         QVERIFY(mapView);
         QTRY_COMPARE_WITH_TIMEOUT(mapView->face(), AsyncView::Face::Content, 5000);
+        // The map asked for as the screen was built, once.
+        QCOMPARE(f->backend.requestsTo(QStringLiteral("/api/pos/map-data")).size(), size_t(1));
         QTRY_VERIFY(!(c.exists(companySettingsProvider) && c.read(companySettingsProvider).isLoading()));
         installRouteTable();
     }

@@ -231,6 +231,12 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
 {
     setObjectName(QStringLiteral("TableMapScreen"));
     loadPreferences();
+    // The map is asked for before the screen is built: its answer is on its
+    // way while the widgets are made.
+    auto& c = state::container();
+    const bool keptFromEarlier = c.exists(mapDataProvider(m_branchId));
+    if (!keptFromEarlier)
+        c.read(mapDataProvider(m_branchId));
 
     // 1. build, top down: every widget is made in its final parent. A
     // widget moved into another restyles its whole subtree (the
@@ -286,8 +292,6 @@ TableMapScreen::TableMapScreen(const QString& branchId, QWidget* parent) : QWidg
     });
 
     // 2. subscribe
-    auto& c = state::container();
-    const bool keptFromEarlier = c.exists(mapDataProvider(m_branchId));
     c.watch(mapDataProvider(m_branchId), this, [this](const state::AsyncValue<MapData>& map) { onMapData(map); });
     // A map kept from an earlier visit shows at once and is read again.
     if (keptFromEarlier)
