@@ -1,6 +1,7 @@
 #include "app/vaskorine_pos_app.h"
 
 #include "core/auth/auth_provider.h"
+#include "core/network/http_transport.h"
 #include "core/platform/platform.h"
 #include "core/providers/app_runs_provider.h"
 #include "core/services/payment/payment_provider_registry.h"
@@ -92,6 +93,8 @@ void VaskorinePosApp::showWhenReady(std::chrono::milliseconds limit)
 
 void VaskorinePosApp::showLaidOut()
 {
+    if (m_router)
+        m_router->layOutTop();
     show();
     // The layouts that filling the page asked for wait as posted events, and
     // the window system's first expose is handled before posted events: the
@@ -118,6 +121,16 @@ void VaskorinePosApp::showWhenPageComplete()
     if (!page || !awaitsData(page)) {
         showLaidOut();
         return;
+    }
+    // The page's answers come while the window waits. Once all are taken
+    // (their reading under way off this thread), this thread lays the page
+    // out in the meantime; otherwise that is left for the show.
+    if (!m_layOutAheadAsked) {
+        m_layOutAheadAsked = true;
+        whenHttpIdle(this, [this] {
+            if (m_showPending && !isVisible() && m_router)
+                m_router->layOutTop();
+        });
     }
     // Asked again when a view has its data (or its failure) or the page's
     // own mark changes; the limit of showWhenReady() still holds for a slow

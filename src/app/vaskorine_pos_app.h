@@ -49,6 +49,7 @@ private:
     bool m_applyingTheme = false;
     bool m_signInSettled = false;
     bool m_showPending = false;
+    bool m_layOutAheadAsked = false;
     // A router made while the stored sign-in is still being restored builds
     // no page (it would be the login, which nobody sees before the router of
     // the settled sign-in replaces it): it starts once the sign-in has

@@ -406,6 +406,8 @@ private Q_SLOTS:
                     QStringLiteral("the table map's request"));
             processEvents(20);
             QVERIFY(!app.isVisible());  // waits for the map
+            // ... and leaves laying the page out until its answers are in.
+            QVERIFY(app.router()->currentPage()->layout()->geometry().isEmpty());
             f->platform.clock().advance(std::chrono::milliseconds(1500));
         }
         waitFor([&] { return firstFrame.painted(); }, QStringLiteral("the first frame"));

@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace vpos {
 
@@ -221,11 +223,26 @@ HttpResult::Outcome failureOutcome(QNetworkReply::NetworkError code)
 }
 
 int g_inFlight = 0;
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_idleWaiters;
+
+void callIdleWaiters()
+{
+    auto waiters = std::move(g_idleWaiters);
+    g_idleWaiters.clear();
+    for (auto& [context, then] : waiters) {
+        if (context)
+            QMetaObject::invokeMethod(context.data(), std::move(then), Qt::QueuedConnection);
+    }
+}
 
 // Counts one exchange from its start until its coroutine ends.
 struct InFlight {
     InFlight() { ++g_inFlight; }
-    ~InFlight() { --g_inFlight; }
+    ~InFlight()
+    {
+        if (--g_inFlight == 0 && !g_idleWaiters.empty())
+            callIdleWaiters();
+    }
     InFlight(const InFlight&) = delete;
     InFlight& operator=(const InFlight&) = delete;
 };
@@ -233,6 +250,13 @@ struct InFlight {
 }  // namespace
 
 int httpExchangesInFlight() { return g_inFlight; }
+
+void whenHttpIdle(QObject* context, std::function<void()> then)
+{
+    g_idleWaiters.emplace_back(context, std::move(then));
+    if (g_inFlight == 0)
+        callIdleWaiters();
+}
 
 QCoro::Task<HttpResult> sendHttp(HttpRequest request)
 {

@@ -22,6 +22,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -76,6 +77,11 @@ QCoro::Task<HttpResult> sendHttp(HttpRequest request);
 // How many exchanges of this process are on their way (sent, not yet ended).
 // A test waits for none before its back end goes.
 int httpExchangesInFlight();
+
+// Runs `then` once in the thread of `context`, through its event loop, when no
+// exchange is on its way any more (at once when none is): every answer asked
+// for has then been taken, and its reading handed on. Dropped with `context`.
+void whenHttpIdle(QObject* context, std::function<void()> then);
 
 // "Die Antwort des Servers ist zu groß (mehr als 32 MB)"
 QString answerTooLargeText(qint64 limit);

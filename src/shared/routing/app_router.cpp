@@ -255,8 +255,14 @@ void AppRouter::showTop(bool animateIn)
         if (w->parentWidget() != v)
             w->setParent(v);
         w->setGeometry(0, 0, v->width(), v->height());
+        const bool top = i + 1 == m_pages.size();
+        // In a window not shown yet (the till starting), the top page comes up
+        // with the window. Shown now, it would be laid out at once, and the
+        // answers it has just asked for would wait behind that work.
+        if (top && !w->isHidden() && !v->window()->isVisible())
+            continue;
         // Covered pages keep their state but are not shown.
-        w->setVisible(i + 1 == m_pages.size());
+        w->setVisible(top);
     }
     QWidget* top = currentPage();
     if (!top)
@@ -271,6 +277,12 @@ void AppRouter::showTop(bool animateIn)
         slide->setEasingCurve(QEasingCurve::InOutCubic);
         slide->start(QAbstractAnimation::DeleteWhenStopped);
     }
+}
+
+void AppRouter::layOutTop()
+{
+    if (QWidget* top = currentPage())
+        top->setVisible(true);
 }
 
 void AppRouter::dropPage(Page page, bool animateOut)

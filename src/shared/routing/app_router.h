@@ -69,6 +69,10 @@ public:
     void replaceNamed(const QString& name, const QHash<QString, QString>& params);
     void pop();
     bool canPop() const { return m_pages.size() > 1; }
+    // Shows the top page, which the router leaves to the window's own show
+    // while the window has not been shown yet. In such a window this lays the
+    // page out at once, so that the show finds that work done.
+    void layOutTop();
 
     // After retire() every navigation is ignored (the router was replaced).
     void retire() { m_retired = true; }

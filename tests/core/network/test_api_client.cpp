@@ -127,6 +127,12 @@ private:
     std::thread m_thread;
 };
 
+QCoro::Task<int> exchangeThenCount(HttpRequest request, const int* count)
+{
+    co_await sendHttp(std::move(request));
+    co_return *count;
+}
+
 QByteArray redirectTo(const QString& location, int status)
 {
     return "HTTP/1.1 " + QByteArray::number(status) + " Redirect\r\nLocation: " + location.toUtf8()
@@ -534,6 +540,46 @@ private Q_SLOTS:
         std::optional<ApiError> e;
         QVERIFY(as(pending->error, e));
         QCOMPARE(e->kind(), ApiErrorKind::ReceiveTimeout);
+    }
+
+    // A wait for the network to fall idle ends when the last exchange ends,
+    // once, through the event loop; with nothing on its way, at the next pass;
+    // never for a context that has gone.
+    void idleWaitsEndWithTheLastExchange()
+    {
+        TricklingServer slow, quick;
+        auto request = [](const TricklingServer& server) {
+            HttpRequest r;
+            r.url = QUrl(server.baseUrl() + QStringLiteral("/api/pos/map-data"));
+            return r;
+        };
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n[]";
+        int idle = 0, idleForGone = 0;
+        // What the code after the last exchange sees: that code (the hand-off
+        // of the answer to its reading) comes before the idle wait ends.
+        auto slowExchange = startTask(exchangeThenCount(request(slow), &idle));
+        auto quickExchange = startTask(sendHttp(request(quick)));
+        QObject context;
+        auto gone = std::make_unique<QObject>();
+        whenHttpIdle(&context, [&] { ++idle; });
+        whenHttpIdle(gone.get(), [&] { ++idleForGone; });
+        QTRY_VERIFY(slow.requestIn() && quick.requestIn());
+        quick.send(answer);
+        QTRY_VERIFY(quickExchange->done);
+        processEvents(50);
+        QCOMPARE(idle, 0);  // the slow one is still on its way
+        gone.reset();
+        slow.send(answer);
+        QTRY_VERIFY(slowExchange->done);
+        QCOMPARE(*slowExchange->value, 0);
+        QTRY_COMPARE(idle, 1);
+        processEvents(50);
+        QCOMPARE(idle, 1);
+        QCOMPARE(idleForGone, 0);
+
+        whenHttpIdle(&context, [&] { ++idle; });
+        QCOMPARE(idle, 1);
+        QTRY_COMPARE(idle, 2);
     }
 
     // An answer above the client's limit is cut off with a clear error,
