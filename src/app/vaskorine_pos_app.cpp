@@ -2,6 +2,7 @@
 
 #include "core/auth/auth_provider.h"
 #include "core/network/http_transport.h"
+#include "core/platform/heap.h"
 #include "core/platform/platform.h"
 #include "core/providers/app_runs_provider.h"
 #include "core/services/payment/payment_provider_registry.h"
@@ -18,8 +19,10 @@
 #include "shared/theme/material_icons.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDynamicPropertyChangeEvent>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -85,14 +88,41 @@ void VaskorinePosApp::showWhenReady(std::chrono::milliseconds limit)
         return;
     }
     m_showPending = true;
+    prepareBackingStore();
     platform::clock().singleShot(limit, this, [this] {
         if (!isVisible())
             showLaidOut();
     });
 }
 
+void VaskorinePosApp::prepareBackingStore()
+{
+    create();
+    QBackingStore* store = backingStore();
+    if (!store || size().isEmpty())
+        return;
+    // The size the first frame gives it, so that frame keeps this memory.
+    if (store->size() != size())
+        store->resize(size());
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return;
+    auto* image = static_cast<QImage*>(device);
+    uchar* bits = image->bits();
+    const auto bytes = std::size_t(image->sizeInBytes());
+    // Nothing else touches the image until the show, which waits for this.
+    m_backingStorePrepared = std::async(std::launch::async, [bits, bytes] { platform::prefaultLargeBlock(bits, bytes); });
+}
+
+void VaskorinePosApp::awaitBackingStore()
+{
+    if (m_backingStorePrepared.valid())
+        m_backingStorePrepared.get();
+}
+
 void VaskorinePosApp::showLaidOut()
 {
+    awaitBackingStore();
     if (m_router)
         m_router->layOutTop();
     show();
@@ -153,7 +183,7 @@ bool VaskorinePosApp::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-VaskorinePosApp::~VaskorinePosApp() = default;
+VaskorinePosApp::~VaskorinePosApp() { awaitBackingStore(); }
 
 void VaskorinePosApp::useRouter(std::shared_ptr<AppRouter> router)
 {
@@ -186,6 +216,7 @@ void VaskorinePosApp::useRouter(std::shared_ptr<AppRouter> router)
 
 void VaskorinePosApp::showEvent(QShowEvent* event)
 {
+    awaitBackingStore();
     QMainWindow::showEvent(event);
     m_showPending = false;
     if (m_startPending && m_router) {

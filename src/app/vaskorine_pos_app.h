@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <future>
 #include <memory>
 
 class QStackedLayout;
@@ -40,6 +41,11 @@ private:
     void startFirstPage();
     void showWhenPageComplete();
     void showLaidOut();
+    // While the window waits for its first page, a worker makes the pages of
+    // its backing store present; the first frame then writes into memory that
+    // is already there (a window of 1280×800 is a thousand pages).
+    void prepareBackingStore();
+    void awaitBackingStore();
     void applyTheme();
     void showLateApproval(const LateTerminalApproval& approval);
 
@@ -50,6 +56,7 @@ private:
     bool m_signInSettled = false;
     bool m_showPending = false;
     bool m_layOutAheadAsked = false;
+    std::future<void> m_backingStorePrepared;
     // A router made while the stored sign-in is still being restored builds
     // no page (it would be the login, which nobody sees before the router of
     // the settled sign-in replaces it): it starts once the sign-in has

@@ -25,6 +25,8 @@
 #include "test_platform.h"
 
 #include <QAbstractButton>
+#include <QBackingStore>
+#include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,6 +76,13 @@ public:
     QString staffInitials;
     QRect gridPlace;  // where the seat grid stood in the window
     int mapRenders = -1;  // how often the table map drew its map for it
+    const uchar* storeBits = nullptr;  // the memory of the window's backing store
+
+    static const uchar* backingStoreBits(QWidget& window)
+    {
+        QPaintDevice* device = window.backingStore() ? window.backingStore()->paintDevice() : nullptr;
+        return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device)->constBits() : nullptr;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -98,6 +107,7 @@ protected:
         }
         if (auto* chip = page->findChild<QAbstractButton*>(QStringLiteral("staffChip")))
             staffInitials = chip->text();
+        storeBits = backingStoreBits(m_window);
         return false;
     }
 
@@ -394,6 +404,10 @@ private Q_SLOTS:
         app.resize(1280, 800);
         const FirstFrameProbe firstFrame(app);
         app.showWhenReady(std::chrono::milliseconds(1500));
+        // The backing store is made while the window waits, and the first
+        // frame is drawn into that memory.
+        const uchar* preparedStore = FirstFrameProbe::backingStoreBits(app);
+        QVERIFY(preparedStore);
         QCOMPARE(loginPages, 0);
         QVERIFY(!app.isVisible());
         if (!signInInTime) {
@@ -411,6 +425,7 @@ private Q_SLOTS:
             f->platform.clock().advance(std::chrono::milliseconds(1500));
         }
         waitFor([&] { return firstFrame.painted(); }, QStringLiteral("the first frame"));
+        QCOMPARE(firstFrame.storeBits, preparedStore);
         QCOMPARE(firstFrame.location, firstLocation);
         QCOMPARE(firstFrame.mapFace, firstFace);
         if (signInInTime && mapInTime) {
