@@ -17,6 +17,14 @@ inline constexpr std::size_t kKeptAnswerBytes = 1024 * 1024;
 // when idle, before handing freed heap back to the system.
 void trimParseBuffers();
 
+// Readies the buffers that the parse of an answer of `answerBytes` bytes
+// takes, while that answer is still arriving: a parser and a document grown
+// for it as the parse would grow them, with the part of their buffers that
+// such an answer typically fills made present. Run on the thread that reads
+// answers, it spares that read most of its page faults (the first answer of
+// a kind, and every one that outgrows the kept buffers).
+void prepareParse(std::size_t answerBytes);
+
 // Makes the table of the texts read on this thread, unless it has one: done
 // ahead, the first read on the thread does not wait for it.
 void makeTextTable();

@@ -1,6 +1,8 @@
 #include "core/network/http_transport.h"
 
 #include "core/json/json.h"
+#include "core/json/parse_buffers.h"
+#include "core/json/read_off_thread.h"
 #include "core/platform/platform.h"
 
 #include <QCoreApplication>
@@ -72,8 +74,14 @@ public:
             // An answer of known length is taken into one block of its size,
             // with the room behind it that the JSON parser reads into, so it
             // is neither grown piece by piece nor copied again to be parsed.
-            else if (length.isValid() && length.toLongLong() > 0 && m_body.isEmpty())
+            else if (length.isValid() && length.toLongLong() > 0 && m_body.isEmpty()) {
                 m_body.reserve(length.toLongLong() + json::kParsePadding);
+                // While a large JSON answer arrives, the thread that reads
+                // answers readies the buffers of its parse.
+                if (length.toLongLong() >= kPrepareParseBytes &&
+                    isJsonContentType(m_reply->header(QNetworkRequest::ContentTypeHeader).toString()))
+                    json::readerPool()->start([bytes = std::size_t(length.toLongLong())] { json::prepareParse(bytes); });
+            }
         });
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64 total) {
             startReceiving();
@@ -140,6 +148,9 @@ private:
 
     QPointer<QNetworkReply> m_reply;
     static constexpr qint64 kReadChunkBytes = 256 * 1024;
+    // The answers whose parse buffers are readied ahead: below this size
+    // their pages are few.
+    static constexpr qint64 kPrepareParseBytes = 64 * 1024;
 
     qint64 m_maxAnswerBytes;
     QByteArray m_body;

@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -33,16 +35,39 @@ void configureHeap()
 #endif
 }
 
+namespace {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+// The whole pages inside the block, as [begin, end).
+std::pair<std::uintptr_t, std::uintptr_t> wholePages(void* data, std::size_t bytes)
+{
+    static const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    // A page it shares with its neighbours at either end is left as it is.
+    const auto begin = (std::uintptr_t(data) + page - 1) & ~(page - 1);
+    const auto end = (std::uintptr_t(data) + bytes) & ~(page - 1);
+    return {begin, std::max(begin, end)};
+}
+#endif
+}  // namespace
+
+void prefaultPages(void* data, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto [begin, end] = wholePages(data, bytes);
+    // A kernel without it (before 5.14) refuses; the pages then fault as usual.
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 void prefaultLargeBlock(void* data, std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     if (bytes < kOwnMappingBytes)
         return;
-    static const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    // Only the pages wholly inside the block; one it shares at either end
-    // is left as it is.
-    const auto begin = (std::uintptr_t(data) + page - 1) & ~(page - 1);
-    const auto end = (std::uintptr_t(data) + bytes) & ~(page - 1);
+    const auto [begin, end] = wholePages(data, bytes);
     if (end <= begin)
         return;
     // In pages of 2 MB where the system has them for this block (its stretches
@@ -50,8 +75,7 @@ void prefaultLargeBlock(void* data, std::size_t bytes)
     // fewer misses of the address cache when the block is read. Where the
     // system has no transparent huge pages for it, the advice changes nothing.
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    // A kernel without it (before 5.14) refuses; the pages then fault as usual.
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    prefaultPages(data, bytes);
 #else
     (void)data;
     (void)bytes;

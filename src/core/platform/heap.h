@@ -32,6 +32,12 @@ inline constexpr std::size_t kOwnMappingBytes = 1024 * 1024;
 // in half the time). Smaller blocks are left alone.
 void prefaultLargeBlock(void* data, std::size_t bytes);
 
+// Makes the whole pages of `bytes` at `data` present (in pages of the usual
+// size), for memory that a worker readies ahead of its use. Where the system
+// cannot (before Linux 5.14, elsewhere than Linux), the pages fault on their
+// first write as usual.
+void prefaultPages(void* data, std::size_t bytes);
+
 // Sets the heap up as described above. main() calls it first thing, and so do
 // the benchmarks that measure the till.
 void configureHeap();

@@ -3,6 +3,7 @@
 #include "core/json/parse_buffers.h"
 #include "core/json/read_off_thread.h"
 
+#include <QFile>
 #include <QThread>
 
 #include "await.h"
@@ -47,6 +48,19 @@ struct Basket {
 };
 
 // {"name":<name>,"quantity":1,"price":1}
+// The resident memory of this process in bytes (Linux; 0 elsewhere).
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
 QByteArray lineText(const QByteArray& name)
 {
     return "{\"name\":\"" + name + "\",\"quantity\":1,\"price\":1}";
@@ -520,6 +534,33 @@ private Q_SLOTS:
         QCOMPARE(json::parseBufferGrowths(), growths);
         json::trimParseBuffers();
         QVERIFY(json::keptParseBufferBytes() > 0);  // still kept once the till is idle
+    }
+
+    // An answer whose parse buffers were readied while it arrived parses
+    // into them; the part of them such an answer fills is resident
+    // beforehand, and not much more than that.
+    void anAnswerParsesIntoTheBuffersReadiedForIt()
+    {
+        QByteArray text = "{\"id\":\"r\",\"lines\":[";
+        // Larger than the buffers kept when the till is idle: readied afresh.
+        for (int i = 0; text.size() < qsizetype(json::kKeptAnswerBytes) * 3 / 2; ++i)
+            text += (i ? "," : "") + lineText("R" + QByteArray::number(i));
+        text += "]}";
+        const auto size = std::size_t(text.size());
+        json::trimParseBuffers();
+        const qint64 before = residentBytes();
+        json::prepareParse(size);
+        const qint64 readied = residentBytes() - before;
+        const std::size_t growths = json::parseBufferGrowths();
+        const Value value = json::parse(text);
+        QCOMPARE(json::parseBufferGrowths(), growths);
+        QVERIFY(Basket::fromJson(value).lines.size() > 1000);
+#if defined(__linux__)
+        QVERIFY2(readied >= qint64(size) && readied < 4 * qint64(size),
+                 qPrintable(QStringLiteral("%1 bytes resident for an answer of %2").arg(readied).arg(size)));
+#else
+        Q_UNUSED(readied);
+#endif
     }
 
     // Each parse takes the kept buffers that suit its answer: a small answer
