@@ -12,6 +12,7 @@
 
 #include <QCoroSignal>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -111,7 +112,14 @@ public:
         if (!m_reply || m_expired)
             return;
         startReceiving();
-        m_body += m_reply->readAll();
+        // Straight into the body (its block is reserved for an answer of
+        // known length), not through a copy of each piece.
+        if (const qint64 available = m_reply->bytesAvailable(); available > 0) {
+            const qsizetype had = m_body.size();
+            m_body.resize(had + qsizetype(available));
+            const qint64 read = m_reply->read(m_body.data() + had, available);
+            m_body.resize(had + qsizetype(std::max<qint64>(read, 0)));
+        }
         if (m_body.size() > m_maxAnswerBytes) {
             m_body.clear();
             m_body.squeeze();
