@@ -394,44 +394,7 @@ std::pair<std::shared_ptr<detail::Document>, detail::Raw> parseText(const char* 
     return {std::move(document), toRaw(root)};
 }
 
-// How much of its buffers the parse of an answer typically fills, in bytes
-// per byte of the answer, somewhat below what the till's own answers fill
-// (the map of a busy branch: an index entry of four bytes for every five
-// bytes of JSON, a tape word of eight for every seven or eight, its texts
-// about as long as the answer): a buffer made present beyond what its parse
-// writes is memory held for nothing.
-constexpr double kIndexFill = 0.6;
-constexpr double kTapeFill = 0.75;
-constexpr double kTextFill = 0.75;
-
-void prefaultPart(void* data, std::size_t capacity, std::size_t answerBytes, double fill)
-{
-    if (data)
-        platform::prefaultPages(data, std::min(capacity, std::size_t(double(answerBytes) * fill)));
-}
-
 }  // namespace
-
-void prepareParse(std::size_t answerBytes)
-{
-    std::unique_ptr<dom::parser> parser = parserPool().take(answerBytes);
-    std::unique_ptr<detail::Document> document = documentPool().take(answerBytes);
-    const bool parserGrows = capacityOf(*parser) < answerBytes;
-    const bool documentGrows = capacityOf(*document) < answerBytes;
-    growths += std::size_t(parserGrows) + std::size_t(documentGrows);
-    const std::size_t capacity = grownCapacity(answerBytes);
-    if (parserGrows)
-        std::ignore = parser->allocate(capacity);
-    if (documentGrows)
-        std::ignore = document->doc.allocate(capacity);
-    if (parser->implementation)
-        prefaultPart(parser->implementation->structural_indexes.get(), 4 * parser->capacity(), answerBytes, kIndexFill);
-    const std::size_t tapeWords = document->doc.capacity();
-    prefaultPart(document->doc.tape.get(), 8 * tapeWords, answerBytes, kTapeFill);
-    prefaultPart(document->doc.string_buf.get(), 5 * tapeWords / 3, answerBytes, kTextFill);
-    parserPool().giveBack(std::move(parser));
-    documentPool().giveBack(std::move(document));
-}
 
 Value parse(const char* data, std::size_t size)
 {
@@ -1395,5 +1358,47 @@ void RecordReader::checkRequired(std::string_view key, Kind kind) const
 }
 
 #undef VPOS_FIELD
+
+namespace {
+
+// How much of its buffers the parse of an answer typically fills, in bytes
+// per byte of the answer, somewhat below what the till's own answers fill
+// (the map of a busy branch: an index entry of four bytes for every five
+// bytes of JSON, a tape word of eight for every seven or eight, its texts
+// about as long as the answer): a buffer made present beyond what its parse
+// writes is memory held for nothing.
+constexpr double kIndexFill = 0.6;
+constexpr double kTapeFill = 0.75;
+constexpr double kTextFill = 0.75;
+
+void prefaultPart(void* data, std::size_t capacity, std::size_t answerBytes, double fill)
+{
+    if (data)
+        platform::prefaultPages(data, std::min(capacity, std::size_t(double(answerBytes) * fill)));
+}
+
+}  // namespace
+
+// Rare (a large answer on its way): kept out of the way of the parse's own code.
+[[gnu::cold]] void prepareParse(std::size_t answerBytes)
+{
+    std::unique_ptr<dom::parser> parser = parserPool().take(answerBytes);
+    std::unique_ptr<detail::Document> document = documentPool().take(answerBytes);
+    const bool parserGrows = capacityOf(*parser) < answerBytes;
+    const bool documentGrows = capacityOf(*document) < answerBytes;
+    growths += std::size_t(parserGrows) + std::size_t(documentGrows);
+    const std::size_t capacity = grownCapacity(answerBytes);
+    if (parserGrows)
+        std::ignore = parser->allocate(capacity);
+    if (documentGrows)
+        std::ignore = document->doc.allocate(capacity);
+    if (parser->implementation)
+        prefaultPart(parser->implementation->structural_indexes.get(), 4 * parser->capacity(), answerBytes, kIndexFill);
+    const std::size_t tapeWords = document->doc.capacity();
+    prefaultPart(document->doc.tape.get(), 8 * tapeWords, answerBytes, kTapeFill);
+    prefaultPart(document->doc.string_buf.get(), 5 * tapeWords / 3, answerBytes, kTextFill);
+    parserPool().giveBack(std::move(parser));
+    documentPool().giveBack(std::move(document));
+}
 
 }  // namespace vpos::json
