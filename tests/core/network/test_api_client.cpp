@@ -285,25 +285,18 @@ private Q_SLOTS:
         silent.never = true;
         m_backend->route("GET", "/slow", silent);
         ApiClient client;
-        std::exception_ptr failure;
-        bool done = false;
-        auto run = [&]() -> QCoro::Task<> {
-            try {
-                co_await client.get("/slow");
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            done = true;
-        };
-        QCoro::connect(run(), this, [] {});
+        auto pending = startTask(client.get("/slow"));
         QTRY_VERIFY(!m_backend->requests().empty());  // the request is on the server
+        // ... and the till has heard that it went out: its receive limit runs
+        // from there (on a busy machine that news can come a little later).
+        processEvents(100);
         m_platform->clock().advance(29s);
         processEvents(20);
-        QVERIFY(!done);
+        QVERIFY(!pending->done);
         m_platform->clock().advance(1s);
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(pending->done);
         std::optional<ApiError> e;
-        QVERIFY(as(failure, e));
+        QVERIFY(as(pending->error, e));
         QCOMPARE(e->kind(), ApiErrorKind::ReceiveTimeout);
         QCOMPARE(ErrorHandler::handleError(*e).title, QStringLiteral("Zeitüberschreitung"));
     }
@@ -311,21 +304,11 @@ private Q_SLOTS:
     void connectionThatIsNotMadeInTimeIsAConnectTimeout()
     {
         ApiClient client;
-        std::exception_ptr failure;
-        bool done = false;
-        auto run = [&]() -> QCoro::Task<> {
-            try {
-                co_await client.get("/never-reached");
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            done = true;
-        };
-        QCoro::connect(run(), this, [] {});
+        auto pending = startTask(client.get("/never-reached"));
         m_platform->clock().advance(30s);  // before the event loop could connect
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(pending->done);
         std::optional<ApiError> e;
-        QVERIFY(as(failure, e));
+        QVERIFY(as(pending->error, e));
         QCOMPARE(e->kind(), ApiErrorKind::ConnectionTimeout);
     }
 
