@@ -1388,15 +1388,15 @@ void prefaultPart(void* data, std::size_t capacity, std::size_t answerBytes, dou
     const bool documentGrows = capacityOf(*document) < answerBytes;
     growths += std::size_t(parserGrows) + std::size_t(documentGrows);
     const std::size_t capacity = grownCapacity(answerBytes);
-    if (parserGrows)
-        std::ignore = parser->allocate(capacity);
-    if (documentGrows)
-        std::ignore = document->doc.allocate(capacity);
-    if (parser->implementation)
+    // Buffers large enough already are those of earlier answers (a refresh's):
+    // their pages are present, and only grown ones are made so.
+    if (parserGrows && parser->allocate(capacity) == simdjson::SUCCESS && parser->implementation)
         prefaultPart(parser->implementation->structural_indexes.get(), 4 * parser->capacity(), answerBytes, kIndexFill);
-    const std::size_t tapeWords = document->doc.capacity();
-    prefaultPart(document->doc.tape.get(), 8 * tapeWords, answerBytes, kTapeFill);
-    prefaultPart(document->doc.string_buf.get(), 5 * tapeWords / 3, answerBytes, kTextFill);
+    if (documentGrows && document->doc.allocate(capacity) == simdjson::SUCCESS) {
+        const std::size_t tapeWords = document->doc.capacity();
+        prefaultPart(document->doc.tape.get(), 8 * tapeWords, answerBytes, kTapeFill);
+        prefaultPart(document->doc.string_buf.get(), 5 * tapeWords / 3, answerBytes, kTextFill);
+    }
     parserPool().giveBack(std::move(parser));
     documentPool().giveBack(std::move(document));
 }
