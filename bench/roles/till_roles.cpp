@@ -418,6 +418,8 @@ int serviceLoop(int argc, char** argv, const QString& url, int printerPort)
 int main(int argc, char** argv)
 {
     platform::configureHeap();  // as the till's main() does
+    if (argc > 1 && std::string_view(argv[1]) != "--store-session")
+        platform::readyHeapForStartUp();  // as main() does for the till
     const QString role = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (role == QLatin1String("--app") && argc > 2)
         return wholeTill(argc, argv, QString::fromLocal8Bit(argv[2]));

@@ -8,6 +8,7 @@
 int main(int argc, char* argv[])
 {
     vpos::platform::configureHeap();
+    vpos::platform::readyHeapForStartUp();
     vpos::installErrorHooks();
     vpos::readFontConfigurationAhead();
     vpos::TillApplication app(argc, argv);

@@ -16,9 +16,17 @@ QThreadPool* readerPool()
     return &pool;
 }
 
+namespace {
+// About what the records of a busy branch's map take (400 tables).
+constexpr std::size_t kFirstRecordsBytes = 1536 * 1024;
+}  // namespace
+
 void prepareReader()
 {
-    readerPool()->start([] { makeTextTable(); });
+    readerPool()->start([] {
+        makeTextTable();
+        platform::warmThreadHeap(kFirstRecordsBytes);
+    });
 }
 
 namespace detail {

@@ -33,14 +33,33 @@ inline constexpr std::size_t kOwnMappingBytes = 1024 * 1024;
 void prefaultLargeBlock(void* data, std::size_t bytes);
 
 // Makes the whole pages of `bytes` at `data` present (in pages of the usual
-// size), for memory that a worker readies ahead of its use. Where the system
-// cannot (before Linux 5.14, elsewhere than Linux), the pages fault on their
-// first write as usual.
+// size), for memory that a worker readies ahead of its use: asks the system
+// for them and writes to each (what they hold stays). Elsewhere than Linux
+// the pages fault on their first write as usual.
 void prefaultPages(void* data, std::size_t bytes);
 
 // Sets the heap up as described above. main() calls it first thing, and so do
 // the benchmarks that measure the till.
 void configureHeap();
+
+// What the start-up of the till takes of the heap of its UI thread, about.
+inline constexpr std::size_t kStartUpHeapBytes = 3 * 1024 * 1024;
+
+// Readies the heap of the calling thread (the UI thread, right after
+// configureHeap()) for the start-up: it grows at once by kStartUpHeapBytes,
+// kept free for the blocks the start-up asks for until releaseFreedHeap(),
+// and a worker makes those pages present while the start-up goes on. A page
+// that is first written costs a fault, and under a hypervisor a much dearer
+// one (up to ten microseconds); the start-up writes thousands. Elsewhere
+// than with glibc on Linux, nothing.
+void readyHeapForStartUp();
+
+// Makes about `bytes` of the calling thread's heap present and keeps them
+// free for the blocks it asks for next, until releaseFreedHeap(): those need
+// no fault on their first write. For a thread that waits for work that fills
+// its heap (the reader before the first answer). Elsewhere than with glibc
+// on Linux, nothing.
+void warmThreadHeap(std::size_t bytes);
 
 // How long nothing new must have asked for a release before it runs.
 inline constexpr std::chrono::milliseconds kHeapReleaseQuiet{1000};

@@ -1,3 +1,4 @@
+#include "core/platform/heap.h"
 #include "core/platform/platform.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
@@ -8,6 +9,11 @@
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
 #include "test_main.h"
 
 using namespace vpos;
@@ -168,6 +174,61 @@ private Q_SLOTS:
             QVERIFY2(!l.contains(token) && !l.contains(QStringLiteral("NOT-A-TOKEN")), qPrintable(l));
         }
         QVERIFY(!lines.isEmpty());
+    }
+
+    // Memory readied ahead of its use (parse buffers, a list's storage, the
+    // window's image) may already hold data: readying it keeps every byte.
+    void readiedMemoryKeepsWhatItHolds()
+    {
+        struct Case {
+            const char* name;
+            std::size_t offset;  // into the allocation: a block that starts mid-page
+            std::size_t bytes;
+            bool large;
+        };
+        const Case cases[] = {
+            {"a few pages", 100, 5 * 4096 + 17, false},
+            {"less than a page", 8, 1000, false},
+            {"a large block", 0, 3 * 1024 * 1024 + 123, true},
+            {"a large block mid-page", 40, 2 * 1024 * 1024, true},
+        };
+        for (const Case& c : cases) {
+            std::vector<unsigned char> memory(c.offset + c.bytes);
+            unsigned char* block = memory.data() + c.offset;
+            for (std::size_t i = 0; i < c.bytes; ++i)
+                block[i] = static_cast<unsigned char>(i * 31 + 7);
+            if (c.large)
+                platform::prefaultLargeBlock(block, c.bytes);
+            else
+                platform::prefaultPages(block, c.bytes);
+            std::size_t changed = 0;
+            for (std::size_t i = 0; i < c.bytes; ++i)
+                changed += block[i] != static_cast<unsigned char>(i * 31 + 7);
+            QVERIFY2(changed == 0, c.name);
+        }
+    }
+
+    // A thread's heap readied ahead serves its next blocks, and what it kept
+    // free goes back with the release when the till is idle.
+    void aWarmedHeapServesItsThreadAndIsReleased()
+    {
+        bool intact = true;
+        std::thread worker([&] {
+            platform::warmThreadHeap(512 * 1024);
+            std::vector<std::unique_ptr<unsigned char[]>> blocks;
+            for (int i = 0; i < 100; ++i) {
+                blocks.push_back(std::make_unique<unsigned char[]>(4096));
+                std::fill_n(blocks.back().get(), 4096, static_cast<unsigned char>(i));
+            }
+            for (int i = 0; i < 100; ++i)
+                intact = intact && std::all_of(blocks[i].get(), blocks[i].get() + 4096,
+                                               [i](unsigned char b) { return b == static_cast<unsigned char>(i); });
+        });
+        worker.join();
+        QVERIFY(intact);
+        const int before = platform::heapReleases();
+        platform::releaseFreedHeap();
+        QCOMPARE(platform::heapReleases(), before + 1);
     }
 };
 
