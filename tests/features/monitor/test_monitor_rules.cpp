@@ -242,6 +242,23 @@ private Q_SLOTS:
         QCOMPARE(cardTitle(std::nullopt, sectionNameOf(nullptr, map)), QStringLiteral("Unbekannt"));
     }
 
+    // The index of a refresh finds what seatOf finds, the first of two seats
+    // with one id too.
+    void theSeatIndexFindsTheFirstSeatOfAnId()
+    {
+        MapData map;
+        map.seats = {Seat{.id = "/seat/a", .name = "A"}, Seat{.id = "/seat/b", .name = "B erste"},
+                     Seat{.id = "/seat/b", .name = "B zweite"}, Seat{.id = "/seat/c", .name = "C"}};
+        const SeatIndex index(map);
+        Cart c = cart("/cart/1", lines("1:-:10"));
+        for (const char* id : {"/seat/a", "/seat/b", "/seat/c", "/seat/weg", ""}) {
+            c.seatId = QString::fromLatin1(id);
+            QVERIFY2(index.seatOf(c) == seatOf(c, map), id);
+        }
+        c.seatId = QStringLiteral("/seat/b");
+        QCOMPARE(index.seatOf(c)->name, QStringLiteral("B erste"));
+    }
+
     void gridColumnsByWidth_data()
     {
         QTest::addColumn<double>("width");

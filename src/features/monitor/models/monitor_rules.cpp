@@ -29,7 +29,13 @@ bool isBarLine(const CartItem& item) { return item.tax == 20.0; }
 
 QString pendingKey(const Cart& cart, const CartItem& item)
 {
-    return cart.id + QLatin1Char(':') + item.productId + QLatin1Char(':') + QString::number(pendingQuantity(item));
+    // Written into one string of the right size: a busy kitchen's refresh
+    // makes a key for every pending line.
+    const QString quantity = QString::number(pendingQuantity(item));
+    QString key;
+    key.reserve(cart.id.size() + item.productId.size() + quantity.size() + 2);
+    key.append(cart.id).append(QLatin1Char(':')).append(item.productId).append(QLatin1Char(':')).append(quantity);
+    return key;
 }
 
 bool isShown(const Cart& cart, MonitorFilter filter, const QSet<QString>& completingIds)
@@ -73,6 +79,10 @@ int countByFilter(const std::vector<Cart>& carts, MonitorFilter filter, const QS
 QSet<QString> pendingKeys(const std::vector<const Cart*>& carts)
 {
     QSet<QString> keys;
+    qsizetype lines = 0;
+    for (const Cart* cart : carts)
+        lines += qsizetype(cart->items.size());
+    keys.reserve(lines);
     for (const Cart* cart : carts)
         for (const CartItem& item : cart->items)
             if (isPending(item))
@@ -108,6 +118,14 @@ const Seat* seatOf(const Cart& cart, const MapData& map)
         if (seat.id == cart.seatId)
             return &seat;
     return nullptr;
+}
+
+SeatIndex::SeatIndex(const MapData& map)
+{
+    m_seats.reserve(qsizetype(map.seats.size()));
+    // Backwards, so that of seats with one id the first is the one kept.
+    for (auto it = map.seats.rbegin(); it != map.seats.rend(); ++it)
+        m_seats.insert(it->id, &*it);
 }
 
 std::optional<QString> sectionNameOf(const Seat* seat, const MapData& map)

@@ -9,6 +9,7 @@
 #include "core/models/seat.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -64,6 +65,15 @@ private:
 
 // The first seat of the map whose id equals the cart's seat id; null when none.
 const Seat* seatOf(const Cart& cart, const MapData& map);
+// The same lookup for all carts of one map: the map's seats by id, made once.
+class SeatIndex {
+public:
+    explicit SeatIndex(const MapData& map);
+    const Seat* seatOf(const Cart& cart) const { return m_seats.value(cart.seatId, nullptr); }
+
+private:
+    QHash<QString, const Seat*> m_seats;
+};
 // The name of the first section whose id equals the seat's section; none without seat or match.
 std::optional<QString> sectionNameOf(const Seat* seat, const MapData& map);
 

@@ -607,11 +607,13 @@ void KitchenMonitorScreen::renderBody(const MapData& map)
         playNotificationSound();
     sortByCreatedAt(shown);
 
-    const QDateTime now = platform::clock().now();
+    // In UTC: the ages of all cards are then worked out without a time zone.
+    const QDateTime now = platform::clock().now().toUTC();
+    const SeatIndex seats(map);
     std::vector<MonitorOrder> orders;
     orders.reserve(shown.size());
     for (const Cart* cart : shown) {
-        const Seat* seat = seatOf(*cart, map);
+        const Seat* seat = seats.seatOf(*cart);
         orders.push_back(MonitorOrder{*cart, seat ? std::optional<QString>(seat->name) : std::nullopt,
                                       sectionNameOf(seat, map), m_filter, ageMinutes(cart->createdAt, now)});
     }

@@ -37,7 +37,7 @@ class MonitorOrderCard : public QWidget {
 public:
     explicit MonitorOrderCard(QWidget* parent = nullptr);
 
-    void setOrder(MonitorOrder order);
+    void setOrder(const MonitorOrder& order);
     const MonitorOrder& order() const { return m_order; }
     QString cartId() const { return m_order.cart.id; }
 
