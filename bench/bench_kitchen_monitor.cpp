@@ -240,6 +240,9 @@ void monitorRefresh(benchmark::State& state, bool oneMore)
     auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("monitorGridScroll"));
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
     const int scrollAt = scroll->verticalScrollBar()->value();
+    // The cards scrolled to are painted before the refreshes are measured.
+    settle.restart();
+    meter.spinUntil([&] { return settle.elapsed() > 300; });
 
     double total = 0, worst = 0;
     int measured = 0, cardsMade = 0, cardUpdates = 0, scrollMoved = 0, wrongCardCount = 0;

@@ -9,6 +9,10 @@ namespace vpos {
 MonitorCardGrid::MonitorCardGrid(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("monitorGrid"));
+    // Cards keep their places when the grid grows or shrinks at its end (a
+    // new order comes last): only what comes into view is painted, not every
+    // card on screen.
+    setAttribute(Qt::WA_StaticContents);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

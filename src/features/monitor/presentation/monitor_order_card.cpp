@@ -4,6 +4,7 @@
 #include "shared/theme/material_icons.h"
 #include "shared/theme/theme.h"
 #include "shared/widgets/material_button.h"
+#include "shared/widgets/rounded_frame.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,6 +44,13 @@ struct Fonts {
     }
     QFont title, age, area, quantity, name, small, badge, hint;
 };
+
+// The cards' frames, kept for all cards (they paint on the UI thread only).
+RoundedFrames& cardFrames()
+{
+    static RoundedFrames frames;
+    return frames;
+}
 
 QColor areaColor(bool bar) { return bar ? material::blue() : material::orange(); }
 
@@ -226,10 +234,11 @@ void MonitorOrderCard::paintEvent(QPaintEvent*)
     const QColor toneColour = toneColor(tone);
 
     // The card, its border in the age's colour.
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    p.setPen(QPen(borderColor(), 2));
-    p.setBrush(theme::color(ColorRole::Card));
-    p.drawRoundedRect(box, kRadius, kRadius);
+    cardFrames().draw(p, rect(),
+                      {.radius = kRadius,
+                       .fill = theme::color(ColorRole::Card).rgba(),
+                       .stroke = borderColor().rgba(),
+                       .strokeWidth = 2});
 
     // Header: the age badge at the right, the table and area before it.
     const QString age = ageText();
