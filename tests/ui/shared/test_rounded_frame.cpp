@@ -1,7 +1,7 @@
-// Kept rounded frames: what RoundedFrames paints from its small kept image
-// is what the straight drawing paints, at whole and fractional pixel ratios,
-// over any background, and in a painter that was moved; a frame too small
-// to be stretched is drawn straight.
+// Kept rounded frames: what RoundedFrames paints from its kept images (a
+// small one stretched, or a whole one for a small frame or a fractional
+// pixel ratio) is what the straight drawing paints, over any background and
+// in a painter that was moved.
 #include "shared/widgets/rounded_frame.h"
 
 #include "test_main.h"
@@ -47,42 +47,52 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("rect");
         QTest::addColumn<qreal>("radius");
         QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("tint");
         QTest::addColumn<QColor>("stroke");
         QTest::addColumn<qreal>("strokeWidth");
         QTest::addColumn<qreal>("dpr");
         QTest::addColumn<QPoint>("shift");
         const QColor card(255, 255, 255);
         const QColor late(211, 47, 47);
+        const QColor none(0, 0, 0, 0);
         QTest::newRow("monitor card, age border")
-            << QRect(3, 5, 371, 338) << 12.0 << card << late << 2.0 << 1.0 << QPoint();
+            << QRect(3, 5, 371, 338) << 12.0 << card << none << late << 2.0 << 1.0 << QPoint();
+        QTest::newRow("product tile, tinted, odd stroke width") << QRect(1, 2, 180, 110) << 12.0 << card
+                                                               << QColor(76, 175, 80, 61) << QColor(76, 175, 80, 217)
+                                                               << 1.5 << 1.0 << QPoint();
         QTest::newRow("translucent fill, no stroke")
-            << QRect(0, 0, 90, 28) << 6.0 << QColor(25, 118, 210, 40) << QColor() << 0.0 << 1.0 << QPoint();
+            << QRect(0, 0, 90, 28) << 6.0 << QColor(25, 118, 210, 40) << none << QColor() << 0.0 << 1.0 << QPoint();
         QTest::newRow("translucent stroke over the fill") << QRect(10, 10, 120, 80) << 8.0 << QColor(255, 243, 224)
-                                                        << QColor(255, 160, 0, 180) << 1.0 << 1.0 << QPoint();
-        QTest::newRow("odd stroke width")
-            << QRect(1, 2, 200, 150) << 12.0 << card << late << 1.5 << 1.0 << QPoint();
+                                                        << none << QColor(255, 160, 0, 180) << 1.0 << 1.0 << QPoint();
         QTest::newRow("double pixel ratio")
-            << QRect(4, 4, 160, 120) << 12.0 << card << late << 2.0 << 2.0 << QPoint();
+            << QRect(4, 4, 160, 120) << 12.0 << card << none << late << 2.0 << 2.0 << QPoint();
         QTest::newRow("painter moved, as in a scrolled view")
-            << QRect(0, 0, 150, 100) << 12.0 << card << late << 2.0 << 1.0 << QPoint(7, -13);
-        QTest::newRow("fractional ratio: drawn straight")
-            << QRect(4, 4, 160, 120) << 12.0 << card << late << 2.0 << 1.25 << QPoint();
-        QTest::newRow("smaller than two corners: drawn straight")
-            << QRect(2, 2, 24, 24) << 12.0 << card << late << 2.0 << 1.0 << QPoint();
+            << QRect(0, 0, 150, 100) << 12.0 << card << none << late << 2.0 << 1.0 << QPoint(7, -13);
+        // Moved to whole device pixels: (8, 20) is (10, 25) at 1.25.
+        QTest::newRow("fractional ratio: kept whole")
+            << QRect(4, 4, 160, 120) << 12.0 << card << none << late << 2.0 << 1.25 << QPoint(-2, 0);
+        QTest::newRow("smaller than two corners: kept whole")
+            << QRect(2, 2, 24, 24) << 12.0 << card << none << late << 2.0 << 1.0 << QPoint();
+        QTest::newRow("a pill badge: kept whole")
+            << QRect(5, 5, 22, 18) << 9.0 << QColor(67, 160, 71) << none << QColor() << 0.0 << 1.0 << QPoint();
         QTest::newRow("exactly two corners and a pixel")
-            << QRect(2, 2, 29, 29) << 12.0 << card << late << 2.0 << 1.0 << QPoint();
+            << QRect(2, 2, 29, 29) << 12.0 << card << none << late << 2.0 << 1.0 << QPoint();
     }
     void keptFramesPaintAsTheStraightDrawing()
     {
         QFETCH(QRect, rect);
         QFETCH(qreal, radius);
         QFETCH(QColor, fill);
+        QFETCH(QColor, tint);
         QFETCH(QColor, stroke);
         QFETCH(qreal, strokeWidth);
         QFETCH(qreal, dpr);
         QFETCH(QPoint, shift);
-        const RoundedFrame frame{
-            .radius = radius, .fill = fill.rgba(), .stroke = stroke.rgba(), .strokeWidth = strokeWidth};
+        const RoundedFrame frame{.radius = radius,
+                                 .fill = fill.rgba(),
+                                 .tint = tint.rgba(),
+                                 .stroke = stroke.rgba(),
+                                 .strokeWidth = strokeWidth};
         const QSize size(rect.right() + 30, rect.bottom() + 30);
         RoundedFrames frames;
         for (const QColor background : {QColor(245, 245, 245), QColor(30, 30, 30)}) {

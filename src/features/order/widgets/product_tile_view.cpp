@@ -329,7 +329,7 @@ int ProductTileView::hitTile(const QPoint& viewportPos) const
 
 void ProductTileView::paintEvent(QPaintEvent*)
 {
-    // Shapes come from drawShape()'s pixmaps; text is antialiased by itself.
+    // Shapes come from kept images (m_frames); text is antialiased by itself.
     QPainter p(viewport());
     const int scroll = verticalScrollBar()->value();
     const QRect visible(0, scroll, viewport()->width(), viewport()->height());
@@ -452,46 +452,17 @@ TileLabel ProductTileView::tileLabelOf(const QString& productId) const
     return {};
 }
 
-void ProductTileView::drawShape(QPainter& p, const QPoint& at, const Shape& shape) const
-{
-    auto it = m_shapes.constFind(shape);
-    if (it == m_shapes.constEnd()) {
-        // Sizes and colours are few (one tile size per layout, a colour per
-        // category); a theme change brings new colours, so start afresh when
-        // the old ones pile up.
-        if (m_shapes.size() > 256)
-            m_shapes.clear();
-        QPixmap pixmap(QSize(qCeil(shape.size.width() * shape.dpr), qCeil(shape.size.height() * shape.dpr)));
-        pixmap.setDevicePixelRatio(shape.dpr);
-        pixmap.fill(Qt::transparent);
-        QPainter sp(&pixmap);
-        sp.setRenderHint(QPainter::Antialiasing);
-        const qreal inset = shape.strokeWidth > 0 ? 0.5 : 0;
-        QPainterPath path;
-        path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(shape.size)).adjusted(inset, inset, -inset, -inset), shape.radius,
-                            shape.radius);
-        sp.fillPath(path, QColor::fromRgba(shape.fill));
-        if (qAlpha(shape.tint))
-            sp.fillPath(path, QColor::fromRgba(shape.tint));
-        if (shape.strokeWidth > 0) {
-            sp.setPen(QPen(QColor::fromRgba(shape.stroke), shape.strokeWidth));
-            sp.drawPath(path);
-        }
-        sp.end();
-        it = m_shapes.insert(shape, pixmap);
-    }
-    p.drawPixmap(at, *it);
-}
-
 void ProductTileView::paintTile(QPainter& p, const ProductTileData& tile, const QRect& rect, bool sectioned) const
 {
     const bool own = tile.ownColor && !sectioned;
     const double fill = own ? (theme::isDark() ? 0.34 : 0.24) : 0.08;
     const double border = own ? 0.85 : 0.30;
-    drawShape(p, rect.topLeft(),
-              {.size = rect.size(), .radius = kRadius, .fill = theme::color(ColorRole::Card).rgba(),
-               .tint = withAlpha(tile.color, fill).rgba(), .stroke = withAlpha(tile.color, border).rgba(),
-               .strokeWidth = own ? 1.5 : 1.0, .dpr = p.device()->devicePixelRatioF()});
+    m_frames.draw(p, rect,
+                  {.radius = kRadius,
+                   .fill = theme::color(ColorRole::Card).rgba(),
+                   .tint = withAlpha(tile.color, fill).rgba(),
+                   .stroke = withAlpha(tile.color, border).rgba(),
+                   .strokeWidth = own ? 1.5 : 1.0});
 
     const QRect inner = rect.adjusted(10, 10, -8, -8);
     // price, bottom right
@@ -509,16 +480,12 @@ void ProductTileView::paintTile(QPainter& p, const ProductTileData& tile, const 
     p.setFont(badgeFont());
     if (const QRect badge = kindBadgeRect(tile, rect); badge.isValid()) {
         const bool ret = *tile.badge == QLatin1String("Retoure");
-        drawShape(p, badge.topLeft(),
-                  {.size = badge.size(), .radius = 6, .fill = (ret ? material::orange() : material::blue()).rgba(),
-                   .dpr = p.device()->devicePixelRatioF()});
+        m_frames.draw(p, badge, {.radius = 6, .fill = (ret ? material::orange() : material::blue()).rgba()});
         p.setPen(Qt::white);
         p.drawText(badge, Qt::AlignCenter, *tile.badge);
     }
     if (const QRect badge = unitsBadgeRect(tile, rect); badge.isValid()) {
-        drawShape(p, badge.topLeft(),
-                  {.size = badge.size(), .radius = badge.height() / 2.0, .fill = material::green(600).rgba(),
-                   .dpr = p.device()->devicePixelRatioF()});
+        m_frames.draw(p, badge, {.radius = badge.height() / 2.0, .fill = material::green(600).rgba()});
         p.setPen(Qt::white);
         p.drawText(badge, Qt::AlignCenter, QString::number(m_units.value(tile.productId)));
     }

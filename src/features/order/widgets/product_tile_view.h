@@ -5,11 +5,12 @@
 // product, so a catalogue of thousands of products switches at once.
 //
 // A tap on a tile reports its product, a long press too; dragging scrolls.
+#include "shared/widgets/rounded_frame.h"
+
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
 #include <QHash>
-#include <QPixmap>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -117,28 +118,14 @@ private:
     PlacedLabel placeLabel(const ProductTileData& tile, const QRect& rect) const;
     int hitTile(const QPoint& viewportPos) const;
     void paintTile(QPainter& p, const ProductTileData& tile, const QRect& rect, bool sectioned) const;
-    // A rounded shape drawn once (antialiased) and kept: tiles of one size and
-    // colour share their background, so a repaint only copies pixmaps.
-    struct Shape {
-        QSize size;
-        qreal radius = 0;
-        QRgb fill = 0, tint = 0, stroke = 0;
-        qreal strokeWidth = 0;
-        qreal dpr = 1;
-        bool operator==(const Shape&) const = default;
-        friend size_t qHash(const Shape& s, size_t seed = 0)
-        {
-            return qHashMulti(seed, s.size.width(), s.size.height(), s.radius, s.fill, s.tint, s.stroke, s.strokeWidth, s.dpr);
-        }
-    };
-    void drawShape(QPainter& p, const QPoint& at, const Shape& shape) const;
     void paintHeader(QPainter& p, const ProductSectionData& section, const QRect& rect) const;
 
     std::vector<ProductTileData> m_tiles;
     std::vector<ProductSectionData> m_sections;   // headers only (tiles moved into m_tiles)
     std::vector<int> m_sectionOfTile;             // -1 in grid mode
     bool m_sectioned = false;
-    mutable QHash<Shape, QPixmap> m_shapes;
+    // Tiles of one size and colour share their kept background.
+    mutable RoundedFrames m_frames;
     QHash<QString, int> m_units;
     mutable QHash<QString, int> m_tileIndex;  // made at the first look-up after a layout
     mutable bool m_tileIndexMade = false;
