@@ -230,20 +230,21 @@ private Q_SLOTS:
         map.sections = {Section{.id = "/section/garten", .name = "Gastgarten"}};
         map.seats = {Seat{.id = "/seat/g1", .name = "G1", .section = "/section/garten"},
                      Seat{.id = "/seat/x1", .name = "X1", .section = "/section/gone"}};
+        const SeatIndex seats(map);
         Cart c = cart("/cart/1", lines("1:-:10"));
         c.seatId = QStringLiteral("/seat/g1");
-        const Seat* seat = seatOf(c, map);
+        const Seat* seat = seats.seatOf(c);
         QVERIFY(seat);
         QCOMPARE(cardTitle(seat->name, sectionNameOf(seat, map)), QStringLiteral("G1 • Gastgarten"));
         c.seatId = QStringLiteral("/seat/x1");
-        QCOMPARE(cardTitle(seatOf(c, map)->name, sectionNameOf(seatOf(c, map), map)), QStringLiteral("X1"));
+        QCOMPARE(cardTitle(seats.seatOf(c)->name, sectionNameOf(seats.seatOf(c), map)), QStringLiteral("X1"));
         c.seatId = QStringLiteral("/seat/weg");
-        QVERIFY(!seatOf(c, map));
+        QVERIFY(!seats.seatOf(c));
         QCOMPARE(cardTitle(std::nullopt, sectionNameOf(nullptr, map)), QStringLiteral("Unbekannt"));
     }
 
-    // The index of a refresh finds what seatOf finds, the first of two seats
-    // with one id too.
+    // Of two seats with one id the first is found; an unknown or empty id
+    // finds none.
     void theSeatIndexFindsTheFirstSeatOfAnId()
     {
         MapData map;
@@ -251,9 +252,12 @@ private Q_SLOTS:
                      Seat{.id = "/seat/b", .name = "B zweite"}, Seat{.id = "/seat/c", .name = "C"}};
         const SeatIndex index(map);
         Cart c = cart("/cart/1", lines("1:-:10"));
-        for (const char* id : {"/seat/a", "/seat/b", "/seat/c", "/seat/weg", ""}) {
+        const std::pair<const char*, const Seat*> cases[] = {
+            {"/seat/a", &map.seats[0]}, {"/seat/b", &map.seats[1]}, {"/seat/c", &map.seats[3]},
+            {"/seat/weg", nullptr},     {"", nullptr}};
+        for (const auto& [id, expected] : cases) {
             c.seatId = QString::fromLatin1(id);
-            QVERIFY2(index.seatOf(c) == seatOf(c, map), id);
+            QVERIFY2(index.seatOf(c) == expected, id);
         }
         c.seatId = QStringLiteral("/seat/b");
         QCOMPARE(index.seatOf(c)->name, QStringLiteral("B erste"));

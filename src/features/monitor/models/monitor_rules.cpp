@@ -112,14 +112,6 @@ bool ChimeMemory::update(QSet<QString> keys)
     return chime;
 }
 
-const Seat* seatOf(const Cart& cart, const MapData& map)
-{
-    for (const Seat& seat : map.seats)
-        if (seat.id == cart.seatId)
-            return &seat;
-    return nullptr;
-}
-
 SeatIndex::SeatIndex(const MapData& map)
 {
     m_seats.reserve(qsizetype(map.seats.size()));

@@ -63,12 +63,11 @@ private:
 
 // --- seats ---------------------------------------------------------------------
 
-// The first seat of the map whose id equals the cart's seat id; null when none.
-const Seat* seatOf(const Cart& cart, const MapData& map);
-// The same lookup for all carts of one map: the map's seats by id, made once.
+// The seats of one map by id, made once for all its carts.
 class SeatIndex {
 public:
     explicit SeatIndex(const MapData& map);
+    // The first seat of the map whose id equals the cart's seat id; null when none.
     const Seat* seatOf(const Cart& cart) const { return m_seats.value(cart.seatId, nullptr); }
 
 private:
