@@ -8,6 +8,10 @@
 //   BM_KitchenMonitor_OneMoreCart       the answer gains one cart (and loses
 //       it on the next refresh): exactly one card is made per gain, the
 //       scroll position stays
+//   BM_KitchenMonitor_Open              the monitor opened on the branch whose
+//       map data is at hand (as when a waiter comes from the table map): the
+//       screen is made and shown, and its 300 cards come; the first opening
+//       of the process apart from the others
 //   BM_Reference_ListView               the bare reference: the same refresh
 //       shown as one row per pending cart in a QListView with a string model
 //
@@ -146,6 +150,24 @@ private:
     quint16 m_port = 0;
 };
 
+// The back end, and the till's state reading from it, that each benchmark
+// here runs against.
+struct BenchSetup {
+    MonitorServer server;
+    bool configured = configure(server);
+    state::ProviderContainer container;
+    state::ScopedContainer scope{container};
+    ~BenchSetup() { ApiConfig::setConfiguredAddress(std::nullopt); }
+
+    static bool configure(const MonitorServer& server)
+    {
+        // The server configuration reads the stored address.
+        platform::preferences().setString(QStringLiteral("server_url"), server.baseUrl());
+        ApiConfig::setConfiguredAddress(server.baseUrl());
+        return true;
+    }
+};
+
 // What the reference measured, for the monitor's ratios.
 double g_referenceCycleMs = 0;
 double g_referenceStallMs = 0;
@@ -177,12 +199,9 @@ Cycle refreshCycle(state::ProviderContainer& container, MonitorServer& server, c
 
 void BM_Reference_ListView(benchmark::State& state)
 {
-    MonitorServer server;
-    // The server configuration reads the stored address.
-    platform::preferences().setString(QStringLiteral("server_url"), server.baseUrl());
-    ApiConfig::setConfiguredAddress(server.baseUrl());
-    state::ProviderContainer container;
-    state::ScopedContainer scope(container);
+    BenchSetup setup;
+    MonitorServer& server = setup.server;
+    state::ProviderContainer& container = setup.container;
     QListView view;
     QStringListModel model;
     view.setModel(&model);
@@ -214,18 +233,14 @@ void BM_Reference_ListView(benchmark::State& state)
     state.counters["worst_stall_ms"] = worst;
     state.counters["rows"] = model.rowCount();
     state.counters["loadavg_1m"] = loadAverage();
-    ApiConfig::setConfiguredAddress(std::nullopt);
 }
 BENCHMARK(BM_Reference_ListView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void monitorRefresh(benchmark::State& state, bool oneMore)
 {
-    MonitorServer server;
-    // The server configuration reads the stored address.
-    platform::preferences().setString(QStringLiteral("server_url"), server.baseUrl());
-    ApiConfig::setConfiguredAddress(server.baseUrl());
-    state::ProviderContainer container;
-    state::ScopedContainer scope(container);
+    BenchSetup setup;
+    MonitorServer& server = setup.server;
+    state::ProviderContainer& container = setup.container;
     KitchenMonitorScreen screen(QStringLiteral("gross"));
     screen.resize(1920, 1080);
     screen.show();
@@ -284,8 +299,66 @@ void monitorRefresh(benchmark::State& state, bool oneMore)
         state.counters["stall_ratio_to_listview"] = worst / std::max(g_referenceStallMs, 0.001);
     }
     state.counters["loadavg_1m"] = loadAverage();
-    ApiConfig::setConfiguredAddress(std::nullopt);
 }
+
+// The monitor opened again and again in the till's window while the
+// branch's map data stays at hand (a watch keeps it). The making of the
+// screen counts as one pass of the UI thread; the cards must all be there and
+// the screen painted.
+void BM_KitchenMonitor_Open(benchmark::State& state)
+{
+    BenchSetup setup;
+    state::ProviderContainer& container = setup.container;
+    QObject keeper;
+    bool loaded = false;
+    container.watch(mapDataProvider(QStringLiteral("gross")), &keeper,
+                    [&](const state::AsyncValue<MapData>& map) { loaded = loaded || map.hasValue(); });
+    StallMeter meter;
+    if (!meter.spinUntil([&] { return loaded; })) {
+        state.SkipWithError("the map data never arrived");
+        return;
+    }
+    QWidget window;
+    window.resize(1920, 1080);
+    window.show();
+    meter.spinUntil([&] { return window.isVisible(); });
+    // The first opening in the process also loads the fonts and fills the
+    // glyph caches of the cards: it is reported on its own.
+    double worst = 0, total = 0, worstMake = 0, first = 0;
+    int measured = 0, incomplete = 0;
+    for (auto _ : state) {
+        QElapsedTimer open;
+        open.start();
+        auto screen = std::make_unique<KitchenMonitorScreen>(QStringLiteral("gross"), &window);
+        screen->setGeometry(window.rect());
+        screen->show();
+        const double makeMs = double(open.nsecsElapsed()) / 1e6;
+        meter.reset();
+        incomplete += !meter.spinUntil([&] { return screen->grid()->cards().size() == 300; });
+        int passes = 0;
+        meter.spinUntil([&] { return ++passes > 3; });
+        const double ms = double(open.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        total += ms;
+        const double longest = std::max(makeMs, meter.longestMs());
+        if (measured++ == 0) {
+            first = longest;
+        } else {
+            worst = std::max(worst, longest);
+            worstMake = std::max(worstMake, makeMs);
+        }
+        screen.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["first_opening_stall_ms"] = first;
+    state.counters["worst_stall_ms"] = worst;
+    state.counters["making_ms"] = worstMake;
+    state.counters["incomplete"] = incomplete;
+    if (g_referenceStallMs > 0)
+        state.counters["stall_ratio_to_listview"] = worst / g_referenceStallMs;
+    state.counters["loadavg_1m"] = loadAverage();
+}
+BENCHMARK(BM_KitchenMonitor_Open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_KitchenMonitor_UnchangedRefresh(benchmark::State& state) { monitorRefresh(state, false); }
 BENCHMARK(BM_KitchenMonitor_UnchangedRefresh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);

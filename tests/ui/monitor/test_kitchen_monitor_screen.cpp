@@ -23,11 +23,13 @@
 #include "ui/ui_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace vpos;
@@ -348,6 +350,106 @@ private Q_SLOTS:
         advance(5s);
         QCOMPARE(grid()->cardsMade(), made + 1);
         QCOMPARE(scroll->verticalScrollBar()->value(), 400);
+    }
+
+    // Many orders at once (the monitor opened on a busy branch) come as
+    // cards a few dozen per pass of the event loop: in order, each in its
+    // place, the grid as high as all of them from the start; a refresh in
+    // between leaves exactly its own orders.
+    void manyOrdersComeAsCardsAPassAtATime()
+    {
+        auto orders = [](int count, const QString& seatPrefix) {
+            std::vector<MonitorOrder> list;
+            for (int i = 0; i < count; ++i) {
+                MonitorOrder order;
+                order.cart.id = QStringLiteral("/cart/%1").arg(i);
+                order.cart.items = {CartItem{.productName = QStringLiteral("Gulasch"), .quantity = 1}};
+                order.seatName = seatPrefix + QString::number(i + 1);
+                list.push_back(std::move(order));
+            }
+            return list;
+        };
+        auto shows = [](MonitorCardGrid& grid, const std::vector<MonitorOrder>& list) {
+            if (grid.cards().size() != list.size())
+                return false;
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (grid.cards()[i]->order() != list[i])
+                    return false;
+            return true;
+        };
+        constexpr std::size_t perPass = MonitorCardGrid::kCardsPerPass;
+        QWidget window;
+        window.resize(1500, 900);
+        auto* grid = new MonitorCardGrid(&window);
+        grid->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const std::vector<MonitorOrder> hundred = orders(100, QStringLiteral("T"));
+        grid->setOrders(hundred);
+        QCOMPARE(grid->cards().size(), perPass);
+        QVERIFY(grid->cardsPending());
+        const int fullHeight = grid->heightForWidth(1500);
+        QVERIFY(fullHeight > 20 * 250);  // 20 rows of 5, not 6
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->cards().size(), 2 * perPass);
+
+        // A refresh with fewer orders, all changed, while cards are still to come.
+        const std::vector<MonitorOrder> fewer = orders(45, QStringLiteral("G"));
+        grid->setOrders(fewer);
+        QVERIFY(shows(*grid, fewer));
+        QVERIFY(!grid->cardsPending());
+        QVERIFY(grid->heightForWidth(1500) < fullHeight);
+
+        grid->setOrders(hundred);
+        QCOMPARE(grid->cards().size(), 45 + perPass);
+        QTRY_VERIFY(!grid->cardsPending());
+        QVERIFY(shows(*grid, hundred));
+        QCOMPARE(grid->heightForWidth(1500), fullHeight);
+        // Each card in its place: five to a row, rows one under the other.
+        for (std::size_t i = 1; i < grid->cards().size(); ++i) {
+            const QRect a = grid->cards()[i - 1]->geometry(), b = grid->cards()[i]->geometry();
+            QVERIFY(!a.isEmpty());
+            QVERIFY2(i % 5 ? (b.top() == a.top() && b.left() > a.right()) : b.top() > a.bottom(), qPrintable(QString::number(i)));
+        }
+    }
+
+    // A card lays its content out when it is needed (to paint, to scroll, or
+    // asked for it) and again for a new width; its scroll stays within the
+    // content that the current size shows.
+    void aCardsContentFollowsItsWidthAndScrollsWithinIt()
+    {
+        MonitorOrder order;
+        order.cart.id = QStringLiteral("/cart/lang");
+        for (int i = 0; i < 14; ++i)
+            order.cart.items.push_back(
+                CartItem{.productName = QStringLiteral("Wiener Schnitzel vom Kalb mit Preiselbeeren %1").arg(i + 1), .quantity = 1});
+        order.seatName = QStringLiteral("T1");
+        QWidget window;
+        window.resize(800, 800);
+        auto* card = new MonitorOrderCard(&window);
+        card->setOrder(order);
+        card->setGeometry(0, 0, 600, 420);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QCOMPARE(card->contentTexts().size(), 1 + 14);  // "Küche" and the lines, not yet painted
+        const int wide = card->contentHeight();
+        QVERIFY(wide > 300);  // more than the card shows
+        QWheelEvent down(QPointF(300, 200), card->mapToGlobal(QPointF(300, 200)), {}, QPoint(0, -3000), Qt::NoButton, {},
+                         Qt::ScrollBegin, false);
+        QApplication::sendEvent(card, &down);
+        const int bottom = card->scrollOffset();
+        QVERIFY(bottom > 0);
+
+        // Narrower: the names wrap, the content grows, the scroll keeps its place.
+        card->resize(220, 420);
+        QVERIFY(card->contentHeight() > wide);
+        QCOMPARE(card->scrollOffset(), bottom);
+        // Taller than its content: nothing left to scroll.
+        card->resize(600, 2000);
+        QCOMPARE(card->contentHeight(), wide);
+        QCOMPARE(card->scrollOffset(), 0);
     }
 
     void theChimeSoundsWhenNewWorkArrives()

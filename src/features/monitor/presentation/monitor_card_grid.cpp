@@ -1,7 +1,8 @@
 #include "features/monitor/presentation/monitor_card_grid.h"
 
-#include "shared/screen/reused_tiles.h"
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vpos {
@@ -31,20 +32,58 @@ void MonitorCardGrid::setAreaWidth(int width)
 
 void MonitorCardGrid::setOrders(const std::vector<MonitorOrder>& orders)
 {
-    const bool resized = syncTiles(
-        m_cards, orders,
-        [this] {
-            auto* card = new MonitorOrderCard(this);
-            ++m_made;
-            connect(card, &MonitorOrderCard::completeTapped, this, &MonitorCardGrid::completeTapped);
-            card->show();
-            return card;
-        },
-        [](MonitorOrderCard* card, const MonitorOrder& order, std::size_t) { card->setOrder(order); });
-    if (resized) {
-        updateGeometry();
-        placeCards();
+    // Cards of orders now gone go; the others show their order.
+    while (m_cards.size() > orders.size()) {
+        // Through the event loop: the card may be the sender of the tap that led here.
+        m_cards.back()->hide();
+        m_cards.back()->deleteLater();
+        m_cards.pop_back();
     }
+    for (std::size_t i = 0; i < m_cards.size(); ++i)
+        m_cards[i]->setOrder(orders[i]);
+    const std::size_t kept = m_cards.size();
+    const std::size_t now = std::min(orders.size(), kept + kCardsPerPass);
+    for (std::size_t i = kept; i < now; ++i)
+        addCard(orders[i]);
+    m_pending.assign(orders.begin() + std::ptrdiff_t(now), orders.end());
+    if (!m_pending.empty())
+        askForPass();
+    const bool counted = orders.size() != m_orderCount;
+    m_orderCount = orders.size();
+    if (counted)
+        updateGeometry();
+}
+
+void MonitorCardGrid::addCard(const MonitorOrder& order)
+{
+    auto* card = new MonitorOrderCard(this);
+    ++m_made;
+    connect(card, &MonitorOrderCard::completeTapped, this, &MonitorCardGrid::completeTapped);
+    card->setOrder(order);
+    card->setGeometry(cardRect(int(m_cards.size()), width()));
+    card->show();
+    m_cards.push_back(card);
+}
+
+void MonitorCardGrid::askForPass()
+{
+    if (m_passAsked)
+        return;
+    m_passAsked = true;
+    QTimer::singleShot(0, this, [this] {
+        m_passAsked = false;
+        makePendingCards();
+    });
+}
+
+void MonitorCardGrid::makePendingCards()
+{
+    const std::size_t count = std::min(m_pending.size(), kCardsPerPass);
+    for (std::size_t i = 0; i < count; ++i)
+        addCard(m_pending[i]);
+    m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(count));
+    if (!m_pending.empty())
+        askForPass();
 }
 
 MonitorOrderCard* MonitorCardGrid::card(const QString& cartId) const
@@ -81,7 +120,7 @@ void MonitorCardGrid::placeCards()
 int MonitorCardGrid::heightForWidth(int width) const
 {
     const int cols = monitor::gridColumns(m_areaWidth > 0 ? m_areaWidth : width);
-    const int rows = (int(m_cards.size()) + cols - 1) / cols;
+    const int rows = (int(m_orderCount) + cols - 1) / cols;
     if (rows == 0)
         return 2 * kPadding;
     return int(std::ceil(2 * kPadding + rows * cardSize(width).height() + (rows - 1) * kSpacing));

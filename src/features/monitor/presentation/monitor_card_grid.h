@@ -1,9 +1,14 @@
 #pragma once
 // The kitchen monitor's cards in a grid: 1 to 5 columns by the width of the
 // area it stands in, cards 1.1 times as wide as high. The cards are kept
-// across refreshes (syncTiles): a refresh with the same orders makes no
-// widget and repaints nothing; one more order makes one card. Put it in a
-// scroll area: its height follows its width.
+// across refreshes: a refresh with the same orders makes no widget and
+// repaints nothing; one more order makes one card. Put it in a scroll area:
+// its height follows its width, and counts every order at once.
+//
+// Many new orders at once (the monitor opened on a busy branch) are not made
+// into cards in one go, which held the UI thread for a tenth of a second at
+// 300 orders: the first cards come at once, the rest a few dozen per pass of
+// the event loop, in order, each in its place.
 #include "features/monitor/presentation/monitor_order_card.h"
 
 #include <QWidget>
@@ -17,11 +22,16 @@ class MonitorCardGrid : public QWidget {
 public:
     static constexpr int kPadding = 16;
     static constexpr int kSpacing = 16;
+    // New cards made in one pass of the event loop: more than a screen holds.
+    static constexpr std::size_t kCardsPerPass = 30;
 
     explicit MonitorCardGrid(QWidget* parent = nullptr);
 
     void setOrders(const std::vector<MonitorOrder>& orders);
+    // The cards made so far, in the orders' order; those still to come follow
+    // in the next passes of the event loop.
     const std::vector<MonitorOrderCard*>& cards() const { return m_cards; }
+    bool cardsPending() const { return !m_pending.empty(); }
     MonitorOrderCard* card(const QString& cartId) const;
     // Cards made so far (a refresh with the same orders makes none).
     int cardsMade() const { return m_made; }
@@ -46,8 +56,16 @@ private:
     QRect cardRect(int index, int width) const;
     QSizeF cardSize(int width) const;
     void placeCards();
+    void addCard(const MonitorOrder& order);
+    void askForPass();
+    // Makes cards for the next pending orders, at most kCardsPerPass, and
+    // asks for another pass while some are left.
+    void makePendingCards();
 
     std::vector<MonitorOrderCard*> m_cards;
+    std::vector<MonitorOrder> m_pending;  // the orders of the cards still to make, in order
+    std::size_t m_orderCount = 0;
+    bool m_passAsked = false;
     int m_areaWidth = 0;
     int m_made = 0;
 };

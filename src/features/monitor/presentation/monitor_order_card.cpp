@@ -136,7 +136,7 @@ void MonitorOrderCard::setOrder(const MonitorOrder& order)
     m_button->setAccessibleName(m_button->text() + QStringLiteral(": ") + m_title);
     setAccessibleName(m_title);
     ++m_updates;
-    relayout();
+    invalidateLayout();
     update();
 }
 
@@ -147,53 +147,70 @@ QRect MonitorOrderCard::viewport() const
     return QRect(kPad, top, std::max(0, width() - 2 * kPad), std::max(0, bottom - top));
 }
 
-void MonitorOrderCard::relayout()
+QRect MonitorOrderCard::buttonRect() const
 {
-    m_button->setGeometry(kPad, height() - kPad - kButton, std::max(0, width() - 2 * kPad), kButton);
-    m_blocks.clear();
+    return QRect(kPad, height() - kPad - kButton, std::max(0, width() - 2 * kPad), kButton);
+}
+
+int MonitorOrderCard::maxScroll() const { return std::max(0, layout().contentHeight - viewport().height()); }
+
+int MonitorOrderCard::scrollOffset() const { return std::clamp(m_scroll, 0, maxScroll()); }
+
+void MonitorOrderCard::invalidateLayout()
+{
+    m_layout.valid = false;
+    m_layout.blocks.clear();
+}
+
+const MonitorOrderCard::Layout& MonitorOrderCard::layout() const
+{
+    if (m_layout.valid)
+        return m_layout;
+    std::vector<Block>& blocks = m_layout.blocks;
+    blocks.clear();
     const Fonts fonts(font());
     const QFontMetrics qm(fonts.quantity), nm(fonts.name), bm(fonts.badge);
     const int width = std::max(1, viewport().width() - kScrollBar);
     int y = 0;
     auto addPart = [&](const std::vector<CartItem>& items, bool bar) {
-        m_blocks.push_back({Block::AreaTitle, QRectF(0, y, width, 24), bar ? QStringLiteral("Bar") : QStringLiteral("Küche"), bar});
+        blocks.push_back({Block::AreaTitle, QRectF(0, y, width, 24), bar ? QStringLiteral("Bar") : QStringLiteral("Küche"), bar});
         y += 28;
         for (const CartItem& item : items) {
             const QString quantity = QString::number(item.quantity) + QStringLiteral("x");
             const int indent = qm.horizontalAdvance(quantity) + 8;
             const int available = std::max(1, width - indent);
             const int lineHeight = std::max(qm.height(), nm.height());
-            m_blocks.push_back({Block::Quantity, QRectF(0, y, indent, lineHeight), quantity});
+            blocks.push_back({Block::Quantity, QRectF(0, y, indent, lineHeight), quantity});
             int nameHeight = lineHeight;
             if (item.orderedViaQR.value_or(false)) {
                 const int badgeWidth = bm.horizontalAdvance(QStringLiteral("QR")) + 10;
                 const int nameWidth = nm.horizontalAdvance(item.productName);
                 if (nameWidth + 6 + badgeWidth <= available) {
-                    m_blocks.push_back({Block::Name, QRectF(indent, y, nameWidth + 1, lineHeight), item.productName});
-                    m_blocks.push_back({Block::QrBadge, QRectF(indent + nameWidth + 6, y + (lineHeight - 16) / 2.0, badgeWidth, 16),
+                    blocks.push_back({Block::Name, QRectF(indent, y, nameWidth + 1, lineHeight), item.productName});
+                    blocks.push_back({Block::QrBadge, QRectF(indent + nameWidth + 6, y + (lineHeight - 16) / 2.0, badgeWidth, 16),
                                         QStringLiteral("QR")});
                 } else {
                     const int wrapWidth = std::max(1, available - badgeWidth - 6);
                     nameHeight = std::max(lineHeight, wrappedHeight(fonts.name, wrapWidth, item.productName));
-                    m_blocks.push_back({Block::Name, QRectF(indent, y, wrapWidth, nameHeight), item.productName});
-                    m_blocks.push_back({Block::QrBadge, QRectF(width - badgeWidth, y + (lineHeight - 16) / 2.0, badgeWidth, 16),
+                    blocks.push_back({Block::Name, QRectF(indent, y, wrapWidth, nameHeight), item.productName});
+                    blocks.push_back({Block::QrBadge, QRectF(width - badgeWidth, y + (lineHeight - 16) / 2.0, badgeWidth, 16),
                                         QStringLiteral("QR")});
                 }
             } else {
                 nameHeight = std::max(lineHeight, wrappedHeight(fonts.name, available, item.productName));
-                m_blocks.push_back({Block::Name, QRectF(indent, y, available, nameHeight), item.productName});
+                blocks.push_back({Block::Name, QRectF(indent, y, available, nameHeight), item.productName});
             }
             y += nameHeight + 2;
             for (const auto& [kind, text] : {std::pair{Block::Sides, sidesText(item)}, std::pair{Block::Modifiers, modifiersText(item)}}) {
                 if (text.isEmpty())
                     continue;
                 const int h = wrappedHeight(fonts.small, available, text);
-                m_blocks.push_back({kind, QRectF(indent, y, available, h), text});
+                blocks.push_back({kind, QRectF(indent, y, available, h), text});
                 y += h + 2;
             }
             if (item.notes && !item.notes->isEmpty()) {
                 const int h = wrappedHeight(fonts.small, available - 16, *item.notes);
-                m_blocks.push_back({Block::Notes, QRectF(indent, y + 2, available, h + 8), *item.notes});
+                blocks.push_back({Block::Notes, QRectF(indent, y + 2, available, h + 8), *item.notes});
                 y += h + 12;
             }
             y += 8;
@@ -207,14 +224,15 @@ void MonitorOrderCard::relayout()
         y += 12;
     if (bar)
         addPart(m_work.bar, true);
-    m_contentHeight = y;
-    m_scroll = std::clamp(m_scroll, 0, std::max(0, m_contentHeight - viewport().height()));
+    m_layout.contentHeight = y;
+    m_layout.valid = true;
+    return m_layout;
 }
 
 QStringList MonitorOrderCard::contentTexts() const
 {
     QStringList texts;
-    for (const Block& b : m_blocks) {
+    for (const Block& b : layout().blocks) {
         if (b.kind == Block::Name)
             texts.last() += QLatin1Char(' ') + b.text;  // "3x" and the name on one line
         else if (b.kind == Block::QrBadge)
@@ -266,10 +284,12 @@ void MonitorOrderCard::paintEvent(QPaintEvent*)
 
     // The work, scrolled inside the card.
     const QRect view = viewport();
+    const Layout& content = layout();
+    const int scroll = scrollOffset();
     p.save();
     p.setClipRect(view);
-    p.translate(view.left(), view.top() - m_scroll);
-    for (const Block& b : m_blocks) {
+    p.translate(view.left(), view.top() - scroll);
+    for (const Block& b : content.blocks) {
         switch (b.kind) {
         case Block::AreaTitle: {
             const QColor c = areaColor(b.bar);
@@ -318,10 +338,10 @@ void MonitorOrderCard::paintEvent(QPaintEvent*)
     p.restore();
 
     // Where the content stands when it does not fit.
-    if (m_contentHeight > view.height() && view.height() > 0) {
-        const double share = double(view.height()) / m_contentHeight;
+    if (content.contentHeight > view.height() && view.height() > 0) {
+        const double share = double(view.height()) / content.contentHeight;
         const double h = std::max(24.0, view.height() * share);
-        const double top = view.top() + (view.height() - h) * (double(m_scroll) / (m_contentHeight - view.height()));
+        const double top = view.top() + (view.height() - h) * (double(scroll) / (content.contentHeight - view.height()));
         p.setPen(Qt::NoPen);
         p.setBrush(theme::color(ColorRole::TextFaint));
         p.drawRoundedRect(QRectF(view.right() - 3, top, 3, h), 1.5, 1.5);
@@ -338,24 +358,26 @@ void MonitorOrderCard::paintEvent(QPaintEvent*)
 void MonitorOrderCard::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    relayout();
+    m_button->setGeometry(buttonRect());
+    if (event->size().width() != event->oldSize().width())
+        invalidateLayout();
 }
 
 void MonitorOrderCard::scrollBy(int dy)
 {
-    const int next = std::clamp(m_scroll + dy, 0, std::max(0, m_contentHeight - viewport().height()));
-    if (next == m_scroll)
-        return;
+    const int before = scrollOffset();
+    const int next = std::clamp(before + dy, 0, maxScroll());
     m_scroll = next;
-    update();
+    if (next != before)
+        update();
 }
 
 void MonitorOrderCard::wheelEvent(QWheelEvent* event)
 {
-    const int before = m_scroll;
+    const int before = scrollOffset();
     scrollBy(-event->angleDelta().y() / 3);
     // At either end the wheel scrolls the grid.
-    if (m_scroll == before)
+    if (scrollOffset() == before)
         event->ignore();
     else
         event->accept();

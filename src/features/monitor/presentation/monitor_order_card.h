@@ -54,8 +54,8 @@ public:
     MaterialButton* completeButton() const { return m_button; }
     // The texts of the content, in paint order ("Küche", "3x Schnitzel", "Pommes, Salat", ...).
     QStringList contentTexts() const;
-    int scrollOffset() const { return m_scroll; }
-    int contentHeight() const { return m_contentHeight; }
+    int scrollOffset() const;
+    int contentHeight() const { return layout().contentHeight; }
     int updates() const { return m_updates; }
 
     // The age's colour: grey without age, green, orange, red.
@@ -79,17 +79,28 @@ private:
         QString text;
         bool bar = false;  // area titles: the bar's
     };
-    void relayout();
+    // The content laid out at the card's width. Measuring wrapped text is the
+    // dearest part of a card, so it is done when the layout is first needed
+    // (mostly to paint): a grid of hundreds of cards lays out only those that
+    // come into view, once for their size and order.
+    struct Layout {
+        std::vector<Block> blocks;
+        int contentHeight = 0;
+        bool valid = false;
+    };
+    const Layout& layout() const;
+    void invalidateLayout();
+    QRect buttonRect() const;
     QRect viewport() const;
+    int maxScroll() const;
     void scrollBy(int dy);
 
     MonitorOrder m_order;
     QString m_title;
     QString m_hint;
     monitor::MonitorWork m_work;
-    std::vector<Block> m_blocks;
-    int m_contentHeight = 0;
-    int m_scroll = 0;
+    mutable Layout m_layout;
+    int m_scroll = 0;  // as asked for; shown within the content's height (scrollOffset)
     int m_updates = 0;
     std::optional<int> m_dragY;
     bool m_dragging = false;
