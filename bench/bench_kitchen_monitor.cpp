@@ -14,6 +14,8 @@
 //       of the process apart from the others
 //   BM_Reference_ListView               the bare reference: the same refresh
 //       shown as one row per pending cart in a QListView with a string model
+//   BM_Reference_ListViewOpen           its opening: that list view made in
+//       the window, filled from the map data at hand, and painted
 //
 // Per cycle: the time from the invalidation to the rendered screen and the
 // longest stretch the UI thread's event loop was busy without a break (a
@@ -168,9 +170,10 @@ struct BenchSetup {
     }
 };
 
-// What the reference measured, for the monitor's ratios.
+// What the references measured, for the monitor's ratios.
 double g_referenceCycleMs = 0;
 double g_referenceStallMs = 0;
+double g_referenceOpenStallMs = 0;
 
 struct Cycle {
     double ms = 0;
@@ -301,45 +304,41 @@ void monitorRefresh(benchmark::State& state, bool oneMore)
     state.counters["loadavg_1m"] = loadAverage();
 }
 
-// The monitor opened again and again in the till's window while the
-// branch's map data stays at hand (a watch keeps it). The making of the
-// screen counts as one pass of the UI thread; the cards must all be there and
-// the screen painted.
-void BM_KitchenMonitor_Open(benchmark::State& state)
+// Keeps the branch's map data at hand, as the table map does before the
+// monitor opens; false when it never came.
+bool holdMapData(state::ProviderContainer& container, QObject& keeper)
 {
-    BenchSetup setup;
-    state::ProviderContainer& container = setup.container;
-    QObject keeper;
     bool loaded = false;
     container.watch(mapDataProvider(QStringLiteral("gross")), &keeper,
-                    [&](const state::AsyncValue<MapData>& map) { loaded = loaded || map.hasValue(); });
+                    [&loaded](const state::AsyncValue<MapData>& map) { loaded = loaded || map.hasValue(); });
     StallMeter meter;
-    if (!meter.spinUntil([&] { return loaded; })) {
-        state.SkipWithError("the map data never arrived");
-        return;
-    }
+    return meter.spinUntil([&] { return loaded; });
+}
+
+// Opens `open()` in a kept window, again and again: the making counts as one
+// pass of the UI thread, then the passes until `complete()` and three more.
+// The first opening of the process is reported on its own (it also loads
+// fonts and fills glyph caches); returns the longest pass of the others.
+template <class Open, class Complete>
+double openings(benchmark::State& state, Open open, Complete complete)
+{
     QWidget window;
     window.resize(1920, 1080);
     window.show();
+    StallMeter meter;
     meter.spinUntil([&] { return window.isVisible(); });
-    // The first opening in the process also loads the fonts and fills the
-    // glyph caches of the cards: it is reported on its own.
-    double worst = 0, total = 0, worstMake = 0, first = 0;
+    double worst = 0, worstMake = 0, first = 0;
     int measured = 0, incomplete = 0;
     for (auto _ : state) {
-        QElapsedTimer open;
-        open.start();
-        auto screen = std::make_unique<KitchenMonitorScreen>(QStringLiteral("gross"), &window);
-        screen->setGeometry(window.rect());
-        screen->show();
-        const double makeMs = double(open.nsecsElapsed()) / 1e6;
+        QElapsedTimer timer;
+        timer.start();
+        auto shown = open(window);
+        const double makeMs = double(timer.nsecsElapsed()) / 1e6;
         meter.reset();
-        incomplete += !meter.spinUntil([&] { return screen->grid()->cards().size() == 300; });
+        incomplete += !meter.spinUntil([&] { return complete(*shown); });
         int passes = 0;
         meter.spinUntil([&] { return ++passes > 3; });
-        const double ms = double(open.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(ms / 1000);
-        total += ms;
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         const double longest = std::max(makeMs, meter.longestMs());
         if (measured++ == 0) {
             first = longest;
@@ -347,16 +346,69 @@ void BM_KitchenMonitor_Open(benchmark::State& state)
             worst = std::max(worst, longest);
             worstMake = std::max(worstMake, makeMs);
         }
-        screen.reset();
+        shown.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     state.counters["first_opening_stall_ms"] = first;
     state.counters["worst_stall_ms"] = worst;
     state.counters["making_ms"] = worstMake;
     state.counters["incomplete"] = incomplete;
-    if (g_referenceStallMs > 0)
-        state.counters["stall_ratio_to_listview"] = worst / g_referenceStallMs;
     state.counters["loadavg_1m"] = loadAverage();
+    return worst;
+}
+
+void BM_Reference_ListViewOpen(benchmark::State& state)
+{
+    BenchSetup setup;
+    QObject keeper;
+    if (!holdMapData(setup.container, keeper)) {
+        state.SkipWithError("the map data never arrived");
+        return;
+    }
+    g_referenceOpenStallMs = openings(
+        state,
+        [&](QWidget& window) {
+            auto view = std::make_unique<QListView>(&window);
+            auto* model = new QStringListModel(view.get());
+            view->setModel(model);
+            view->setViewMode(QListView::IconMode);
+            view->setGridSize(QSize(250, 230));
+            QStringList rows;
+            const MapData& map = setup.container.read(mapDataProvider(QStringLiteral("gross"))).value();
+            for (const Cart* cart : monitor::filteredCarts(map.carts, monitor::MonitorFilter::all, {}))
+                rows << cart->id + QStringLiteral(": ") + QString::number(cart->items.size());
+            model->setStringList(rows);
+            view->setGeometry(window.rect());
+            view->show();
+            return view;
+        },
+        [](const QListView& view) { return view.model()->rowCount() == 300; });
+}
+BENCHMARK(BM_Reference_ListViewOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The monitor opened again and again in the till's window while the
+// branch's map data stays at hand (a watch keeps it). The making of the
+// screen counts as one pass of the UI thread; the cards must all be there and
+// the screen painted.
+void BM_KitchenMonitor_Open(benchmark::State& state)
+{
+    BenchSetup setup;
+    QObject keeper;
+    if (!holdMapData(setup.container, keeper)) {
+        state.SkipWithError("the map data never arrived");
+        return;
+    }
+    const double worst = openings(
+        state,
+        [](QWidget& window) {
+            auto screen = std::make_unique<KitchenMonitorScreen>(QStringLiteral("gross"), &window);
+            screen->setGeometry(window.rect());
+            screen->show();
+            return screen;
+        },
+        [](const KitchenMonitorScreen& screen) { return screen.grid()->cards().size() == 300; });
+    if (g_referenceOpenStallMs > 0)
+        state.counters["stall_ratio_to_listview"] = worst / g_referenceOpenStallMs;
 }
 BENCHMARK(BM_KitchenMonitor_Open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
