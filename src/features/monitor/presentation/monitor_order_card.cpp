@@ -136,7 +136,7 @@ void MonitorOrderCard::setOrder(const MonitorOrder& order)
     m_button->setAccessibleName(m_button->text() + QStringLiteral(": ") + m_title);
     setAccessibleName(m_title);
     ++m_updates;
-    invalidateLayout();
+    invalidateContent();
     update();
 }
 
@@ -152,21 +152,21 @@ QRect MonitorOrderCard::buttonRect() const
     return QRect(kPad, height() - kPad - kButton, std::max(0, width() - 2 * kPad), kButton);
 }
 
-int MonitorOrderCard::maxScroll() const { return std::max(0, layout().contentHeight - viewport().height()); }
+int MonitorOrderCard::maxScroll() const { return std::max(0, content().height - viewport().height()); }
 
 int MonitorOrderCard::scrollOffset() const { return std::clamp(m_scroll, 0, maxScroll()); }
 
-void MonitorOrderCard::invalidateLayout()
+void MonitorOrderCard::invalidateContent()
 {
-    m_layout.valid = false;
-    m_layout.blocks.clear();
+    m_content.valid = false;
+    m_content.blocks.clear();
 }
 
-const MonitorOrderCard::Layout& MonitorOrderCard::layout() const
+const MonitorOrderCard::Content& MonitorOrderCard::content() const
 {
-    if (m_layout.valid)
-        return m_layout;
-    std::vector<Block>& blocks = m_layout.blocks;
+    if (m_content.valid)
+        return m_content;
+    std::vector<Block>& blocks = m_content.blocks;
     blocks.clear();
     const Fonts fonts(font());
     const QFontMetrics qm(fonts.quantity), nm(fonts.name), bm(fonts.badge);
@@ -224,15 +224,15 @@ const MonitorOrderCard::Layout& MonitorOrderCard::layout() const
         y += 12;
     if (bar)
         addPart(m_work.bar, true);
-    m_layout.contentHeight = y;
-    m_layout.valid = true;
-    return m_layout;
+    m_content.height = y;
+    m_content.valid = true;
+    return m_content;
 }
 
 QStringList MonitorOrderCard::contentTexts() const
 {
     QStringList texts;
-    for (const Block& b : layout().blocks) {
+    for (const Block& b : content().blocks) {
         if (b.kind == Block::Name)
             texts.last() += QLatin1Char(' ') + b.text;  // "3x" and the name on one line
         else if (b.kind == Block::QrBadge)
@@ -284,12 +284,12 @@ void MonitorOrderCard::paintEvent(QPaintEvent*)
 
     // The work, scrolled inside the card.
     const QRect view = viewport();
-    const Layout& content = layout();
+    const Content& shown = content();
     const int scroll = scrollOffset();
     p.save();
     p.setClipRect(view);
     p.translate(view.left(), view.top() - scroll);
-    for (const Block& b : content.blocks) {
+    for (const Block& b : shown.blocks) {
         switch (b.kind) {
         case Block::AreaTitle: {
             const QColor c = areaColor(b.bar);
@@ -338,10 +338,10 @@ void MonitorOrderCard::paintEvent(QPaintEvent*)
     p.restore();
 
     // Where the content stands when it does not fit.
-    if (content.contentHeight > view.height() && view.height() > 0) {
-        const double share = double(view.height()) / content.contentHeight;
+    if (shown.height > view.height() && view.height() > 0) {
+        const double share = double(view.height()) / shown.height;
         const double h = std::max(24.0, view.height() * share);
-        const double top = view.top() + (view.height() - h) * (double(scroll) / (content.contentHeight - view.height()));
+        const double top = view.top() + (view.height() - h) * (double(scroll) / (shown.height - view.height()));
         p.setPen(Qt::NoPen);
         p.setBrush(theme::color(ColorRole::TextFaint));
         p.drawRoundedRect(QRectF(view.right() - 3, top, 3, h), 1.5, 1.5);
@@ -360,7 +360,7 @@ void MonitorOrderCard::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     m_button->setGeometry(buttonRect());
     if (event->size().width() != event->oldSize().width())
-        invalidateLayout();
+        invalidateContent();
 }
 
 void MonitorOrderCard::scrollBy(int dy)

@@ -55,7 +55,7 @@ public:
     // The texts of the content, in paint order ("Küche", "3x Schnitzel", "Pommes, Salat", ...).
     QStringList contentTexts() const;
     int scrollOffset() const;
-    int contentHeight() const { return layout().contentHeight; }
+    int contentHeight() const { return content().height; }
     int updates() const { return m_updates; }
 
     // The age's colour: grey without age, green, orange, red.
@@ -80,16 +80,16 @@ private:
         bool bar = false;  // area titles: the bar's
     };
     // The content laid out at the card's width. Measuring wrapped text is the
-    // dearest part of a card, so it is done when the layout is first needed
+    // dearest part of a card, so it is done when the content is first needed
     // (mostly to paint): a grid of hundreds of cards lays out only those that
     // come into view, once for their size and order.
-    struct Layout {
+    struct Content {
         std::vector<Block> blocks;
-        int contentHeight = 0;
+        int height = 0;
         bool valid = false;
     };
-    const Layout& layout() const;
-    void invalidateLayout();
+    const Content& content() const;
+    void invalidateContent();
     QRect buttonRect() const;
     QRect viewport() const;
     int maxScroll() const;
@@ -99,7 +99,7 @@ private:
     QString m_title;
     QString m_hint;
     monitor::MonitorWork m_work;
-    mutable Layout m_layout;
+    mutable Content m_content;
     int m_scroll = 0;  // as asked for; shown within the content's height (scrollOffset)
     int m_updates = 0;
     std::optional<int> m_dragY;
