@@ -315,13 +315,21 @@ bool holdMapData(state::ProviderContainer& container, QObject& keeper)
     return meter.spinUntil([&] { return loaded; });
 }
 
-// Opens `open()` in a kept window, again and again: the making counts as one
-// pass of the UI thread, then the passes until `complete()` and three more.
-// The first opening of the process is reported on its own (it also loads
-// fonts and fills glyph caches); returns the longest pass of the others.
+// Opens `open(window, container)` in a kept window, again and again, with
+// the branch's map data at hand: the making counts as one pass of the UI
+// thread, then the passes until `complete()` and three more. The first
+// opening of the process is reported on its own (it also loads fonts and
+// fills glyph caches); returns the longest pass of the others (0 when the
+// map data never came).
 template <class Open, class Complete>
 double openings(benchmark::State& state, Open open, Complete complete)
 {
+    BenchSetup setup;
+    QObject keeper;
+    if (!holdMapData(setup.container, keeper)) {
+        state.SkipWithError("the map data never arrived");
+        return 0;
+    }
     QWidget window;
     window.resize(1920, 1080);
     window.show();
@@ -332,7 +340,7 @@ double openings(benchmark::State& state, Open open, Complete complete)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto shown = open(window);
+        auto shown = open(window, setup.container);
         const double makeMs = double(timer.nsecsElapsed()) / 1e6;
         meter.reset();
         incomplete += !meter.spinUntil([&] { return complete(*shown); });
@@ -359,22 +367,16 @@ double openings(benchmark::State& state, Open open, Complete complete)
 
 void BM_Reference_ListViewOpen(benchmark::State& state)
 {
-    BenchSetup setup;
-    QObject keeper;
-    if (!holdMapData(setup.container, keeper)) {
-        state.SkipWithError("the map data never arrived");
-        return;
-    }
     g_referenceOpenStallMs = openings(
         state,
-        [&](QWidget& window) {
+        [](QWidget& window, state::ProviderContainer& container) {
             auto view = std::make_unique<QListView>(&window);
             auto* model = new QStringListModel(view.get());
             view->setModel(model);
             view->setViewMode(QListView::IconMode);
             view->setGridSize(QSize(250, 230));
             QStringList rows;
-            const MapData& map = setup.container.read(mapDataProvider(QStringLiteral("gross"))).value();
+            const MapData& map = container.read(mapDataProvider(QStringLiteral("gross"))).value();
             for (const Cart* cart : monitor::filteredCarts(map.carts, monitor::MonitorFilter::all, {}))
                 rows << cart->id + QStringLiteral(": ") + QString::number(cart->items.size());
             model->setStringList(rows);
@@ -392,22 +394,16 @@ BENCHMARK(BM_Reference_ListViewOpen)->UseManualTime()->Unit(benchmark::kMillisec
 // the screen painted.
 void BM_KitchenMonitor_Open(benchmark::State& state)
 {
-    BenchSetup setup;
-    QObject keeper;
-    if (!holdMapData(setup.container, keeper)) {
-        state.SkipWithError("the map data never arrived");
-        return;
-    }
     const double worst = openings(
         state,
-        [](QWidget& window) {
+        [](QWidget& window, state::ProviderContainer&) {
             auto screen = std::make_unique<KitchenMonitorScreen>(QStringLiteral("gross"), &window);
             screen->setGeometry(window.rect());
             screen->show();
             return screen;
         },
         [](const KitchenMonitorScreen& screen) { return screen.grid()->cards().size() == 300; });
-    if (g_referenceOpenStallMs > 0)
+    if (worst > 0 && g_referenceOpenStallMs > 0)
         state.counters["stall_ratio_to_listview"] = worst / g_referenceOpenStallMs;
 }
 BENCHMARK(BM_KitchenMonitor_Open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -617,8 +617,8 @@ void KitchenMonitorScreen::renderBody(const MapData& map)
         orders.push_back(MonitorOrder{*cart, seat ? std::optional<QString>(seat->name) : std::nullopt,
                                       sectionNameOf(seat, map), m_filter, ageMinutes(cart->createdAt, now)});
     }
-    m_grid->setOrders(orders);
     m_bodyStack->setCurrentWidget(orders.empty() ? m_emptyFace : static_cast<QWidget*>(m_gridScroll));
+    m_grid->setOrders(std::move(orders));
     m_emptyDetail->setText(emptyNoticeText(m_filter));
 
     int counts[3] = {};

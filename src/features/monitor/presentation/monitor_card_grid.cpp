@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace vpos {
 
@@ -30,7 +31,7 @@ void MonitorCardGrid::setAreaWidth(int width)
     placeCards();
 }
 
-void MonitorCardGrid::setOrders(const std::vector<MonitorOrder>& orders)
+void MonitorCardGrid::setOrders(std::vector<MonitorOrder> orders)
 {
     // Cards of orders now gone go; the others show their order.
     while (m_cards.size() > orders.size()) {
@@ -45,7 +46,8 @@ void MonitorCardGrid::setOrders(const std::vector<MonitorOrder>& orders)
     const std::size_t now = std::min(orders.size(), kept + kCardsPerPass);
     for (std::size_t i = kept; i < now; ++i)
         addCard(orders[i]);
-    m_pending.assign(orders.begin() + std::ptrdiff_t(now), orders.end());
+    // The orders of the cards to come are kept, not copied.
+    m_pending.assign(std::make_move_iterator(orders.begin() + std::ptrdiff_t(now)), std::make_move_iterator(orders.end()));
     if (!m_pending.empty())
         askForPass();
     const bool counted = orders.size() != m_orderCount;

@@ -6,8 +6,8 @@
 // its height follows its width, and counts every order at once.
 //
 // Many new orders at once (the monitor opened on a busy branch) are not made
-// into cards in one go, which held the UI thread for a tenth of a second at
-// 300 orders: the first cards come at once, the rest a few dozen per pass of
+// into cards in one go, which held the UI thread up to a tenth of a second at
+// 300 orders: the first cards come at once, the rest a screenful per pass of
 // the event loop, in order, each in its place.
 #include "features/monitor/presentation/monitor_order_card.h"
 
@@ -22,12 +22,13 @@ class MonitorCardGrid : public QWidget {
 public:
     static constexpr int kPadding = 16;
     static constexpr int kSpacing = 16;
-    // New cards made in one pass of the event loop: more than a screen holds.
-    static constexpr std::size_t kCardsPerPass = 30;
+    // New cards made in one pass of the event loop: a screenful of a wide
+    // monitor (five columns, three rows).
+    static constexpr std::size_t kCardsPerPass = 15;
 
     explicit MonitorCardGrid(QWidget* parent = nullptr);
 
-    void setOrders(const std::vector<MonitorOrder>& orders);
+    void setOrders(std::vector<MonitorOrder> orders);
     // The cards made so far, in the orders' order; those still to come follow
     // in the next passes of the event loop.
     const std::vector<MonitorOrderCard*>& cards() const { return m_cards; }
