@@ -17,17 +17,24 @@
 
 namespace vpos {
 
-// Returns whether tiles were added or removed (the layout must be redone).
-template <class Tile, class Item, class Make, class Set>
-bool syncTiles(std::vector<Tile*>& tiles, const std::vector<Item>& items, Make&& make, Set&& set)
+// Deletes the tiles beyond the first `count`.
+template <class Tile>
+void dropTilesBeyond(std::vector<Tile*>& tiles, size_t count)
 {
-    const size_t before = tiles.size();
-    while (tiles.size() > items.size()) {
+    while (tiles.size() > count) {
         // Through the event loop: the tile may be the sender of the tap that led here.
         tiles.back()->hide();
         tiles.back()->deleteLater();
         tiles.pop_back();
     }
+}
+
+// Returns whether tiles were added or removed (the layout must be redone).
+template <class Tile, class Item, class Make, class Set>
+bool syncTiles(std::vector<Tile*>& tiles, const std::vector<Item>& items, Make&& make, Set&& set)
+{
+    const size_t before = tiles.size();
+    dropTilesBeyond(tiles, items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         if (i == tiles.size())
             tiles.push_back(make());

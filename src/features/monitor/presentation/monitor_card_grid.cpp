@@ -1,5 +1,7 @@
 #include "features/monitor/presentation/monitor_card_grid.h"
 
+#include "shared/screen/reused_tiles.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -34,12 +36,7 @@ void MonitorCardGrid::setAreaWidth(int width)
 void MonitorCardGrid::setOrders(std::vector<MonitorOrder> orders)
 {
     // Cards of orders now gone go; the others show their order.
-    while (m_cards.size() > orders.size()) {
-        // Through the event loop: the card may be the sender of the tap that led here.
-        m_cards.back()->hide();
-        m_cards.back()->deleteLater();
-        m_cards.pop_back();
-    }
+    dropTilesBeyond(m_cards, orders.size());
     for (std::size_t i = 0; i < m_cards.size(); ++i)
         m_cards[i]->setOrder(orders[i]);
     const std::size_t kept = m_cards.size();
