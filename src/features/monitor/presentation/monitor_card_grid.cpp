@@ -37,13 +37,13 @@ void MonitorCardGrid::setOrders(std::vector<MonitorOrder> orders)
 {
     // Cards of orders now gone go; the others show their order.
     dropTilesBeyond(m_cards, orders.size());
+    // The grid's own orders: each goes to its card, or waits for it, by move.
     for (std::size_t i = 0; i < m_cards.size(); ++i)
-        m_cards[i]->setOrder(orders[i]);
+        m_cards[i]->setOrder(std::move(orders[i]));
     const std::size_t kept = m_cards.size();
     const std::size_t now = std::min(orders.size(), kept + kCardsPerPass);
     for (std::size_t i = kept; i < now; ++i)
-        addCard(orders[i]);
-    // The orders of the cards to come are kept, not copied.
+        addCard(std::move(orders[i]));
     m_pending.assign(std::make_move_iterator(orders.begin() + std::ptrdiff_t(now)), std::make_move_iterator(orders.end()));
     if (!m_pending.empty())
         askForPass();
@@ -53,12 +53,12 @@ void MonitorCardGrid::setOrders(std::vector<MonitorOrder> orders)
         updateGeometry();
 }
 
-void MonitorCardGrid::addCard(const MonitorOrder& order)
+void MonitorCardGrid::addCard(MonitorOrder order)
 {
     auto* card = new MonitorOrderCard(this);
     ++m_made;
     connect(card, &MonitorOrderCard::completeTapped, this, &MonitorCardGrid::completeTapped);
-    card->setOrder(order);
+    card->setOrder(std::move(order));
     card->setGeometry(cardRect(int(m_cards.size()), width()));
     card->show();
     m_cards.push_back(card);
@@ -79,7 +79,7 @@ void MonitorCardGrid::makePendingCards()
 {
     const std::size_t count = std::min(m_pending.size(), kCardsPerPass);
     for (std::size_t i = 0; i < count; ++i)
-        addCard(m_pending[i]);
+        addCard(std::move(m_pending[i]));
     m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(count));
     if (!m_pending.empty())
         askForPass();

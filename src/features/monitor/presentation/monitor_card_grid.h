@@ -57,7 +57,7 @@ private:
     QRect cardRect(int index, int width) const;
     QSizeF cardSize(int width) const;
     void placeCards();
-    void addCard(const MonitorOrder& order);
+    void addCard(MonitorOrder order);
     void askForPass();
     // Makes cards for the next pending orders, at most kCardsPerPass, and
     // asks for another pass while some are left.

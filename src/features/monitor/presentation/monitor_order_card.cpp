@@ -116,9 +116,9 @@ bool MonitorOrderCard::showsKitchen() const
 
 bool MonitorOrderCard::showsBar() const { return m_order.filter != MonitorFilter::kitchen && !m_work.bar.empty(); }
 
-void MonitorOrderCard::setOrder(const MonitorOrder& order)
+void MonitorOrderCard::setOrder(MonitorOrder order)
 {
-    // Compared before anything is copied: most refreshes change no card.
+    // Most refreshes change no card.
     if (order == m_order && m_updates > 0)
         return;
     if (order.cart.id != m_order.cart.id) {
@@ -126,7 +126,7 @@ void MonitorOrderCard::setOrder(const MonitorOrder& order)
         setObjectName(QStringLiteral("monitorCard-") + order.cart.id);
         m_button->setObjectName(QStringLiteral("complete-") + order.cart.id);
     }
-    m_order = order;
+    m_order = std::move(order);
     m_title = cardTitle(m_order.seatName, m_order.sectionName);
     m_work = categorizeItems(m_order.cart);
     m_hint = otherAreaHintFor(m_order.filter, m_work);

@@ -37,7 +37,8 @@ class MonitorOrderCard : public QWidget {
 public:
     explicit MonitorOrderCard(QWidget* parent = nullptr);
 
-    void setOrder(const MonitorOrder& order);
+    // Compares first: an equal order changes and copies nothing.
+    void setOrder(MonitorOrder order);
     const MonitorOrder& order() const { return m_order; }
     QString cartId() const { return m_order.cart.id; }
 
