@@ -227,7 +227,9 @@ private Q_SLOTS:
     void titleSeatAndSection()
     {
         MapData map;
-        map.sections = {Section{.id = "/section/garten", .name = "Gastgarten"}};
+        // Of two sections with one id, the first names the seat's.
+        map.sections = {Section{.id = "/section/garten", .name = "Gastgarten"},
+                        Section{.id = "/section/garten", .name = "Garten (zweiter)"}};
         map.seats = {Seat{.id = "/seat/g1", .name = "G1", .section = "/section/garten"},
                      Seat{.id = "/seat/x1", .name = "X1", .section = "/section/gone"}};
         const SeatIndex seats(map);
@@ -235,12 +237,12 @@ private Q_SLOTS:
         c.seatId = QStringLiteral("/seat/g1");
         const Seat* seat = seats.seatOf(c);
         QVERIFY(seat);
-        QCOMPARE(cardTitle(seat->name, sectionNameOf(seat, map)), QStringLiteral("G1 • Gastgarten"));
+        QCOMPARE(cardTitle(seat->name, seats.sectionNameOf(seat)), QStringLiteral("G1 • Gastgarten"));
         c.seatId = QStringLiteral("/seat/x1");
-        QCOMPARE(cardTitle(seats.seatOf(c)->name, sectionNameOf(seats.seatOf(c), map)), QStringLiteral("X1"));
+        QCOMPARE(cardTitle(seats.seatOf(c)->name, seats.sectionNameOf(seats.seatOf(c))), QStringLiteral("X1"));
         c.seatId = QStringLiteral("/seat/weg");
         QVERIFY(!seats.seatOf(c));
-        QCOMPARE(cardTitle(std::nullopt, sectionNameOf(nullptr, map)), QStringLiteral("Unbekannt"));
+        QCOMPARE(cardTitle(std::nullopt, seats.sectionNameOf(nullptr)), QStringLiteral("Unbekannt"));
     }
 
     // Of two seats with one id the first is found; an unknown or empty id

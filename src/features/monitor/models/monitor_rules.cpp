@@ -112,21 +112,30 @@ bool ChimeMemory::update(QSet<QString> keys)
     return chime;
 }
 
+namespace {
+// Each item of `items` by its id; of items with one id, the first.
+template <class T>
+void indexFirstById(QHash<QString, const T*>& index, const std::vector<T>& items)
+{
+    index.reserve(qsizetype(items.size()));
+    // Backwards, so that the first of one id is the one kept.
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        index.insert(it->id, &*it);
+}
+}  // namespace
+
 SeatIndex::SeatIndex(const MapData& map)
 {
-    m_seats.reserve(qsizetype(map.seats.size()));
-    // Backwards, so that of seats with one id the first is the one kept.
-    for (auto it = map.seats.rbegin(); it != map.seats.rend(); ++it)
-        m_seats.insert(it->id, &*it);
+    indexFirstById(m_seats, map.seats);
+    indexFirstById(m_sections, map.sections);
 }
 
-std::optional<QString> sectionNameOf(const Seat* seat, const MapData& map)
+std::optional<QString> SeatIndex::sectionNameOf(const Seat* seat) const
 {
     if (!seat)
         return std::nullopt;
-    for (const Section& section : map.sections)
-        if (section.id == seat->section)
-            return section.name;
+    if (const Section* section = m_sections.value(seat->section, nullptr))
+        return section->name;
     return std::nullopt;
 }
 

@@ -63,18 +63,20 @@ private:
 
 // --- seats ---------------------------------------------------------------------
 
-// The seats of one map by id, made once for all its carts.
+// The seats and sections of one map by id, made once for all its carts.
+// The map must outlive it.
 class SeatIndex {
 public:
     explicit SeatIndex(const MapData& map);
     // The first seat of the map whose id equals the cart's seat id; null when none.
     const Seat* seatOf(const Cart& cart) const { return m_seats.value(cart.seatId, nullptr); }
+    // The name of the first section whose id equals the seat's section; none without seat or match.
+    std::optional<QString> sectionNameOf(const Seat* seat) const;
 
 private:
     QHash<QString, const Seat*> m_seats;
+    QHash<QString, const Section*> m_sections;
 };
-// The name of the first section whose id equals the seat's section; none without seat or match.
-std::optional<QString> sectionNameOf(const Seat* seat, const MapData& map);
 
 // --- a card ----------------------------------------------------------------------
 

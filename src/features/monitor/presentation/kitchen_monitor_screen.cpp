@@ -615,7 +615,7 @@ void KitchenMonitorScreen::renderBody(const MapData& map)
     for (const Cart* cart : shown) {
         const Seat* seat = seats.seatOf(*cart);
         orders.push_back(MonitorOrder{*cart, seat ? std::optional<QString>(seat->name) : std::nullopt,
-                                      sectionNameOf(seat, map), m_filter, ageMinutes(cart->createdAt, now)});
+                                      seats.sectionNameOf(seat), m_filter, ageMinutes(cart->createdAt, now)});
     }
     m_bodyStack->setCurrentWidget(orders.empty() ? m_emptyFace : static_cast<QWidget*>(m_gridScroll));
     m_grid->setOrders(std::move(orders));
