@@ -1016,12 +1016,23 @@ RecordReader::RecordReader(const Value& value, const char* record) : m_value(&va
         throw FormatError(QString::fromUtf8(record), QString(),
                           QStringLiteral("Objekt erwartet, %1 erhalten").arg(kindName(value.kind())));
     // Index the keys once: lookups then compare lengths and bytes in a small table.
-    const dom::object object = fromRaw<dom::element>(value.m_raw).get_object().value_unsafe();
+    // The members are walked on the parser's tape itself: a key's word points at
+    // its text (a 32-bit length, then the bytes); a number's value takes two
+    // words, an array or object jumps past its closing bracket.
+    const auto* document = reinterpret_cast<const dom::document*>(value.m_raw[0]);
+    const std::uint64_t* tape = document->tape.get();
+    const char* texts = reinterpret_cast<const char*>(document->string_buf.get());
+    const std::uint64_t head = tape[value.m_raw[1]];
     // The parser counts members only up to kMaxMembers (its count saturates
     // there); an object that large is no record of ours.
-    const std::size_t count = object.size();
+    const std::size_t count = (head >> 32) & simdjson::internal::JSON_COUNT_MASK;
     if (count >= kMaxMembers)
         throw FormatError(QString::fromUtf8(record), QString(), QStringLiteral("Objekt hat zu viele Felder"));
+    // Places on the tape are 32-bit numbers (the parser's own limit); the walk
+    // below steps at most three past the closing brace, and must not wrap.
+    const std::uint32_t end = std::uint32_t(head) - 1;  // the closing brace
+    if (end > std::numeric_limits<std::uint32_t>::max() - 3)
+        throw FormatError(QString::fromUtf8(record), QString(), QStringLiteral("Objekt zu groß"));
     Field* fields = m_inline.data();
     std::size_t capacity = m_inline.size();
     if (count > kInlineFields) {
@@ -1031,17 +1042,33 @@ RecordReader::RecordReader(const Value& value, const char* record) : m_value(&va
     }
     // Never more entries than were allocated, whatever the count said.
     std::size_t n = 0;
-    for (auto it = object.begin(), end = object.end(); it != end; ++it) {
+    std::uint64_t keyBits = 0;
+    for (auto at = std::uint32_t(value.m_raw[1] + 1); at < end;) {
         if (n == capacity)
             throw FormatError(QString::fromUtf8(record), QString(), QStringLiteral("Objekt hat zu viele Felder"));
-        const char* key = it.key_c_str();
-        const std::uint32_t length = it.key_length();
-        const detail::Raw raw = toRaw(it.value());
-        if (raw[1] > std::numeric_limits<std::uint32_t>::max())
-            throw FormatError(QString::fromUtf8(record), QString(), QStringLiteral("Objekt zu groß"));
-        fields[n++] = Field{key, length, std::uint32_t(raw[1])};
-        m_keyBits |= keyBit(key, length);
+        const char* text = texts + (tape[at] & simdjson::internal::JSON_VALUE_MASK);
+        std::uint32_t length;
+        std::memcpy(&length, text, sizeof length);
+        const char* key = text + sizeof length;
+        const std::uint32_t valueAt = at + 1;
+        fields[n++] = Field{key, length, valueAt};
+        keyBits |= keyBit(key, length);
+        const std::uint64_t word = tape[valueAt];
+        switch (char(word >> 56)) {
+        case '{':
+        case '[':
+            at = std::uint32_t(word);
+            break;
+        case 'l':
+        case 'u':
+        case 'd':
+            at = valueAt + 2;
+            break;
+        default:
+            at = valueAt + 1;
+        }
     }
+    m_keyBits = keyBits;
     m_fields = fields;
     m_count = n;
     ++t_openReaders;  // nothing may throw after this
