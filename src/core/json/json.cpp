@@ -765,6 +765,9 @@ std::ptrdiff_t utf8ToUtf16(std::string_view text, char16_t* out)
     return out - start;
 }
 
+// How many SharedTexts live on this thread.
+constinit thread_local int t_sharedTexts = 0;
+
 // The texts that records read. A record's texts are not allocated one by one:
 // they are written, as UTF-16, one after the other into blocks of a few
 // kilobytes, and each QString points into its block and shares the block's
@@ -774,12 +777,14 @@ std::ptrdiff_t utf8ToUtf16(std::string_view text, char16_t* out)
 // A block lives while one of its texts does; a text that is changed is copied
 // first, as any shared QString is.
 //
-// Answers also repeat the same short texts many times (ids of staff, sections
-// and products, group names, states, time stamps). Within one document a
-// short text that comes again is handed the place it was written to. The
-// store remembers the texts of a document in a table with two places per
-// hash; a new text pushes out the older of the two, so that the texts read
-// once (a record's own id) pass through and those read again and again stay.
+// Answers also repeat the same short texts many times (ids of categories,
+// sides and staff, colours, states). While a SharedTexts lives on the thread
+// (json.h), a short text that comes again within one document is handed the
+// place it was written to. The store remembers the texts of a document in a
+// table with two places per hash; a new text pushes out the older of the
+// two, so that the texts read once (a record's own id) pass through and those
+// read again and again stay. Looking a text up costs more than writing it
+// again, so the other reads write every text.
 //
 // While a read is under way (from the outermost RecordReader to its end) the
 // store holds a large number of references of each block it wrote to, and
@@ -798,10 +803,10 @@ public:
         if (document->generation != m_generation) {
             endOfRead();
             m_generation = document->generation;
-            makeTable();
         }
-        if (text.size() > kMaxShared)
+        if (t_sharedTexts == 0 || text.size() > kMaxShared)
             return write(text);
+        makeTable();
         const std::uint64_t hash = shortHash(text.data(), text.size());
         const std::uint64_t tag = (std::uint64_t(m_epoch) << 32) | std::uint32_t(hash);
         // Two places a text may be in, side by side.
@@ -1081,6 +1086,9 @@ RecordReader::~RecordReader()
         textStore().endOfRead();
     }
 }
+
+SharedTexts::SharedTexts() { ++t_sharedTexts; }
+SharedTexts::~SharedTexts() { --t_sharedTexts; }
 
 void makeTextTable() { textStore().makeTable(); }
 

@@ -401,4 +401,21 @@ private:
     std::vector<Field> m_heap;  // objects with more keys than fit inline
 };
 
+// While one lives on a thread, the short texts that come again in a read on
+// that thread (ids of categories and sides, colours, states) are written once
+// and shared by the records that hold them. For answers whose records the
+// till keeps for long and that repeat many texts: the catalogue. Looking the
+// texts up takes time, so the other reads (the table map's, every few
+// seconds) write each text on its own. Scoped, on the stack:
+//
+//   const json::SharedTexts shared;
+//   const json::RecordReader r(value, "CatalogData");
+class SharedTexts {
+public:
+    SharedTexts();
+    ~SharedTexts();
+    SharedTexts(const SharedTexts&) = delete;
+    SharedTexts& operator=(const SharedTexts&) = delete;
+};
+
 }  // namespace vpos::json

@@ -4,6 +4,9 @@ namespace vpos {
 
 CatalogData CatalogData::fromJson(const json::Value& value)
 {
+    // The catalogue stays for the whole service, and its products repeat
+    // their categories, colours and sides thousands of times.
+    const json::SharedTexts shared;
     const json::RecordReader r(value, "CatalogData");
     return {
         .categories = r.requiredRecords<Category>("categories"),

@@ -767,6 +767,7 @@ private Q_SLOTS:
         for (int round = 0; round < 3; ++round)
             for (const QString& t : texts)
                 lines.push_back(json::Object{{"name", t}, {"quantity", round}, {"price", 1}, {"notes", t + QLatin1Char('.')}});
+        const json::SharedTexts shared;
         const Basket basket = Basket::fromJson(json::parse(json::dump(json::Object{{"id", "b"}, {"lines", lines}})));
         QCOMPARE(basket.lines.size(), std::size_t(3 * texts.size()));
         for (std::size_t i = 0; i < basket.lines.size(); ++i) {
@@ -791,6 +792,7 @@ private Q_SLOTS:
             text += ",{\"name\":\"" + QByteArray::number(100000 + i) + "/cart\",\"quantity\":1,\"price\":1,\"notes\":\"" +
                     staff[i % staff.size()] + "\"}";
         text += "]}";
+        const json::SharedTexts shared;
         const Basket basket = Basket::fromJson(json::parse(text));
         QCOMPARE(basket.lines.size(), std::size_t(8000));
         std::set<const QChar*> places;
@@ -867,6 +869,7 @@ private Q_SLOTS:
     // the open reader's own stay right.
     void textsStayRightWhileAReaderStaysOpen()
     {
+        const json::SharedTexts shared;
         const Value outer = json::parse(QByteArrayLiteral(R"({"id":"außen","name":"Außen","quantity":1,"price":1})"));
         const json::RecordReader open(outer, "Outer");
         QCOMPARE(open.requiredString("id"), QStringLiteral("außen"));
@@ -904,6 +907,7 @@ private Q_SLOTS:
                 at.insert(line.name.constData());
             return at.size();
         };
+        const json::SharedTexts shared;
         for (int round = 0; round < 3; ++round) {
             json::releaseTextTable();
             const Basket basket = Basket::fromJson(json::parse(text));

@@ -8,6 +8,8 @@
 #include "core/models/record_test_helpers.h"
 
 #include <QtTest>
+
+#include <set>
 #include "test_main.h"
 
 using namespace vpos;
@@ -238,6 +240,33 @@ private Q_SLOTS:
         QCOMPARE(failureOf<CatalogData>(R"({"products":[]})"), QStringLiteral("CatalogData.categories"));
         QCOMPARE(failureOf<CatalogData>(R"({"categories":[],"products":[],"sides":[{"id":"s"}]})"),
                  QStringLiteral("Side.name"));
+    }
+
+    // The catalogue is kept for the whole service: the texts its products
+    // repeat (category, colour, sides) are held once, not once per product.
+    void aCataloguesRepeatedTextsAreHeldOnce()
+    {
+        const QByteArray product =
+            "\"name\":\"Schnitzel\",\"price\":12.5,\"tax\":10,\"category\":\"/category/speisen\","
+            "\"color\":\"#FF9800\",\"sides\":[\"/side/pommes\",\"/side/reis\"]}";
+        QByteArray text = "{\"categories\":[{\"id\":\"/category/speisen\",\"name\":\"Speisen\"}],\"products\":[";
+        for (int i = 0; i < 200; ++i)
+            text += QByteArray(i ? "," : "") + "{\"id\":\"/product/" + QByteArray::number(i) + "\"," + product;
+        text += "]}";
+        const CatalogData data = read<CatalogData>(text);
+        std::set<const QChar*> categories, colours, sides, ids;
+        for (const Product& p : data.products) {
+            QCOMPARE(p.category, QStringLiteral("/category/speisen"));
+            QCOMPARE(p.sides, std::optional<QStringList>({QStringLiteral("/side/pommes"), QStringLiteral("/side/reis")}));
+            categories.insert(p.category.constData());
+            colours.insert(p.color->constData());
+            sides.insert(p.sides->at(1).constData());
+            ids.insert(p.id.constData());
+        }
+        QCOMPARE(categories.size(), std::size_t(1));
+        QCOMPARE(colours.size(), std::size_t(1));
+        QCOMPARE(sides.size(), std::size_t(1));
+        QCOMPARE(ids.size(), data.products.size());
     }
 };
 
