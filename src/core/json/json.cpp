@@ -716,16 +716,28 @@ std::ptrdiff_t utf8ToUtf16(std::string_view text, char16_t* out)
 {
     if (text.starts_with("\xEF\xBB\xBF"))
         return -1;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* p = begin;
     const auto* const end = p + text.size();
     char16_t* const start = out;
+    const auto ascii8 = [](const unsigned char* at) {
+        return !(load64(reinterpret_cast<const char*>(at)) & 0x8080808080808080ull);
+    };
     while (p != end) {
-        if (end - p >= 8 && !(load64(reinterpret_cast<const char*>(p)) & 0x8080808080808080ull)) {
+        if (end - p >= 8 && ascii8(p)) {
             for (int i = 0; i < 8; ++i)
                 out[i] = p[i];
             p += 8;
             out += 8;
             continue;
+        }
+        // The last few bytes of a text that was plain ASCII so far: its last
+        // eight bytes at once, over the ones already written.
+        if (end - begin >= 8 && end - p < 8 && out - start == p - begin && ascii8(end - 8)) {
+            char16_t* const last = start + (text.size() - 8);
+            for (int i = 0; i < 8; ++i)
+                last[i] = (end - 8)[i];
+            return std::ptrdiff_t(text.size());
         }
         const unsigned c = *p;
         if (c < 0x80) {
@@ -1017,7 +1029,7 @@ bool isNumber(dom::element_type type)
 
 RecordReader::RecordReader(const Value& value, const char* record) : m_value(&value), m_record(record)
 {
-    if (!value.isObject())
+    if (!value.m_doc || fromRaw<dom::element>(value.m_raw).type() != dom::element_type::OBJECT)
         throw FormatError(QString::fromUtf8(record), QString(),
                           QStringLiteral("Objekt erwartet, %1 erhalten").arg(kindName(value.kind())));
     // Index the keys once: lookups then compare lengths and bytes in a small table.

@@ -815,7 +815,8 @@ private Q_SLOTS:
         const QList<QByteArray> utf8 = {
             "a", "Käse", "€ 12,50", "日本酒", "🍺 Bier 🍷", "\xEF\xBB\xBFmit Marke", QByteArray(511, 'x') + "\xC3\xA4",
             QByteArray(500, 'w') + "\xC3\xB6", QByteArray(700, 'y'), QByteArray(600, 'z') + "🍺",
-            "x\xC3\xA4" + QByteArray(63, 'q'),
+            "x\xC3\xA4" + QByteArray(63, 'q'), "Schnitzel mit Pommes", "K\xC3\xA4sesp\xC3\xA4tzle mit Salat",
+            "Salat mit K\xC3\xA4se",
         };
         json::Object lines = json::array();
         for (int round = 0; round < 40; ++round)
