@@ -9,6 +9,10 @@
 #include "core/utils/log.h"
 #include "shared/theme/app_fonts.h"
 
+#include <QThreadPool>
+
+#include <algorithm>
+
 namespace vpos {
 
 namespace {
@@ -25,6 +29,17 @@ void messageHook(QtMsgType type, const QMessageLogContext&, const QString& messa
     if (type == QtFatalMsg)
         abort();
 }
+
+// Qt's shared thread pool is sized to the cores. In the till only the
+// raster engine uses it (it spreads the spans of large shapes over helper
+// threads); the till's own work has its reader. Each helper it starts stays
+// for half a minute with its stack and heap: two helpers are plenty.
+void limitSharedThreadPool()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(std::min(pool->maxThreadCount(), 2));
+}
+
 }  // namespace
 
 TillApplication::TillApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -58,6 +73,7 @@ Startup startUp(const QString& preferencesError)
     try {
         lcMain(QStringLiteral("Qt widgets initialized"));
         json::prepareReader();
+        limitSharedThreadPool();
         loadAppFonts();
         lcMain(QStringLiteral("Platform initialized"));
 
