@@ -1102,8 +1102,6 @@ RecordReader::~RecordReader()
 SharedTexts::SharedTexts() { ++t_sharedTexts; }
 SharedTexts::~SharedTexts() { --t_sharedTexts; }
 
-void makeTextTable() { textStore().makeTable(); }
-
 void releaseTextTable()
 {
     if (t_openReaders == 0)

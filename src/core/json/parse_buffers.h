@@ -25,13 +25,9 @@ void trimParseBuffers();
 // a kind, and every one that outgrows the kept buffers).
 void prepareParse(std::size_t answerBytes);
 
-// Makes the table of the texts read on this thread, unless it has one (the
-// reads that share their repeated texts use it: json::SharedTexts): done
-// ahead, the first such read on the thread does not wait for it.
-void makeTextTable();
-
 // Lets go of the table of the texts read on this thread (about 160 kB; see
-// json.cpp), unless a read is under way on it. The next read makes a new one.
+// json.cpp), unless a read is under way on it. The next read that shares its
+// texts (json::SharedTexts) makes a new one.
 // The till calls it, when idle, on each thread that reads answers.
 void releaseTextTable();
 

@@ -24,7 +24,6 @@ constexpr std::size_t kFirstRecordsBytes = 1536 * 1024;
 void prepareReader()
 {
     readerPool()->start([] {
-        makeTextTable();
         platform::warmThreadHeap(kFirstRecordsBytes);
     });
 }

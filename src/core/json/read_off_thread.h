@@ -47,9 +47,8 @@ void releaseHeapAfterRead();
 // 2 MB to the till's memory during a service.
 QThreadPool* readerPool();
 
-// Starts the reader thread and readies it for the first answer (its table of
-// texts, and present pages in its heap for the records), while the till
-// starts up: the table map's first answer is then read without waiting for a
+// Starts the reader thread and readies it for the first answer (present
+// pages in its heap for the records), while the till starts up: the table map's first answer is then read without waiting for a
 // thread to be made or for its memory.
 void prepareReader();
 
