@@ -392,22 +392,21 @@ private Q_SLOTS:
         seats.push_back(MapListsFixture::seat("/seat/customer-8", "Eva Koch", "/section/wien-customers-bookings"));
         m->start();
         const bool customers = group == QLatin1String("__customers__");
-        // The lists are made after the map's first frame.
+        // A list is made when its group is first chosen.
         CustomerListView* customerList = nullptr;
         PreOrderListView* preOrderList = nullptr;
-        waitFor(
-            [&] {
-                customerList = m->f->find<CustomerListView>(QStringLiteral("customerList"));
-                preOrderList = m->f->find<PreOrderListView>(QStringLiteral("preOrderList"));
-                return customerList && preOrderList;
-            },
-            QStringLiteral("the booking lists"));
         auto search = [&] { return customers ? customerList->search() : preOrderList->search(); };
         auto cards = [&] { return customers ? customerList->cards().size() : preOrderList->cards().size(); };
         auto listShown = [&] { return customers ? customerList->isVisible() : preOrderList->isVisible(); };
 
         m->f->tap(QStringLiteral("roomGroup-") + group);
-        waitFor(listShown, QStringLiteral("the list"));
+        waitFor(
+            [&] {
+                customerList = m->f->find<CustomerListView>(QStringLiteral("customerList"));
+                preOrderList = m->f->find<PreOrderListView>(QStringLiteral("preOrderList"));
+                return (customers ? customerList != nullptr : preOrderList != nullptr) && listShown();
+            },
+            QStringLiteral("the list"));
         QCOMPARE(cards(), std::size_t(2));
         customers ? customerList->setSearch(QStringLiteral("huber")) : preOrderList->setSearch(QStringLiteral("huber"));
         m->f->harness().settle(20);

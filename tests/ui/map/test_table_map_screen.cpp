@@ -563,6 +563,13 @@ private Q_SLOTS:
     void theMapsOwnDrawer()
     {
         openMap();
+        // The faces and lists of special room groups are made when first
+        // shown (each widget under the style sheet holds caches of its own,
+        // hidden or not); the drawer is made after the first frame.
+        f->harness().settle(50);
+        for (const char* hidden : {"specialBookingsLanding", "specialBookingsList", "preOrderList", "customerList"})
+            QVERIFY2(!f->find(QString::fromLatin1(hidden)), hidden);
+        QVERIFY(f->find(QStringLiteral("PosSidebarDrawer")));
         f->tap(QStringLiteral("staffChip"));
         f->waitForShown(QStringLiteral("drawerLogout"));
         // No special bookings, nothing highlighted.

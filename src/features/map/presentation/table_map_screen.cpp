@@ -486,15 +486,6 @@ QWidget* TableMapScreen::buildSectionContent(QWidget* parent)
     return content;
 }
 
-void TableMapScreen::buildLaterParts()
-{
-    drawer();
-    specialLanding();
-    specialList();
-    preOrderList();
-    customerList();
-}
-
 SideDrawer* TableMapScreen::drawer()
 {
     if (!m_drawer)
@@ -1155,7 +1146,7 @@ void TableMapScreen::paintEvent(QPaintEvent*)
     if (!m_laterPartsQueued) {
         m_laterPartsQueued = true;
         QTimer::singleShot(0, this, [this] {
-            buildLaterParts();
+            drawer();
             if (m_qrCheckAwaitsFrame)
                 runQrCheck();
         });

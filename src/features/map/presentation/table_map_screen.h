@@ -86,10 +86,13 @@ private:
     QWidget* buildSidebar(QWidget* parent);
     QWidget* buildSectionContent(QWidget* parent);
     QWidget* narrowStrips();
-    // Parts not seen in the first frame: made on first use, or right after
-    // the first frame has been painted, whichever comes first.
-    void buildLaterParts();
+    // The drawer is not in the first frame: made on first use, or right after
+    // the first frame has been painted, whichever comes first (a waiter's
+    // first tap on the menu does not wait for it).
     SideDrawer* drawer();
+    // The faces and lists of special room groups: made when first shown. A
+    // widget under the application's style sheet holds caches of its style
+    // (several kilobytes) once polished, shown or hidden.
     KioskLanding* specialLanding();
     SpecialBookingsList* specialList();
     PreOrderListView* preOrderList();
