@@ -621,12 +621,13 @@ void TableMapScreen::onMapData(const state::AsyncValue<MapData>& map)
         return;
     }
     if (map.hasValue()) {
-        // A window that waits for its first frame lays its page out when it
+        // A page that is not on screen yet (a window that waits for its
+        // first frame, a page the router has just made) is laid out when it
         // shows: the map is drawn then, once, for the width it gets. Drawn
-        // now, it would be drawn for a width it never has and then again.
-        // Where the map leads elsewhere (a kiosk, special bookings) that is
-        // decided at once.
-        if (!window()->isVisible() && mapLanding(map.value()) == MapLanding::Map)
+        // now, it would be drawn for a width it never has (and, that narrow,
+        // with the strips of a narrow window) and then again. Where the map
+        // leads elsewhere (a kiosk, special bookings) that is decided at once.
+        if (!isVisible() && mapLanding(map.value()) == MapLanding::Map)
             m_renderAwaitsShow = true;
         else
             renderMap(map.value());

@@ -166,7 +166,7 @@ private:
     int m_renderCount = 0;
     bool m_laterPartsQueued = false;
     bool m_qrCheckAwaitsFrame = false;   // a QR check waits for the screen's first paint
-    bool m_renderAwaitsShow = false;     // the map waits for the window to show
+    bool m_renderAwaitsShow = false;     // the map waits for the page to show
     state::AsyncValue<MapData> m_map;
     // When the server last answered with the map (platform clock); a map kept
     // from an earlier visit counts from the screen's opening.
