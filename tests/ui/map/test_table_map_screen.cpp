@@ -426,6 +426,15 @@ private Q_SLOTS:
         QWidget* office = f->page();
         f->harness().settle(30);
 
+        // Covered, the map goes on drawing what the refresh brings (and
+        // checking for QR orders).
+        Json taken = wienMap(now());
+        taken["carts"].push_back(cart("t5", 0, now()));
+        f->data.mapData["wien"] = taken;
+        const int renders = map->renderCount();
+        refreshes(1, [this] { return mapRequests(); }, QStringLiteral("the covered map's refresh"));
+        waitFor([&] { return map->renderCount() > renders; }, QStringLiteral("the covered map drawn"));
+
         Json kiosk = wienMap(now());
         kiosk["branch"]["isKioskMode"] = true;
         f->data.mapData["wien"] = kiosk;

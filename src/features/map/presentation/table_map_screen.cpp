@@ -621,13 +621,16 @@ void TableMapScreen::onMapData(const state::AsyncValue<MapData>& map)
         return;
     }
     if (map.hasValue()) {
-        // A page that is not on screen yet (a window that waits for its
-        // first frame, a page the router has just made) is laid out when it
+        // A page that has not been on screen yet (in a window that waits for
+        // its first frame, or just made by the router) is laid out when it
         // shows: the map is drawn then, once, for the width it gets. Drawn
         // now, it would be drawn for a width it never has (and, that narrow,
-        // with the strips of a narrow window) and then again. Where the map
-        // leads elsewhere (a kiosk, special bookings) that is decided at once.
-        if (!isVisible() && mapLanding(map.value()) == MapLanding::Map)
+        // with the strips of a narrow window) and then again. A page hidden
+        // under another one keeps drawing (and checking for QR orders).
+        // Where the map leads elsewhere (a kiosk, special bookings) that is
+        // decided at once.
+        const bool laidOut = window()->isVisible() && (isVisible() || m_renderCount > 0);
+        if (!laidOut && mapLanding(map.value()) == MapLanding::Map)
             m_renderAwaitsShow = true;
         else
             renderMap(map.value());
