@@ -48,8 +48,9 @@ void releaseHeapAfterRead();
 QThreadPool* readerPool();
 
 // Starts the reader thread and readies it for the first answer (present
-// pages in its heap for the records), while the till starts up: the table map's first answer is then read without waiting for a
-// thread to be made or for its memory.
+// pages in its heap for the records), while the till starts up: the table
+// map's first answer is then read without waiting for a thread to be made or
+// for its memory.
 void prepareReader();
 
 // Runs `work` (a function without arguments that returns a record) on a worker
