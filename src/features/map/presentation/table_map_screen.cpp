@@ -1095,7 +1095,7 @@ void TableMapScreen::queueQrCheck()
     // After the frame: QR orders of a branch that is not a kiosk. The first
     // map of a shown screen goes on screen before the check runs: the check
     // waits for the screen's first paint.
-    if (!m_laterPartsQueued && isVisible()) {
+    if (!m_painted && isVisible()) {
         m_qrCheckAwaitsFrame = true;
         return;
     }
@@ -1147,8 +1147,8 @@ void TableMapScreen::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), theme::color(ColorRole::PageBackground));
-    if (!m_laterPartsQueued) {
-        m_laterPartsQueued = true;
+    if (!m_painted) {
+        m_painted = true;
         QTimer::singleShot(0, this, [this] {
             drawer();
             if (m_qrCheckAwaitsFrame)

@@ -164,7 +164,7 @@ private:
     QPointer<AppRouter> m_followedRouter;   // told of navigations while a redirect waits
     bool m_logoRequested = false;
     int m_renderCount = 0;
-    bool m_laterPartsQueued = false;
+    bool m_painted = false;              // the screen has painted its first frame
     bool m_qrCheckAwaitsFrame = false;   // a QR check waits for the screen's first paint
     bool m_renderAwaitsShow = false;     // the map waits for the page to show
     state::AsyncValue<MapData> m_map;
