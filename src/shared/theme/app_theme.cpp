@@ -105,9 +105,12 @@ QString AppTheme::styleSheet(bool dark)
 {
     static const QString sheet = loadSheet();
     QString out = fillRoles(sheet, dark);
-    // Every role as a text colour: theme::setTextRole(widget, role).
+    // Every role as a label's text colour: theme::setTextRole(label, role).
+    // Bound to QLabel, the rules are looked at only when a label is
+    // polished or painted; as universal ones, every widget's polish and
+    // every state it painted in went through all of them.
     for (int i = 0; i < int(R::Count); ++i)
-        out += QStringLiteral("\n*[textRole=\"%1\"] { color: %2; }").arg(QString::fromLatin1(theme::roleName(R(i))), css(theme::color(R(i), dark)));
+        out += QStringLiteral("\nQLabel[textRole=\"%1\"] { color: %2; }").arg(QString::fromLatin1(theme::roleName(R(i))), css(theme::color(R(i), dark)));
     return out;
 }
 

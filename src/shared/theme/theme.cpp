@@ -4,7 +4,7 @@
 
 #include <QStyle>
 #include <QVariant>
-#include <QWidget>
+#include <QLabel>
 
 #include <array>
 
@@ -157,12 +157,12 @@ QColor tint(ColorRole base, const QColor& accent, int percent)
     return out;
 }
 
-void setTextRole(QWidget* widget, ColorRole role)
+void setTextRole(QLabel* label, ColorRole role)
 {
-    widget->setProperty("textRole", QString::fromLatin1(roleName(role)));
+    label->setProperty("textRole", QString::fromLatin1(roleName(role)));
     // The style sheet reads properties when it polishes the widget.
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
+    label->style()->unpolish(label);
+    label->style()->polish(label);
 }
 
 ThemeNotifier& ThemeNotifier::instance()

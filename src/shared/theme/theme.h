@@ -11,15 +11,16 @@
 //     }
 //
 // A switch of the theme sets a new application palette and style sheet, so
-// every widget repaints and reads its roles again. Labels and other stock
-// widgets take a role through the style sheet: theme::setTextRole(label,
-// ColorRole::TextMuted), or a rule by object name in app_style.qss.
+// every widget repaints and reads its roles again. Labels take a role through
+// the style sheet: theme::setTextRole(label, ColorRole::TextMuted); other
+// stock widgets a rule by object name in app_style.qss.
 #include <QColor>
 #include <QList>
 #include <QObject>
 
 #include <functional>
 
+class QLabel;
 class QWidget;
 
 namespace vpos {
@@ -128,9 +129,9 @@ QList<QColor> backdrop(Backdrop which);
 // `accent` laid at `percent` opacity over a role's colour (a tinted tile).
 QColor tint(ColorRole base, const QColor& accent, int percent);
 
-// Gives a label (or any styled widget) the text colour of a role, through the
-// application style sheet, so it follows a change of the theme.
-void setTextRole(QWidget* widget, ColorRole role);
+// Gives a label the text colour of a role, through the application style
+// sheet, so it follows a change of the theme.
+void setTextRole(QLabel* label, ColorRole role);
 
 // Told after every change of the theme, for state derived from colours
 // (a cached pixmap); widgets that paint from roles need nothing.

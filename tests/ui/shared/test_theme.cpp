@@ -64,12 +64,19 @@ private Q_SLOTS:
         }
     }
 
-    // A label with a role and a snack bar follow a switch of the theme without being told.
+    // Labels with a role (a label of a class of its own too) and a snack bar
+    // follow a switch of the theme without being told.
     void widgetsFollowASwitchOfTheTheme()
     {
+        class Caption : public QLabel {
+        public:
+            using QLabel::QLabel;
+        };
         QWidget window;
         auto* label = new QLabel(QStringLiteral("Tisch 4"), &window);
         theme::setTextRole(label, ColorRole::TextMuted);
+        auto* caption = new Caption(QStringLiteral("Storniert"), &window);
+        theme::setTextRole(caption, ColorRole::Danger);
         ScreenHarness h(&window, QSize(600, 400));
         SnackBarHost::of(&window)->show(SnackBar{QStringLiteral("Gespeichert")});
         h.settle();
@@ -81,6 +88,7 @@ private Q_SLOTS:
             AppTheme::apply(*qApp, dark);
             h.settle();
             QCOMPARE(label->palette().color(QPalette::WindowText), theme::color(ColorRole::TextMuted, dark));
+            QCOMPARE(caption->palette().color(QPalette::WindowText), theme::color(ColorRole::Danger, dark));
             QCOMPARE(barColour(), theme::color(ColorRole::SnackBar, dark));
         }
     }
