@@ -21,6 +21,7 @@
 #include "shared/widgets/material_button.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -619,6 +620,12 @@ void KitchenMonitorScreen::renderBody(const MapData& map)
     }
     m_bodyStack->setCurrentWidget(orders.empty() ? m_emptyFace : static_cast<QWidget*>(m_gridScroll));
     m_grid->setOrders(std::move(orders));
+    // The grid's height follows its orders. The scroll area fits it (and
+    // makes room for its scroll bar) now, not at its next layout pass, which
+    // may come after the next paint: the cards in view were then laid out
+    // and painted at the width without the scroll bar, and laid out again.
+    QEvent fit(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_gridScroll, &fit);
     m_emptyDetail->setText(emptyNoticeText(m_filter));
 
     int counts[3] = {};
