@@ -21,7 +21,6 @@
 #include <functional>
 
 class QLabel;
-class QWidget;
 
 namespace vpos {
 
