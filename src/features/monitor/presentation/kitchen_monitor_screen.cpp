@@ -277,46 +277,52 @@ KitchenMonitorScreen::KitchenMonitorScreen(const QString& branchId, QWidget* par
     m_audioPlayer->setErrorHandler(
         [](const QString& error) { lcMonitor(QStringLiteral("Could not play notification sound: ") + error); });
 
+    // Built from the top down: each part goes into its place before its own
+    // parts are made. A subtree made apart and put in place later is walked
+    // whole by the style sheet's style (every widget's style set anew, told
+    // of the change, repolished when it was polished), and again for every
+    // level it is put into after that.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(buildHeader());
+    m_pages = new QStackedWidget;
+    outer->addWidget(m_pages, 1);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("monitorContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buildTabs());
-    m_grid = new MonitorCardGrid;
-    connect(m_grid, &MonitorCardGrid::completeTapped, this, &KitchenMonitorScreen::handleCompleteOrder);
-    m_gridScroll = new QScrollArea;
-    m_gridScroll->setObjectName(QStringLiteral("monitorGridScroll"));
-    m_gridScroll->setFrameShape(QFrame::NoFrame);
-    m_gridScroll->setWidgetResizable(true);
-    m_gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_gridScroll->setWidget(m_grid);
-    m_gridScroll->viewport()->setAutoFillBackground(false);
-    m_grid->setAutoFillBackground(false);
-    m_gridScroll->installEventFilter(this);
-    m_bodyStack = new QStackedWidget;
-    m_bodyStack->addWidget(m_gridScroll);
-    m_emptyFace = buildEmptyFace();
-    m_bodyStack->addWidget(m_emptyFace);
-    column->addWidget(m_bodyStack, 1);
-    column->addWidget(buildStatusBar());
-
     m_view = new AsyncView(content);
     m_view->setObjectName(QStringLiteral("monitorView"));
     m_view->setErrorFace([this] { return buildErrorFace(); },
                          [this](const std::exception_ptr& error) {
                              m_errorText->setText(QStringLiteral("Fehler: ") + ErrorHandler::userMessage(error));
                          });
-    m_printerOnlyFace = buildPrinterOnlyFace();
-    m_pages = new QStackedWidget;
     m_pages->addWidget(m_view);
+
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildTabs());
+    m_bodyStack = new QStackedWidget;
+    column->addWidget(m_bodyStack, 1);
+    m_gridScroll = new QScrollArea;
+    m_gridScroll->setObjectName(QStringLiteral("monitorGridScroll"));
+    m_bodyStack->addWidget(m_gridScroll);
+    m_gridScroll->setFrameShape(QFrame::NoFrame);
+    m_gridScroll->setWidgetResizable(true);
+    m_gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid = new MonitorCardGrid;
+    connect(m_grid, &MonitorCardGrid::completeTapped, this, &KitchenMonitorScreen::handleCompleteOrder);
+    m_gridScroll->setWidget(m_grid);
+    m_gridScroll->viewport()->setAutoFillBackground(false);
+    m_grid->setAutoFillBackground(false);
+    m_gridScroll->installEventFilter(this);
+    m_emptyFace = buildEmptyFace();
+    m_bodyStack->addWidget(m_emptyFace);
+    column->addWidget(buildStatusBar());
+
+    m_printerOnlyFace = buildPrinterOnlyFace();
     m_pages->addWidget(m_printerOnlyFace);
-    outer->addWidget(m_pages, 1);
 
     m_runs = state::container().read(appRunsProvider);
     connect(m_runs.get(), &AppRuns::runningChanged, this, [this](const QString& key, bool running) {
