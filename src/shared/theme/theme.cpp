@@ -160,9 +160,13 @@ QColor tint(ColorRole base, const QColor& accent, int percent)
 void setTextRole(QLabel* label, ColorRole role)
 {
     label->setProperty("textRole", QString::fromLatin1(roleName(role)));
-    // The style sheet reads properties when it polishes the widget.
-    label->style()->unpolish(label);
-    label->style()->polish(label);
+    // The style sheet reads properties when it polishes a widget: a label
+    // not polished yet (one being built) takes its role when it is; one
+    // already polished is polished again.
+    if (label->testAttribute(Qt::WA_WState_Polished)) {
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+    }
 }
 
 ThemeNotifier& ThemeNotifier::instance()

@@ -91,6 +91,9 @@ private Q_SLOTS:
             QCOMPARE(caption->palette().color(QPalette::WindowText), theme::color(ColorRole::Danger, dark));
             QCOMPARE(barColour(), theme::color(ColorRole::SnackBar, dark));
         }
+        // A role given to a label on screen shows at once.
+        theme::setTextRole(caption, ColorRole::Success);
+        QCOMPARE(caption->palette().color(QPalette::WindowText), theme::color(ColorRole::Success, false));
     }
 
 private:
