@@ -203,9 +203,9 @@ QLabel* centred(QLabel* label)
     return label;
 }
 
-QScrollArea* scrolling(QWidget* content)
+QScrollArea* scrolling(QWidget* content, QWidget* parent)
 {
-    auto* area = new QScrollArea;
+    auto* area = new QScrollArea(parent);
     area->setObjectName(QStringLiteral("checkoutScroll"));
     area->setWidget(content);
     area->setWidgetResizable(true);
@@ -236,16 +236,18 @@ MaterialButton* colouredButton(const QString& text, const char* objectName, cons
     return b;
 }
 
-// A card of the choosing stage: its content scrolls; the returned layout
-// takes what stays in sight below it.
-QFrame* scrollingCard(QWidget* content, QVBoxLayout*& below)
+// A card of the choosing stage, made in `page`: `content`, still empty,
+// scrolls in it; `below` takes what stays in sight below it. The content is
+// filled in its place: a subtree made apart and put in place afterwards is
+// walked whole by the style sheet's style, for every level it goes into.
+QFrame* scrollingCard(QWidget* page, QWidget* content, QVBoxLayout*& below)
 {
-    auto* card = new QFrame;
+    auto* card = new QFrame(page);
     card->setObjectName(QStringLiteral("checkoutCard"));
     below = new QVBoxLayout(card);
     below->setContentsMargins(1, 1, 1, 1);
     below->setSpacing(0);
-    below->addWidget(scrolling(content), 1);
+    below->addWidget(scrolling(content, card), 1);
     return card;
 }
 
@@ -367,7 +369,7 @@ QWidget* CheckoutScreen::buildHeader()
 
 QWidget* CheckoutScreen::buildLoading()
 {
-    auto* page = new QWidget;
+    auto* page = new QWidget(m_stages);
     page->setObjectName(QStringLiteral("checkoutLoading"));
     auto* layout = new QVBoxLayout(page);
     layout->addStretch();
@@ -378,7 +380,7 @@ QWidget* CheckoutScreen::buildLoading()
 
 QWidget* CheckoutScreen::buildError()
 {
-    auto* page = new QWidget;
+    auto* page = new QWidget(m_stages);
     m_errorText = label(QString(), "checkoutErrorText");
     QVBoxLayout* layout = iconPage(page, "checkoutError", "error_outline", ColorRole::Danger, 64, m_errorText);
     layout->addSpacing(24);
@@ -391,7 +393,7 @@ QWidget* CheckoutScreen::buildError()
 
 QWidget* CheckoutScreen::buildProcessing()
 {
-    auto* page = new QWidget;
+    auto* page = new QWidget(m_stages);
     page->setObjectName(QStringLiteral("checkoutProcessing"));
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(24, 24, 24, 24);
@@ -417,7 +419,7 @@ QWidget* CheckoutScreen::buildProcessing()
 
 QWidget* CheckoutScreen::buildSuccess()
 {
-    auto* page = new QWidget;
+    auto* page = new QWidget(m_stages);
     QVBoxLayout* layout = iconPage(page, "checkoutSuccess", "check_circle", ColorRole::Accent, 80,
                                    label(QStringLiteral("Zahlung erfolgreich!"), "checkoutSuccessTitle"));
 
@@ -459,22 +461,24 @@ QWidget* CheckoutScreen::buildSuccess()
 
 QWidget* CheckoutScreen::buildChoosing()
 {
-    auto* page = new QWidget;
+    auto* page = new QWidget(m_stages);
     page->setObjectName(QStringLiteral("checkoutChoosing"));
     m_arrangement = new QBoxLayout(QBoxLayout::RightToLeft, page);
     m_arrangement->setContentsMargins(16, 16, 16, 16);
     m_arrangement->setSpacing(16);
-    m_previewCard = buildPreview();
-    m_actionsCard = buildActions();
+    m_previewCard = buildPreview(page);
+    m_actionsCard = buildActions(page);
     m_arrangement->addWidget(m_previewCard, 6);
     m_arrangement->addWidget(m_actionsCard, 4);
     return page;
 }
 
-QWidget* CheckoutScreen::buildPreview()
+QWidget* CheckoutScreen::buildPreview(QWidget* page)
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("checkoutPreviewContent"));
+    QVBoxLayout* cardLayout = nullptr;
+    QFrame* card = scrollingCard(page, content, cardLayout);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(0);
@@ -534,8 +538,6 @@ QWidget* CheckoutScreen::buildPreview()
     layout->addWidget(m_methodBox);
     layout->addStretch();
 
-    QVBoxLayout* cardLayout = nullptr;
-    QFrame* card = scrollingCard(content, cardLayout);
     // Narrow, the total stays in sight under the lines.
     m_totalSlotNarrow = new QVBoxLayout;
     m_totalSlotNarrow->setContentsMargins(24, 8, 24, 16);
@@ -543,10 +545,12 @@ QWidget* CheckoutScreen::buildPreview()
     return card;
 }
 
-QWidget* CheckoutScreen::buildActions()
+QWidget* CheckoutScreen::buildActions(QWidget* page)
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("checkoutActionsContent"));
+    QVBoxLayout* cardLayout = nullptr;
+    QFrame* card = scrollingCard(page, content, cardLayout);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(0);
@@ -630,8 +634,6 @@ QWidget* CheckoutScreen::buildActions()
     layout->addStretch();
 
     // The buttons stay in sight under the choices, however long they get.
-    QVBoxLayout* cardLayout = nullptr;
-    QFrame* card = scrollingCard(content, cardLayout);
     auto* buttons = buildButtons();
     buttons->setObjectName(QStringLiteral("checkoutButtons"));
     buttons->layout()->setContentsMargins(24, 12, 24, 24);

@@ -52,8 +52,9 @@ private:
     QWidget* buildProcessing();
     QWidget* buildSuccess();
     QWidget* buildChoosing();
-    QWidget* buildPreview();
-    QWidget* buildActions();
+    // The two cards of the choosing stage, made in its page.
+    QWidget* buildPreview(QWidget* page);
+    QWidget* buildActions(QWidget* page);
     QWidget* buildSplitSection();
     QWidget* buildVoucherSection();
     QWidget* buildButtons();
