@@ -216,7 +216,10 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
     setFocusPolicy(Qt::StrongFocus);
     setBuildErrorView(&makeOrderBuildErrorView);
 
-    // 1. build
+    // 1. build, from the top down: the body and its panes go into their
+    // places before their parts are made. A part made apart and put in
+    // place afterwards is walked whole by the style sheet's style (and
+    // repolished where it was polished), for every level it goes into.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -225,16 +228,18 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
 
     m_bodyArea = new QWidget;
     m_bodyArea->setObjectName(QStringLiteral("orderBody"));
+    layout->addWidget(m_bodyArea, 1);
     auto* body = new QVBoxLayout(m_bodyArea);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     auto* panes = new QHBoxLayout;
     panes->setContentsMargins(16, 16, 16, 16);
     panes->setSpacing(16);
+    body->addLayout(panes, 1);
     QWidget* catalogArea = buildCatalogArea();
     panes->addWidget(catalogArea, 1);
     auto& container = state::container();
-    m_cartPanel = new CartPanel(*m_controller, container);
+    m_cartPanel = new CartPanel(*m_controller, container, m_bodyArea);
     if (m_controller->isDirectSale()) {
         // The shop counter sells warehouse articles in place of the catalogue,
         // with the cart beside or under them at any width.
@@ -245,8 +250,7 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
         m_cartPanel->setFixedWidth(350);
         panes->addWidget(m_cartPanel);
     }
-    body->addLayout(panes, 1);
-    m_actionBar = new CartActionBar(*m_controller, container);
+    m_actionBar = new CartActionBar(*m_controller, container, m_bodyArea);
     body->addWidget(m_actionBar);
     m_cartActions = new OrderCartActions(this, *m_controller, [this] { navigateBackToMap(); });
     m_cartActions->connectView(m_cartPanel);
@@ -255,7 +259,6 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
     connect(m_cartActions, &OrderCartActions::clearRequested, this, &OrderScreen::showClearCartDialog);
     connect(m_cartActions, &OrderCartActions::transferRequested, this, [this] { moveTable(TableMove::transfer); });
     connect(m_cartActions, &OrderCartActions::splitRequested, this, [this] { moveTable(TableMove::split); });
-    layout->addWidget(m_bodyArea, 1);
 
     m_loadFailure = buildLoadFailure();
     m_loadFailure->setParent(this);
@@ -527,7 +530,7 @@ void OrderScreen::clearSearch()
 
 QWidget* OrderScreen::buildCatalogArea()
 {
-    m_catalogFaces = new QStackedWidget;
+    m_catalogFaces = new QStackedWidget(m_bodyArea);
     m_catalogFaces->setObjectName(QStringLiteral("orderCatalogArea"));
     m_catalogLoading = centred({new LoadingIndicator}, "catalogLoading");
     auto* warn = new QLabel;
@@ -539,7 +542,7 @@ QWidget* OrderScreen::buildCatalogArea()
     m_categoriesWait = centred({new LoadingIndicator, label(QStringLiteral("Kategorien werden geladen..."), "categoriesWaitText",
                                                              ColorRole::TextMuted, 15)},
                                "categoriesWait");
-    m_catalog = new CatalogPane;
+    m_catalog = new CatalogPane(m_catalogFaces);
     m_catalogFaces->addWidget(m_catalogLoading);
     m_catalogFaces->addWidget(m_catalogFailed);
     m_catalogFaces->addWidget(m_categoriesWait);
