@@ -294,6 +294,18 @@ private Q_SLOTS:
         QVERIFY(qAlpha(mid.pixel(32, 32)) > 0);
     }
 
+    // The icon for a tile is taken from the smallest picture that covers it;
+    // only sizes beyond the ready-made ones decode the full picture.
+    void theIconComesFromTheSmallestPictureThatCoversIt()
+    {
+        const std::pair<int, int> cases[] = {{1, 16}, {60, 64}, {64, 64}, {65, 128}, {120, 128}, {256, 256}, {257, 512}};
+        for (const auto& [side, picture] : cases)
+            QCOMPARE(AppIcon::picture(side).width(), picture);
+        const QPixmap tile = AppIcon::pixmap(60, 2.0);
+        QCOMPARE(tile.size(), QSize(120, 120));
+        QCOMPARE(tile.devicePixelRatio(), 2.0);
+    }
+
     // Every route of the table has exactly one page, from one feature.
     void everyRouteHasOnePage()
     {

@@ -525,7 +525,7 @@ private:
     {
         QWidget* page = f->router()->currentPage();
         QVERIFY(page);
-        m_drawer = new SideDrawer(new PosSidebarDrawer(QStringLiteral("wien")), page);
+        m_drawer = new SideDrawer(page, [](QWidget* panel) { return new PosSidebarDrawer(QStringLiteral("wien"), panel); });
         m_drawer->openDrawer();
         processEvents(250);  // the panel has slid in
     }

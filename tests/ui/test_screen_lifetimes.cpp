@@ -59,7 +59,7 @@ void deletePage(UiFixture& f) { delete f.page(); }
 
 void openDrawer(UiFixture& f)
 {
-    auto* drawer = new SideDrawer(new PosSidebarDrawer(QStringLiteral("wien")), f.page());
+    auto* drawer = new SideDrawer(f.page(), [](QWidget* panel) { return new PosSidebarDrawer(QStringLiteral("wien"), panel); });
     drawer->openDrawer();
     processEvents(250);
 }

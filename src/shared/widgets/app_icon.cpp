@@ -14,6 +14,10 @@ namespace vpos {
 
 namespace {
 const QString kIconPath = QStringLiteral(":/assets/images/vaskorine-icon.png");
+// The sides of the pictures scaled at build time (src/CMakeLists.txt).
+constexpr std::array<int, 7> kSides{16, 24, 32, 48, 64, 128, 256};
+
+QString scaledPath(int side) { return QStringLiteral(":/window-icon/vaskorine-icon-%1.png").arg(side); }
 }  // namespace
 
 AppIcon::AppIcon(int size, QWidget* parent) : QWidget(parent)
@@ -22,12 +26,27 @@ AppIcon::AppIcon(int size, QWidget* parent) : QWidget(parent)
     setFixedSize(size, size);
 }
 
+QImage AppIcon::picture(int side)
+{
+    for (int s : kSides) {
+        if (s >= side) {
+            QImage scaled = readPng(scaledPath(s));
+            if (!scaled.isNull())
+                return scaled;
+            break;
+        }
+    }
+    return readPng(kIconPath);
+}
+
 QPixmap AppIcon::pixmap(int size, qreal dpr)
 {
-    const QImage source = readPng(kIconPath);
-    if (source.isNull() || size <= 0)
+    if (size <= 0)
         return {};
     const int side = qRound(size * dpr);
+    const QImage source = picture(side);
+    if (source.isNull())
+        return {};
     QPixmap scaled = QPixmap::fromImage(source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     scaled.setDevicePixelRatio(dpr);
     return scaled;
@@ -67,7 +86,7 @@ public:
         }
         QPixmap& picture = m_loaded[side];
         if (picture.isNull())
-            picture = QPixmap::fromImage(readPng(QStringLiteral(":/window-icon/vaskorine-icon-%1.png").arg(side)));
+            picture = QPixmap::fromImage(readPng(scaledPath(side)));
         if (picture.isNull() || side <= wanted)
             return picture;
         return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -78,7 +97,6 @@ public:
     }
 
 private:
-    static constexpr std::array<int, 7> kSides{16, 24, 32, 48, 64, 128, 256};
     std::map<int, QPixmap> m_loaded;
 };
 

@@ -13,10 +13,14 @@ public:
     explicit AppIcon(int size, QWidget* parent = nullptr);
 
     // The icon `size` logical pixels wide for a screen of density `dpr`,
-    // scaled down from the file on every call (the file is 512 pixels wide: a
-    // full-size copy would hold a megabyte for a tile of 60 pixels); null
-    // when the file is missing.
+    // scaled down on every call from picture(); null when there is none.
     static QPixmap pixmap(int size, qreal dpr);
+    // The smallest of the icon's pictures that is at least `side` pixels
+    // wide: one of those scaled at build time for the window icon (up to 256
+    // pixels), else the file itself (512 pixels; decoding it takes some
+    // milliseconds, and a full-size copy holds a megabyte). Null when
+    // missing.
+    static QImage picture(int side);
     // The window's icon in the sizes window systems ask for, up to 256 pixels.
     static QIcon windowIcon();
 

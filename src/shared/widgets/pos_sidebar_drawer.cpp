@@ -8,7 +8,6 @@
 #include "core/providers/staff_provider.h"
 #include "core/providers/time_tracking_provider.h"
 #include "core/routing/routes.h"
-#include "core/utils/image_bytes.h"
 #include "core/utils/log.h"
 #include "shared/routing/app_router.h"
 #include "shared/theme/material_colors.h"
@@ -18,6 +17,7 @@
 #include "shared/widgets/image_effects.h"
 #include "shared/widgets/snackbar_utils.h"
 #include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/app_icon.h"
 #include "shared/widgets/loading_indicator.h"
 #include "shared/widgets/material_button.h"
 #include "shared/widgets/material_text_field.h"
@@ -188,8 +188,14 @@ PosSidebarDrawer::PosSidebarDrawer(QString branchId, Variant variant, QWidget* p
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setWidgetResizable(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_list, 1);
+    // The list goes into its place, empty, before its entries are made (see
+    // SideDrawer).
     auto* listHost = new QWidget;
     listHost->setObjectName(QStringLiteral("drawerListContent"));
+    m_list->setWidget(listHost);
+    listHost->setAutoFillBackground(false);  // setWidget() turns it on: the drawer's colour shows through
+    m_list->viewport()->setAutoFillBackground(false);
     auto* list = new QVBoxLayout(listHost);
     list->setContentsMargins(0, 6, 0, 6);
     list->setSpacing(0);
@@ -264,10 +270,6 @@ PosSidebarDrawer::PosSidebarDrawer(QString branchId, Variant variant, QWidget* p
     connect(logout, &QAbstractButton::clicked, this, [this] { signOut(); });
 
     list->addStretch(1);
-    m_list->setWidget(listHost);
-    listHost->setAutoFillBackground(false);  // setWidget() turns it on: the drawer's colour shows through
-    m_list->viewport()->setAutoFillBackground(false);
-    outer->addWidget(m_list, 1);
     // The list's height is known once it is laid out, which can be after the
     // tap that opened a group.
     connect(m_list->verticalScrollBar(), &QAbstractSlider::rangeChanged, this, [this] { keepAdminInView(); });
@@ -322,7 +324,7 @@ QWidget* PosSidebarDrawer::buildHeader()
     h->setSpacing(16);
     auto* icon = new QLabel;
     icon->setFixedSize(60, 60);
-    const QImage source = readPng(QStringLiteral(":/assets/images/vaskorine-icon.png"));
+    const QImage source = AppIcon::picture(qRound(60 * devicePixelRatioF()));
     if (!source.isNull())
         icon->setPixmap(roundedImage(source, QSize(60, 60), 14, devicePixelRatioF()));
     h->addWidget(icon, 0, Qt::AlignVCenter);

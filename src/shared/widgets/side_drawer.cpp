@@ -18,8 +18,8 @@ protected:
 };
 }  // namespace
 
-SideDrawer::SideDrawer(QWidget* content, QWidget* host, int width)
-    : Overlay(host), m_panel(new Panel(this)), m_content(content), m_slide(new QVariantAnimation(this)), m_width(width)
+SideDrawer::SideDrawer(QWidget* host, const std::function<QWidget*(QWidget* panel)>& makeContent, int width)
+    : Overlay(host), m_panel(new Panel(this)), m_slide(new QVariantAnimation(this)), m_width(width)
 {
     setObjectName(QStringLiteral("sideDrawer"));
     setDeleteOnClose(false);
@@ -31,7 +31,8 @@ SideDrawer::SideDrawer(QWidget* content, QWidget* host, int width)
     m_panel->setGraphicsEffect(shadow);
     auto* layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
+    m_content = makeContent(m_panel);
+    layout->addWidget(m_content);
     m_slide->setDuration(180);
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& x) { m_panel->move(x.toInt(), 0); });

@@ -4,9 +4,11 @@
 // content lives as long as the host page, so work that the content started
 // (a clock-in, a sign-out) can still finish and report.
 //
-//     m_drawer = new SideDrawer(new PosSidebarDrawer(branchId), this);
+//     m_drawer = new SideDrawer(this, [&](QWidget* panel) { return new PosSidebarDrawer(branchId, panel); });
 //     m_drawer->openDrawer();
 #include "shared/widgets/overlay.h"
+
+#include <functional>
 
 class QVariantAnimation;
 
@@ -15,8 +17,10 @@ namespace vpos {
 class SideDrawer : public Overlay {
     Q_OBJECT
 public:
-    // Takes `content`; covers `host`.
-    SideDrawer(QWidget* content, QWidget* host, int width = 320);
+    // Covers `host`. Its content is made in its panel, `makeContent(panel)`:
+    // built in its place, it is not walked again by the style sheet's style
+    // (and repolished) as a content made apart and put in would be.
+    SideDrawer(QWidget* host, const std::function<QWidget*(QWidget* panel)>& makeContent, int width = 320);
 
     QWidget* content() const { return m_content; }
     void openDrawer() { open(); }
@@ -34,7 +38,7 @@ protected:
 
 private:
     QWidget* m_panel;
-    QWidget* m_content;
+    QWidget* m_content = nullptr;
     QVariantAnimation* m_slide;
     int m_width;
 };

@@ -232,7 +232,7 @@ private Q_SLOTS:
         QWidget page(m_window.get());
         page.setGeometry(m_window->rect());
         page.show();
-        auto* drawer = new SideDrawer(new QLabel(QStringLiteral("Menü")), &page);
+        auto* drawer = new SideDrawer(&page, [](QWidget* panel) { return new QLabel(QStringLiteral("Menü"), panel); });
         int closed = 0;
         connect(drawer, &SideDrawer::closed, this, [&] { ++closed; });
         for (int round = 1; round <= 2; ++round) {

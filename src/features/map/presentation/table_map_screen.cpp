@@ -489,7 +489,9 @@ QWidget* TableMapScreen::buildSectionContent(QWidget* parent)
 SideDrawer* TableMapScreen::drawer()
 {
     if (!m_drawer)
-        m_drawer = new SideDrawer(new PosSidebarDrawer(m_branchId, PosSidebarDrawer::Variant::TableMap), this);
+        m_drawer = new SideDrawer(this, [this](QWidget* panel) {
+            return new PosSidebarDrawer(m_branchId, PosSidebarDrawer::Variant::TableMap, panel);
+        });
     return m_drawer;
 }
 
