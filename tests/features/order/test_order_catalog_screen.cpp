@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -42,6 +43,14 @@ class OrderCatalogScreenTest : public QObject {
     static QString c(const char* key) { return QStringLiteral("/category/") + QLatin1String(key); }
 
     void openSeat(QSize size = QSize(1280, 800)) { openOrderScreen(*f, QStringLiteral("12"), size); }
+    // Whether the label named `name` is drawn in monospaced type: the
+    // totals are, and a repolish by the style sheet must not take it back.
+    bool inMonospace(const char* name) const
+    {
+        auto* label = screen()->findChild<QLabel*>(QLatin1String(name));
+        return label && label->isVisible() && QFontInfo(label->font()).fixedPitch();
+    }
+
     void waitForCatalogue()
     {
         waitFor([&] { return screen() && !tileIds().isEmpty(); }, "the catalogue's tiles");
@@ -123,6 +132,7 @@ private Q_SLOTS:
         QCOMPARE(lines[1].name, QStringLiteral("Leberknödelsuppe"));
         QCOMPARE(lines[1].quantity, 2);
         waitFor([&] { return !screen()->controller().isSaveChainBusy(); }, "the writes");
+        QVERIFY(inMonospace("orderTotal"));
         f->harness().save(dark ? QStringLiteral("order_screen_wide_dark") : QStringLiteral("order_screen_wide_light"));
     }
 
@@ -142,6 +152,7 @@ private Q_SLOTS:
         QVERIFY(!f->shown(QStringLiteral("orderWideSearch")));
         QVERIFY(!f->shown(QStringLiteral("orderCartPanel")));
         QVERIFY(f->shown(QStringLiteral("orderActionBar")));
+        QVERIFY(inMonospace("cartSummaryTotal"));
         f->harness().settle(50);
         f->harness().save(dark ? QStringLiteral("order_screen_narrow_dark") : QStringLiteral("order_screen_narrow_light"));
     }
