@@ -509,7 +509,9 @@ void KioskLanding::openDrawer()
 {
     // Made on first use: the table map holds a landing that most branches never show.
     if (!m_drawer)
-        m_drawer = new SideDrawer(this, [this](QWidget* panel) { return new PosSidebarDrawer(m_branchId, panel); });
+        m_drawer = new SideDrawer(this, [branchId = m_branchId](QWidget* panel) {
+            return new PosSidebarDrawer(branchId, panel);
+        });
     m_drawer->openDrawer();
 }
 

@@ -489,8 +489,8 @@ QWidget* TableMapScreen::buildSectionContent(QWidget* parent)
 SideDrawer* TableMapScreen::drawer()
 {
     if (!m_drawer)
-        m_drawer = new SideDrawer(this, [this](QWidget* panel) {
-            return new PosSidebarDrawer(m_branchId, PosSidebarDrawer::Variant::TableMap, panel);
+        m_drawer = new SideDrawer(this, [branchId = m_branchId](QWidget* panel) {
+            return new PosSidebarDrawer(branchId, PosSidebarDrawer::Variant::TableMap, panel);
         });
     return m_drawer;
 }

@@ -268,7 +268,9 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
     veilLayout->addWidget(new LoadingIndicator(m_veil), 0, Qt::AlignCenter);
 
     if (m_controller->isKioskMode() || order::isKioskSeat(m_seatId))
-        m_drawer = new SideDrawer(this, [this](QWidget* panel) { return new PosSidebarDrawer(m_branchId, panel); });
+        m_drawer = new SideDrawer(this, [branchId = m_branchId](QWidget* panel) {
+            return new PosSidebarDrawer(branchId, panel);
+        });
 
     m_tableMoves = new TableMovesFlow(m_controller, this);
     if (m_controller->isVoucherSale()) {
@@ -646,7 +648,9 @@ void OrderScreen::render()
     m_total->setText(formatCurrency(c.cartTotal()));
     m_menu->setVisible(c.isKioskMode());
     if (c.isKioskMode() && !m_drawer)
-        m_drawer = new SideDrawer(this, [this](QWidget* panel) { return new PosSidebarDrawer(m_branchId, panel); });
+        m_drawer = new SideDrawer(this, [branchId = m_branchId](QWidget* panel) {
+            return new PosSidebarDrawer(branchId, panel);
+        });
 
     const auto& others = c.otherClients();
     m_presence->setVisible(!others.empty());
