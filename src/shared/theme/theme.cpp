@@ -160,12 +160,17 @@ QColor tint(ColorRole base, const QColor& accent, int percent)
 void setTextRole(QLabel* label, ColorRole role)
 {
     label->setProperty("textRole", QString::fromLatin1(roleName(role)));
-    // The style sheet reads properties when it polishes a widget: a label
-    // not polished yet (one being built) takes its role when it is; one
-    // already polished is polished again.
-    if (label->testAttribute(Qt::WA_WState_Polished)) {
-        label->style()->unpolish(label);
-        label->style()->polish(label);
+    restyle(label);
+}
+
+void restyle(QWidget* widget)
+{
+    // Polishing one still being built would be undone: its polish when it is
+    // first shown does the same work again, and the style sheet's style
+    // restores the font of its first polish when it polishes it anew.
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <functional>
 
 class QLabel;
+class QWidget;
 
 namespace vpos {
 
@@ -131,6 +132,10 @@ QColor tint(ColorRole base, const QColor& accent, int percent);
 // Gives a label the text colour of a role, through the application style
 // sheet, so it follows a change of the theme.
 void setTextRole(QLabel* label, ColorRole role);
+// After a change of a property that the style sheet selects on: a widget
+// already polished is polished again; one not yet polished (one being built)
+// reads it when it is.
+void restyle(QWidget* widget);
 
 // Told after every change of the theme, for state derived from colours
 // (a cached pixmap); widgets that paint from roles need nothing.

@@ -25,7 +25,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -222,8 +221,7 @@ void BonierProtokollScreen::render()
     m_includePaidButton->setToolTip(m_includePaid ? QStringLiteral("Nur aktive Bestellungen") : QStringLiteral("Inkl. bezahlte"));
     if (m_includePaidButton->property("active").toBool() != m_includePaid) {
         m_includePaidButton->setProperty("active", m_includePaid);  // orange: app_style.qss
-        m_includePaidButton->style()->unpolish(m_includePaidButton);
-        m_includePaidButton->style()->polish(m_includePaidButton);
+        theme::restyle(m_includePaidButton);
     }
 
     if (m_loading) {

@@ -29,7 +29,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -101,8 +100,7 @@ void setSwitch(QToolButton* b, bool on, const char* onIcon, const char* offIcon,
     if (b->property("switchedOn").toBool() == on && b->property("switchedOn").isValid())
         return;
     b->setProperty("switchedOn", on);
-    b->style()->unpolish(b);
-    b->style()->polish(b);
+    theme::restyle(b);
 }
 
 QColor filterColor(MonitorFilter filter)

@@ -45,7 +45,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -600,8 +599,7 @@ void OrderScreen::applyWidth()
             slotLayout->addStretch(1);
         m_search->setMaximumWidth(wide ? 420 : QWIDGETSIZE_MAX);
         m_search->setProperty("dense", wide);
-        m_search->style()->unpolish(m_search);
-        m_search->style()->polish(m_search);
+        theme::restyle(m_search);
     }
     m_wideSearchSlot->setVisible(wide);
     m_narrowSearchSlot->setVisible(!wide);
