@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vpos {
 
@@ -54,9 +55,27 @@ RoundedFrames& cardFrames()
 
 QColor areaColor(bool bar) { return bar ? material::blue() : material::orange(); }
 
-int wrappedHeight(const QFont& font, int width, const QString& text)
+// `text` laid out in `font`, wrapped at word boundaries to `width` when one
+// is given. Drawn with drawStaticText() it needs no shaping or line breaking
+// at each paint, as drawText() would. Always plain text: a product's name or
+// a note is no markup.
+QStaticText laidOut(const QString& text, const QFont& font, int width = 0)
 {
-    return QFontMetrics(font).boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap, text).height();
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    if (width > 0)
+        laid.setTextWidth(width);
+    laid.prepare(QTransform(), font);
+    return laid;
+}
+
+int heightOf(const QStaticText& text) { return int(std::ceil(text.size().height())); }
+
+// Where `text` starts when centred in `box`, across (`across`) and down.
+QPointF centredIn(const QRectF& box, const QStaticText& text, bool across)
+{
+    const QSizeF size = text.size();
+    return {across ? box.left() + (box.width() - size.width()) / 2 : box.left(), box.top() + (box.height() - size.height()) / 2};
 }
 
 // "inkl. 2 offener Bar-Positionen": the other area's open lines that a tap completes too.
@@ -173,44 +192,51 @@ const MonitorOrderCard::Content& MonitorOrderCard::content() const
     const int width = std::max(1, viewport().width() - kScrollBar);
     int y = 0;
     auto addPart = [&](const std::vector<CartItem>& items, bool bar) {
-        blocks.push_back({Block::AreaTitle, QRectF(0, y, width, 24), bar ? QStringLiteral("Bar") : QStringLiteral("Küche"), bar});
+        const QString area = bar ? QStringLiteral("Bar") : QStringLiteral("Küche");
+        blocks.push_back({Block::AreaTitle, QRectF(0, y, width, 24), area, bar, laidOut(area, fonts.area)});
         y += 28;
         for (const CartItem& item : items) {
             const QString quantity = QString::number(item.quantity) + QStringLiteral("x");
             const int indent = qm.horizontalAdvance(quantity) + 8;
             const int available = std::max(1, width - indent);
             const int lineHeight = std::max(qm.height(), nm.height());
-            blocks.push_back({Block::Quantity, QRectF(0, y, indent, lineHeight), quantity});
+            blocks.push_back({Block::Quantity, QRectF(0, y, indent, lineHeight), quantity, false, laidOut(quantity, fonts.quantity)});
             int nameHeight = lineHeight;
             if (item.orderedViaQR.value_or(false)) {
-                const int badgeWidth = bm.horizontalAdvance(QStringLiteral("QR")) + 10;
+                const QString qr = QStringLiteral("QR");
+                const int badgeWidth = bm.horizontalAdvance(qr) + 10;
                 const int nameWidth = nm.horizontalAdvance(item.productName);
                 if (nameWidth + 6 + badgeWidth <= available) {
-                    blocks.push_back({Block::Name, QRectF(indent, y, nameWidth + 1, lineHeight), item.productName});
-                    blocks.push_back({Block::QrBadge, QRectF(indent + nameWidth + 6, y + (lineHeight - 16) / 2.0, badgeWidth, 16),
-                                        QStringLiteral("QR")});
+                    blocks.push_back({Block::Name, QRectF(indent, y, nameWidth + 1, lineHeight), item.productName, false,
+                                      laidOut(item.productName, fonts.name)});
+                    blocks.push_back({Block::QrBadge, QRectF(indent + nameWidth + 6, y + (lineHeight - 16) / 2.0, badgeWidth, 16), qr,
+                                      false, laidOut(qr, fonts.badge)});
                 } else {
                     const int wrapWidth = std::max(1, available - badgeWidth - 6);
-                    nameHeight = std::max(lineHeight, wrappedHeight(fonts.name, wrapWidth, item.productName));
-                    blocks.push_back({Block::Name, QRectF(indent, y, wrapWidth, nameHeight), item.productName});
-                    blocks.push_back({Block::QrBadge, QRectF(width - badgeWidth, y + (lineHeight - 16) / 2.0, badgeWidth, 16),
-                                        QStringLiteral("QR")});
+                    QStaticText name = laidOut(item.productName, fonts.name, wrapWidth);
+                    nameHeight = std::max(lineHeight, heightOf(name));
+                    blocks.push_back({Block::Name, QRectF(indent, y, wrapWidth, nameHeight), item.productName, false, std::move(name)});
+                    blocks.push_back({Block::QrBadge, QRectF(width - badgeWidth, y + (lineHeight - 16) / 2.0, badgeWidth, 16), qr, false,
+                                      laidOut(qr, fonts.badge)});
                 }
             } else {
-                nameHeight = std::max(lineHeight, wrappedHeight(fonts.name, available, item.productName));
-                blocks.push_back({Block::Name, QRectF(indent, y, available, nameHeight), item.productName});
+                QStaticText name = laidOut(item.productName, fonts.name, available);
+                nameHeight = std::max(lineHeight, heightOf(name));
+                blocks.push_back({Block::Name, QRectF(indent, y, available, nameHeight), item.productName, false, std::move(name)});
             }
             y += nameHeight + 2;
             for (const auto& [kind, text] : {std::pair{Block::Sides, sidesText(item)}, std::pair{Block::Modifiers, modifiersText(item)}}) {
                 if (text.isEmpty())
                     continue;
-                const int h = wrappedHeight(fonts.small, available, text);
-                blocks.push_back({kind, QRectF(indent, y, available, h), text});
+                QStaticText laid = laidOut(text, fonts.small, available);
+                const int h = heightOf(laid);
+                blocks.push_back({kind, QRectF(indent, y, available, h), text, false, std::move(laid)});
                 y += h + 2;
             }
             if (item.notes && !item.notes->isEmpty()) {
-                const int h = wrappedHeight(fonts.small, available - 16, *item.notes);
-                blocks.push_back({Block::Notes, QRectF(indent, y + 2, available, h + 8), *item.notes});
+                QStaticText laid = laidOut(*item.notes, fonts.small, available - 16);
+                const int h = heightOf(laid);
+                blocks.push_back({Block::Notes, QRectF(indent, y + 2, available, h + 8), *item.notes, false, std::move(laid)});
                 y += h + 12;
             }
             y += 8;
@@ -289,7 +315,12 @@ void MonitorOrderCard::paintEvent(QPaintEvent*)
     p.save();
     p.setClipRect(view);
     p.translate(view.left(), view.top() - scroll);
+    // Only what is in view is drawn: a long order's lines below the card's
+    // end cost nothing until they are scrolled in.
+    const QRectF visible(0, scroll, view.width(), view.height());
     for (const Block& b : shown.blocks) {
+        if (!b.rect.intersects(visible))
+            continue;
         switch (b.kind) {
         case Block::AreaTitle: {
             const QColor c = areaColor(b.bar);
@@ -298,18 +329,18 @@ void MonitorOrderCard::paintEvent(QPaintEvent*)
             p.drawText(QRectF(b.rect.left(), b.rect.top(), 20, b.rect.height()), Qt::AlignCenter,
                        icons::glyph(b.bar ? "local_bar" : "restaurant"));
             p.setFont(fonts.area);
-            p.drawText(b.rect.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, b.text);
+            p.drawStaticText(centredIn(b.rect.adjusted(26, 0, 0, 0), b.laidOut, false), b.laidOut);
             break;
         }
         case Block::Quantity:
             p.setFont(fonts.quantity);
             p.setPen(theme::color(ColorRole::Text));
-            p.drawText(b.rect, Qt::AlignLeft | Qt::AlignTop, b.text);
+            p.drawStaticText(b.rect.topLeft(), b.laidOut);
             break;
         case Block::Name:
             p.setFont(fonts.name);
             p.setPen(theme::color(ColorRole::Text));
-            p.drawText(b.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, b.text);
+            p.drawStaticText(b.rect.topLeft(), b.laidOut);
             break;
         case Block::QrBadge:
             p.setPen(Qt::NoPen);
@@ -317,13 +348,13 @@ void MonitorOrderCard::paintEvent(QPaintEvent*)
             p.drawRoundedRect(b.rect, 4, 4);
             p.setPen(Qt::white);
             p.setFont(fonts.badge);
-            p.drawText(b.rect, Qt::AlignCenter, b.text);
+            p.drawStaticText(centredIn(b.rect, b.laidOut, true), b.laidOut);
             break;
         case Block::Sides:
         case Block::Modifiers:
             p.setFont(fonts.small);
             p.setPen(theme::color(ColorRole::TextMuted));
-            p.drawText(b.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, b.text);
+            p.drawStaticText(b.rect.topLeft(), b.laidOut);
             break;
         case Block::Notes:
             p.setPen(QPen(material::withOpacity(material::amber(), 70), 1));
@@ -331,7 +362,7 @@ void MonitorOrderCard::paintEvent(QPaintEvent*)
             p.drawRoundedRect(b.rect.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
             p.setFont(fonts.small);
             p.setPen(theme::color(ColorRole::Text));
-            p.drawText(b.rect.adjusted(8, 4, -8, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, b.text);
+            p.drawStaticText(b.rect.topLeft() + QPointF(8, 4), b.laidOut);
             break;
         }
     }

@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QStaticText>
 #include <QWidget>
 
 #include <optional>
@@ -79,11 +80,13 @@ private:
         QRectF rect;
         QString text;
         bool bar = false;  // area titles: the bar's
+        QStaticText laidOut;  // the text, laid out once for every paint
     };
-    // The content laid out at the card's width. Measuring wrapped text is the
+    // The content laid out at the card's width. Laying out wrapped text is the
     // dearest part of a card, so it is done when the content is first needed
     // (mostly to paint): a grid of hundreds of cards lays out only those that
-    // come into view, once for their size and order.
+    // come into view, once for their size and order, and paints the texts
+    // as they were laid out.
     struct Content {
         std::vector<Block> blocks;
         int height = 0;
