@@ -56,16 +56,17 @@ RoundedFrames& cardFrames()
 QColor areaColor(bool bar) { return bar ? material::blue() : material::orange(); }
 
 // `text` laid out in `font`, wrapped at word boundaries to `width` when one
-// is given. Drawn with drawStaticText() it needs no shaping or line breaking
-// at each paint, as drawText() would. Always plain text: a product's name or
-// a note is no markup.
-QStaticText laidOut(const QString& text, const QFont& font, int width = 0)
+// is given, for a screen of `pixelRatio` device pixels per pixel (a painter's
+// scale there). Drawn with drawStaticText() it needs no shaping or line
+// breaking at each paint, as drawText() would. Always plain text: a
+// product's name or a note is no markup.
+QStaticText laidOut(const QString& text, const QFont& font, qreal pixelRatio, int width = 0)
 {
     QStaticText laid(text);
     laid.setTextFormat(Qt::PlainText);
     if (width > 0)
         laid.setTextWidth(width);
-    laid.prepare(QTransform(), font);
+    laid.prepare(QTransform::fromScale(pixelRatio, pixelRatio), font);
     return laid;
 }
 
@@ -190,17 +191,18 @@ const MonitorOrderCard::Content& MonitorOrderCard::content() const
     const Fonts fonts(font());
     const QFontMetrics qm(fonts.quantity), nm(fonts.name), bm(fonts.badge);
     const int width = std::max(1, viewport().width() - kScrollBar);
+    const qreal ratio = devicePixelRatioF();
     int y = 0;
     auto addPart = [&](const std::vector<CartItem>& items, bool bar) {
         const QString area = bar ? QStringLiteral("Bar") : QStringLiteral("Küche");
-        blocks.push_back({Block::AreaTitle, QRectF(0, y, width, 24), area, bar, laidOut(area, fonts.area)});
+        blocks.push_back({Block::AreaTitle, QRectF(0, y, width, 24), area, bar, laidOut(area, fonts.area, ratio)});
         y += 28;
         for (const CartItem& item : items) {
             const QString quantity = QString::number(item.quantity) + QStringLiteral("x");
             const int indent = qm.horizontalAdvance(quantity) + 8;
             const int available = std::max(1, width - indent);
             const int lineHeight = std::max(qm.height(), nm.height());
-            blocks.push_back({Block::Quantity, QRectF(0, y, indent, lineHeight), quantity, false, laidOut(quantity, fonts.quantity)});
+            blocks.push_back({Block::Quantity, QRectF(0, y, indent, lineHeight), quantity, false, laidOut(quantity, fonts.quantity, ratio)});
             int nameHeight = lineHeight;
             if (item.orderedViaQR.value_or(false)) {
                 const QString qr = QStringLiteral("QR");
@@ -208,19 +210,19 @@ const MonitorOrderCard::Content& MonitorOrderCard::content() const
                 const int nameWidth = nm.horizontalAdvance(item.productName);
                 if (nameWidth + 6 + badgeWidth <= available) {
                     blocks.push_back({Block::Name, QRectF(indent, y, nameWidth + 1, lineHeight), item.productName, false,
-                                      laidOut(item.productName, fonts.name)});
+                                      laidOut(item.productName, fonts.name, ratio)});
                     blocks.push_back({Block::QrBadge, QRectF(indent + nameWidth + 6, y + (lineHeight - 16) / 2.0, badgeWidth, 16), qr,
-                                      false, laidOut(qr, fonts.badge)});
+                                      false, laidOut(qr, fonts.badge, ratio)});
                 } else {
                     const int wrapWidth = std::max(1, available - badgeWidth - 6);
-                    QStaticText name = laidOut(item.productName, fonts.name, wrapWidth);
+                    QStaticText name = laidOut(item.productName, fonts.name, ratio, wrapWidth);
                     nameHeight = std::max(lineHeight, heightOf(name));
                     blocks.push_back({Block::Name, QRectF(indent, y, wrapWidth, nameHeight), item.productName, false, std::move(name)});
                     blocks.push_back({Block::QrBadge, QRectF(width - badgeWidth, y + (lineHeight - 16) / 2.0, badgeWidth, 16), qr, false,
-                                      laidOut(qr, fonts.badge)});
+                                      laidOut(qr, fonts.badge, ratio)});
                 }
             } else {
-                QStaticText name = laidOut(item.productName, fonts.name, available);
+                QStaticText name = laidOut(item.productName, fonts.name, ratio, available);
                 nameHeight = std::max(lineHeight, heightOf(name));
                 blocks.push_back({Block::Name, QRectF(indent, y, available, nameHeight), item.productName, false, std::move(name)});
             }
@@ -228,13 +230,13 @@ const MonitorOrderCard::Content& MonitorOrderCard::content() const
             for (const auto& [kind, text] : {std::pair{Block::Sides, sidesText(item)}, std::pair{Block::Modifiers, modifiersText(item)}}) {
                 if (text.isEmpty())
                     continue;
-                QStaticText laid = laidOut(text, fonts.small, available);
+                QStaticText laid = laidOut(text, fonts.small, ratio, available);
                 const int h = heightOf(laid);
                 blocks.push_back({kind, QRectF(indent, y, available, h), text, false, std::move(laid)});
                 y += h + 2;
             }
             if (item.notes && !item.notes->isEmpty()) {
-                QStaticText laid = laidOut(*item.notes, fonts.small, available - 16);
+                QStaticText laid = laidOut(*item.notes, fonts.small, ratio, available - 16);
                 const int h = heightOf(laid);
                 blocks.push_back({Block::Notes, QRectF(indent, y + 2, available, h + 8), *item.notes, false, std::move(laid)});
                 y += h + 12;
