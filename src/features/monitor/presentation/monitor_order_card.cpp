@@ -70,6 +70,30 @@ QStaticText laidOut(const QString& text, const QFont& font, qreal pixelRatio, in
     return laid;
 }
 
+// The short texts that every card repeats (the areas' titles, "2x", "QR"),
+// laid out once for all cards: a layout costs about as much for two letters
+// as for a product's name. Copies share their layout. Cards are made and
+// painted on the UI thread only.
+QStaticText sharedLaidOut(const QString& text, const QFont& font, qreal pixelRatio)
+{
+    struct Entry {
+        QString text;
+        QFont font;
+        qreal pixelRatio;
+        QStaticText laid;
+    };
+    static std::vector<Entry> entries;
+    for (const Entry& entry : entries)
+        if (entry.pixelRatio == pixelRatio && entry.text == text && entry.font == font)
+            return entry.laid;
+    // Quantities are few in practice; a theme's other fonts start afresh.
+    constexpr std::size_t kMaxEntries = 128;
+    if (entries.size() == kMaxEntries)
+        entries.clear();
+    entries.push_back({text, font, pixelRatio, laidOut(text, font, pixelRatio)});
+    return entries.back().laid;
+}
+
 int heightOf(const QStaticText& text) { return int(std::ceil(text.size().height())); }
 
 // Where `text` starts when centred in `box`, across (`across`) and down.
@@ -195,14 +219,14 @@ const MonitorOrderCard::Content& MonitorOrderCard::content() const
     int y = 0;
     auto addPart = [&](const std::vector<CartItem>& items, bool bar) {
         const QString area = bar ? QStringLiteral("Bar") : QStringLiteral("Küche");
-        blocks.push_back({Block::AreaTitle, QRectF(0, y, width, 24), area, bar, laidOut(area, fonts.area, ratio)});
+        blocks.push_back({Block::AreaTitle, QRectF(0, y, width, 24), area, bar, sharedLaidOut(area, fonts.area, ratio)});
         y += 28;
         for (const CartItem& item : items) {
             const QString quantity = QString::number(item.quantity) + QStringLiteral("x");
             const int indent = qm.horizontalAdvance(quantity) + 8;
             const int available = std::max(1, width - indent);
             const int lineHeight = std::max(qm.height(), nm.height());
-            blocks.push_back({Block::Quantity, QRectF(0, y, indent, lineHeight), quantity, false, laidOut(quantity, fonts.quantity, ratio)});
+            blocks.push_back({Block::Quantity, QRectF(0, y, indent, lineHeight), quantity, false, sharedLaidOut(quantity, fonts.quantity, ratio)});
             int nameHeight = lineHeight;
             if (item.orderedViaQR.value_or(false)) {
                 const QString qr = QStringLiteral("QR");
@@ -212,14 +236,14 @@ const MonitorOrderCard::Content& MonitorOrderCard::content() const
                     blocks.push_back({Block::Name, QRectF(indent, y, nameWidth + 1, lineHeight), item.productName, false,
                                       laidOut(item.productName, fonts.name, ratio)});
                     blocks.push_back({Block::QrBadge, QRectF(indent + nameWidth + 6, y + (lineHeight - 16) / 2.0, badgeWidth, 16), qr,
-                                      false, laidOut(qr, fonts.badge, ratio)});
+                                      false, sharedLaidOut(qr, fonts.badge, ratio)});
                 } else {
                     const int wrapWidth = std::max(1, available - badgeWidth - 6);
                     QStaticText name = laidOut(item.productName, fonts.name, ratio, wrapWidth);
                     nameHeight = std::max(lineHeight, heightOf(name));
                     blocks.push_back({Block::Name, QRectF(indent, y, wrapWidth, nameHeight), item.productName, false, std::move(name)});
                     blocks.push_back({Block::QrBadge, QRectF(width - badgeWidth, y + (lineHeight - 16) / 2.0, badgeWidth, 16), qr, false,
-                                      laidOut(qr, fonts.badge, ratio)});
+                                      sharedLaidOut(qr, fonts.badge, ratio)});
                 }
             } else {
                 QStaticText name = laidOut(item.productName, fonts.name, ratio, available);
