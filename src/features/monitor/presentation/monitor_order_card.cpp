@@ -226,7 +226,8 @@ const MonitorOrderCard::Content& MonitorOrderCard::content() const
             const int indent = qm.horizontalAdvance(quantity) + 8;
             const int available = std::max(1, width - indent);
             const int lineHeight = std::max(qm.height(), nm.height());
-            blocks.push_back({Block::Quantity, QRectF(0, y, indent, lineHeight), quantity, false, sharedLaidOut(quantity, fonts.quantity, ratio)});
+            blocks.push_back({Block::Quantity, QRectF(0, y, indent, lineHeight), quantity, false,
+                              sharedLaidOut(quantity, fonts.quantity, ratio)});
             int nameHeight = lineHeight;
             if (item.orderedViaQR.value_or(false)) {
                 const QString qr = QStringLiteral("QR");
@@ -241,7 +242,8 @@ const MonitorOrderCard::Content& MonitorOrderCard::content() const
                     const int wrapWidth = std::max(1, available - badgeWidth - 6);
                     QStaticText name = laidOut(item.productName, fonts.name, ratio, wrapWidth);
                     nameHeight = std::max(lineHeight, heightOf(name));
-                    blocks.push_back({Block::Name, QRectF(indent, y, wrapWidth, nameHeight), item.productName, false, std::move(name)});
+                    blocks.push_back(
+                        {Block::Name, QRectF(indent, y, wrapWidth, nameHeight), item.productName, false, std::move(name)});
                     blocks.push_back({Block::QrBadge, QRectF(width - badgeWidth, y + (lineHeight - 16) / 2.0, badgeWidth, 16), qr, false,
                                       sharedLaidOut(qr, fonts.badge, ratio)});
                 }
@@ -260,7 +262,7 @@ const MonitorOrderCard::Content& MonitorOrderCard::content() const
                 y += h + 2;
             }
             if (item.notes && !item.notes->isEmpty()) {
-                QStaticText laid = laidOut(*item.notes, fonts.small, ratio, available - 16);
+                QStaticText laid = laidOut(*item.notes, fonts.small, ratio, std::max(1, available - 16));
                 const int h = heightOf(laid);
                 blocks.push_back({Block::Notes, QRectF(indent, y + 2, available, h + 8), *item.notes, false, std::move(laid)});
                 y += h + 12;
