@@ -131,6 +131,21 @@ QSize MonitorCardGrid::sizeHint() const
     return {w, heightForWidth(w)};
 }
 
+void MonitorCardGrid::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    layOutContentInView();
+}
+
+void MonitorCardGrid::layOutContentInView()
+{
+    const QWidget* port = parentWidget();
+    const QRect view = port ? QRect(mapFrom(port, QPoint(0, 0)), port->size()) : rect();
+    for (MonitorOrderCard* card : m_cards)
+        if (card->geometry().intersects(view))
+            card->layOutContent();
+}
+
 void MonitorCardGrid::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -52,6 +52,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     QRect cardRect(int index, int width) const;
@@ -62,6 +63,9 @@ private:
     // Makes cards for the next pending orders, at most kCardsPerPass, and
     // asks for another pass while some are left.
     void makePendingCards();
+    // Lays out the content of the cards in view, so that their first paint
+    // only draws it.
+    void layOutContentInView();
 
     std::vector<MonitorOrderCard*> m_cards;
     std::vector<MonitorOrder> m_pending;  // the orders of the cards still to make, in order

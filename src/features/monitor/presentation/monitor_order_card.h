@@ -58,6 +58,8 @@ public:
     QStringList contentTexts() const;
     int scrollOffset() const;
     int contentHeight() const { return content().height; }
+    // Lays out the content now (it is otherwise laid out at the first paint).
+    void layOutContent() const { content(); }
     int updates() const { return m_updates; }
 
     // The age's colour: grey without age, green, orange, red.
@@ -84,9 +86,10 @@ private:
     };
     // The content laid out at the card's width. Laying out wrapped text is the
     // dearest part of a card, so it is done when the content is first needed
-    // (mostly to paint): a grid of hundreds of cards lays out only those that
-    // come into view, once for their size and order, and paints the texts
-    // as they were laid out.
+    // (to paint, or when the grid comes on screen for the cards in view): a
+    // grid of hundreds of cards lays out only those that come into view,
+    // once for their size and order, and paints the texts as they were laid
+    // out.
     struct Content {
         std::vector<Block> blocks;
         int height = 0;
