@@ -450,6 +450,13 @@ private Q_SLOTS:
         card->resize(600, 2000);
         QCOMPARE(card->contentHeight(), wide);
         QCOMPARE(card->scrollOffset(), 0);
+
+        // In a wider font the names wrap again, and the lines make room for it.
+        card->resize(600, 420);
+        QFont wider = card->font();
+        wider.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+        card->setFont(wider);
+        QVERIFY(card->contentHeight() > wide);
     }
 
     void theChimeSoundsWhenNewWorkArrives()

@@ -414,6 +414,14 @@ void MonitorOrderCard::paintEvent(QPaintEvent*)
     }
 }
 
+void MonitorOrderCard::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The content was laid out in the card's fonts.
+    if (event->type() == QEvent::FontChange)
+        invalidateContent();
+}
+
 void MonitorOrderCard::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
