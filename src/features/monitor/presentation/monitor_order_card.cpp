@@ -27,6 +27,7 @@ constexpr int kHint = 18;
 constexpr int kScrollBar = 6;  // room at the right of the content for the scroll indicator
 constexpr int kRadius = 12;
 constexpr int kDragSlop = 6;
+constexpr int kClockIcon = 16;  // the age badge's clock
 
 QFont sized(const QFont& base, int px, QFont::Weight weight = QFont::Normal)
 {
@@ -191,6 +192,8 @@ QRect MonitorOrderCard::viewport() const
     return QRect(kPad, top, std::max(0, width() - 2 * kPad), std::max(0, bottom - top));
 }
 
+QRect MonitorOrderCard::hintRect() const { return QRect(kPad + 2, m_button->y() - 4 - kHint, width() - 2 * kPad - 4, kHint); }
+
 QRect MonitorOrderCard::buttonRect() const
 {
     return QRect(kPad, height() - kPad - kButton, std::max(0, width() - 2 * kPad), kButton);
@@ -213,9 +216,22 @@ const MonitorOrderCard::Content& MonitorOrderCard::content() const
     std::vector<Block>& blocks = m_content.blocks;
     blocks.clear();
     const Fonts fonts(font());
+    const qreal ratio = devicePixelRatioF();
+
+    // The header: the age badge at the right, the table and area before it;
+    // the hint above the button.
+    const QString age = ageText();
+    m_content.badgeWidth = 10 + kClockIcon + (age.isEmpty() ? 0 : 4 + QFontMetrics(fonts.age).horizontalAdvance(age)) + 10;
+    const int titleWidth = this->width() - kPad - m_content.badgeWidth - kPad - 10;
+    m_content.title = laidOut(QFontMetrics(fonts.title).elidedText(m_title, Qt::ElideRight, titleWidth), fonts.title, ratio);
+    m_content.clock = sharedLaidOut(icons::glyph("schedule"), icons::font(kClockIcon), ratio);
+    m_content.age = age.isEmpty() ? QStaticText() : laidOut(age, fonts.age, ratio);
+    m_content.hint = m_hint.isEmpty() ? QStaticText()
+                                      : laidOut(QFontMetrics(fonts.hint).elidedText(m_hint, Qt::ElideRight, hintRect().width()),
+                                                fonts.hint, ratio);
+
     const QFontMetrics qm(fonts.quantity), nm(fonts.name), bm(fonts.badge);
     const int width = std::max(1, viewport().width() - kScrollBar);
-    const qreal ratio = devicePixelRatioF();
     int y = 0;
     auto addPart = [&](const std::vector<CartItem>& items, bool bar) {
         const QString area = bar ? QStringLiteral("Bar") : QStringLiteral("Küche");
@@ -313,32 +329,28 @@ void MonitorOrderCard::paintEvent(QPaintEvent*)
                        .strokeWidth = 2});
 
     // Header: the age badge at the right, the table and area before it.
-    const QString age = ageText();
-    const QFontMetrics am(fonts.age);
-    const int iconSize = 16;
-    const int badgeWidth = 10 + iconSize + (age.isEmpty() ? 0 : 4 + am.horizontalAdvance(age)) + 10;
+    const Content& shown = content();
+    const int badgeWidth = shown.badgeWidth;
     const QRectF badge(width() - kPad - badgeWidth, kPad + (kHeader - 28) / 2.0, badgeWidth, 28);
     p.setPen(Qt::NoPen);
     p.setBrush(material::withOpacity(toneColour, 15));
     p.drawRoundedRect(badge, 14, 14);
     p.setPen(toneColour);
-    p.setFont(icons::font(iconSize));
-    p.drawText(QRectF(badge.left() + 10, badge.top(), iconSize, badge.height()), Qt::AlignCenter, icons::glyph("schedule"));
-    if (!age.isEmpty()) {
+    p.setFont(icons::font(kClockIcon));
+    p.drawStaticText(centredIn(QRectF(badge.left() + 10, badge.top(), kClockIcon, badge.height()), shown.clock, true), shown.clock);
+    if (!shown.age.text().isEmpty()) {
         p.setFont(fonts.age);
-        p.drawText(QRectF(badge.left() + 10 + iconSize + 4, badge.top(), badgeWidth - iconSize - 24, badge.height()),
-                   Qt::AlignVCenter | Qt::AlignLeft, age);
+        const QRectF ageRect(badge.left() + 10 + kClockIcon + 4, badge.top(), badgeWidth - kClockIcon - 24, badge.height());
+        p.drawStaticText(centredIn(ageRect, shown.age, false), shown.age);
     }
     const QRect titleRect(kPad + 2, kPad, int(badge.left()) - kPad - 10, kHeader);
     p.setFont(fonts.title);
     p.setPen(theme::color(ColorRole::Text));
-    p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(fonts.title).elidedText(m_title, Qt::ElideRight, titleRect.width()));
+    p.drawStaticText(centredIn(titleRect, shown.title, false), shown.title);
     p.fillRect(QRectF(kPad, kPad + kHeader + 3, width() - 2 * kPad, 1), theme::color(ColorRole::Outline));
 
     // The work, scrolled inside the card.
     const QRect view = viewport();
-    const Content& shown = content();
     const int scroll = scrollOffset();
     p.save();
     p.setClipRect(view);
@@ -409,8 +421,7 @@ void MonitorOrderCard::paintEvent(QPaintEvent*)
     if (!m_hint.isEmpty()) {
         p.setFont(fonts.hint);
         p.setPen(areaColor(m_order.filter == MonitorFilter::kitchen));
-        p.drawText(QRect(kPad + 2, m_button->y() - 4 - kHint, width() - 2 * kPad - 4, kHint), Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(fonts.hint).elidedText(m_hint, Qt::ElideRight, width() - 2 * kPad - 4));
+        p.drawStaticText(centredIn(hintRect(), shown.hint, false), shown.hint);
     }
 }
 

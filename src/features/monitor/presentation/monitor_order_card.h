@@ -95,10 +95,15 @@ private:
         std::vector<Block> blocks;
         int height = 0;
         bool valid = false;
+        // The header's texts (the title elided to its room) and the hint's,
+        // at the card's width.
+        int badgeWidth = 0;
+        QStaticText title, clock, age, hint;
     };
     const Content& content() const;
     void invalidateContent();
     QRect buttonRect() const;
+    QRect hintRect() const;
     QRect viewport() const;
     int maxScroll() const;
     void scrollBy(int dy);
