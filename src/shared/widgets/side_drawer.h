@@ -4,7 +4,7 @@
 // content lives as long as the host page, so work that the content started
 // (a clock-in, a sign-out) can still finish and report.
 //
-//     m_drawer = new SideDrawer(this, [&](QWidget* panel) { return new PosSidebarDrawer(branchId, panel); });
+//     m_drawer = new SideDrawer(this, [branchId](QWidget* panel) { return new PosSidebarDrawer(branchId, panel); });
 //     m_drawer->openDrawer();
 #include "shared/widgets/overlay.h"
 

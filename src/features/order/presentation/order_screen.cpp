@@ -267,9 +267,7 @@ OrderScreen::OrderScreen(const QString& branchId, const QString& seatId, QWidget
     veilLayout->addWidget(new LoadingIndicator(m_veil), 0, Qt::AlignCenter);
 
     if (m_controller->isKioskMode() || order::isKioskSeat(m_seatId))
-        m_drawer = new SideDrawer(this, [branchId = m_branchId](QWidget* panel) {
-            return new PosSidebarDrawer(branchId, panel);
-        });
+        makeKioskDrawer();
 
     m_tableMoves = new TableMovesFlow(m_controller, this);
     if (m_controller->isVoucherSale()) {
@@ -634,6 +632,14 @@ void OrderScreen::renderCatalog()
     m_catalogFaces->setCurrentWidget(face);
 }
 
+void OrderScreen::makeKioskDrawer()
+{
+    if (!m_drawer)
+        m_drawer = new SideDrawer(this, [branchId = m_branchId](QWidget* panel) {
+            return new PosSidebarDrawer(branchId, panel);
+        });
+}
+
 void OrderScreen::render()
 {
     const SeatSession& c = *m_controller;
@@ -645,10 +651,8 @@ void OrderScreen::render()
     m_units->setText(QString::number(c.cartItemCount()));
     m_total->setText(formatCurrency(c.cartTotal()));
     m_menu->setVisible(c.isKioskMode());
-    if (c.isKioskMode() && !m_drawer)
-        m_drawer = new SideDrawer(this, [branchId = m_branchId](QWidget* panel) {
-            return new PosSidebarDrawer(branchId, panel);
-        });
+    if (c.isKioskMode())
+        makeKioskDrawer();
 
     const auto& others = c.otherClients();
     m_presence->setVisible(!others.empty());

@@ -105,6 +105,8 @@ private:
     QWidget* buildCatalogArea();
     QWidget* buildLoadFailure();
     void render();
+    // The kiosk's side drawer (the till's menu), made once.
+    void makeKioskDrawer();
     // Back and the fling send the cart first (see the top of this file).
     bool sendsOnLeaving() const;
     void renderCatalog();
