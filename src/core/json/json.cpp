@@ -796,7 +796,9 @@ constinit thread_local int t_sharedTexts = 0;
 // table with two places per hash; a new text pushes out the older of the
 // two, so that the texts read once (a record's own id) pass through and those
 // read again and again stay. Looking a text up costs more than writing it
-// again, so the other reads write every text.
+// again, so the other reads write every text, and so are the texts a record
+// marks as its own (RecordReader::Text::Own: a product's id and name), which
+// would only push the repeated ones out.
 //
 // While a read is under way (from the outermost RecordReader to its end) the
 // store holds a large number of references of each block it wrote to, and
@@ -808,7 +810,7 @@ class TextStore {
 public:
     ~TextStore() { endOfRead(); }
 
-    QString get(const detail::Document* document, std::string_view text)
+    QString get(const detail::Document* document, std::string_view text, bool lookUp)
     {
         if (text.empty() || text.size() > kMaxStored)
             return fromUtf8(text);
@@ -816,7 +818,7 @@ public:
             endOfRead();
             m_generation = document->generation;
         }
-        if (t_sharedTexts == 0 || text.size() > kMaxShared)
+        if (!lookUp || t_sharedTexts == 0 || text.size() > kMaxShared)
             return write(text);
         makeTable();
         const std::uint64_t hash = shortHash(text.data(), text.size());
@@ -988,10 +990,10 @@ TextStore& textStore()
     return store;
 }
 
-QString internedString(const detail::Document* document, std::string_view text)
+QString internedString(const detail::Document* document, std::string_view text, bool lookUp = true)
 {
     t_textsWritten = true;
-    return textStore().get(document, text);
+    return textStore().get(document, text, lookUp);
 }
 
 QString keyText(std::string_view key)
@@ -1204,16 +1206,16 @@ void RecordReader::rethrowWithin(const FormatError& error, std::string_view key,
 
 #define VPOS_FIELD(f) (fromRaw<dom::element>(rawOf(*(f))))
 
-QString RecordReader::requiredString(std::string_view key) const
+QString RecordReader::requiredString(std::string_view key, Text text) const
 {
     const Field* f = present(key);
     const dom::element e = VPOS_FIELD(f);
     if (e.type() != dom::element_type::STRING)
         failType(key, "Text", kindOf(e));
-    return internedString(m_value->m_doc.get(), e.get_string().value_unsafe());
+    return internedString(m_value->m_doc.get(), e.get_string().value_unsafe(), text == Text::Shared);
 }
 
-std::optional<QString> RecordReader::optionalString(std::string_view key) const
+std::optional<QString> RecordReader::optionalString(std::string_view key, Text text) const
 {
     const Field* f = lookup(key);
     if (!f)
@@ -1221,7 +1223,7 @@ std::optional<QString> RecordReader::optionalString(std::string_view key) const
     const dom::element e = VPOS_FIELD(f);
     if (e.type() != dom::element_type::STRING)
         failType(key, "Text", kindOf(e));
-    return internedString(m_value->m_doc.get(), e.get_string().value_unsafe());
+    return internedString(m_value->m_doc.get(), e.get_string().value_unsafe(), text == Text::Shared);
 }
 
 QString RecordReader::string(std::string_view key, const QString& fallback) const

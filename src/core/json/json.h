@@ -254,8 +254,13 @@ public:
     // The member under `key`, or nothing when absent or null.
     std::optional<Value> find(std::string_view key) const;
 
-    QString requiredString(std::string_view key) const;
-    std::optional<QString> optionalString(std::string_view key) const;
+    // How a text of the answer is kept while a SharedTexts lives: shared with the same
+    // text elsewhere in the read, or written on its own when the record's field is its
+    // own in every answer (its id, its name), where looking it up would find nothing.
+    enum class Text { Shared, Own };
+
+    QString requiredString(std::string_view key, Text text = Text::Shared) const;
+    std::optional<QString> optionalString(std::string_view key, Text text = Text::Shared) const;
     QString string(std::string_view key, const QString& fallback) const;
 
     double requiredNumber(std::string_view key) const;

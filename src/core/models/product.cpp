@@ -8,10 +8,12 @@ namespace vpos {
 Product Product::fromJson(const json::Value& value)
 {
     const json::RecordReader r(value, "Product");
+    // A product's own texts: no other product has them.
+    constexpr auto Own = json::RecordReader::Text::Own;
     Product p{
-        .id = r.requiredString("id"),
-        .name = r.requiredString("name"),
-        .shortLabel = r.optionalString("shortLabel"),
+        .id = r.requiredString("id", Own),
+        .name = r.requiredString("name", Own),
+        .shortLabel = r.optionalString("shortLabel", Own),
         .color = r.optionalString("color"),
         .price = json::requiredAmount(r, "price"),
         .tax = r.requiredNumber("tax"),
@@ -24,7 +26,7 @@ Product Product::fromJson(const json::Value& value)
         .hasSides = false,
         .sides = r.optionalStrings("sides"),
         .sideGroups = r.optionalRecords<SideGroup>("sideGroups"),
-        .image = r.optionalString("image"),
+        .image = r.optionalString("image", Own),
         .description = r.optionalString("description"),
         .isPriceFlexible = r.boolean("isPriceFlexible", false),
     };

@@ -47,7 +47,26 @@ struct Basket {
     }
 };
 
-// {"name":<name>,"quantity":1,"price":1}
+// A line whose name is its own: no other line has it.
+struct OwnLine {
+    QString name;
+    std::optional<QString> notes;
+    static OwnLine fromJson(const Value& value)
+    {
+        json::RecordReader r(value, "OwnLine");
+        return {r.requiredString("name", json::RecordReader::Text::Own), r.optionalString("notes")};
+    }
+};
+
+struct OwnLines {
+    std::vector<OwnLine> lines;
+    static OwnLines fromJson(const Value& value)
+    {
+        json::RecordReader r(value, "OwnLines");
+        return {r.requiredRecords<OwnLine>("lines")};
+    }
+};
+
 // The resident memory of this process in bytes (Linux; 0 elsewhere).
 qint64 residentBytes()
 {
@@ -61,6 +80,7 @@ qint64 residentBytes()
     return 0;
 }
 
+// {"name":<name>,"quantity":1,"price":1}
 QByteArray lineText(const QByteArray& name)
 {
     return "{\"name\":\"" + name + "\",\"quantity\":1,\"price\":1}";
@@ -802,6 +822,29 @@ private Q_SLOTS:
         }
         // Once each, give or take one that met a read-once text on its place.
         QVERIFY2(places.size() <= 2 * std::size_t(staff.size()), QByteArray::number(qulonglong(places.size())).constData());
+    }
+
+    // Texts read as a record's own are written without a look into the table:
+    // thousands of them between the few texts that repeat leave those shared,
+    // each written once in the whole read.
+    void ownTextsLeaveTheRepeatedOnesShared()
+    {
+        const QList<QByteArray> staff = {"/staff/1", "/staff/22", "/staff/333", "/staff/4444", "aktiv"};
+        QByteArray text = "{\"lines\":[";
+        for (int i = 0; i < 12000; ++i)
+            text += QByteArray(i ? "," : "") + "{\"name\":\"/product/" + QByteArray::number(i) + "\",\"notes\":\"" +
+                    staff[i % staff.size()] + "\"}";
+        text += "]}";
+        const json::SharedTexts shared;
+        const std::vector<OwnLine> lines = OwnLines::fromJson(json::parse(text)).lines;
+        QCOMPARE(lines.size(), std::size_t(12000));
+        std::set<const QChar*> places;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            QCOMPARE(lines[i].name, QStringLiteral("/product/%1").arg(i));
+            QCOMPARE(lines[i].notes, std::optional<QString>(QString::fromLatin1(staff[qsizetype(i % 5)])));
+            places.insert(lines[i].notes->constData());
+        }
+        QCOMPARE(places.size(), std::size_t(staff.size()));
     }
 
     // The texts of a read are written side by side into shared blocks. Each
