@@ -6,6 +6,10 @@
 
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -723,10 +727,32 @@ std::ptrdiff_t utf8ToUtf16(std::string_view text, char16_t* out)
     const auto ascii8 = [](const unsigned char* at) {
         return !(load64(reinterpret_cast<const char*>(at)) & 0x8080808080808080ull);
     };
+    // Eight ASCII bytes at `from` as eight units at `to`.
+    const auto widen8 = [](const unsigned char* from, char16_t* to) {
+#if defined(__SSE2__)
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+#else
+        for (int i = 0; i < 8; ++i)
+            to[i] = from[i];
+#endif
+    };
     while (p != end) {
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(bytes) == 0) {
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+                p += 16;
+                out += 16;
+                continue;
+            }
+        }
+#endif
         if (end - p >= 8 && ascii8(p)) {
-            for (int i = 0; i < 8; ++i)
-                out[i] = p[i];
+            widen8(p, out);
             p += 8;
             out += 8;
             continue;
@@ -734,9 +760,7 @@ std::ptrdiff_t utf8ToUtf16(std::string_view text, char16_t* out)
         // The last few bytes of a text that was plain ASCII so far: its last
         // eight bytes at once, over the ones already written.
         if (end - begin >= 8 && end - p < 8 && out - start == p - begin && ascii8(end - 8)) {
-            char16_t* const last = start + (text.size() - 8);
-            for (int i = 0; i < 8; ++i)
-                last[i] = (end - 8)[i];
+            widen8(end - 8, start + (text.size() - 8));
             return std::ptrdiff_t(text.size());
         }
         const unsigned c = *p;
