@@ -235,38 +235,36 @@ const MonitorOrderCard::Content& MonitorOrderCard::content() const
     int y = 0;
     auto addPart = [&](const std::vector<CartItem>& items, bool bar) {
         const QString area = bar ? QStringLiteral("Bar") : QStringLiteral("Küche");
-        blocks.push_back({Block::AreaTitle, QRectF(0, y, width, 24), area, bar, sharedLaidOut(area, fonts.area, ratio)});
+        blocks.push_back({Block::AreaTitle, QRectF(0, y, width, 24), sharedLaidOut(area, fonts.area, ratio), bar});
         y += 28;
         for (const CartItem& item : items) {
             const QString quantity = QString::number(item.quantity) + QStringLiteral("x");
             const int indent = qm.horizontalAdvance(quantity) + 8;
             const int available = std::max(1, width - indent);
             const int lineHeight = std::max(qm.height(), nm.height());
-            blocks.push_back({Block::Quantity, QRectF(0, y, indent, lineHeight), quantity, false,
-                              sharedLaidOut(quantity, fonts.quantity, ratio)});
+            blocks.push_back({Block::Quantity, QRectF(0, y, indent, lineHeight), sharedLaidOut(quantity, fonts.quantity, ratio)});
             int nameHeight = lineHeight;
             if (item.orderedViaQR.value_or(false)) {
                 const QString qr = QStringLiteral("QR");
                 const int badgeWidth = bm.horizontalAdvance(qr) + 10;
                 const int nameWidth = nm.horizontalAdvance(item.productName);
                 if (nameWidth + 6 + badgeWidth <= available) {
-                    blocks.push_back({Block::Name, QRectF(indent, y, nameWidth + 1, lineHeight), item.productName, false,
+                    blocks.push_back({Block::Name, QRectF(indent, y, nameWidth + 1, lineHeight),
                                       laidOut(item.productName, fonts.name, ratio)});
-                    blocks.push_back({Block::QrBadge, QRectF(indent + nameWidth + 6, y + (lineHeight - 16) / 2.0, badgeWidth, 16), qr,
-                                      false, sharedLaidOut(qr, fonts.badge, ratio)});
+                    blocks.push_back({Block::QrBadge, QRectF(indent + nameWidth + 6, y + (lineHeight - 16) / 2.0, badgeWidth, 16),
+                                      sharedLaidOut(qr, fonts.badge, ratio)});
                 } else {
                     const int wrapWidth = std::max(1, available - badgeWidth - 6);
                     QStaticText name = laidOut(item.productName, fonts.name, ratio, wrapWidth);
                     nameHeight = std::max(lineHeight, heightOf(name));
-                    blocks.push_back(
-                        {Block::Name, QRectF(indent, y, wrapWidth, nameHeight), item.productName, false, std::move(name)});
-                    blocks.push_back({Block::QrBadge, QRectF(width - badgeWidth, y + (lineHeight - 16) / 2.0, badgeWidth, 16), qr, false,
+                    blocks.push_back({Block::Name, QRectF(indent, y, wrapWidth, nameHeight), std::move(name)});
+                    blocks.push_back({Block::QrBadge, QRectF(width - badgeWidth, y + (lineHeight - 16) / 2.0, badgeWidth, 16),
                                       sharedLaidOut(qr, fonts.badge, ratio)});
                 }
             } else {
                 QStaticText name = laidOut(item.productName, fonts.name, ratio, available);
                 nameHeight = std::max(lineHeight, heightOf(name));
-                blocks.push_back({Block::Name, QRectF(indent, y, available, nameHeight), item.productName, false, std::move(name)});
+                blocks.push_back({Block::Name, QRectF(indent, y, available, nameHeight), std::move(name)});
             }
             y += nameHeight + 2;
             for (const auto& [kind, text] : {std::pair{Block::Sides, sidesText(item)}, std::pair{Block::Modifiers, modifiersText(item)}}) {
@@ -274,13 +272,13 @@ const MonitorOrderCard::Content& MonitorOrderCard::content() const
                     continue;
                 QStaticText laid = laidOut(text, fonts.small, ratio, available);
                 const int h = heightOf(laid);
-                blocks.push_back({kind, QRectF(indent, y, available, h), text, false, std::move(laid)});
+                blocks.push_back({kind, QRectF(indent, y, available, h), std::move(laid)});
                 y += h + 2;
             }
             if (item.notes && !item.notes->isEmpty()) {
                 QStaticText laid = laidOut(*item.notes, fonts.small, ratio, std::max(1, available - 16));
                 const int h = heightOf(laid);
-                blocks.push_back({Block::Notes, QRectF(indent, y + 2, available, h + 8), *item.notes, false, std::move(laid)});
+                blocks.push_back({Block::Notes, QRectF(indent, y + 2, available, h + 8), std::move(laid)});
                 y += h + 12;
             }
             y += 8;
@@ -304,11 +302,11 @@ QStringList MonitorOrderCard::contentTexts() const
     QStringList texts;
     for (const Block& b : content().blocks) {
         if (b.kind == Block::Name)
-            texts.last() += QLatin1Char(' ') + b.text;  // "3x" and the name on one line
+            texts.last() += QLatin1Char(' ') + b.laidOut.text();  // "3x" and the name on one line
         else if (b.kind == Block::QrBadge)
             texts.last() += QStringLiteral(" [QR]");
         else
-            texts << b.text;
+            texts << b.laidOut.text();
     }
     return texts;
 }

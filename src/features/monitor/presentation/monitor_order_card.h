@@ -81,9 +81,8 @@ private:
     struct Block {
         enum Kind { AreaTitle, Quantity, Name, QrBadge, Sides, Modifiers, Notes } kind;
         QRectF rect;
-        QString text;
-        bool bar = false;  // area titles: the bar's
         QStaticText laidOut;  // the text, laid out once for every paint
+        bool bar = false;     // area titles: the bar's
     };
     // The content laid out at the card's width. Laying out wrapped text is the
     // dearest part of a card, so it is done when the content is first needed
