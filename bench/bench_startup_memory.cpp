@@ -25,7 +25,8 @@
 //
 //     bench_startup_memory                  the figures (median and best of eleven runs each)
 //     bench_startup_memory --serve          the back end: prints its address
-//     bench_startup_memory --serve-demo     the large demo with printer and terminal: prints "<url> <printer port>"
+//     bench_startup_memory --serve-demo DIR the large demo with printer and terminal (its paper in DIR):
+//                                           prints "<url> <printer port>"
 //     vaskorine_bench_till --app <url>      the whole till
 //     vaskorine_bench_till --screen <url>   the table map screen alone
 //     vaskorine_bench_till --loop <url> <printer port>   the whole till through the service
@@ -87,8 +88,13 @@ int serveDemo(int argc, char** argv)
 {
     useOffscreen();
     QGuiApplication app(argc, argv);
-    QTemporaryDir paper;
-    printout::VirtualPrinter printer({.outputDir = paper.path()});
+    // The paper folder belongs to the parent, which kills this process and
+    // removes the folder afterwards.
+    if (argc < 3) {
+        std::fprintf(stderr, "--serve-demo needs the folder for the printer's paper\n");
+        return 1;
+    }
+    printout::VirtualPrinter printer({.outputDir = QString::fromLocal8Bit(argv[2])});
     VirtualCardTerminal terminal;
     if (!printer.listen(0) || !terminal.listen()) {
         std::fprintf(stderr, "printer or terminal did not start\n");
@@ -251,9 +257,10 @@ int figures(int argc, char** argv)
     // A fresh large demo for every service: its tables and vouchers are used up by one.
     Series loopRuns;
     for (int i = 0; i < 3 && loopRuns.ok; ++i) {
+        QTemporaryDir paper;
         QProcess demoServer;
         demoServer.setProgram(QCoreApplication::applicationFilePath());
-        demoServer.setArguments({QStringLiteral("--serve-demo")});
+        demoServer.setArguments({QStringLiteral("--serve-demo"), paper.path()});
         demoServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         demoServer.start();
         QStringList address;
