@@ -130,28 +130,38 @@ struct Fences {
 Fences fences;
 
 // Grows the calling thread's heap by about `bytes` that it leaves free, with
-// a small block above them that stays until releaseFreedHeap(). Free memory
-// at the top of a heap goes back to the system as soon as there is more
-// than a little of it; memory below a block in use stays free in the heap
-// (until malloc_trim()), and the blocks the thread asks for next come from
-// it. `ready` gets each block, before it is freed, to make its pages present.
+// a block above them that stays until releaseFreedHeap(). Free memory at the
+// top of a heap goes back to the system as soon as there is more than a
+// little of it; memory below a block in use stays free in the heap (until
+// malloc_trim()), and the blocks the thread asks for next come from it.
+// `ready` gets each block, before it is freed, to make its pages present.
 template <class Ready>
 void growHeapKeptFree(std::size_t bytes, Ready ready)
 {
     // Below the size that is mapped on its own: from the thread's heap.
     constexpr std::size_t kBlock = 256 * 1024;
     std::vector<void*> blocks;
-    blocks.reserve(bytes / kBlock + 1);
-    for (std::size_t grown = 0; grown < bytes; grown += kBlock) {
+    blocks.reserve(bytes / kBlock + 2);
+    for (std::size_t grown = 0; grown < bytes + kBlock; grown += kBlock) {
         void* block = std::malloc(kBlock);
         if (!block)
             break;
         blocks.push_back(block);
     }
-    if (void* fence = std::malloc(1)) {
-        const std::lock_guard lock(fences.mutex);
-        fences.held.push_back(fence);
+    if (blocks.size() < 2) {
+        for (void* block : blocks)
+            std::free(block);
+        return;
     }
+    // The fence is the last block, cut from the top of the heap right above
+    // the others (only the page of its header is ever written). A small one
+    // would come from a small block freed earlier, wherever that lies, and
+    // the blocks below would go back to the system with the top.
+    {
+        const std::lock_guard lock(fences.mutex);
+        fences.held.push_back(blocks.back());
+    }
+    blocks.pop_back();
     for (void* block : blocks)
         ready(std::uintptr_t(block), kBlock);
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)

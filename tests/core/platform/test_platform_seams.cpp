@@ -11,10 +11,15 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
 #include "test_main.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace vpos;
 using namespace vpos::platform;
@@ -229,6 +234,33 @@ private Q_SLOTS:
         const int before = platform::heapReleases();
         platform::releaseFreedHeap();
         QCOMPARE(platform::heapReleases(), before + 1);
+    }
+
+    // Readying a heap keeps what it grew free in the heap, also where small
+    // blocks were freed before (as on a thread that has done some work): the
+    // block that holds the memory in the heap must lie above it, or all of it
+    // goes back to the system with the top of the heap at once.
+    void aWarmedHeapKeepsWhatItGrew()
+    {
+#if defined(__GLIBC__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+        platform::configureHeap();  // as the till's main() does
+        std::size_t grown = 0;
+        std::thread worker([&] {
+            std::vector<void*> small;
+            for (int i = 0; i < 64; ++i)
+                small.push_back(std::malloc(1 + i % 24));
+            for (void* block : small)
+                std::free(block);
+            const std::size_t before = mallinfo2().arena;
+            platform::warmThreadHeap(1024 * 1024);
+            grown = mallinfo2().arena - before;
+        });
+        worker.join();
+        QVERIFY2(grown >= 1024 * 1024, qPrintable(QStringLiteral("%1 bytes kept").arg(grown)));
+        platform::releaseFreedHeap();
+#else
+        QSKIP("only glibc's own heap keeps memory this way");
+#endif
     }
 };
 
