@@ -1125,6 +1125,14 @@ RecordReader::~RecordReader()
     }
 }
 
+void TextRelease::giveBack()
+{
+    if (m_block && m_block->ref_.fetchAndSubOrdered(m_shares) == m_shares)
+        QTypedArrayData<char16_t>::deallocate(m_block);
+    m_block = nullptr;
+    m_shares = 0;
+}
+
 SharedTexts::SharedTexts() { ++t_sharedTexts; }
 SharedTexts::~SharedTexts() { --t_sharedTexts; }
 

@@ -423,4 +423,51 @@ public:
     SharedTexts& operator=(const SharedTexts&) = delete;
 };
 
+// Lets go of the texts of records that are being destroyed, many at once.
+// Each text holds a share of the block it lies in, and letting go of a share
+// is an atomic operation; the texts of one read lie in a few blocks, so the
+// shares of a run of texts in the same block are counted and given back
+// together. Each text it is given is left empty (its record's destructor
+// then has nothing left to do for it); the rest goes back when it ends.
+//
+//   MapData::~MapData()
+//   {
+//       json::TextRelease release;
+//       release(branch.id);
+//       ...
+//   }
+class TextRelease {
+public:
+    TextRelease() = default;
+    TextRelease(const TextRelease&) = delete;
+    TextRelease& operator=(const TextRelease&) = delete;
+    ~TextRelease() { giveBack(); }
+
+    void operator()(QString& text)
+    {
+        QString::DataPointer& data = text.data_ptr();
+        if (!data.d)
+            return;  // null or static: holds no share
+        if (data.d != m_block) {
+            giveBack();
+            m_block = data.d;
+        }
+        ++m_shares;
+        data.d = nullptr;
+        data.ptr = nullptr;
+        data.size = 0;
+    }
+    void operator()(std::optional<QString>& text)
+    {
+        if (text)
+            (*this)(*text);
+    }
+
+private:
+    void giveBack();
+
+    QTypedArrayData<char16_t>* m_block = nullptr;
+    int m_shares = 0;
+};
+
 }  // namespace vpos::json

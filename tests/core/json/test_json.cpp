@@ -847,6 +847,41 @@ private Q_SLOTS:
         QCOMPARE(places.size(), std::size_t(staff.size()));
     }
 
+    // Texts let go of in bulk, as a map's destructor does: copies kept
+    // elsewhere stay whole (their shares are their own), texts of other
+    // origins among them (an own allocation, a literal, null) are let go of
+    // as they are, and each text given is left empty. The sanitizer build
+    // reports a block freed too early (a use after free) or never (a leak).
+    void textsLetGoOfInBulkLeaveTheCopiesWhole()
+    {
+        QByteArray text = "{\"lines\":[";
+        for (int i = 0; i < 3000; ++i)
+            text += QByteArray(i ? "," : "") + "{\"name\":\"Tisch " + QByteArray::number(i) + "\"" +
+                    (i % 3 ? ",\"notes\":\"ohne Zwiebel\"" : "") + "}";
+        text += "]}";
+        std::vector<OwnLine> lines = OwnLines::fromJson(json::parse(text)).lines;
+        lines[10].name = QString::number(10);
+        lines[11].name = QStringLiteral("Literal");
+        lines[12].name = QString();
+        QStringList kept = {lines[0].name, lines[1500].name, lines[2999].name, *lines[1].notes, lines[10].name};
+        {
+            json::TextRelease release;
+            for (OwnLine& line : lines) {
+                release(line.name);
+                release(line.notes);
+            }
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            QVERIFY(i == 11 || lines[i].name.isNull());
+            QVERIFY(!lines[i].notes || lines[i].notes->isNull());
+        }
+        QCOMPARE(lines[11].name, QStringLiteral("Literal"));  // a literal holds no share: left as it is
+        lines.clear();
+        QCOMPARE(kept, (QStringList{"Tisch 0", "Tisch 1500", "Tisch 2999", "ohne Zwiebel", "10"}));
+        kept[1] += QStringLiteral(" und 1501");
+        QCOMPARE(kept[1], QStringLiteral("Tisch 1500 und 1501"));
+    }
+
     // The texts of a read are written side by side into shared blocks. Each
     // must still be its own string: as Qt reads the same UTF-8 (one to four
     // bytes a character, a byte-order mark, long texts, texts that fill a
