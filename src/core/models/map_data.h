@@ -15,6 +15,15 @@
 namespace vpos {
 
 struct MapData {
+    MapData() = default;
+    MapData(const MapData&) = default;
+    MapData(MapData&&) noexcept = default;
+    MapData& operator=(const MapData&) = default;
+    MapData& operator=(MapData&&) noexcept = default;
+    // A refresh lets go of a whole map of records: their texts are given
+    // back block by block (json::TextRelease), not one by one.
+    ~MapData();
+
     Branch branch;
     std::vector<Section> sections;
     std::vector<Seat> seats;  // in map order

@@ -106,7 +106,10 @@ class QrOrderNotificationServiceTest : public QObject {
     std::vector<Seat> seats() const { return {Seat{.id = QStringLiteral("12"), .name = QStringLiteral("Tisch 12")}}; }
     static std::shared_ptr<const MapData> mapOf(std::vector<Cart> carts, std::vector<Seat> seats)
     {
-        return std::make_shared<const MapData>(MapData{.seats = std::move(seats), .carts = std::move(carts)});
+        auto map = std::make_shared<MapData>();
+        map->seats = std::move(seats);
+        map->carts = std::move(carts);
+        return map;
     }
 
     QrOrderCheck check(std::function<QCoro::Task<std::optional<PrinterService>>()> printer = {})

@@ -69,7 +69,9 @@ private Q_SLOTS:
         QCOMPARE(targets.seatsByGroup.value("terrasse").size(), std::size_t(2));  // not the inactive T11
         QVERIFY(targets.occupied.value("/seat/b1"));
         QVERIFY(!targets.occupied.value("/seat/g1"));
-        QVERIFY(transferTargets(source(), MapData{.seats = {source()}}).groupNames.empty());
+        MapData onlySource;
+        onlySource.seats = {source()};
+        QVERIFY(transferTargets(source(), onlySource).groupNames.empty());
     }
 
     void searchNarrowsTabsAndCounts()
