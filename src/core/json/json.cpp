@@ -804,6 +804,14 @@ std::ptrdiff_t utf8ToUtf16(std::string_view text, char16_t* out)
 // How many SharedTexts live on this thread.
 constinit thread_local int t_sharedTexts = 0;
 
+// Gives back `shares` of the references to a block of texts at once; the
+// block goes when no text holds one any more.
+void giveBackShares(QTypedArrayData<char16_t>* block, int shares)
+{
+    if (block->ref_.fetchAndSubOrdered(shares) == shares)
+        QTypedArrayData<char16_t>::deallocate(block);
+}
+
 // The texts that records read. A record's texts are not allocated one by one:
 // they are written, as UTF-16, one after the other into blocks of a few
 // kilobytes, and each QString points into its block and shares the block's
@@ -977,10 +985,8 @@ private:
 
     void releaseBlocks()
     {
-        for (const Block& block : m_blocks) {
-            if (block.header->ref_.fetchAndSubOrdered(int(block.reserve)) == int(block.reserve))
-                QTypedArrayData<char16_t>::deallocate(block.header);
-        }
+        for (const Block& block : m_blocks)
+            giveBackShares(block.header, int(block.reserve));
         m_blocks.clear();
         forgetTexts();
     }
@@ -1127,8 +1133,8 @@ RecordReader::~RecordReader()
 
 void TextRelease::giveBack()
 {
-    if (m_block && m_block->ref_.fetchAndSubOrdered(m_shares) == m_shares)
-        QTypedArrayData<char16_t>::deallocate(m_block);
+    if (m_block)
+        giveBackShares(m_block, m_shares);
     m_block = nullptr;
     m_shares = 0;
 }
