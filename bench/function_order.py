@@ -56,8 +56,8 @@ def executed_functions(profile, program):
     return order
 
 
-def start_server(role):
-    server = subprocess.Popen([os.path.join(BENCH, "bench_startup_memory"), role],
+def start_server(*arguments):
+    server = subprocess.Popen([os.path.join(BENCH, "bench_startup_memory"), *arguments],
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     return server, server.stdout.readline().split()
 
@@ -77,10 +77,11 @@ def main():
     if sections.count(" .text") != 1 or ".text.vaskorine_order" in sections:
         sys.exit("the till is linked in its start-up order; callgrind would not name its functions (./dev order)")
     servers = []
+    paper = tempfile.TemporaryDirectory()  # the virtual printer's receipts
     try:
         server, (url,) = start_server("--serve")
         servers.append(server)
-        demo, (demo_url, printer_port) = start_server("--serve-demo")
+        demo, (demo_url, printer_port) = start_server("--serve-demo", paper.name)
         servers.append(demo)
         with tempfile.TemporaryDirectory() as directory:
             started = time.monotonic()
@@ -100,6 +101,7 @@ def main():
         for s in servers:
             s.terminate()
             s.wait()
+        paper.cleanup()
 
 
 if __name__ == "__main__":
