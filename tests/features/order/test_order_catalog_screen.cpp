@@ -586,7 +586,7 @@ private Q_SLOTS:
         auto more = startTask(c.increaseCartItem(0));
         waitFor([&] { return more->done; }, "the plus");
         QCOMPARE(c.cartItems()[1].quantity, 12);
-        QCOMPARE(tiles()->tile(p("mineral-kiste")) != nullptr, true);
+        QVERIFY(tiles()->tile(p("mineral-kiste")).has_value());
         auto less = startTask(c.removeFromCart(0));
         waitFor([&] { return less->done; }, "the minus");
         QCOMPARE(c.cartItems()[1].quantity, 6);

@@ -153,6 +153,69 @@ QWidget* tabStrip(QHBoxLayout*& row, const char* name)
 
 }  // namespace
 
+// What the tiles of one catalogue share in one theme, worked out once:
+// prices repeat and are formatted once, colours are read once. A product
+// without a colour of its own takes its category's, the first category's
+// when its own is unknown, the theme's without either.
+class CatalogTileMaker {
+public:
+    CatalogTileMaker(std::shared_ptr<const CatalogData> catalog, std::shared_ptr<const order::CatalogIndex> index)
+        : m_catalog(std::move(catalog)), m_index(std::move(index))
+    {
+        const QColor primary = theme::color(ColorRole::Primary);
+        auto colorOf = [&](const Category& c) { return c.color ? order::parseCatalogColor(*c.color) : primary; };
+        m_unknownCategoryColor = primary;
+        if (!m_catalog->categories.empty()) {
+            m_unknownCategoryColor = colorOf(m_catalog->categories.front());
+            m_categoryColor.reserve(m_catalog->categories.size());
+            for (const Category& c : m_catalog->categories)
+                m_categoryColor.push_back(colorOf(c));
+        }
+    }
+
+    QColor categoryColor(int category) const
+    {
+        return category < 0 ? m_unknownCategoryColor : m_categoryColor[size_t(category)];
+    }
+
+    ProductTileData tileOf(int index) const
+    {
+        const Product& p = m_catalog->products[size_t(index)];
+        ProductTileData t;
+        t.productId = p.id;
+        t.label = p.shortLabel && !p.shortLabel->isEmpty() ? *p.shortLabel : p.name;
+        if (p.isPriceFlexible) {
+            t.price = QStringLiteral("Preis eingeben");
+        } else {
+            const double price = order::effectiveProductPrice(p);
+            auto text = m_priceText.constFind(price);
+            if (text == m_priceText.constEnd())
+                text = m_priceText.insert(price, formatCurrency(price));
+            t.price = *text;
+        }
+        t.ownColor = p.color && !p.color->isEmpty();
+        if (t.ownColor) {
+            auto color = m_ownColor.constFind(*p.color);
+            if (color == m_ownColor.constEnd())
+                color = m_ownColor.insert(*p.color, order::parseCatalogColor(*p.color));
+            t.color = *color;
+        } else {
+            t.color = categoryColor(m_index->categoryOf(index));
+        }
+        if (p.isDepositArticle)
+            t.badge = p.depositKind == QLatin1String("return") ? QStringLiteral("Retoure") : QStringLiteral("Pfand");
+        return t;
+    }
+
+private:
+    std::shared_ptr<const CatalogData> m_catalog;
+    std::shared_ptr<const order::CatalogIndex> m_index;
+    std::vector<QColor> m_categoryColor;  // by the category's index
+    QColor m_unknownCategoryColor;
+    mutable QHash<double, QString> m_priceText;
+    mutable QHash<QString, QColor> m_ownColor;  // of products with a colour of their own
+};
+
 CatalogPane::CatalogPane(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("catalogPane"));
@@ -204,9 +267,10 @@ void CatalogPane::setCatalog(std::shared_ptr<const CatalogData> catalog)
         return;
     m_catalog = std::move(catalog);
     m_index.reset();
+    if (m_catalog)
+        m_index = std::make_shared<const order::CatalogIndex>(m_catalog);
     resetTiles();
     if (m_catalog) {
-        m_index.emplace(m_catalog);
         if (auto first = order::initialSelection(*m_catalog, m_selection)) {
             m_selection = *first;
             Q_EMIT selectionChanged();
@@ -332,55 +396,13 @@ void CatalogPane::renderTabs()
 
 void CatalogPane::resetTiles()
 {
-    m_priceText.clear();
-    m_ownColor.clear();
-    m_categoryColor.clear();
-    // A product without a colour of its own takes its category's, the first
-    // category's when its own is unknown, the theme's without either.
-    const QColor primary = theme::color(ColorRole::Primary);
-    auto colorOf = [&](const Category& c) { return c.color ? order::parseCatalogColor(*c.color) : primary; };
-    m_unknownCategoryColor = primary;
-    if (m_catalog && !m_catalog->categories.empty()) {
-        m_unknownCategoryColor = colorOf(m_catalog->categories.front());
-        for (const Category& c : m_catalog->categories)
-            m_categoryColor.push_back(colorOf(c));
-    }
-}
-
-ProductTileData CatalogPane::tileOf(int index)
-{
-    const Product& p = m_catalog->products[size_t(index)];
-    ProductTileData t;
-    t.productId = p.id;
-    t.label = p.shortLabel && !p.shortLabel->isEmpty() ? *p.shortLabel : p.name;
-    if (p.isPriceFlexible) {
-        t.price = QStringLiteral("Preis eingeben");
-    } else {
-        const double price = order::effectiveProductPrice(p);
-        auto text = m_priceText.constFind(price);
-        if (text == m_priceText.constEnd())
-            text = m_priceText.insert(price, formatCurrency(price));
-        t.price = *text;
-    }
-    t.ownColor = p.color && !p.color->isEmpty();
-    if (t.ownColor) {
-        auto color = m_ownColor.constFind(*p.color);
-        if (color == m_ownColor.constEnd())
-            color = m_ownColor.insert(*p.color, order::parseCatalogColor(*p.color));
-        t.color = *color;
-    } else {
-        const int category = m_index->categoryOf(index);
-        t.color = category < 0 ? m_unknownCategoryColor : m_categoryColor[size_t(category)];
-    }
-    if (p.isDepositArticle)
-        t.badge = p.depositKind == QLatin1String("return") ? QStringLiteral("Retoure") : QStringLiteral("Pfand");
-    return t;
+    m_tileMaker = m_catalog ? std::make_shared<const CatalogTileMaker>(m_catalog, m_index) : nullptr;
 }
 
 void CatalogPane::renderProducts()
 {
     if (!m_catalog) {
-        m_tiles->setGrid({});
+        m_tiles->clear();
         return;
     }
     const CatalogData& catalog = *m_catalog;
@@ -389,36 +411,25 @@ void CatalogPane::renderProducts()
     filter.depositReturn = m_depositReturn;
     filter.search = m_search;
     filter.selection = m_selection;
-    const std::vector<int> shown = m_index->filter(filter);
+    std::vector<int> shown = m_index->filter(filter);
 
     if (shown.empty()) {
-        m_tiles->setGrid({});
+        m_tiles->clear();
         m_area->setCurrentWidget(m_blank);
         return;
     }
     m_area->setCurrentWidget(m_tiles);
+    auto source = [maker = m_tileMaker](int product) { return maker->tileOf(product); };
     if (!m_showAll) {
-        std::vector<ProductTileData> tiles;
-        tiles.reserve(shown.size());
-        for (int index : shown)
-            tiles.push_back(tileOf(index));
-        m_tiles->setGrid(std::move(tiles));
+        m_tiles->setGrid(std::move(shown), std::move(source));
         return;
     }
     std::vector<ProductSectionData> sections;
-    for (const order::ProductSection& s : order::productSections(catalog, shown, m_selection.metaCategoryId)) {
+    for (order::ProductSection& s : order::productSections(catalog, shown, m_selection.metaCategoryId)) {
         const Category& c = catalog.categories[size_t(s.category)];
-        ProductSectionData section{c.icon.value_or(QString()), c.name, m_categoryColor[size_t(s.category)], {}};
-        section.tiles.reserve(s.products.size());
-        for (int index : s.products) {
-            ProductTileData t = tileOf(index);
-            t.color = section.color;
-            t.ownColor = false;
-            section.tiles.push_back(std::move(t));
-        }
-        sections.push_back(std::move(section));
+        sections.push_back({c.icon.value_or(QString()), c.name, m_tileMaker->categoryColor(s.category), std::move(s.products)});
     }
-    m_tiles->setSections(std::move(sections));
+    m_tiles->setSections(std::move(sections), std::move(source));
 }
 
 }  // namespace vpos

@@ -23,6 +23,7 @@ class QStackedWidget;
 namespace vpos {
 
 class CatalogTab;
+class CatalogTileMaker;
 
 class CatalogPane : public QWidget {
     Q_OBJECT
@@ -58,18 +59,12 @@ private:
     void renderProducts();
     const Product* productById(const QString& id) const;
 
-    // The tile of a product as the catalogue and theme make it.
-    ProductTileData tileOf(int product);
-
     std::shared_ptr<const CatalogData> m_catalog;
-    std::optional<order::CatalogIndex> m_index;
-    // What tiles share, worked out once per catalogue and theme: prices
-    // repeat and are formatted once, colours are read once.
+    std::shared_ptr<const order::CatalogIndex> m_index;
+    // Makes the tiles the view shows, for this catalogue and theme; the view
+    // holds it as long as it shows them.
     void resetTiles();
-    std::vector<QColor> m_categoryColor;     // a tile's colour by its category's index
-    QColor m_unknownCategoryColor;
-    QHash<double, QString> m_priceText;
-    QHash<QString, QColor> m_ownColor;       // of products with a colour of their own
+    std::shared_ptr<const CatalogTileMaker> m_tileMaker;
     bool m_showAll = false;
     bool m_depositReturn = false;
     QString m_search;

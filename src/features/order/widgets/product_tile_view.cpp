@@ -138,36 +138,54 @@ ProductTileView::ProductTileView(QWidget* parent) : QAbstractScrollArea(parent),
         if (m_pressedTile < 0 || m_dragging)
             return;
         m_longPressed = true;
-        Q_EMIT longPressed(m_tiles[size_t(m_pressedTile)].productId);
+        Q_EMIT longPressed(tileAt(m_pressedTile).productId);
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
 }
 
-void ProductTileView::setGrid(std::vector<ProductTileData> tiles)
+void ProductTileView::setGrid(std::vector<int> products, ProductTileSource source)
 {
+    forgetPress();
     m_sectioned = false;
     m_sections.clear();
-    m_tiles = std::move(tiles);
-    m_sectionOfTile.assign(m_tiles.size(), -1);
+    m_products = std::move(products);
+    m_source = std::move(source);
+    m_sectionOfTile.assign(m_products.size(), -1);
     verticalScrollBar()->setValue(0);
     relayout();
 }
 
-void ProductTileView::setSections(std::vector<ProductSectionData> sections)
+void ProductTileView::setSections(std::vector<ProductSectionData> sections, ProductTileSource source)
 {
+    forgetPress();
     m_sectioned = true;
-    m_tiles.clear();
+    m_products.clear();
     m_sectionOfTile.clear();
     for (size_t s = 0; s < sections.size(); ++s) {
-        for (ProductTileData& t : sections[s].tiles) {
-            m_tiles.push_back(std::move(t));
-            m_sectionOfTile.push_back(int(s));
-        }
-        sections[s].tiles.clear();
+        m_products.insert(m_products.end(), sections[s].products.begin(), sections[s].products.end());
+        m_sectionOfTile.insert(m_sectionOfTile.end(), sections[s].products.size(), int(s));
+        sections[s].products.clear();
     }
     m_sections = std::move(sections);
+    m_source = std::move(source);
     verticalScrollBar()->setValue(0);
     relayout();
+}
+
+ProductTileData ProductTileView::tileAt(int index) const
+{
+    ProductTileData tile = m_source(m_products[size_t(index)]);
+    if (m_sectioned) {
+        tile.color = m_sections[size_t(m_sectionOfTile[size_t(index)])].color;
+        tile.ownColor = false;
+    }
+    return tile;
+}
+
+void ProductTileView::forgetPress()
+{
+    m_longPress->stop();
+    m_pressedTile = -1;
 }
 
 void ProductTileView::setUnits(QHash<QString, int> units)
@@ -181,8 +199,9 @@ void ProductTileView::setUnits(QHash<QString, int> units)
 QStringList ProductTileView::productIds() const
 {
     QStringList ids;
-    for (const ProductTileData& t : m_tiles)
-        ids << t.productId;
+    ids.reserve(qsizetype(m_products.size()));
+    for (int i = 0; i < int(m_products.size()); ++i)
+        ids << tileAt(i).productId;
     return ids;
 }
 
@@ -194,10 +213,12 @@ QStringList ProductTileView::sectionNames() const
     return names;
 }
 
-const ProductTileData* ProductTileView::tile(const QString& productId) const
+std::optional<ProductTileData> ProductTileView::tile(const QString& productId) const
 {
     const int index = indexOf(productId);
-    return index < 0 ? nullptr : &m_tiles[size_t(index)];
+    if (index < 0)
+        return std::nullopt;
+    return tileAt(index);
 }
 
 QRect ProductTileView::tileRect(const QString& productId)
@@ -222,9 +243,9 @@ int ProductTileView::indexOf(const QString& productId) const
 {
     if (!m_tileIndexMade) {
         m_tileIndex.clear();
-        m_tileIndex.reserve(qsizetype(m_tiles.size()));
-        for (int i = 0; i < int(m_tiles.size()); ++i)
-            m_tileIndex.insert(m_tiles[size_t(i)].productId, i);
+        m_tileIndex.reserve(qsizetype(m_products.size()));
+        for (int i = 0; i < int(m_products.size()); ++i)
+            m_tileIndex.insert(tileAt(i).productId, i);
         m_tileIndexMade = true;
     }
     return m_tileIndex.value(productId, -1);
@@ -283,7 +304,7 @@ void ProductTileView::relayout()
     int y = kInset;
     int column = 0;
     int section = -1;
-    for (int i = 0; i < int(m_tiles.size()); ++i) {
+    for (int i = 0; i < int(m_products.size()); ++i) {
         if (m_sectioned && m_sectionOfTile[size_t(i)] != section) {
             if (column != 0)
                 y += tileHeight + kSectionGap;
@@ -297,12 +318,12 @@ void ProductTileView::relayout()
         const int x = kInset + int(std::round(column * (tileWidth + kGap)));
         const int right = kInset + int(std::round(column * (tileWidth + kGap) + tileWidth));
         m_placed.push_back({i, section, QRect(x, y, right - x, tileHeight)});
-        if (++column == columns && i + 1 < int(m_tiles.size())) {
+        if (++column == columns && i + 1 < int(m_products.size())) {
             column = 0;
             y += tileHeight + kGap;
         }
     }
-    m_contentHeight = m_tiles.empty() ? 0 : y + tileHeight + (m_sectioned ? kSectionGap : kInset);
+    m_contentHeight = m_products.empty() ? 0 : y + tileHeight + (m_sectioned ? kSectionGap : kInset);
 
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
@@ -340,7 +361,7 @@ void ProductTileView::paintEvent(QPaintEvent*)
         if (placed.tile < 0)
             paintHeader(p, m_sections[size_t(placed.section)], placed.rect);
         else
-            paintTile(p, m_tiles[size_t(placed.tile)], placed.rect, m_sectioned);
+            paintTile(p, tileAt(placed.tile), placed.rect, m_sectioned);
     }
 }
 
@@ -437,7 +458,7 @@ QString ProductTileView::shownPriceOf(const QString& productId) const
         return {};
     for (const Placed& placed : m_placed)
         if (placed.tile == index)
-            return fittedPriceOf(m_tiles[size_t(index)].price, placed.rect.adjusted(10, 10, -8, -8).width()).second;
+            return fittedPriceOf(tileAt(index).price, placed.rect.adjusted(10, 10, -8, -8).width()).second;
     return {};
 }
 
@@ -448,7 +469,7 @@ TileLabel ProductTileView::tileLabelOf(const QString& productId) const
         return {};
     for (const Placed& placed : m_placed)
         if (placed.tile == index)
-            return placeLabel(m_tiles[size_t(index)], placed.rect).label;
+            return placeLabel(tileAt(index), placed.rect).label;
     return {};
 }
 
@@ -535,7 +556,7 @@ void ProductTileView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || m_dragging || m_longPressed || pressed < 0)
         return;
     if (hitTile(event->position().toPoint()) == pressed)
-        Q_EMIT tapped(m_tiles[size_t(pressed)].productId);
+        Q_EMIT tapped(tileAt(pressed).productId);
 }
 
 }  // namespace vpos

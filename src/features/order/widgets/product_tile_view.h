@@ -2,7 +2,10 @@
 // The product tiles of the order screen: a grid, or sections under category
 // headers, in one scrolling view that paints only what is visible. A new
 // selection or search only lays the tiles out again; no widget is made per
-// product, so a catalogue of thousands of products switches at once.
+// product, so a catalogue of thousands of products switches at once. The
+// view holds the products' indices and makes a tile's data only when it
+// paints or looks that tile up: a search that matches ten thousand products
+// shows a screenful of them.
 //
 // A tap on a tile reports its product, a long press too; dragging scrolls.
 #include "shared/widgets/rounded_frame.h"
@@ -15,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -43,11 +47,14 @@ struct ProductTileData {
     bool operator==(const ProductTileData&) const = default;
 };
 
+// A product's tile, made from the product's index when it is needed.
+using ProductTileSource = std::function<ProductTileData(int product)>;
+
 struct ProductSectionData {
     QString icon;
     QString name;
-    QColor color;
-    std::vector<ProductTileData> tiles;
+    QColor color;                // also the colour of its tiles
+    std::vector<int> products;   // indices, as the tile source takes them
 };
 
 class ProductTileView : public QAbstractScrollArea {
@@ -64,19 +71,20 @@ public:
 
     explicit ProductTileView(QWidget* parent = nullptr);
 
-    void setGrid(std::vector<ProductTileData> tiles);
-    void setSections(std::vector<ProductSectionData> sections);
+    void setGrid(std::vector<int> products, ProductTileSource source);
+    void setSections(std::vector<ProductSectionData> sections, ProductTileSource source);
+    void clear() { setGrid({}, {}); }
     // Units of each product in the cart (the count badges).
     void setUnits(QHash<QString, int> units);
 
-    bool isEmpty() const { return m_tiles.empty(); }
+    bool isEmpty() const { return m_products.empty(); }
     // Ids of the tiles in the order shown; the section headers' names.
     QStringList productIds() const;
     QStringList sectionNames() const;
     // The tile of a product in viewport coordinates, scrolled into view first;
     // empty when the product has no tile.
     QRect tileRect(const QString& productId);
-    const ProductTileData* tile(const QString& productId) const;
+    std::optional<ProductTileData> tile(const QString& productId) const;
     // The name's lines on the product's tile as painted now; none when the
     // product has no tile.
     TileLabel tileLabelOf(const QString& productId) const;
@@ -98,7 +106,7 @@ protected:
 
 private:
     struct Placed {
-        int tile = -1;     // index into m_tiles, or -1 for a header
+        int tile = -1;     // index into m_products, or -1 for a header
         int section = -1;  // the header's section
         QRect rect;        // in content coordinates
     };
@@ -107,6 +115,10 @@ private:
         TileLabel label;
     };
     void relayout();
+    // The tile in place `index` of the grid, in its section's colour there.
+    ProductTileData tileAt(int index) const;
+    // Ends a press in progress: the tiles it was on are gone.
+    void forgetPress();
     int indexOf(const QString& productId) const;
     // A name's lines and a price as fitted in a width: laid out once per
     // text and width, then kept until the font or the tile size changes.
@@ -120,8 +132,9 @@ private:
     void paintTile(QPainter& p, const ProductTileData& tile, const QRect& rect, bool sectioned) const;
     void paintHeader(QPainter& p, const ProductSectionData& section, const QRect& rect) const;
 
-    std::vector<ProductTileData> m_tiles;
-    std::vector<ProductSectionData> m_sections;   // headers only (tiles moved into m_tiles)
+    std::vector<int> m_products;                  // in the order shown
+    ProductTileSource m_source;
+    std::vector<ProductSectionData> m_sections;   // headers only (products moved into m_products)
     std::vector<int> m_sectionOfTile;             // -1 in grid mode
     bool m_sectioned = false;
     // Tiles of one size and colour share their kept background.
