@@ -2,12 +2,20 @@
 
 #include "shared/routing/app_router.h"
 #include "shared/theme/theme.h"
+#include "shared/widgets/image_effects.h"
 
 #include <QCoroSignal>
 
 #include <QEvent>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vpos {
 
@@ -25,6 +33,69 @@ QWidget* routerPageOf(QWidget* widget)
 }
 
 }  // namespace
+
+// The shadow is drawn in nine parts from one small image: a rounded square
+// of the panel's corners, blurred; its corners go to the panel's corners,
+// its middle rows and columns are stretched along the sides. Made once per
+// look and pixel ratio, whatever the panel's size.
+struct Overlay::PanelShadow {
+    QPointer<QWidget> panel;
+    int blur = 0;
+    QPoint offset;
+    QColor color;
+    qreal radius = 0;
+    mutable QImage image;
+    mutable qreal madeAtRatio = 0;
+
+    // Where the shadow of a panel at `rect` lies.
+    QRect area(const QRect& rect) const { return rect.adjusted(-blur, -blur, blur, blur).translated(offset); }
+    // The side of a corner part: the blur outside the panel's edge, as much
+    // inside it, and the rounding.
+    int corner() const { return 2 * blur + int(std::ceil(radius)); }
+
+    const QImage& imageAt(qreal ratio) const
+    {
+        if (ratio == madeAtRatio && !image.isNull())
+            return image;
+        const int side = 2 * corner() + 1;
+        QImage shape(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+        shape.fill(Qt::transparent);
+        {
+            QPainter p(&shape);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(ratio, ratio);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(blur, blur, side - 2 * blur, side - 2 * blur), radius, radius);
+            p.fillPath(path, color);
+        }
+        // About a third of the extent is the blur's standard deviation.
+        image = blurredImage(shape, blur * ratio / 3.0);
+        madeAtRatio = ratio;
+        return image;
+    }
+
+    void paint(QPainter& p, const QRect& rect, qreal ratio) const
+    {
+        const QRect r = area(rect);
+        const int k = corner();
+        if (r.width() < 2 * k || r.height() < 2 * k)
+            return;  // no panel is that small
+        const QImage& source = imageAt(ratio);
+        const auto from = [ratio](qreal x, qreal y, qreal w, qreal h) { return QRectF(x * ratio, y * ratio, w * ratio, h * ratio); };
+        const int left = r.x(), top = r.y(), right = r.x() + r.width() - k, bottom = r.y() + r.height() - k;
+        const int midWidth = r.width() - 2 * k, midHeight = r.height() - 2 * k;
+        p.drawImage(QRectF(left, top, k, k), source, from(0, 0, k, k));
+        p.drawImage(QRectF(right, top, k, k), source, from(k + 1, 0, k, k));
+        p.drawImage(QRectF(left, bottom, k, k), source, from(0, k + 1, k, k));
+        p.drawImage(QRectF(right, bottom, k, k), source, from(k + 1, k + 1, k, k));
+        p.drawImage(QRectF(left + k, top, midWidth, k), source, from(k, 0, 1, k));
+        p.drawImage(QRectF(left + k, bottom, midWidth, k), source, from(k, k + 1, 1, k));
+        p.drawImage(QRectF(left, top + k, k, midHeight), source, from(0, k, k, 1));
+        p.drawImage(QRectF(right, top + k, k, midHeight), source, from(k + 1, k, k, 1));
+        const QPoint middle = (QPointF(k, k) * ratio).toPoint();
+        p.fillRect(QRect(left + k, top + k, midWidth, midHeight), QColor::fromRgba(source.pixel(middle)));
+    }
+};
 
 Overlay::Overlay(QWidget* host, QWidget* opener) : QWidget(host), m_outcome(std::make_shared<OverlayOutcome>())
 {
@@ -68,6 +139,39 @@ void Overlay::watchPanel(QWidget* panel)
 {
     m_panel = panel;
     panel->installEventFilter(this);
+}
+
+void Overlay::setPanelShadow(QWidget* panel, int blur, QPoint offset, QColor color, qreal radius)
+{
+    if (!m_shadow)
+        m_shadow = std::make_unique<PanelShadow>();
+    if (m_shadow->panel && m_shadow->panel != panel && m_shadow->panel != m_panel)
+        m_shadow->panel->removeEventFilter(this);
+    m_shadow->panel = panel;
+    m_shadow->blur = std::max(0, blur);
+    m_shadow->offset = offset;
+    m_shadow->color = color;
+    m_shadow->radius = radius;
+    m_shadow->image = QImage();
+    panel->installEventFilter(this);
+    update();
+}
+
+void Overlay::setPanelShadowRadius(qreal radius)
+{
+    if (!m_shadow || m_shadow->radius == radius)
+        return;
+    m_shadow->radius = radius;
+    m_shadow->image = QImage();
+    if (m_shadow->panel)
+        update(m_shadow->area(m_shadow->panel->geometry()));
+}
+
+void Overlay::paintPanelShadow(QPainter& p) const
+{
+    if (!m_shadow || !m_shadow->panel || m_shadow->panel->isHidden())
+        return;
+    m_shadow->paint(p, m_shadow->panel->geometry(), devicePixelRatioF());
 }
 
 void Overlay::open()
@@ -119,6 +223,26 @@ void Overlay::done(int result)
 
 bool Overlay::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_shadow && watched == m_shadow->panel) {
+        // The shadow follows its panel: where it was and where it is now.
+        const QWidget* panel = m_shadow->panel;
+        switch (event->type()) {
+        case QEvent::Move:
+            update(m_shadow->area(QRect(static_cast<QMoveEvent*>(event)->oldPos(), panel->size())) |
+                   m_shadow->area(panel->geometry()));
+            break;
+        case QEvent::Resize:
+            update(m_shadow->area(QRect(panel->pos(), static_cast<QResizeEvent*>(event)->oldSize())) |
+                   m_shadow->area(panel->geometry()));
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+            update(m_shadow->area(panel->geometry()));
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == m_openerPage && event->type() == QEvent::Hide && !event->spontaneous())
         closeForGoneOpener();
     if (m_open && ((watched == host() && event->type() == QEvent::Resize) ||
@@ -134,6 +258,7 @@ void Overlay::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), theme::color(ColorRole::Scrim));
+    paintPanelShadow(p);
 }
 
 void Overlay::mousePressEvent(QMouseEvent*)

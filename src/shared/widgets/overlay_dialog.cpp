@@ -2,7 +2,6 @@
 
 #include "shared/widgets/material_button.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,11 +31,7 @@ OverlayDialog::OverlayDialog(QWidget* context) : Overlay(context ? context->wind
 {
     setObjectName(QStringLiteral("overlayDialog"));
     m_card = new Card(this);
-    auto* shadow = new QGraphicsDropShadowEffect(m_card);
-    shadow->setBlurRadius(32);
-    shadow->setOffset(0, 8);
-    shadow->setColor(QColor(0, 0, 0, 90));
-    m_card->setGraphicsEffect(shadow);
+    setPanelShadow(m_card, 32, QPoint(0, 8), QColor(0, 0, 0, 90), m_card->radius);
     m_body = new QVBoxLayout(m_card);
     m_body->setContentsMargins(24, 24, 24, 24);
     m_body->setSpacing(12);
@@ -54,6 +49,7 @@ void OverlayDialog::setCardRadius(int radius)
 {
     m_card->radius = radius;
     m_card->update();
+    setPanelShadowRadius(radius);
 }
 
 void OverlayDialog::setCardColor(const QColor& c)

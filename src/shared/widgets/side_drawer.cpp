@@ -1,6 +1,5 @@
 #include "shared/widgets/side_drawer.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -24,11 +23,7 @@ SideDrawer::SideDrawer(QWidget* host, const std::function<QWidget*(QWidget* pane
     setObjectName(QStringLiteral("sideDrawer"));
     setDeleteOnClose(false);
     m_panel->setObjectName(QStringLiteral("sideDrawerPanel"));
-    auto* shadow = new QGraphicsDropShadowEffect(m_panel);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(4, 0);
-    shadow->setColor(QColor(0, 0, 0, 90));
-    m_panel->setGraphicsEffect(shadow);
+    setPanelShadow(m_panel, 24, QPoint(4, 0), QColor(0, 0, 0, 90), 0);
     auto* layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(0, 0, 0, 0);
     m_content = makeContent(m_panel);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -244,6 +245,34 @@ private Q_SLOTS:
             QCOMPARE(closed, round);
             QVERIFY(!drawer->isOpen());
         }
+    }
+
+    // A dialog's card casts a shadow below it, and the shadow goes along when
+    // the card changes size and place: none is left where the card was.
+    void theCardsShadowFollowsTheCard()
+    {
+        auto* dialog = new OverlayDialog(m_window.get());
+        auto* content = new QWidget;
+        content->setFixedHeight(400);
+        dialog->body()->addWidget(content);
+        dialog->open();
+        m_harness->settle(250);
+        // What the window shows (its backing store), not a fresh rendering of it.
+        const auto shade = [&](QPoint at) {
+            return qGray(m_window->screen()->grabWindow(m_window->winId()).toImage().pixel(at));
+        };
+        const QPoint scrim(5, 5);  // far from the card: the scrim alone
+        const QRect before = dialog->card()->geometry();
+        const QPoint belowBefore(before.center().x(), before.bottom() + 10);
+        QVERIFY2(shade(belowBefore) < shade(scrim) - 10, "a shadow below the card");
+
+        content->setFixedHeight(100);  // the card shrinks about its middle
+        m_harness->settle(250);
+        const QRect after = dialog->card()->geometry();
+        QVERIFY(after.bottom() < before.bottom() - 100);
+        QCOMPARE(shade(belowBefore), shade(scrim));  // nothing left behind
+        QVERIFY2(shade({after.center().x(), after.bottom() + 10}) < shade(scrim) - 10, "the shadow below the card's new place");
+        dialog->done(Overlay::Rejected);
     }
 
 private:

@@ -6,7 +6,6 @@
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -85,11 +84,7 @@ ChoiceMenu::ChoiceMenu(QWidget* anchor, const QStringList& entries, int current)
     : Overlay(anchor ? anchor->window() : nullptr, anchor), m_anchor(anchor), m_panel(new MenuPanel(this))
 {
     setObjectName(QStringLiteral("choiceMenu"));
-    auto* shadow = new QGraphicsDropShadowEffect(m_panel);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 80));
-    m_panel->setGraphicsEffect(shadow);
+    setPanelShadow(m_panel, 24, QPoint(0, 6), QColor(0, 0, 0, 80), 12);
     auto* v = new QVBoxLayout(m_panel);
     v->setContentsMargins(6, 6, 6, 6);
     v->setSpacing(0);
@@ -129,7 +124,9 @@ void ChoiceMenu::place()
 
 void ChoiceMenu::paintEvent(QPaintEvent*)
 {
-    // A menu leaves the page as it is: no scrim.
+    // A menu leaves the page as it is: no scrim, only the panel's shadow.
+    QPainter p(this);
+    paintPanelShadow(p);
 }
 
 // --- the date picker -----------------------------------------------------------------------
