@@ -77,23 +77,32 @@ struct Overlay::PanelShadow {
     void paint(QPainter& p, const QRect& rect, qreal ratio) const
     {
         const QRect r = area(rect);
-        const int k = corner();
-        if (r.width() < 2 * k || r.height() < 2 * k)
-            return;  // no panel is that small
+        if (r.isEmpty())
+            return;
+        // A panel smaller than two corners takes the outer part of each
+        // corner; what it leaves out lies under the panel.
+        const int side = 2 * corner() + 1, k = corner();
+        const int kx = std::min(k, r.width() / 2), ky = std::min(k, r.height() / 2);
         const QImage& source = imageAt(ratio);
         const auto from = [ratio](qreal x, qreal y, qreal w, qreal h) { return QRectF(x * ratio, y * ratio, w * ratio, h * ratio); };
-        const int left = r.x(), top = r.y(), right = r.x() + r.width() - k, bottom = r.y() + r.height() - k;
-        const int midWidth = r.width() - 2 * k, midHeight = r.height() - 2 * k;
-        p.drawImage(QRectF(left, top, k, k), source, from(0, 0, k, k));
-        p.drawImage(QRectF(right, top, k, k), source, from(k + 1, 0, k, k));
-        p.drawImage(QRectF(left, bottom, k, k), source, from(0, k + 1, k, k));
-        p.drawImage(QRectF(right, bottom, k, k), source, from(k + 1, k + 1, k, k));
-        p.drawImage(QRectF(left + k, top, midWidth, k), source, from(k, 0, 1, k));
-        p.drawImage(QRectF(left + k, bottom, midWidth, k), source, from(k, k + 1, 1, k));
-        p.drawImage(QRectF(left, top + k, k, midHeight), source, from(0, k, k, 1));
-        p.drawImage(QRectF(right, top + k, k, midHeight), source, from(k + 1, k, k, 1));
-        const QPoint middle = (QPointF(k, k) * ratio).toPoint();
-        p.fillRect(QRect(left + k, top + k, midWidth, midHeight), QColor::fromRgba(source.pixel(middle)));
+        const int left = r.x(), top = r.y(), right = r.x() + r.width() - kx, bottom = r.y() + r.height() - ky;
+        const int midWidth = r.width() - 2 * kx, midHeight = r.height() - 2 * ky;
+        p.drawImage(QRectF(left, top, kx, ky), source, from(0, 0, kx, ky));
+        p.drawImage(QRectF(right, top, kx, ky), source, from(side - kx, 0, kx, ky));
+        p.drawImage(QRectF(left, bottom, kx, ky), source, from(0, side - ky, kx, ky));
+        p.drawImage(QRectF(right, bottom, kx, ky), source, from(side - kx, side - ky, kx, ky));
+        if (midWidth > 0) {
+            p.drawImage(QRectF(left + kx, top, midWidth, ky), source, from(k, 0, 1, ky));
+            p.drawImage(QRectF(left + kx, bottom, midWidth, ky), source, from(k, side - ky, 1, ky));
+        }
+        if (midHeight > 0) {
+            p.drawImage(QRectF(left, top + ky, kx, midHeight), source, from(0, k, kx, 1));
+            p.drawImage(QRectF(right, top + ky, kx, midHeight), source, from(side - kx, k, kx, 1));
+        }
+        if (midWidth > 0 && midHeight > 0) {
+            const QPoint middle = (QPointF(k, k) * ratio).toPoint();
+            p.fillRect(QRect(left + kx, top + ky, midWidth, midHeight), QColor::fromRgba(source.pixel(middle)));
+        }
     }
 };
 

@@ -266,7 +266,7 @@ private Q_SLOTS:
         const QPoint belowBefore(before.center().x(), before.bottom() + 10);
         QVERIFY2(shade(belowBefore) < shade(scrim) - 10, "a shadow below the card");
 
-        content->setFixedHeight(100);  // the card shrinks about its middle
+        content->setFixedHeight(10);  // the card shrinks about its middle, to less than its shadow's corners
         m_harness->settle(250);
         const QRect after = dialog->card()->geometry();
         QVERIFY(after.bottom() < before.bottom() - 100);
