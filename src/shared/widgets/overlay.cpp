@@ -2,20 +2,16 @@
 
 #include "shared/routing/app_router.h"
 #include "shared/theme/theme.h"
-#include "shared/widgets/image_effects.h"
+#include "shared/widgets/panel_shadow.h"
 
 #include <QCoroSignal>
 
 #include <QEvent>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QResizeEvent>
 
-#include <algorithm>
-#include <cmath>
 
 namespace vpos {
 
@@ -34,76 +30,9 @@ QWidget* routerPageOf(QWidget* widget)
 
 }  // namespace
 
-// The shadow is drawn in nine parts from one small image: a rounded square
-// of the panel's corners, blurred; its corners go to the panel's corners,
-// its middle rows and columns are stretched along the sides. Made once per
-// look and pixel ratio, whatever the panel's size.
-struct Overlay::PanelShadow {
+struct Overlay::Shadow {
     QPointer<QWidget> panel;
-    int blur = 0;
-    QPoint offset;
-    QColor color;
-    qreal radius = 0;
-    mutable QImage image;
-    mutable qreal madeAtRatio = 0;
-
-    // Where the shadow of a panel at `rect` lies.
-    QRect area(const QRect& rect) const { return rect.adjusted(-blur, -blur, blur, blur).translated(offset); }
-    // The side of a corner part: the blur outside the panel's edge, as much
-    // inside it, and the rounding.
-    int corner() const { return 2 * blur + int(std::ceil(radius)); }
-
-    const QImage& imageAt(qreal ratio) const
-    {
-        if (ratio == madeAtRatio && !image.isNull())
-            return image;
-        const int side = 2 * corner() + 1;
-        QImage shape(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
-        shape.fill(Qt::transparent);
-        {
-            QPainter p(&shape);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(ratio, ratio);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(blur, blur, side - 2 * blur, side - 2 * blur), radius, radius);
-            p.fillPath(path, color);
-        }
-        // About a third of the extent is the blur's standard deviation.
-        image = blurredImage(shape, blur * ratio / 3.0);
-        madeAtRatio = ratio;
-        return image;
-    }
-
-    void paint(QPainter& p, const QRect& rect, qreal ratio) const
-    {
-        const QRect r = area(rect);
-        if (r.isEmpty())
-            return;
-        // A panel smaller than two corners takes the outer part of each
-        // corner; what it leaves out lies under the panel.
-        const int side = 2 * corner() + 1, k = corner();
-        const int kx = std::min(k, r.width() / 2), ky = std::min(k, r.height() / 2);
-        const QImage& source = imageAt(ratio);
-        const auto from = [ratio](qreal x, qreal y, qreal w, qreal h) { return QRectF(x * ratio, y * ratio, w * ratio, h * ratio); };
-        const int left = r.x(), top = r.y(), right = r.x() + r.width() - kx, bottom = r.y() + r.height() - ky;
-        const int midWidth = r.width() - 2 * kx, midHeight = r.height() - 2 * ky;
-        p.drawImage(QRectF(left, top, kx, ky), source, from(0, 0, kx, ky));
-        p.drawImage(QRectF(right, top, kx, ky), source, from(side - kx, 0, kx, ky));
-        p.drawImage(QRectF(left, bottom, kx, ky), source, from(0, side - ky, kx, ky));
-        p.drawImage(QRectF(right, bottom, kx, ky), source, from(side - kx, side - ky, kx, ky));
-        if (midWidth > 0) {
-            p.drawImage(QRectF(left + kx, top, midWidth, ky), source, from(k, 0, 1, ky));
-            p.drawImage(QRectF(left + kx, bottom, midWidth, ky), source, from(k, side - ky, 1, ky));
-        }
-        if (midHeight > 0) {
-            p.drawImage(QRectF(left, top + ky, kx, midHeight), source, from(0, k, kx, 1));
-            p.drawImage(QRectF(right, top + ky, kx, midHeight), source, from(side - kx, k, kx, 1));
-        }
-        if (midWidth > 0 && midHeight > 0) {
-            const QPoint middle = (QPointF(k, k) * ratio).toPoint();
-            p.fillRect(QRect(left + kx, top + ky, midWidth, midHeight), QColor::fromRgba(source.pixel(middle)));
-        }
-    }
+    PanelShadow look;
 };
 
 Overlay::Overlay(QWidget* host, QWidget* opener) : QWidget(host), m_outcome(std::make_shared<OverlayOutcome>())
@@ -152,35 +81,27 @@ void Overlay::watchPanel(QWidget* panel)
 
 void Overlay::setPanelShadow(QWidget* panel, int blur, QPoint offset, QColor color, qreal radius)
 {
-    if (!m_shadow)
-        m_shadow = std::make_unique<PanelShadow>();
-    if (m_shadow->panel && m_shadow->panel != panel && m_shadow->panel != m_panel)
+    if (m_shadow && m_shadow->panel && m_shadow->panel != panel && m_shadow->panel != m_panel)
         m_shadow->panel->removeEventFilter(this);
-    m_shadow->panel = panel;
-    m_shadow->blur = std::max(0, blur);
-    m_shadow->offset = offset;
-    m_shadow->color = color;
-    m_shadow->radius = radius;
-    m_shadow->image = QImage();
+    m_shadow = std::make_unique<Shadow>(Shadow{panel, PanelShadow(blur, offset, color, radius)});
     panel->installEventFilter(this);
     update();
 }
 
 void Overlay::setPanelShadowRadius(qreal radius)
 {
-    if (!m_shadow || m_shadow->radius == radius)
+    if (!m_shadow)
         return;
-    m_shadow->radius = radius;
-    m_shadow->image = QImage();
+    m_shadow->look.setRadius(radius);
     if (m_shadow->panel)
-        update(m_shadow->area(m_shadow->panel->geometry()));
+        update(m_shadow->look.area(m_shadow->panel->geometry()));
 }
 
 void Overlay::paintPanelShadow(QPainter& p) const
 {
     if (!m_shadow || !m_shadow->panel || m_shadow->panel->isHidden())
         return;
-    m_shadow->paint(p, m_shadow->panel->geometry(), devicePixelRatioF());
+    m_shadow->look.paint(p, m_shadow->panel->geometry(), devicePixelRatioF());
 }
 
 void Overlay::open()
@@ -237,16 +158,16 @@ bool Overlay::eventFilter(QObject* watched, QEvent* event)
         const QWidget* panel = m_shadow->panel;
         switch (event->type()) {
         case QEvent::Move:
-            update(m_shadow->area(QRect(static_cast<QMoveEvent*>(event)->oldPos(), panel->size())) |
-                   m_shadow->area(panel->geometry()));
+            update(m_shadow->look.area(QRect(static_cast<QMoveEvent*>(event)->oldPos(), panel->size())) |
+                   m_shadow->look.area(panel->geometry()));
             break;
         case QEvent::Resize:
-            update(m_shadow->area(QRect(panel->pos(), static_cast<QResizeEvent*>(event)->oldSize())) |
-                   m_shadow->area(panel->geometry()));
+            update(m_shadow->look.area(QRect(panel->pos(), static_cast<QResizeEvent*>(event)->oldSize())) |
+                   m_shadow->look.area(panel->geometry()));
             break;
         case QEvent::Show:
         case QEvent::Hide:
-            update(m_shadow->area(panel->geometry()));
+            update(m_shadow->look.area(panel->geometry()));
             break;
         default:
             break;

@@ -71,11 +71,7 @@ protected:
     virtual void animateIn() {}
     // The panel's own events (a layout change) call for placing it again.
     void watchPanel(QWidget* panel);
-    // A soft shadow under `panel`: its shape (`radius` at the corners) in
-    // `color`, blurred over about `blur` pixels and moved by `offset`. The
-    // overlay paints it beneath the panel from an image made once per panel
-    // size; a graphics effect on the panel would render and blur the whole
-    // panel again whenever anything in it repaints (a tick, a cursor blink).
+    // A soft shadow under `panel` (see PanelShadow), painted with the scrim.
     void setPanelShadow(QWidget* panel, int blur, QPoint offset, QColor color, qreal radius);
     void setPanelShadowRadius(qreal radius);
     // Paints the panel's shadow; paintEvent() does so over the scrim.
@@ -92,8 +88,8 @@ private:
     void closeForGoneOpener();
 
     QWidget* m_panel = nullptr;
-    struct PanelShadow;
-    std::unique_ptr<PanelShadow> m_shadow;
+    struct Shadow;
+    std::unique_ptr<Shadow> m_shadow;
     QPointer<QWidget> m_openerPage;
     bool m_closing = false;
     bool m_closesWithScreen = true;

@@ -1,5 +1,7 @@
 #include "features/auth/presentation/selection_page_widgets.h"
 
+#include "shared/widgets/panel_shadow.h"
+
 #include "core/error/exceptions.h"
 #include "core/network/backend_image.h"
 #include "core/utils/log.h"
@@ -12,7 +14,6 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -154,11 +155,16 @@ SelectionCard::SelectionCard(SelectionBackground* background, int radius, QWidge
     : QWidget(parent), m_background(background), m_radius(radius)
 {
     setObjectName(QStringLiteral("selectionCard"));
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 12);
-    shadow->setColor(material::black(25));
-    setGraphicsEffect(shadow);
+}
+
+void SelectionCard::changeEvent(QEvent* event)
+{
+    // The shadow is a widget beside the card, made once the card has its parent.
+    if (event->type() == QEvent::ParentChange) {
+        delete m_shadow;
+        m_shadow = parentWidget() ? new ShadowUnder(this, PanelShadow(40, QPoint(0, 12), material::black(25), m_radius)) : nullptr;
+    }
+    QWidget::changeEvent(event);
 }
 
 void SelectionCard::setOpaque(bool opaque)

@@ -68,6 +68,8 @@ private:
 
 // The card on the background: translucent and blurring what lies behind it
 // over the hero image, nearly opaque over the gradient.
+class ShadowUnder;
+
 class SelectionCard : public QWidget {
     Q_OBJECT
 public:
@@ -77,9 +79,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QPointer<SelectionBackground> m_background;
+    QPointer<ShadowUnder> m_shadow;
     int m_radius;
     bool m_opaque = false;
 };
