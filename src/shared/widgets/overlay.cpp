@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-
 namespace vpos {
 
 namespace {

@@ -155,15 +155,20 @@ SelectionCard::SelectionCard(SelectionBackground* background, int radius, QWidge
     : QWidget(parent), m_background(background), m_radius(radius)
 {
     setObjectName(QStringLiteral("selectionCard"));
+    castShadow();
+}
+
+// The shadow is a widget beside the card: made anew whenever the card gets a parent.
+void SelectionCard::castShadow()
+{
+    delete m_shadow;
+    m_shadow = parentWidget() ? new ShadowUnder(this, PanelShadow(40, QPoint(0, 12), material::black(25), m_radius)) : nullptr;
 }
 
 void SelectionCard::changeEvent(QEvent* event)
 {
-    // The shadow is a widget beside the card, made once the card has its parent.
-    if (event->type() == QEvent::ParentChange) {
-        delete m_shadow;
-        m_shadow = parentWidget() ? new ShadowUnder(this, PanelShadow(40, QPoint(0, 12), material::black(25), m_radius)) : nullptr;
-    }
+    if (event->type() == QEvent::ParentChange)
+        castShadow();
     QWidget::changeEvent(event);
 }
 

@@ -82,6 +82,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void castShadow();
+
     QPointer<SelectionBackground> m_background;
     QPointer<ShadowUnder> m_shadow;
     int m_radius;
