@@ -8,9 +8,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
-#include <QMoveEvent>
 #include <QPainter>
-#include <QResizeEvent>
 
 namespace vpos {
 
@@ -28,11 +26,6 @@ QWidget* routerPageOf(QWidget* widget)
 }
 
 }  // namespace
-
-struct Overlay::Shadow {
-    QPointer<QWidget> panel;
-    PanelShadow look;
-};
 
 Overlay::Overlay(QWidget* host, QWidget* opener) : QWidget(host), m_outcome(std::make_shared<OverlayOutcome>())
 {
@@ -80,27 +73,14 @@ void Overlay::watchPanel(QWidget* panel)
 
 void Overlay::setPanelShadow(QWidget* panel, int blur, QPoint offset, QColor color, qreal radius)
 {
-    if (m_shadow && m_shadow->panel && m_shadow->panel != panel && m_shadow->panel != m_panel)
-        m_shadow->panel->removeEventFilter(this);
-    m_shadow = std::make_unique<Shadow>(Shadow{panel, PanelShadow(blur, offset, color, radius)});
-    panel->installEventFilter(this);
-    update();
+    delete m_shadow;
+    m_shadow = new ShadowUnder(panel, PanelShadow(blur, offset, color, radius));
 }
 
 void Overlay::setPanelShadowRadius(qreal radius)
 {
-    if (!m_shadow)
-        return;
-    m_shadow->look.setRadius(radius);
-    if (m_shadow->panel)
-        update(m_shadow->look.area(m_shadow->panel->geometry()));
-}
-
-void Overlay::paintPanelShadow(QPainter& p) const
-{
-    if (!m_shadow || !m_shadow->panel || m_shadow->panel->isHidden())
-        return;
-    m_shadow->look.paint(p, m_shadow->panel->geometry(), devicePixelRatioF());
+    if (m_shadow)
+        m_shadow->setRadius(radius);
 }
 
 void Overlay::open()
@@ -152,26 +132,6 @@ void Overlay::done(int result)
 
 bool Overlay::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_shadow && watched == m_shadow->panel) {
-        // The shadow follows its panel: where it was and where it is now.
-        const QWidget* panel = m_shadow->panel;
-        switch (event->type()) {
-        case QEvent::Move:
-            update(m_shadow->look.area(QRect(static_cast<QMoveEvent*>(event)->oldPos(), panel->size())) |
-                   m_shadow->look.area(panel->geometry()));
-            break;
-        case QEvent::Resize:
-            update(m_shadow->look.area(QRect(panel->pos(), static_cast<QResizeEvent*>(event)->oldSize())) |
-                   m_shadow->look.area(panel->geometry()));
-            break;
-        case QEvent::Show:
-        case QEvent::Hide:
-            update(m_shadow->look.area(panel->geometry()));
-            break;
-        default:
-            break;
-        }
-    }
     if (watched == m_openerPage && event->type() == QEvent::Hide && !event->spontaneous())
         closeForGoneOpener();
     if (m_open && ((watched == host() && event->type() == QEvent::Resize) ||
@@ -187,7 +147,6 @@ void Overlay::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), theme::color(ColorRole::Scrim));
-    paintPanelShadow(p);
 }
 
 void Overlay::mousePressEvent(QMouseEvent*)

@@ -28,11 +28,10 @@
 
 #include <memory>
 
-class QPainter;
-
 namespace vpos {
 
 class OverlayOutcome;
+class ShadowUnder;
 
 class Overlay : public QWidget {
     Q_OBJECT
@@ -71,11 +70,9 @@ protected:
     virtual void animateIn() {}
     // The panel's own events (a layout change) call for placing it again.
     void watchPanel(QWidget* panel);
-    // A soft shadow under `panel` (see PanelShadow), painted with the scrim.
+    // A soft shadow under `panel` (see PanelShadow), over the scrim.
     void setPanelShadow(QWidget* panel, int blur, QPoint offset, QColor color, qreal radius);
     void setPanelShadowRadius(qreal radius);
-    // Paints the panel's shadow; paintEvent() does so over the scrim.
-    void paintPanelShadow(QPainter& p) const;
 
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
@@ -88,8 +85,7 @@ private:
     void closeForGoneOpener();
 
     QWidget* m_panel = nullptr;
-    struct Shadow;
-    std::unique_ptr<Shadow> m_shadow;
+    QPointer<ShadowUnder> m_shadow;
     QPointer<QWidget> m_openerPage;
     bool m_closing = false;
     bool m_closesWithScreen = true;

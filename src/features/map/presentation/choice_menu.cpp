@@ -124,9 +124,7 @@ void ChoiceMenu::place()
 
 void ChoiceMenu::paintEvent(QPaintEvent*)
 {
-    // A menu leaves the page as it is: no scrim, only the panel's shadow.
-    QPainter p(this);
-    paintPanelShadow(p);
+    // A menu leaves the page as it is: no scrim.
 }
 
 // --- the date picker -----------------------------------------------------------------------
