@@ -43,6 +43,20 @@ std::vector<int> products(int count)
     return all;
 }
 
+// A view of 600 × 400 with tiles from a counting source.
+struct Tiles {
+    ProductTileView view;
+    CountingSource counting;
+    Tiles() { view.resize(600, 400); }
+    // Shows a grid of `products`; false when the window never appeared.
+    bool show(std::vector<int> products)
+    {
+        view.setGrid(std::move(products), counting.source());
+        view.show();
+        return QTest::qWaitForWindowExposed(&view);
+    }
+};
+
 // The centre of the tile of `productId`, in the viewport.
 QPoint centreOf(ProductTileView& view, const QString& productId)
 {
@@ -57,15 +71,12 @@ class ProductTilesTest : public QObject {
 private Q_SLOTS:
     void aSearchOfThousandsMakesOnlyTheTilesShown()
     {
-        ProductTileView view;
-        view.resize(600, 400);
-        CountingSource counting;
-        view.setGrid(products(10000), counting.source());
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        Tiles t;
+        ProductTileView& view = t.view;
+        QVERIFY(t.show(products(10000)));
         view.viewport()->repaint();
         // A screenful is four columns of three or four rows; a paint or two.
-        QVERIFY2(*counting.made > 0 && *counting.made < 100, qPrintable(QString::number(*counting.made)));
+        QVERIFY2(*t.counting.made > 0 && *t.counting.made < 100, qPrintable(QString::number(*t.counting.made)));
 
         // Scrolled to the end, the last product is there and answers a tap.
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
@@ -79,18 +90,15 @@ private Q_SLOTS:
 
     void aPressOnTilesThatWentAwayComesToNothing()
     {
-        ProductTileView view;
-        view.resize(600, 400);
-        CountingSource counting;
-        view.setGrid(products(8), counting.source());
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        Tiles t;
+        ProductTileView& view = t.view;
+        QVERIFY(t.show(products(8)));
         QSignalSpy longPressed(&view, &ProductTileView::longPressed);
         QSignalSpy tapped(&view, &ProductTileView::tapped);
         const QPoint eighth = centreOf(view, QStringLiteral("/product/7"));
         QTest::mousePress(view.viewport(), Qt::LeftButton, {}, eighth);
         // A new search leaves one tile while the finger is still down.
-        view.setGrid({3}, counting.source());
+        view.setGrid({3}, t.counting.source());
         QTest::qWait(700);  // past the long press
         QCOMPARE(longPressed.count(), 0);
         QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, eighth);
@@ -104,14 +112,13 @@ private Q_SLOTS:
 
     void tilesInSectionsTakeTheirSectionsColour()
     {
-        ProductTileView view;
-        view.resize(600, 400);
-        CountingSource counting;
+        Tiles t;
+        ProductTileView& view = t.view;
         const QColor drinks(0x4F, 0xC3, 0xF7), food(0x81, 0xC7, 0x84);
         std::vector<ProductSectionData> sections;
         sections.push_back({QString(), QStringLiteral("Getränke"), drinks, {4, 2}});
         sections.push_back({QString(), QStringLiteral("Speisen"), food, {0}});
-        view.setSections(std::move(sections), counting.source());
+        view.setSections(std::move(sections), t.counting.source());
         QCOMPARE(view.productIds(), (QStringList{"/product/4", "/product/2", "/product/0"}));
         QCOMPARE(view.sectionNames(), (QStringList{"Getränke", "Speisen"}));
         for (const auto& [id, colour] : {std::pair{"/product/4", drinks}, {"/product/2", drinks}, {"/product/0", food}}) {
@@ -122,7 +129,7 @@ private Q_SLOTS:
         }
         QVERIFY(!view.tile(QStringLiteral("/product/1")).has_value());
 
-        view.setGrid({4}, counting.source());
+        view.setGrid({4}, t.counting.source());
         QCOMPARE(view.tile(QStringLiteral("/product/4"))->color, QColor(0xE5, 0x73, 0x73));
         QVERIFY(view.tile(QStringLiteral("/product/4"))->ownColor);
     }
