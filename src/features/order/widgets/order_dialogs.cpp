@@ -185,6 +185,7 @@ struct SideGroupSelectionDialog::SideRow {
     QToolButton* chevron = nullptr;
     QWidget* panel = nullptr;
     std::vector<std::pair<QString, QCheckBox*>> options;
+    std::optional<bool> shownExpanded;  // what the chevron shows
 };
 
 struct SideGroupSelectionDialog::GroupCard {
@@ -195,6 +196,8 @@ struct SideGroupSelectionDialog::GroupCard {
     QWidget* rows = nullptr;
     std::vector<SideRow> sides;
     bool invalid = false;
+    std::optional<bool> shownOpen;  // what the chevron shows
+    QColor badgeColor;
 };
 
 SideGroupSelectionDialog::~SideGroupSelectionDialog() = default;
@@ -329,12 +332,25 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
         list()->addWidget(c->frame);
         m_cards.push_back(std::move(card));
     }
-    theme::onChange(this, [this] { render(); });
+    theme::onChange(this, [this] {
+        // The chevrons and badges take the new theme's colours.
+        for (auto& card : m_cards) {
+            card->shownOpen.reset();
+            card->badgeColor = QColor();
+            for (SideRow& row : card->sides)
+                row.shownExpanded.reset();
+        }
+        render();
+    });
     render();
 }
 
 void SideGroupSelectionDialog::render()
 {
+    // A new icon or style sheet lays the whole card out anew: only what changed gets one.
+    const auto chevron = [](bool open, int size) {
+        return icons::icon(open ? "expand_less" : "expand_more", theme::color(ColorRole::Icon), size);
+    };
     for (auto& card : m_cards) {
         const SideGroup& g = card->group;
         const int n = int(m_selection.chosen(g.id).size());
@@ -345,9 +361,15 @@ void SideGroupSelectionDialog::render()
         const QColor badge = n >= g.maxSelect ? material::green(700)
                              : (g.required && !valid) ? material::orange(800)
                                                       : theme::color(ColorRole::TextMuted);
-        card->badge->setStyleSheet(QStringLiteral("color: %1;").arg(badge.name()));
+        if (badge != card->badgeColor) {
+            card->badgeColor = badge;
+            card->badge->setStyleSheet(QStringLiteral("color: %1;").arg(badge.name()));
+        }
         const bool open = m_selection.isGroupExpanded(g.id);
-        card->chevron->setIcon(icons::icon(open ? "expand_less" : "expand_more", theme::color(ColorRole::Icon), 24));
+        if (card->shownOpen != open) {
+            card->shownOpen = open;
+            card->chevron->setIcon(chevron(open, 24));
+        }
         card->rows->setVisible(open);
         for (SideRow& row : card->sides) {
             const bool chosen = m_selection.isChosen(g.id, row.side->id);
@@ -356,7 +378,10 @@ void SideGroupSelectionDialog::render()
             const bool hasOptions = row.side->hasSubOptions();
             row.chevron->setVisible(chosen && hasOptions);
             const bool expanded = m_selection.isSideExpanded(g.id, row.side->id);
-            row.chevron->setIcon(icons::icon(expanded ? "expand_less" : "expand_more", theme::color(ColorRole::Icon), 22));
+            if (row.shownExpanded != expanded) {
+                row.shownExpanded = expanded;
+                row.chevron->setIcon(chevron(expanded, 22));
+            }
             if (row.panel)
                 row.panel->setVisible(chosen && hasOptions && expanded);
             for (auto& [optionId, box] : row.options) {
