@@ -168,7 +168,12 @@ void SidePickerDialog::place()
     QWidget* window = host();
     if (window) {
         const int limit = std::min(700, window->height() - 32);
-        const int others = card()->sizeHint().height() - m_scroll->sizeHint().height();
+        // What the rest of the card takes: its height less the list's share as
+        // the card's layout counts it now (the list's height once it is fixed;
+        // its own size hint stops at a few hundred pixels and would make each
+        // placing undo the one before).
+        QLayoutItem* list = body()->itemAt(body()->indexOf(m_scroll));
+        const int others = card()->sizeHint().height() - (list ? list->sizeHint().height() : m_scroll->height());
         const int wanted = m_scroll->widget()->sizeHint().height();
         const int h = std::clamp(wanted, 80, std::max(80, limit - others));
         if (m_scroll->height() != h || m_scroll->minimumHeight() != h)
