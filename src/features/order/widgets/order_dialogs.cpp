@@ -25,9 +25,10 @@ namespace vpos {
 
 namespace {
 
-QLabel* text(const QString& t, const char* name, ColorRole role, int px, QFont::Weight weight = QFont::Normal)
+QLabel* text(const QString& t, const char* name, ColorRole role, int px, QFont::Weight weight = QFont::Normal,
+             QWidget* parent = nullptr)
 {
-    auto* l = new QLabel(t);
+    auto* l = new QLabel(t, parent);
     l->setObjectName(QLatin1String(name));
     QFont f = l->font();
     f.setPixelSize(px);
@@ -39,9 +40,9 @@ QLabel* text(const QString& t, const char* name, ColorRole role, int px, QFont::
 
 QString titleOf(const Product& p) { return p.shortLabel && !p.shortLabel->isEmpty() ? *p.shortLabel : p.name; }
 
-QPlainTextEdit* notesField(const QString& hint, int lines)
+QPlainTextEdit* notesField(const QString& hint, int lines, QWidget* parent = nullptr)
 {
-    auto* notes = new QPlainTextEdit;
+    auto* notes = new QPlainTextEdit(parent);
     notes->setObjectName(QStringLiteral("pickerNotes"));
     notes->setPlaceholderText(hint);
     notes->setTabChangesFocus(true);
@@ -53,8 +54,8 @@ QPlainTextEdit* notesField(const QString& hint, int lines)
 // A box in a colour: the header of the pickers (primary at 10 %), a tag.
 class Tinted : public QWidget {
 public:
-    Tinted(std::function<QColor()> fill, std::function<QColor()> border = {}, int radius = 0)
-        : m_fill(std::move(fill)), m_border(std::move(border)), m_radius(radius)
+    Tinted(std::function<QColor()> fill, std::function<QColor()> border = {}, int radius = 0, QWidget* parent = nullptr)
+        : QWidget(parent), m_fill(std::move(fill)), m_border(std::move(border)), m_radius(radius)
     {
     }
 
@@ -95,17 +96,20 @@ SidePickerDialog::SidePickerDialog(QWidget* context, const Product& product) : O
     setCardWidth(600);
     body()->setContentsMargins(0, 0, 0, 0);
     body()->setSpacing(0);
+    // Made inside their parents, from the card down (a widget moved into a
+    // parent later takes the style anew, and with it all it holds).
+    QWidget* const frame = card();
 
-    auto* header = new Tinted([] { return alpha(theme::color(ColorRole::Primary), 0.1); });
+    auto* header = new Tinted([] { return alpha(theme::color(ColorRole::Primary), 0.1); }, {}, 0, frame);
     header->setObjectName(QStringLiteral("pickerHeader"));
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(24, 16, 12, 16);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(text(titleOf(product), "pickerTitle", ColorRole::Text, 20, QFont::Bold));
-    titles->addWidget(text(QStringLiteral("Beilagen auswählen"), "pickerSubtitle", ColorRole::TextMuted, 14));
+    titles->addWidget(text(titleOf(product), "pickerTitle", ColorRole::Text, 20, QFont::Bold, header));
+    titles->addWidget(text(QStringLiteral("Beilagen auswählen"), "pickerSubtitle", ColorRole::TextMuted, 14, QFont::Normal, header));
     headerRow->addLayout(titles, 1);
-    auto* close = new MaterialButton;
+    auto* close = new MaterialButton({}, header);
     close->setObjectName(QStringLiteral("pickerClose"));
     close->setVariant(MaterialButton::Variant::Text);
     close->setIconName(QStringLiteral("close"));
@@ -115,44 +119,45 @@ SidePickerDialog::SidePickerDialog(QWidget* context, const Product& product) : O
     headerRow->addWidget(close, 0, Qt::AlignTop);
     body()->addWidget(header);
 
-    m_scroll = new QScrollArea;
+    m_scroll = new QScrollArea(frame);
     m_scroll->setObjectName(QStringLiteral("pickerScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("pickerList"));
+    m_scroll->setWidget(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
     m_list = new QVBoxLayout;
     m_list->setSpacing(12);
     column->addLayout(m_list);
-    column->addWidget(text(QStringLiteral("Notizen (optional)"), "pickerNotesLabel", ColorRole::TextSecondary, 14, QFont::Medium));
-    m_notes = notesField(QStringLiteral("z.B. ohne Zwiebeln"), 2);
+    column->addWidget(
+        text(QStringLiteral("Notizen (optional)"), "pickerNotesLabel", ColorRole::TextSecondary, 14, QFont::Medium, content));
+    m_notes = notesField(QStringLiteral("z.B. ohne Zwiebeln"), 2, content);
     column->addWidget(m_notes);
     column->addStretch(1);
-    m_scroll->setWidget(content);
     body()->addWidget(m_scroll, 1);
 
-    auto* footer = new QWidget;
+    auto* footer = new QWidget(frame);
     footer->setObjectName(QStringLiteral("pickerFooter"));
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(20, 12, 20, 16);
     footerRow->setSpacing(12);
-    auto* totalBox = new Tinted([] { return theme::color(ColorRole::SurfaceVariant); }, {}, 12);
+    auto* totalBox = new Tinted([] { return theme::color(ColorRole::SurfaceVariant); }, {}, 12, footer);
     auto* totalRow = new QHBoxLayout(totalBox);
     totalRow->setContentsMargins(16, 8, 16, 8);
-    m_total = text(QString(), "pickerTotal", ColorRole::Text, 22, QFont::Bold);
+    m_total = text(QString(), "pickerTotal", ColorRole::Text, 22, QFont::Bold, totalBox);
     totalRow->addWidget(m_total);
     footerRow->addWidget(totalBox);
     footerRow->addStretch(1);
-    auto* cancel = new MaterialButton(QStringLiteral("Abbrechen"));
+    auto* cancel = new MaterialButton(QStringLiteral("Abbrechen"), footer);
     cancel->setObjectName(QStringLiteral("pickerCancel"));
     cancel->setVariant(MaterialButton::Variant::Outlined);
     cancel->setColorRole(ColorRole::Text);
     connect(cancel, &QAbstractButton::clicked, this, [this] { done(Rejected); });
-    m_confirm = new MaterialButton(QStringLiteral("Hinzufügen"));
+    m_confirm = new MaterialButton(QStringLiteral("Hinzufügen"), footer);
     m_confirm->setObjectName(QStringLiteral("pickerConfirm"));
     m_confirm->setIconName(QStringLiteral("add_shopping_cart"));
     m_confirm->setColor(material::green(600));
@@ -211,18 +216,21 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
     : SidePickerDialog(context, product), m_selection(product, std::move(allSides))
 {
     setObjectName(QStringLiteral("sideGroupPicker"));
+    // As in the frame: every widget made inside its parent.
+    QWidget* const listWidget = list()->parentWidget();
     for (const SideGroup& group : m_selection.groups()) {
         auto card = std::make_unique<GroupCard>();
         card->group = group;
         GroupCard* c = card.get();
         c->frame = new Tinted([] { return theme::color(ColorRole::Card); },
-                              [c] { return c->invalid ? alpha(material::orange(), 0.6) : theme::color(ColorRole::Divider); }, 12);
+                              [c] { return c->invalid ? alpha(material::orange(), 0.6) : theme::color(ColorRole::Divider); }, 12,
+                              listWidget);
         c->frame->setObjectName(QStringLiteral("group-") + group.id);
         auto* column = new QVBoxLayout(c->frame);
         column->setContentsMargins(14, 10, 14, 10);
         column->setSpacing(6);
 
-        auto* head = new QToolButton;
+        auto* head = new QToolButton(c->frame);
         head->setObjectName(QStringLiteral("groupHead-") + group.id);
         head->setAutoRaise(true);
         head->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
@@ -233,33 +241,34 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
         const QColor tagColor = tag == QLatin1String("Pflicht")  ? material::orange()
                                 : tag == QLatin1String("Gratis") ? material::green()
                                                                  : material::blue();
-        auto* tagBox = new Tinted([tagColor] { return alpha(tagColor, 0.15); }, [tagColor] { return alpha(tagColor, 0.4); }, 8);
+        auto* tagBox = new Tinted([tagColor] { return alpha(tagColor, 0.15); }, [tagColor] { return alpha(tagColor, 0.4); }, 8, head);
         auto* tagRow = new QHBoxLayout(tagBox);
         tagRow->setContentsMargins(8, 3, 8, 3);
         tagRow->setSpacing(4);
         const QColor tagText = tag == QLatin1String("Pflicht")  ? material::orange(700)
                                : tag == QLatin1String("Gratis") ? material::green(700)
                                                                 : material::blue(700);
-        auto* tagIcon = new QLabel;
+        auto* tagIcon = new QLabel(tagBox);
         tagIcon->setPixmap(icons::pixmap(tag == QLatin1String("Pflicht")  ? "priority_high"
                                          : tag == QLatin1String("Gratis") ? "redeem"
                                                                           : "tune",
                                          tagText, 14));
-        auto* tagLabel = text(tag, "groupTag", ColorRole::Text, 12, QFont::Bold);
+        auto* tagLabel = text(tag, "groupTag", ColorRole::Text, 12, QFont::Bold, tagBox);
         tagLabel->setStyleSheet(QStringLiteral("color: %1;").arg(tagText.name()));
         tagRow->addWidget(tagIcon);
         tagRow->addWidget(tagLabel);
         headRow->addWidget(tagBox, 0, Qt::AlignVCenter);
         auto* names = new QVBoxLayout;
         names->setSpacing(0);
-        names->addWidget(text(group.name, "groupName", ColorRole::Text, 16, QFont::Bold));
-        names->addWidget(text(order::SideGroupSelection::groupDescription(group), "groupDescription", ColorRole::TextMuted, 12));
+        names->addWidget(text(group.name, "groupName", ColorRole::Text, 16, QFont::Bold, head));
+        names->addWidget(text(order::SideGroupSelection::groupDescription(group), "groupDescription", ColorRole::TextMuted, 12,
+                              QFont::Normal, head));
         headRow->addLayout(names, 1);
-        c->badge = text(QString(), "groupBadge", ColorRole::Text, 13, QFont::Bold);
+        c->badge = text(QString(), "groupBadge", ColorRole::Text, 13, QFont::Bold, head);
         c->badge->setObjectName(QStringLiteral("groupBadge-") + group.id);
         c->badge->setVisible(!group.hasNoUpperLimit());
         headRow->addWidget(c->badge);
-        c->chevron = new QToolButton;
+        c->chevron = new QToolButton(head);
         c->chevron->setAutoRaise(true);
         c->chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         c->chevron->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
@@ -271,11 +280,11 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
         });
         column->addWidget(head);
 
-        c->rows = new QWidget;
+        c->rows = new QWidget(c->frame);
         auto* rows = new QVBoxLayout(c->rows);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(2);
-        auto* rule = new Tinted([] { return theme::color(ColorRole::Divider); });
+        auto* rule = new Tinted([] { return theme::color(ColorRole::Divider); }, {}, 0, c->rows);
         rule->setFixedHeight(1);
         rows->addWidget(rule);
         for (const Side* side : m_selection.sidesOf(group)) {
@@ -283,7 +292,7 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
             row.side = side;
             auto* line = new QHBoxLayout;
             line->setSpacing(4);
-            row.box = new QCheckBox(side->name);
+            row.box = new QCheckBox(side->name, c->rows);
             row.box->setObjectName(QStringLiteral("side-") + group.id + QLatin1Char('|') + side->id);
             row.box->setMinimumHeight(theme::kTouchTarget);
             connect(row.box, &QCheckBox::clicked, this, [this, gid = group.id, sid = side->id] {
@@ -291,7 +300,7 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
                 render();
             });
             line->addWidget(row.box);
-            row.chevron = new QToolButton;
+            row.chevron = new QToolButton(c->rows);
             row.chevron->setAutoRaise(true);
             row.chevron->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
             row.chevron->setObjectName(QStringLiteral("sideOptions-") + group.id + QLatin1Char('|') + side->id);
@@ -303,18 +312,19 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
             line->addStretch(1);
             rows->addLayout(line);
             if (side->price != 0) {
-                auto* price = text(signedPrice(side->price), "sidePrice", ColorRole::TextMuted, 13);
+                auto* price = text(signedPrice(side->price), "sidePrice", ColorRole::TextMuted, 13, QFont::Normal, c->rows);
                 price->setContentsMargins(32, 0, 0, 4);
                 rows->addWidget(price);
             }
             if (side->hasSubOptions()) {
-                row.panel = new QWidget;
+                row.panel = new QWidget(c->rows);
                 auto* panel = new QVBoxLayout(row.panel);
                 panel->setContentsMargins(32, 0, 0, 6);
                 panel->setSpacing(0);
-                panel->addWidget(text(QStringLiteral("Optionen:"), "subOptionsLabel", ColorRole::TextSecondary, 13, QFont::Medium));
+                panel->addWidget(
+                    text(QStringLiteral("Optionen:"), "subOptionsLabel", ColorRole::TextSecondary, 13, QFont::Medium, row.panel));
                 for (const SideSubOption& option : *side->subOptions) {
-                    auto* box = new QCheckBox(option.name);
+                    auto* box = new QCheckBox(option.name, row.panel);
                     box->setObjectName(QStringLiteral("subOption-") + side->id + QLatin1Char('|') + option.id);
                     box->setMinimumHeight(theme::kTouchTarget);
                     connect(box, &QCheckBox::clicked, this, [this, gid = group.id, sid = side->id, oid = option.id] {
@@ -323,7 +333,8 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
                     });
                     panel->addWidget(box);
                     if (option.priceModifier && *option.priceModifier != 0) {
-                        auto* price = text(signedPrice(*option.priceModifier), "subOptionPrice", ColorRole::TextMuted, 12);
+                        auto* price =
+                            text(signedPrice(*option.priceModifier), "subOptionPrice", ColorRole::TextMuted, 12, QFont::Normal, row.panel);
                         price->setContentsMargins(28, 0, 0, 2);
                         panel->addWidget(price);
                     }
@@ -342,6 +353,7 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
         for (auto& card : m_cards) {
             card->shownOpen.reset();
             card->badgeColor = QColor();
+            card->frame->update();
             for (SideRow& row : card->sides)
                 row.shownExpanded.reset();
         }
@@ -360,8 +372,10 @@ void SideGroupSelectionDialog::render()
         const SideGroup& g = card->group;
         const int n = int(m_selection.chosen(g.id).size());
         const bool valid = m_selection.isDisplayValid(g);
-        card->invalid = g.required && !valid;
-        card->frame->update();
+        if (const bool invalid = g.required && !valid; invalid != card->invalid) {
+            card->invalid = invalid;
+            card->frame->update();  // its border
+        }
         card->badge->setText(QString::number(n) + QLatin1Char('/') + QString::number(g.maxSelect));
         const QColor badge = n >= g.maxSelect ? material::green(700)
                              : (g.required && !valid) ? material::orange(800)
