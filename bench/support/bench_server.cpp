@@ -41,9 +41,7 @@ protected:
         data.posSettings["gross"] =
             backend::Json{{"id", "/pos-settings/gross"}, {"branchId", "/branch/gross"}, {"monitorEnabled", false}};
         data.install(server);
-        const backend::Json user = {{"id", "/user/1"}, {"email", "bench@gross.at"}, {"firstName", "Bea"},
-                                    {"lastName", "Bench"}, {"role", "waiter"},
-                                    {"branches", backend::Json::array({{{"id", "/branch/gross"}, {"name", "Gross"}}})}};
+        const backend::Json user = backend::Json::parse(benchUserJson().toStdString());
         server.route("GET", QStringLiteral("/api/pos/me"), backend::Response::json({{"user", user}}));
         server.route("POST", QStringLiteral("/api/pos/login"), backend::Response::json({{"user", user}}));
         // The staff list: the map data's members carry every key the till's
