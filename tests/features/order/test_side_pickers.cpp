@@ -1,6 +1,6 @@
-// The side-group picker's card on its own: it takes the height its list needs
-// up to its limit (700 pixels, less in a small window), and a tick leaves the
-// card where it is, with nothing laid out or painted but what changed.
+// The side-group picker on its own: its card takes the height its list needs
+// up to its limit (700 pixels, less in a small window), a tick leaves the card
+// where it is, and a side's options come and go with the side and its chevron.
 #include "features/order/widgets/order_dialogs.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/overlay_dialog.h"
@@ -129,6 +129,36 @@ private Q_SLOTS:
         QCoreApplication::postEvent(card, new QEvent(QEvent::LayoutRequest));
         m_harness->settle(20);
         QCOMPARE(card->geometry(), placed);
+        picker->done(0);
+    }
+
+    // A side's options show when it is ticked, fold away and open again
+    // with its chevron, and keep their ticks meanwhile.
+    void optionsOpenWithTheirSide()
+    {
+        m_harness = std::make_unique<ScreenHarness>(m_window.get(), QSize(1280, 800));
+        const Menu menu = menuOf(1, 3);
+        auto* picker = new SideGroupSelectionDialog(m_window.get(), menu.product, menu.sides);
+        picker->open();
+        m_harness->settle(50);
+        const auto option = [&] { return picker->findChild<QCheckBox*>(QStringLiteral("subOption-s0-1|o2")); };
+        QVERIFY(!option() || !option()->isVisible());
+
+        picker->findChild<QCheckBox*>(QStringLiteral("side-g0|s0-1"))->click();
+        m_harness->settle(20);
+        QVERIFY(option() && option()->isVisible());
+        option()->click();
+        m_harness->settle(20);
+        auto* chevron = picker->findChild<QAbstractButton*>(QStringLiteral("sideOptions-g0|s0-1"));
+        QVERIFY(chevron->isVisible());
+        chevron->click();
+        m_harness->settle(20);
+        QVERIFY(!option()->isVisible());
+        chevron->click();
+        m_harness->settle(20);
+        QVERIFY(option()->isVisible());
+        QVERIFY(option()->isChecked());
+        QCOMPARE(picker->selection().chosenSubOptions(QStringLiteral("g0"), QStringLiteral("s0-1")), QStringList{QStringLiteral("o2")});
         picker->done(0);
     }
 

@@ -300,15 +300,18 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
                 render();
             });
             line->addWidget(row.box);
-            row.chevron = new QToolButton(c->rows);
-            row.chevron->setAutoRaise(true);
-            row.chevron->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
-            row.chevron->setObjectName(QStringLiteral("sideOptions-") + group.id + QLatin1Char('|') + side->id);
-            connect(row.chevron, &QToolButton::clicked, this, [this, gid = group.id, sid = side->id] {
-                m_selection.toggleSideExpanded(gid, sid);
-                render();
-            });
-            line->addWidget(row.chevron);
+            // Only a side with options opens and closes them.
+            if (side->hasSubOptions()) {
+                row.chevron = new QToolButton(c->rows);
+                row.chevron->setAutoRaise(true);
+                row.chevron->setFixedSize(theme::kTouchTarget, theme::kTouchTarget);
+                row.chevron->setObjectName(QStringLiteral("sideOptions-") + group.id + QLatin1Char('|') + side->id);
+                connect(row.chevron, &QToolButton::clicked, this, [this, gid = group.id, sid = side->id] {
+                    m_selection.toggleSideExpanded(gid, sid);
+                    render();
+                });
+                line->addWidget(row.chevron);
+            }
             line->addStretch(1);
             rows->addLayout(line);
             if (side->price != 0) {
@@ -317,29 +320,12 @@ SideGroupSelectionDialog::SideGroupSelectionDialog(QWidget* context, const Produ
                 rows->addWidget(price);
             }
             if (side->hasSubOptions()) {
+                // Its options are made when it first opens (fillOptions).
                 row.panel = new QWidget(c->rows);
                 auto* panel = new QVBoxLayout(row.panel);
                 panel->setContentsMargins(32, 0, 0, 6);
                 panel->setSpacing(0);
-                panel->addWidget(
-                    text(QStringLiteral("Optionen:"), "subOptionsLabel", ColorRole::TextSecondary, 13, QFont::Medium, row.panel));
-                for (const SideSubOption& option : *side->subOptions) {
-                    auto* box = new QCheckBox(option.name, row.panel);
-                    box->setObjectName(QStringLiteral("subOption-") + side->id + QLatin1Char('|') + option.id);
-                    box->setMinimumHeight(theme::kTouchTarget);
-                    connect(box, &QCheckBox::clicked, this, [this, gid = group.id, sid = side->id, oid = option.id] {
-                        m_selection.toggleSubOption(gid, sid, oid);
-                        render();
-                    });
-                    panel->addWidget(box);
-                    if (option.priceModifier && *option.priceModifier != 0) {
-                        auto* price =
-                            text(signedPrice(*option.priceModifier), "subOptionPrice", ColorRole::TextMuted, 12, QFont::Normal, row.panel);
-                        price->setContentsMargins(28, 0, 0, 2);
-                        panel->addWidget(price);
-                    }
-                    row.options.emplace_back(option.id, box);
-                }
+                row.panel->hide();
                 rows->addWidget(row.panel);
             }
             c->sides.push_back(std::move(row));
@@ -394,15 +380,20 @@ void SideGroupSelectionDialog::render()
             const bool chosen = m_selection.isChosen(g.id, row.side->id);
             row.box->setChecked(chosen);
             row.box->setEnabled(m_selection.isSideEnabled(g, row.side->id));
-            const bool hasOptions = row.side->hasSubOptions();
-            row.chevron->setVisible(chosen && hasOptions);
             const bool expanded = m_selection.isSideExpanded(g.id, row.side->id);
-            if (row.shownExpanded != expanded) {
-                row.shownExpanded = expanded;
-                row.chevron->setIcon(chevron(expanded, 22));
+            if (row.chevron) {
+                row.chevron->setVisible(chosen);
+                if (row.shownExpanded != expanded) {
+                    row.shownExpanded = expanded;
+                    row.chevron->setIcon(chevron(expanded, 22));
+                }
             }
-            if (row.panel)
-                row.panel->setVisible(chosen && hasOptions && expanded);
+            if (row.panel) {
+                const bool shown = chosen && expanded;
+                if (shown && row.options.empty())
+                    fillOptions(g.id, row);
+                row.panel->setVisible(shown);
+            }
             for (auto& [optionId, box] : row.options) {
                 box->setChecked(m_selection.chosenSubOptions(g.id, row.side->id).contains(optionId));
                 box->setEnabled(m_selection.isSubOptionEnabled(g.id, *row.side, optionId));
@@ -413,6 +404,29 @@ void SideGroupSelectionDialog::render()
     confirmButton()->setEnabled(m_selection.canConfirm());
     if (isOpen())
         place();
+}
+
+void SideGroupSelectionDialog::fillOptions(const QString& groupId, SideRow& row)
+{
+    auto* panel = static_cast<QVBoxLayout*>(row.panel->layout());
+    const Side& side = *row.side;
+    panel->addWidget(text(QStringLiteral("Optionen:"), "subOptionsLabel", ColorRole::TextSecondary, 13, QFont::Medium, row.panel));
+    for (const SideSubOption& option : *side.subOptions) {
+        auto* box = new QCheckBox(option.name, row.panel);
+        box->setObjectName(QStringLiteral("subOption-") + side.id + QLatin1Char('|') + option.id);
+        box->setMinimumHeight(theme::kTouchTarget);
+        connect(box, &QCheckBox::clicked, this, [this, gid = groupId, sid = side.id, oid = option.id] {
+            m_selection.toggleSubOption(gid, sid, oid);
+            render();
+        });
+        panel->addWidget(box);
+        if (option.priceModifier && *option.priceModifier != 0) {
+            auto* price = text(signedPrice(*option.priceModifier), "subOptionPrice", ColorRole::TextMuted, 12, QFont::Normal, row.panel);
+            price->setContentsMargins(28, 0, 0, 2);
+            panel->addWidget(price);
+        }
+        row.options.emplace_back(option.id, box);
+    }
 }
 
 void SideGroupSelectionDialog::confirm()

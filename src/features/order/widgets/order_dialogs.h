@@ -62,6 +62,8 @@ private:
     struct SideRow;
     struct GroupCard;
     void render();
+    // Makes the options of a side with options, the first time they show.
+    void fillOptions(const QString& groupId, SideRow& row);
 
     order::SideGroupSelection m_selection;
     std::vector<std::unique_ptr<GroupCard>> m_cards;
