@@ -96,12 +96,16 @@ void FrostedCard::paintEvent(QPaintEvent*)
     const QColor fill = theme::color(m_color);
     const QColor border = theme::color(m_border);
     if (m_backdrop && m_sigma > 0 && fill.alpha() < 255) {
-        const QImage& blurred = m_backdrop->blurredSnapshot(m_sigma);
+        const HeroBackdrop::Blurred& blurred = m_backdrop->blurredSnapshot(m_sigma);
         const QPoint origin = m_backdrop->isAncestorOf(this) ? mapTo(m_backdrop, card.topLeft())
                                                              : m_backdrop->mapFromGlobal(mapToGlobal(card.topLeft()));
+        const QSizeF scale = blurred.scale;
         p.save();
         p.setClipPath(shape);
-        p.drawImage(card.topLeft(), blurred, QRect(origin, card.size()));
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(card), blurred.image,
+                    QRectF(origin.x() * scale.width(), origin.y() * scale.height(), card.width() * scale.width(),
+                           card.height() * scale.height()));
         p.restore();
     }
     p.fillPath(shape, fill);

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
+
 namespace vpos {
 
 HeroBackdrop::HeroBackdrop(QWidget* parent) : QWidget(parent)
@@ -52,14 +54,14 @@ void HeroBackdrop::setShade(qreal inner, qreal outer, qreal radius)
 
 void HeroBackdrop::changed()
 {
-    m_blurred = QImage();
+    m_blurred = {};
     update();
     Q_EMIT backdropChanged();
 }
 
 void HeroBackdrop::resizeEvent(QResizeEvent*)
 {
-    m_blurred = QImage();
+    m_blurred = {};
     Q_EMIT backdropChanged();
 }
 
@@ -91,17 +93,26 @@ void HeroBackdrop::paintEvent(QPaintEvent*)
     paintBackdrop(p, rect());
 }
 
-const QImage& HeroBackdrop::blurredSnapshot(qreal sigma)
+const HeroBackdrop::Blurred& HeroBackdrop::blurredSnapshot(qreal sigma)
 {
-    if (m_blurred.isNull() || m_blurredSigma != sigma || m_blurred.size() != size()) {
-        QImage page(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    if (m_blurred.image.isNull() || m_blurredSigma != sigma || m_blurredFor != size()) {
+        // Painted straight at the reduced size: the page at full size would
+        // be several megabytes to paint and shrink, only to be blurred.
+        const QSize page = size().expandedTo(QSize(1, 1));
+        const int factor = blurReduction(sigma);
+        const QSize small(std::max(1, page.width() / factor), std::max(1, page.height() / factor));
+        QImage image(small, QImage::Format_ARGB32_Premultiplied);
+        const QSizeF scale(qreal(small.width()) / page.width(), qreal(small.height()) / page.height());
         {
-            QPainter p(&page);
+            QPainter p(&image);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            paintBackdrop(p, page.rect());
+            p.scale(scale.width(), scale.height());
+            paintBackdrop(p, QRect(QPoint(0, 0), page));
         }
-        m_blurred = blurredImage(page, sigma);
+        blurInPlace(image, sigma / factor);
+        m_blurred = {std::move(image), scale};
         m_blurredSigma = sigma;
+        m_blurredFor = size();
     }
     return m_blurred;
 }

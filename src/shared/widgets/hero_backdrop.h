@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QSizeF>
 #include <QWidget>
 
 namespace vpos {
@@ -29,8 +30,14 @@ public:
     // radius, a fraction of the shorter side.
     void setShade(qreal inner, qreal outer, qreal radius);
 
-    // The page as painted, blurred; cached until the page changes.
-    const QImage& blurredSnapshot(qreal sigma);
+    // The page as painted, blurred, at a fraction of its size (`scale`, for
+    // width and height: a point of the page is at point * scale in `image`);
+    // whoever draws a part of it enlarges it. Cached until the page changes.
+    struct Blurred {
+        QImage image;
+        QSizeF scale{1, 1};
+    };
+    const Blurred& blurredSnapshot(qreal sigma);
 
 Q_SIGNALS:
     void backdropChanged();
@@ -50,8 +57,9 @@ private:
     qreal m_shadeInner = 0.2;
     qreal m_shadeOuter = 0.68;
     qreal m_shadeRadius = 1.05;
-    QImage m_blurred;
+    Blurred m_blurred;
     qreal m_blurredSigma = -1;
+    QSize m_blurredFor;  // the page's size it was made for
 };
 
 }  // namespace vpos

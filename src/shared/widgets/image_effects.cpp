@@ -73,20 +73,29 @@ void boxPass(QImage& img, int radius, bool horizontal)
 
 }  // namespace
 
+// A sigma of about 3 px at the reduced size is plenty.
+int blurReduction(qreal sigma) { return std::max(1, int(sigma / 3.0)); }
+
+void blurInPlace(QImage& image, qreal sigma)
+{
+    if (image.isNull() || sigma <= 0.5)
+        return;
+    for (int size : boxesForGauss(sigma)) {
+        const int radius = (size - 1) / 2;
+        boxPass(image, radius, true);
+        boxPass(image, radius, false);
+    }
+}
+
 QImage blurredImage(const QImage& source, qreal sigma)
 {
     if (source.isNull() || sigma <= 0.5)
         return source;
-    // Blur a reduced copy: a sigma of about 3 px there is plenty.
-    const int factor = std::max(1, int(sigma / 3.0));
+    const int factor = blurReduction(sigma);
     const QSize small(std::max(1, source.width() / factor), std::max(1, source.height() / factor));
     QImage work = source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int size : boxesForGauss(sigma / factor)) {
-        const int radius = (size - 1) / 2;
-        boxPass(work, radius, true);
-        boxPass(work, radius, false);
-    }
+    blurInPlace(work, sigma / factor);
     return work.scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
