@@ -108,9 +108,9 @@ void OverlayDialog::place()
         return;
     const int w = std::min(m_cardWidth, window->width() - 32);
     m_card->setFixedWidth(w);
-    m_card->adjustSize();
     // Wrapped text needs the height it takes at this width, which the size
-    // hint alone does not know.
+    // hint alone does not know. The card goes straight to its place and size:
+    // each resize on the way (to its size hint, say) repaints all of it.
     const int wanted = std::max(m_card->sizeHint().height(), m_card->hasHeightForWidth() ? m_card->heightForWidth(w) : 0);
     const int h = std::min(wanted, window->height() - 32);
     m_card->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);

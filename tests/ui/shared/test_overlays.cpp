@@ -18,6 +18,26 @@
 using namespace vpos;
 using namespace vpos::test;
 
+namespace {
+
+// Counts the events of the given types that reach the watched objects.
+class EventCounter : public QObject {
+public:
+    EventCounter(std::initializer_list<QEvent::Type> types, int* count) : m_types(types), m_count(count) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (std::find(m_types.begin(), m_types.end(), event->type()) != m_types.end())
+            ++*m_count;
+        return false;
+    }
+
+private:
+    std::vector<QEvent::Type> m_types;
+    int* m_count;
+};
+
+}  // namespace
+
 class OverlaysTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -272,6 +292,48 @@ private Q_SLOTS:
         QVERIFY(after.bottom() < before.bottom() - 100);
         QCOMPARE(shade(belowBefore), shade(scrim));  // nothing left behind
         QVERIFY2(shade({after.center().x(), after.bottom() + 10}) < shade(scrim) - 10, "the shadow below the card's new place");
+        dialog->done(Overlay::Rejected);
+    }
+
+    // A change inside a dialog places its card anew; a card that fits as it
+    // is stays put (each resize would repaint all of it), also when the window
+    // is too low for it or its text wraps.
+    void aCardThatFitsStaysPut_data()
+    {
+        QTest::addColumn<int>("contentHeight");
+        QTest::addColumn<bool>("wrapped");
+        QTest::newRow("fits the window") << 300 << false;
+        QTest::newRow("taller than the window") << 900 << false;
+        QTest::newRow("wrapped text") << 100 << true;
+    }
+    void aCardThatFitsStaysPut()
+    {
+        QFETCH(int, contentHeight);
+        QFETCH(bool, wrapped);
+        auto* dialog = new OverlayDialog(m_window.get());
+        auto* content = new QWidget;
+        content->setMinimumHeight(contentHeight);
+        dialog->body()->addWidget(content);
+        auto* display = new QLabel(QStringLiteral("1"));
+        display->setWordWrap(wrapped);
+        if (wrapped)
+            display->setText(QString(40, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("Wort ")));
+        dialog->body()->addWidget(display);
+        dialog->open();
+        m_harness->settle(50);
+        QWidget* card = dialog->card();
+        QVERIFY(card->height() <= m_window->height() - 32);
+        const QRect placed = card->geometry();
+
+        int moves = 0;
+        EventCounter counter({QEvent::Move, QEvent::Resize}, &moves);
+        card->installEventFilter(&counter);
+        for (int i = 0; i < 3; ++i) {
+            display->setText(display->text() + QLatin1Char('2'));  // as a keypad's display does
+            m_harness->settle(20);
+        }
+        QCOMPARE(card->geometry(), placed);
+        QCOMPARE(moves, 0);
         dialog->done(Overlay::Rejected);
     }
 
