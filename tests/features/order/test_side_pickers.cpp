@@ -5,6 +5,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/overlay_dialog.h"
 
+#include "event_counter.h"
 #include "screen_harness.h"
 #include "test_main.h"
 #include "test_platform.h"
@@ -60,18 +61,6 @@ Menu menuOf(int groups, int sides)
     return menu;
 }
 
-// Counts the card's moves and resizes.
-class Moves : public QObject {
-public:
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-            ++count;
-        return false;
-    }
-};
-
 }  // namespace
 
 class SidePickersTest : public QObject {
@@ -117,14 +106,14 @@ private Q_SLOTS:
         QCOMPARE(card->height(), height ? height : card->sizeHint().height());
         const QRect placed = card->geometry();
 
-        Moves moves;
+        EventCounter moves({QEvent::Move, QEvent::Resize});
         card->installEventFilter(&moves);
         for (const QString& side : {QStringLiteral("side-g0|s0-0"), QStringLiteral("side-g0|s0-2"), QStringLiteral("side-g0|s0-0")}) {
             picker->findChild<QCheckBox*>(side)->click();
             m_harness->settle(20);
             QCOMPARE(card->geometry(), placed);
         }
-        QCOMPARE(moves.count, 0);
+        QCOMPARE(moves.count(), 0);
         // Placing it again, as a new size of the window would, changes nothing.
         QCoreApplication::postEvent(card, new QEvent(QEvent::LayoutRequest));
         m_harness->settle(20);

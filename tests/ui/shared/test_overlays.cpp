@@ -3,6 +3,7 @@
 #include "shared/widgets/overlay_dialog.h"
 #include "shared/widgets/side_drawer.h"
 
+#include "event_counter.h"
 #include "screen_harness.h"
 #include "task_probe.h"
 #include "test_main.h"
@@ -17,26 +18,6 @@
 
 using namespace vpos;
 using namespace vpos::test;
-
-namespace {
-
-// Counts the events of the given types that reach the watched objects.
-class EventCounter : public QObject {
-public:
-    EventCounter(std::initializer_list<QEvent::Type> types, int* count) : m_types(types), m_count(count) {}
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (std::find(m_types.begin(), m_types.end(), event->type()) != m_types.end())
-            ++*m_count;
-        return false;
-    }
-
-private:
-    std::vector<QEvent::Type> m_types;
-    int* m_count;
-};
-
-}  // namespace
 
 class OverlaysTest : public QObject {
     Q_OBJECT
@@ -325,15 +306,14 @@ private Q_SLOTS:
         QVERIFY(card->height() <= m_window->height() - 32);
         const QRect placed = card->geometry();
 
-        int moves = 0;
-        EventCounter counter({QEvent::Move, QEvent::Resize}, &moves);
-        card->installEventFilter(&counter);
+        EventCounter moves({QEvent::Move, QEvent::Resize});
+        card->installEventFilter(&moves);
         for (int i = 0; i < 3; ++i) {
             display->setText(display->text() + QLatin1Char('2'));  // as a keypad's display does
             m_harness->settle(20);
         }
         QCOMPARE(card->geometry(), placed);
-        QCOMPARE(moves, 0);
+        QCOMPARE(moves.count(), 0);
         dialog->done(Overlay::Rejected);
     }
 
