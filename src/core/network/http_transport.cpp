@@ -28,6 +28,11 @@ QNetworkAccessManager& networkAccessManager()
         // A redirect would carry the access token, a cart or a password to
         // wherever the answer points, and turn a POST into a GET.
         nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        // Qt runs the manager's connections on a thread of its own, which must end
+        // while the application object still exists: as one of its children the
+        // manager went only after Qt had let go of it, and a socket event arriving
+        // on that thread in that moment crashed the till on its way out.
+        qAddPostRoutine([] { delete nam.data(); });
     }
     return *nam;
 }
