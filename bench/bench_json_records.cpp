@@ -25,6 +25,11 @@
 
 #include <simdjson.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <sys/resource.h>
+
 using namespace vpos;
 
 namespace {
@@ -212,6 +217,14 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
+// Pages the process has faulted in so far (a first write to a page counts).
+long pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // One bare parse of `text`: simdjson's DOM parser, kept for every run.
 void bareParse(simdjson::dom::parser& parser, const QByteArray& text)
 {
@@ -224,18 +237,24 @@ void bareParse(simdjson::dom::parser& parser, const QByteArray& text)
 // Records against the bare parse of the same bytes, measured side by side in one run:
 // each iteration times one bare parse and one read into records. The fastest of each is
 // compared, so that a busy machine's pauses count for neither; the medians beside them.
+// "page_faults_per_read" should be 0 but for lists mapped on their own (see main()).
 template <class Read>
 void recordsPerParse(benchmark::State& state, const QByteArray& text, Read read)
 {
     simdjson::dom::parser parser;
     std::vector<double> parses, records;
+    parses.reserve(100000);
+    records.reserve(100000);
+    long faults = 0;
     for (auto _ : state) {
         auto t = Clock::now();
         bareParse(parser, text);
         parses.push_back(msSince(t));
+        const long faultsBefore = pageFaults();
         t = Clock::now();
         read(text);
         records.push_back(msSince(t));
+        faults += pageFaults() - faultsBefore;
     }
     std::sort(parses.begin(), parses.end());
     std::sort(records.begin(), records.end());
@@ -244,6 +263,7 @@ void recordsPerParse(benchmark::State& state, const QByteArray& text, Read read)
     state.counters["ratio"] = records.front() / parses.front();
     state.counters["ratio_median"] = records[records.size() / 2] / parses[parses.size() / 2];
     state.counters["answer_kB"] = double(text.size()) / 1024.0;
+    state.counters["page_faults_per_read"] = double(faults) / double(records.size());
 }
 
 // The map data, goal: ratio at most 4.
@@ -332,6 +352,16 @@ BENCHMARK(BM_Cart_ToJsonText)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     vpos::platform::configureHeap();
+#if defined(__GLIBC__)
+    // The records' memory stays with the process from one read to the next, as the
+    // bare parser's buffers do. Otherwise glibc hands the top of the heap back after
+    // a read or not, depending on where this program's own small blocks happen to
+    // lie, and a read that gets its pages anew pays a fault for each: twice the time
+    // at 1600 seats, in one run out of a few. (The till hands freed memory back once
+    // it is idle, and its next read then faults its pages in on the reader thread;
+    // that is the price of the memory kept low, not of reading.)
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+#endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
