@@ -1,7 +1,6 @@
 #include "shared/widgets/frosted_card.h"
 
 #include "shared/widgets/hero_backdrop.h"
-#include "shared/widgets/image_effects.h"
 
 #include <QLayout>
 #include <QPainter>
@@ -9,7 +8,8 @@
 
 namespace vpos {
 
-FrostedCard::FrostedCard(QWidget* parent) : QWidget(parent)
+FrostedCard::FrostedCard(QWidget* parent)
+    : QWidget(parent), m_shadow(24, QPoint(0, 0), QColor(0, 0, 0, 80), m_radius)
 {
     setObjectName(QStringLiteral("frostedCard"));
     setContentsMargins(shadowMargin(), shadowMargin(), shadowMargin(), shadowMargin());
@@ -30,7 +30,7 @@ void FrostedCard::setBorderRole(ColorRole role)
 void FrostedCard::setRadius(int radius)
 {
     m_radius = radius;
-    m_shadow = QImage();
+    m_shadow.setRadius(radius);
     update();
 }
 
@@ -61,8 +61,6 @@ QRect FrostedCard::cardRect() const
     return rect().adjusted(m, m, -m, -m);
 }
 
-void FrostedCard::resizeEvent(QResizeEvent*) { m_shadow = QImage(); }
-
 void FrostedCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -71,26 +69,16 @@ void FrostedCard::paintEvent(QPaintEvent*)
     if (card.isEmpty())
         return;
 
-    // The shadow: the card's shape, darkened and blurred, a little below it.
-    if (m_shadow.size() != size()) {
-        QImage shape(size(), QImage::Format_ARGB32_Premultiplied);
-        shape.fill(Qt::transparent);
-        QPainter sp(&shape);
-        sp.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(card).adjusted(6, 8, -6, 2), m_radius, m_radius);
-        sp.fillPath(path, QColor(0, 0, 0, 80));
-        sp.end();
-        m_shadow = blurredImage(shape, 8);  // stays inside the margin
-    }
     QPainterPath shape;
     shape.addRoundedRect(QRectF(card), m_radius, m_radius);
-    // Only around the card: a translucent card must not show its own shadow.
+    // The shadow: the card's shape, a little narrower and lower, blurred (in
+    // nine parts of one small blurred corner); only around the card, since a
+    // translucent card must not show its own shadow.
     QPainterPath around;
     around.addRect(QRectF(rect()));
     p.save();
     p.setClipPath(around.subtracted(shape));
-    p.drawImage(0, 0, m_shadow);
+    m_shadow.paint(p, card.adjusted(6, 8, -6, 2), devicePixelRatioF());
     p.restore();
 
     const QColor fill = theme::color(m_color);

@@ -6,9 +6,9 @@
 // shadowMargin() inside the widget's edges, and the layout margins already
 // include that space.
 #include "shared/theme/theme.h"
+#include "shared/widgets/panel_shadow.h"
 
 #include <QColor>
-#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -38,7 +38,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
 
 private:
     ColorRole m_color = ColorRole::SignInCard;
@@ -46,7 +45,8 @@ private:
     int m_radius = 24;
     QPointer<HeroBackdrop> m_backdrop;
     qreal m_sigma = 0;
-    QImage m_shadow;
+    // The card's shape, darkened and blurred, a little below it.
+    PanelShadow m_shadow;
 };
 
 }  // namespace vpos
