@@ -2,6 +2,7 @@
 
 #include "core/config/api_config.h"
 #include "core/error/exceptions.h"
+#include "core/json/read_off_thread.h"
 #include "core/network/api_client.h"
 #include "core/network/plain_http.h"
 #include "core/platform/platform.h"
@@ -38,7 +39,12 @@ QCoro::Task<QImage> download(QString url)
     const PlainResponse response = co_await PlainHttp::get(QUrl(url), headers, kImageTimeout);
     if (!response.isSuccess())
         throw ServiceException(QStringLiteral("Failed to load image: ") + QString::number(response.statusCode));
-    const QImage image = decodeImage(response.body);
+    // Decoded on the reader thread: a picture of the window's size takes the
+    // UI thread 20 ms and more. (Named steps, no temporaries inside the await:
+    // GCC 12 destroys those twice.)
+    auto decode = [body = response.body] { return decodeImage(body); };
+    auto decoding = json::runOffThread(std::move(decode));
+    const QImage image = co_await std::move(decoding);
     if (image.isNull())
         throw ServiceException(QStringLiteral("Die Antwort ist kein Bild (") +
                                (response.contentType.isEmpty() ? QStringLiteral("ohne Typ") : response.contentType) +
