@@ -5,9 +5,12 @@
 #include "shared/theme/material_icons.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace vpos {
 
@@ -24,7 +27,9 @@ MaterialTextField::MaterialTextField(QWidget* parent) : QWidget(parent), m_edit(
         update();
         Q_EMIT textChanged(t);
     });
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void MaterialTextField::setLabel(const QString& label) { m_label = label; update(); }
@@ -40,7 +45,30 @@ void MaterialTextField::setErrorText(const QString& error)
     update();
 }
 
-QSize MaterialTextField::sizeHint() const { return {280, kFieldHeight + 8 + (m_error.isEmpty() ? 0 : 22)}; }
+QFont MaterialTextField::errorFont() const
+{
+    QFont f = font();
+    f.setPixelSize(12);
+    return f;
+}
+
+QRect MaterialTextField::errorRect(int width) const
+{
+    if (m_error.isEmpty())
+        return {};
+    const QRect room(14, 8 + kFieldHeight + 4, std::max(1, width - 28), 18);
+    const QRect text = QFontMetrics(errorFont()).boundingRect(room.x(), room.y(), room.width(), 1 << 16,
+                                                              Qt::AlignLeft | Qt::TextWordWrap, m_error);
+    return room.adjusted(0, 0, 0, std::max(0, text.height() - room.height()));
+}
+
+int MaterialTextField::heightForWidth(int width) const
+{
+    const QRect error = errorRect(width);
+    return error.isEmpty() ? kFieldHeight + 8 : error.bottom() + 1 + 4;
+}
+
+QSize MaterialTextField::sizeHint() const { return {280, heightForWidth(280)}; }
 
 void MaterialTextField::resizeEvent(QResizeEvent*) { layoutChildren(); }
 
@@ -125,11 +153,9 @@ void MaterialTextField::paintEvent(QPaintEvent*)
         p.drawText(trailingRect(), Qt::AlignCenter, icons::glyph(m_trailing.toStdString()));
     }
     if (error) {
-        QFont ef = font();
-        ef.setPixelSize(12);
-        p.setFont(ef);
+        p.setFont(errorFont());
         p.setPen(danger);
-        p.drawText(QRect(14, 8 + kFieldHeight + 4, width() - 28, 18), Qt::AlignLeft | Qt::AlignVCenter, m_error);
+        p.drawText(errorRect(width()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_error);
     }
 }
 

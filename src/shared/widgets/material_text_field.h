@@ -31,6 +31,9 @@ public:
     void setAccent(const QColor& c) { m_accent = c; update(); }
 
     QSize sizeHint() const override;
+    // An error text wraps onto as many lines as it needs.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 Q_SIGNALS:
     void trailingClicked();
@@ -46,6 +49,9 @@ protected:
 private:
     void layoutChildren();
     QRect trailingRect() const;
+    QFont errorFont() const;
+    // The error text's rectangle in a field `width` wide (empty without one).
+    QRect errorRect(int width) const;
     QLineEdit* m_edit;
     QString m_label;
     QString m_leading;
