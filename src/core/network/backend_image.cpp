@@ -5,6 +5,7 @@
 #include "core/json/read_off_thread.h"
 #include "core/network/api_client.h"
 #include "core/network/plain_http.h"
+#include "core/platform/heap.h"
 #include "core/platform/platform.h"
 #include "core/utils/async.h"
 #include "core/utils/image_bytes.h"
@@ -23,6 +24,12 @@ constexpr int kCachedImages = 8;
 // until the next one. A page that shows a cached image decodes it again.
 struct ImageCache {
     QCache<QString, QByteArray> images{kCachedImages};
+    // The picture last decoded, while a page still shows it: the sign-in
+    // pages, built one after the other and again at every change of sign-in,
+    // share one decoding (20 ms and more of the UI thread each). Once
+    // nothing but this cache holds it, it goes when the till is idle.
+    QString decodedUrl;
+    QImage decoded;
     // Pages that ask for one picture at once (the sign-in pages are built
     // again on every change of sign-in) share one download.
     SharedLoads<QImage> loads;
@@ -30,6 +37,23 @@ struct ImageCache {
 
 ImageCache& imageCache() { return platform::caches().get<ImageCache>(); }
 QCache<QString, QByteArray>& cache() { return imageCache().images; }
+
+void dropUnusedDecoded()
+{
+    ImageCache& c = imageCache();
+    if (c.decoded.isDetached()) {
+        c.decoded = QImage();
+        c.decodedUrl.clear();
+    }
+}
+
+void keepDecoded(const QString& url, const QImage& image)
+{
+    platform::addReleaseStep(&dropUnusedDecoded);
+    ImageCache& c = imageCache();
+    c.decodedUrl = url;
+    c.decoded = image;
+}
 
 QCoro::Task<QImage> download(QString url)
 {
@@ -50,6 +74,7 @@ QCoro::Task<QImage> download(QString url)
                                (response.contentType.isEmpty() ? QStringLiteral("ohne Typ") : response.contentType) +
                                QStringLiteral(")"));
     cache().insert(url, new QByteArray(response.body));
+    keepDecoded(url, image);
     co_return image;
 }
 }  // namespace
@@ -71,13 +96,21 @@ std::optional<QImage> cachedBackendImage(const QString& url)
     const QByteArray* bytes = cache().object(url);
     if (!bytes)
         return std::nullopt;
+    if (imageCache().decodedUrl == url && !imageCache().decoded.isNull())
+        return imageCache().decoded;
     QImage image = decodeImage(*bytes);
     if (image.isNull())
         return std::nullopt;
+    keepDecoded(url, image);
     return image;
 }
 
-void clearBackendImageCache() { cache().clear(); }
+void clearBackendImageCache()
+{
+    cache().clear();
+    imageCache().decoded = QImage();
+    imageCache().decodedUrl.clear();
+}
 
 QCoro::Task<QImage> loadBackendImage(QString url)
 {

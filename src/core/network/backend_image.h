@@ -14,10 +14,11 @@ namespace vpos {
 // configured server; an address elsewhere is asked without it. Throws
 // SocketException or TimeoutException when the request fails and
 // ServiceException ("Failed to load image: <status>", or that the answer is
-// no image) otherwise. The images are kept in a small memory cache by
-// address, as the server sent them (decoded again on every use), so that a
-// page built again shows its image at once; loads of one address that overlap
-// share one download.
+// no image) otherwise. The picture is decoded off the UI thread. The images
+// are kept in a small memory cache by address, as the server sent them, so
+// that a page built again shows its image at once; the last one decoded is
+// kept decoded as well while a page still shows it. Loads of one address
+// that overlap share one download.
 QCoro::Task<QImage> loadBackendImage(QString url);
 
 // The cached image of `url`, if it was loaded before.

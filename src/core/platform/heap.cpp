@@ -207,8 +207,25 @@ void readyHeapForStartUp()
 #endif
 }
 
+namespace {
+std::vector<void (*)()>& releaseSteps()
+{
+    static std::vector<void (*)()> steps;
+    return steps;
+}
+}  // namespace
+
+void addReleaseStep(void (*step)())
+{
+    auto& steps = releaseSteps();
+    if (std::find(steps.begin(), steps.end(), step) == steps.end())
+        steps.push_back(step);
+}
+
 void releaseFreedHeap()
 {
+    for (void (*step)() : releaseSteps())
+        step();
     json::trimParseBuffers();
     json::releaseTextTable();
     json::readerPool()->start([] {

@@ -71,6 +71,11 @@ inline constexpr std::chrono::milliseconds kHeapReleaseQuiet{1000};
 // the UI thread.
 void releaseFreedHeap();
 
+// A step that lets go of memory kept only to save work (a decoded picture
+// that no page shows any longer): releaseFreedHeap() runs each on the UI
+// thread, before the heap is trimmed. A step is added once (again: ignored).
+void addReleaseStep(void (*step)());
+
 // Runs releaseFreedHeap() once, kHeapReleaseQuiet after the last of a burst of
 // calls (pages dropped in a row, answers read one after the other): the till
 // is idle then. `context` is the object whose timer it is (the release does

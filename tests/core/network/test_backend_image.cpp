@@ -1,6 +1,7 @@
 #include "core/config/api_config.h"
 #include "core/error/exceptions.h"
 #include "core/network/backend_image.h"
+#include "core/platform/heap.h"
 
 #include "await.h"
 #include "fake_backend.h"
@@ -89,6 +90,33 @@ private Q_SLOTS:
             QCOMPARE(image.size(), QSize(30, 10));
         QCOMPARE(m_backend->requestsTo(QStringLiteral("/api/pos/hero-image/image")).size(), size_t(1));
         QVERIFY(cachedBackendImage(url));
+    }
+
+    // The sign-in pages, built one after the other, show one decoding of the
+    // picture; once no page holds it, the idle till lets the decoded form go
+    // and the next page decodes the kept bytes again.
+    void pagesShareOneDecodingWhileOneShowsIt()
+    {
+        m_backend->route("GET", "/api/pos/hero-image/image", Response::text(pngOf({40, 20}, Qt::red), 200, "image/png"));
+        const QString url = m_backend->baseUrl() + QStringLiteral("/api/pos/hero-image/image");
+        QImage loginPage = await(loadBackendImage(url));
+        const qint64 decoding = loginPage.cacheKey();
+
+        std::optional<QImage> branchPage = cachedBackendImage(url);
+        QVERIFY(branchPage);
+        QCOMPARE(branchPage->cacheKey(), decoding);
+        platform::releaseFreedHeap();  // a page still shows it: kept
+        QCOMPARE(cachedBackendImage(url)->cacheKey(), decoding);
+
+        loginPage = QImage();
+        branchPage.reset();
+        platform::releaseFreedHeap();
+        const std::optional<QImage> staffPage = cachedBackendImage(url);
+        QVERIFY(staffPage);
+        QVERIFY(staffPage->cacheKey() != decoding);
+        QCOMPARE(staffPage->size(), QSize(40, 20));
+        QCOMPARE(staffPage->pixelColor(5, 5), QColor(Qt::red));
+        QCOMPARE(m_backend->requestsTo(QStringLiteral("/api/pos/hero-image/image")).size(), size_t(1));
     }
 
     void anotherHostNeverSeesTheToken()
