@@ -21,7 +21,8 @@ constexpr int kCachedImages = 8;
 
 // The images as the server sent them (PNG, JPEG): decoded, the hero image of
 // the sign-in pages alone holds megabytes, and after sign-in nothing shows it
-// until the next one. A page that shows a cached image decodes it again.
+// until the next one. A page that shows a cached image decodes it again,
+// unless it is the one decoded last and a page still shows that.
 struct ImageCache {
     QCache<QString, QByteArray> images{kCachedImages};
     // The picture last decoded, while a page still shows it: the sign-in

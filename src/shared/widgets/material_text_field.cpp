@@ -65,7 +65,7 @@ QRect MaterialTextField::errorRect(int width) const
 int MaterialTextField::heightForWidth(int width) const
 {
     const QRect error = errorRect(width);
-    return error.isEmpty() ? kFieldHeight + 8 : error.bottom() + 1 + 4;
+    return error.isEmpty() ? kFieldHeight + 8 : error.bottom() + 1;
 }
 
 QSize MaterialTextField::sizeHint() const { return {280, heightForWidth(280)}; }
