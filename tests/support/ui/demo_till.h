@@ -16,6 +16,7 @@
 
 #include "screen_harness.h"
 #include "test_platform.h"
+#include "ui_fixture.h"
 
 #include <QSize>
 #include <QString>
@@ -36,7 +37,7 @@ std::unique_ptr<demo::DemoBackend> startDemoBackend(TestPlatform& platform, demo
 class DemoTill {
 public:
     // Each step of the till may take a while beside other tests under the sanitizers.
-    static constexpr int kWaitMs = 15000;
+    static constexpr int kWaitMs = kUiWaitMs;
 
     explicit DemoTill(QSize size = QSize(1280, 800));
     ~DemoTill();

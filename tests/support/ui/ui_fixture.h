@@ -43,9 +43,14 @@
 
 namespace vpos::test {
 
+// How long a step of a screen may take before a wait fails the test: a
+// sign-in, a page and its first answers take a few hundred milliseconds
+// alone, but many times that beside other tests under the sanitizers.
+inline constexpr int kUiWaitMs = 15000;
+
 // Runs the event loop until `done()` holds; after `ms` fails the running test
 // naming `what` (and throws, which ends the test function).
-void waitFor(const std::function<bool()>& done, const QString& what, int ms = 5000);
+void waitFor(const std::function<bool()>& done, const QString& what, int ms = kUiWaitMs);
 
 class UiFixture {
 public:
@@ -99,8 +104,8 @@ public:
     bool shown(const QString& name) const;
     // Waits until the named button is shown on the current page, then taps it.
     void tap(const QString& name);
-    void waitForLocation(const QString& location, int ms = 5000);
-    void waitForShown(const QString& name, int ms = 5000);
+    void waitForLocation(const QString& location, int ms = kUiWaitMs);
+    void waitForShown(const QString& name, int ms = kUiWaitMs);
 
     // Light or dark, as the system would ask for it.
     void setDark(bool dark);

@@ -438,9 +438,9 @@ private Q_SLOTS:
         Json kiosk = wienMap(now());
         kiosk["branch"]["isKioskMode"] = true;
         f->data.mapData["wien"] = kiosk;
-        const int requests = mapRequests();
-        advance(5s);
-        waitFor([&] { return mapRequests() == requests + 1; }, QStringLiteral("the refresh"));
+        // The covered map's refresh may still be on its way (its QR check):
+        // ticks until the next one starts.
+        refreshes(1, [this] { return mapRequests(); }, QStringLiteral("the refresh"));
         waitFor([&] { return map && map->findChild<QWidget*>(QStringLiteral("kioskRedirect"))->isVisibleTo(map); },
                 QStringLiteral("the map's kiosk face"));
         f->harness().settle(100);
