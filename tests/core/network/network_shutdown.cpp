@@ -1,16 +1,15 @@
 // Closing the till after it talked to its server. Qt runs the network manager's
 // connections on a thread of its own; that thread has to end while the application
 // object still exists, or a socket event arriving on it as the till closes meets an
-// application that is half gone. This program makes one exchange over a connection
-// the server keeps open, lets its application go, and exits 0 only when the manager
-// ended before the application did.
+// application that is half gone. This program makes one exchange with the tests'
+// back end over a connection it keeps open, lets its application go, and exits 0
+// only when the manager ended before the application did.
 #include "core/network/http_transport.h"
+#include "fake_backend.h"
 #include "test_platform.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -23,26 +22,13 @@ int main(int argc, char** argv)
 {
     auto app = std::make_unique<QCoreApplication>(argc, argv);
     const vpos::test::TestPlatform platform;
-
-    // A server that answers every request and keeps the connection open.
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost)) {
-        std::fprintf(stderr, "FAIL: no port to listen on\n");
-        return 1;
-    }
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
-        while (QTcpSocket* socket = server.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                if (socket->readAll().contains("\r\n\r\n"))
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                  "Content-Length: 2\r\nConnection: keep-alive\r\n\r\n{}");
-            });
-        }
-    });
+    vpos::test::FakeBackend backend;
+    backend.route("GET", QStringLiteral("/ping"), vpos::test::Response::json({{"ok", true}}));
 
     int status = 0;
     vpos::HttpRequest request;
-    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/ping").arg(server.serverPort()));
+    request.url = QUrl(backend.baseUrl() + QStringLiteral("/ping"));
+    request.headers.append({"Authorization", "Bearer " + vpos::test::testAccessToken().toLatin1()});
     auto exchange = vpos::sendHttp(request).then([&status](const vpos::HttpResult& result) {
         status = result.status;
         QCoreApplication::quit();
