@@ -21,8 +21,9 @@ constexpr int kCachedImages = 8;
 
 // The images as the server sent them (PNG, JPEG): decoded, the hero image of
 // the sign-in pages alone holds megabytes, and after sign-in nothing shows it
-// until the next one. A page that shows a cached image decodes it again,
-// unless it is the one decoded last and a page still shows that.
+// until the next one. A page that shows a cached image has it decoded again
+// on the reader thread, unless it is the one decoded last and a page still
+// shows that.
 struct ImageCache {
     QCache<QString, QByteArray> images{kCachedImages};
     // The picture last decoded, while a page still shows it: the sign-in
@@ -56,6 +57,17 @@ void keepDecoded(const QString& url, const QImage& image)
     c.decoded = image;
 }
 
+// Decodes the picture on the reader thread: one of the window's size takes
+// the UI thread 20 ms and more. (Named steps, no temporaries inside the await:
+// GCC 12 destroys those twice.)
+QCoro::Task<QImage> decodeOffThread(QByteArray bytes)
+{
+    auto decode = [bytes = std::move(bytes)] { return decodeImage(bytes); };
+    auto decoding = json::runOffThread(std::move(decode));
+    const QImage image = co_await std::move(decoding);
+    co_return image;
+}
+
 QCoro::Task<QImage> download(QString url)
 {
     HeaderList headers;
@@ -64,11 +76,7 @@ QCoro::Task<QImage> download(QString url)
     const PlainResponse response = co_await PlainHttp::get(QUrl(url), headers, kImageTimeout);
     if (!response.isSuccess())
         throw ServiceException(QStringLiteral("Failed to load image: ") + QString::number(response.statusCode));
-    // Decoded on the reader thread: a picture of the window's size takes the
-    // UI thread 20 ms and more. (Named steps, no temporaries inside the await:
-    // GCC 12 destroys those twice.)
-    auto decode = [body = response.body] { return decodeImage(body); };
-    auto decoding = json::runOffThread(std::move(decode));
+    auto decoding = decodeOffThread(response.body);
     const QImage image = co_await std::move(decoding);
     if (image.isNull())
         throw ServiceException(QStringLiteral("Die Antwort ist kein Bild (") +
@@ -76,6 +84,24 @@ QCoro::Task<QImage> download(QString url)
                                QStringLiteral(")"));
     cache().insert(url, new QByteArray(response.body));
     keepDecoded(url, image);
+    co_return image;
+}
+
+// The picture from the kept bytes when the cache has them, else from the
+// server.
+QCoro::Task<QImage> obtain(QString url)
+{
+    if (const QByteArray* kept = cache().object(url)) {
+        auto decoding = decodeOffThread(*kept);
+        const QImage image = co_await std::move(decoding);
+        if (!image.isNull()) {
+            keepDecoded(url, image);
+            co_return image;
+        }
+        cache().remove(url);  // decoded once, so only out of memory; asked for anew
+    }
+    auto downloading = download(url);
+    const QImage image = co_await std::move(downloading);
     co_return image;
 }
 }  // namespace
@@ -94,16 +120,10 @@ bool isOnConfiguredServer(const QString& url)
 
 std::optional<QImage> cachedBackendImage(const QString& url)
 {
-    const QByteArray* bytes = cache().object(url);
-    if (!bytes)
-        return std::nullopt;
-    if (imageCache().decodedUrl == url && !imageCache().decoded.isNull())
-        return imageCache().decoded;
-    QImage image = decodeImage(*bytes);
-    if (image.isNull())
-        return std::nullopt;
-    keepDecoded(url, image);
-    return image;
+    const ImageCache& c = imageCache();
+    if (c.decodedUrl == url && !c.decoded.isNull() && c.images.contains(url))
+        return c.decoded;
+    return std::nullopt;
 }
 
 void clearBackendImageCache()
@@ -117,7 +137,9 @@ QCoro::Task<QImage> loadBackendImage(QString url)
 {
     if (auto cached = cachedBackendImage(url))
         co_return *cached;
-    co_return co_await imageCache().loads.run(url, &download);
+    auto loading = imageCache().loads.run(url, &obtain);
+    const QImage image = co_await std::move(loading);
+    co_return image;
 }
 
 }  // namespace vpos

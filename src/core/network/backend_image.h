@@ -16,12 +16,14 @@ namespace vpos {
 // ServiceException ("Failed to load image: <status>", or that the answer is
 // no image) otherwise. The picture is decoded off the UI thread. The images
 // are kept in a small memory cache by address, as the server sent them, so
-// that a page built again shows its image at once; the last one decoded is
-// kept decoded as well while a page still shows it. Loads of one address
-// that overlap share one download.
+// that a page built again needs no download; the last one decoded is kept
+// decoded as well while a page still shows it. Loads of one address that
+// overlap share one download or decoding.
 QCoro::Task<QImage> loadBackendImage(QString url);
 
-// The cached image of `url`, if it was loaded before.
+// The image of `url` if it is at hand decoded (the one decoded last, while a
+// page still shows it): a page built again shows it at once. Otherwise
+// nothing, and loadBackendImage() decodes the kept bytes off the UI thread.
 std::optional<QImage> cachedBackendImage(const QString& url);
 void clearBackendImageCache();
 

@@ -1,5 +1,6 @@
 #include "core/config/api_config.h"
 #include "core/error/exceptions.h"
+#include "core/json/read_off_thread.h"
 #include "core/network/backend_image.h"
 #include "core/platform/heap.h"
 
@@ -9,6 +10,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QSemaphore>
 #include <QtTest>
 #include "test_main.h"
 
@@ -93,8 +95,9 @@ private Q_SLOTS:
     }
 
     // The sign-in pages, built one after the other, show one decoding of the
-    // picture; once no page holds it, the idle till lets the decoded form go
-    // and the next page decodes the kept bytes again.
+    // picture; once no page holds it, the idle till lets the decoded form go.
+    // The next page then has nothing at hand at once: the kept bytes are
+    // decoded again, off the UI thread, without asking the server.
     void pagesShareOneDecodingWhileOneShowsIt()
     {
         m_backend->route("GET", "/api/pos/hero-image/image", Response::text(pngOf({40, 20}, Qt::red), 200, "image/png"));
@@ -111,11 +114,19 @@ private Q_SLOTS:
         loginPage = QImage();
         branchPage.reset();
         platform::releaseFreedHeap();
-        const std::optional<QImage> staffPage = cachedBackendImage(url);
-        QVERIFY(staffPage);
-        QVERIFY(staffPage->cacheKey() != decoding);
-        QCOMPARE(staffPage->size(), QSize(40, 20));
-        QCOMPARE(staffPage->pixelColor(5, 5), QColor(Qt::red));
+        QVERIFY(!cachedBackendImage(url));  // no decoding on the spot
+        // With the reader thread busy, the page's load waits for it.
+        QSemaphore readerBusy;
+        json::readerPool()->start([&readerBusy] { readerBusy.acquire(); });
+        auto loading = loadBackendImage(url);
+        QTest::qWait(50);
+        QVERIFY(!loading.isReady());
+        readerBusy.release();
+        const QImage staffPage = await(std::move(loading));
+        QVERIFY(staffPage.cacheKey() != decoding);
+        QCOMPARE(staffPage.size(), QSize(40, 20));
+        QCOMPARE(staffPage.pixelColor(5, 5), QColor(Qt::red));
+        QCOMPARE(cachedBackendImage(url)->cacheKey(), staffPage.cacheKey());
         QCOMPARE(m_backend->requestsTo(QStringLiteral("/api/pos/hero-image/image")).size(), size_t(1));
     }
 
