@@ -81,6 +81,23 @@ private:
     qint64 m_longestNs = 0;
 };
 
+// Whether `widget` has been painted.
+class PaintSeen : public QObject {
+public:
+    explicit PaintSeen(QWidget& widget) { widget.installEventFilter(this); }
+    bool seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        m_seen = m_seen || event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    bool m_seen = false;
+};
+
 double loadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -332,9 +349,13 @@ double openings(benchmark::State& state, Open open, Complete complete)
     }
     QWidget window;
     window.resize(1920, 1080);
+    // Painted once before the first opening, as the till's window is long
+    // before a screen opens in it: its first paint (a backing store of 8 MB,
+    // its pages made present one by one) is no part of opening a screen.
+    const PaintSeen painted(window);
     window.show();
     StallMeter meter;
-    meter.spinUntil([&] { return window.isVisible(); });
+    meter.spinUntil([&] { return painted.seen(); });
     double worst = 0, worstMake = 0, first = 0;
     int measured = 0, incomplete = 0;
     for (auto _ : state) {
