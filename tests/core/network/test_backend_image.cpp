@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QtTest>
 #include "test_main.h"
@@ -117,10 +118,12 @@ private Q_SLOTS:
         QVERIFY(!cachedBackendImage(url));  // no decoding on the spot
         // With the reader thread busy, the page's load waits for it.
         QSemaphore readerBusy;
+        auto freeReader = qScopeGuard([&readerBusy] { readerBusy.release(); });  // also when a check fails
         json::readerPool()->start([&readerBusy] { readerBusy.acquire(); });
         auto loading = loadBackendImage(url);
         QTest::qWait(50);
         QVERIFY(!loading.isReady());
+        freeReader.dismiss();
         readerBusy.release();
         const QImage staffPage = await(std::move(loading));
         QVERIFY(staffPage.cacheKey() != decoding);
