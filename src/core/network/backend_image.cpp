@@ -40,13 +40,17 @@ struct ImageCache {
 ImageCache& imageCache() { return platform::caches().get<ImageCache>(); }
 QCache<QString, QByteArray>& cache() { return imageCache().images; }
 
-void dropUnusedDecoded()
+void forgetDecoded()
 {
     ImageCache& c = imageCache();
-    if (c.decoded.isDetached()) {
-        c.decoded = QImage();
-        c.decodedUrl.clear();
-    }
+    c.decoded = QImage();
+    c.decodedUrl.clear();
+}
+
+void dropUnusedDecoded()
+{
+    if (imageCache().decoded.isDetached())
+        forgetDecoded();
 }
 
 void keepDecoded(const QString& url, const QImage& image)
@@ -129,8 +133,7 @@ std::optional<QImage> cachedBackendImage(const QString& url)
 void clearBackendImageCache()
 {
     cache().clear();
-    imageCache().decoded = QImage();
-    imageCache().decodedUrl.clear();
+    forgetDecoded();
 }
 
 QCoro::Task<QImage> loadBackendImage(QString url)
