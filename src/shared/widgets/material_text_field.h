@@ -31,8 +31,8 @@ public:
     void setAccent(const QColor& c) { m_accent = c; update(); }
 
     QSize sizeHint() const override;
-    // An error text wraps onto as many lines as it needs.
-    bool hasHeightForWidth() const override { return true; }
+    // An error text wraps onto as many lines as it needs (the size policy
+    // tells the layouts so).
     int heightForWidth(int width) const override;
 
 Q_SIGNALS:
