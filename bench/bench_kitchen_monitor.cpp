@@ -34,6 +34,7 @@
 #include "bench_answers.h"
 #include "bench_app.h"
 #include "bench_server.h"
+#include "event_counter.h"
 #include "http_server.h"
 #include "master_data_routes.h"
 
@@ -79,23 +80,6 @@ public:
 
 private:
     qint64 m_longestNs = 0;
-};
-
-// Whether `widget` has been painted.
-class PaintSeen : public QObject {
-public:
-    explicit PaintSeen(QWidget& widget) { widget.installEventFilter(this); }
-    bool seen() const { return m_seen; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        m_seen = m_seen || event->type() == QEvent::Paint;
-        return false;
-    }
-
-private:
-    bool m_seen = false;
 };
 
 double loadAverage()
@@ -352,10 +336,11 @@ double openings(benchmark::State& state, Open open, Complete complete)
     // Painted once before the first opening, as the till's window is long
     // before a screen opens in it: its first paint (a backing store of 8 MB,
     // its pages made present one by one) is no part of opening a screen.
-    const PaintSeen painted(window);
+    test::EventCounter paints({QEvent::Paint});
+    window.installEventFilter(&paints);
     window.show();
     StallMeter meter;
-    meter.spinUntil([&] { return painted.seen(); });
+    meter.spinUntil([&] { return paints.count() > 0; });
     double worst = 0, worstMake = 0, first = 0;
     int measured = 0, incomplete = 0;
     for (auto _ : state) {
